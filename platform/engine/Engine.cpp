@@ -1,2 +1,74 @@
-// The engine's entry points and tables are added as the library needs them.
-namespace kestrel::engine {}
+// Engine start-up, the per-thread block and shutdown.
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "EngineInternal.h"
+#include "KestrelEntry.h"
+#include "win/System.h"
+
+namespace kestrel::engine {
+namespace {
+
+std::once_flag g_tlsOnce;
+win::DWORD g_tlsIndex = win::TLS_OUT_OF_INDEXES;
+
+struct ThreadBlock {
+  std::unique_ptr<unsigned char[]> bytes;
+  ASUns32 size = 0;
+};
+
+ThreadBlock& Block() {
+  thread_local ThreadBlock block;
+  return block;
+}
+
+}  // namespace
+
+Hooks& GetHooks() {
+  static Hooks hooks;
+  return hooks;
+}
+
+namespace slots::KestrelLibrary {
+
+void Shutdown() { Thread().started = false; }
+
+}  // namespace slots::KestrelLibrary
+
+}  // namespace kestrel::engine
+
+using namespace kestrel;
+using namespace kestrel::engine;
+
+ASErrorCode KestrelInit(const KestrelInitRecord* record) {
+  {
+    Hooks& hooks = GetHooks();
+    std::lock_guard<std::mutex> lock(hooks.mutex);
+    if (hooks.failInit != 0) return hooks.failInit;
+  }
+  if (record == nullptr || record->size != sizeof(KestrelInitRecord)) return kErrBadParameter;
+  Thread().started = true;
+  return 0;
+}
+
+ASInt32 KestrelInitThreadLocalData(ASUns32* tlsIndex, ASUns32 blockSize) {
+  {
+    Hooks& hooks = GetHooks();
+    std::lock_guard<std::mutex> lock(hooks.mutex);
+    if (hooks.failThreadBlock) return 0;
+  }
+  if (tlsIndex == nullptr || blockSize == 0) return 0;
+  std::call_once(g_tlsOnce, [] { g_tlsIndex = win::TlsAlloc(); });
+  if (g_tlsIndex == win::TLS_OUT_OF_INDEXES) return 0;
+  // The block outlives a shutdown; a later start on the thread reuses it.
+  ThreadBlock& block = Block();
+  if (block.size < blockSize) {
+    block.bytes = std::make_unique<unsigned char[]>(blockSize);
+    block.size = blockSize;
+  }
+  std::memset(block.bytes.get(), 0, block.size);
+  if (!win::TlsSetValue(g_tlsIndex, block.bytes.get())) return 0;
+  *tlsIndex = g_tlsIndex;
+  return 1;
+}

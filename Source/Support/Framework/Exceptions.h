@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -73,5 +74,44 @@ QM_FRAMEWORK_MESSAGE_EXCEPTION(PermissionError, std::runtime_error);
 QM_FRAMEWORK_MESSAGE_EXCEPTION(PageIndexRangeError, std::range_error);
 
 #undef QM_FRAMEWORK_MESSAGE_EXCEPTION
+
+// A failed Windows call. Code 0 stands for the calling thread's last error.
+class WindowsError : public FrameworkException<WindowsError, std::runtime_error> {
+ public:
+  explicit WindowsError(std::uint32_t code = 0);
+  std::uint32_t GetErrorCode() const { return errorCode; }
+
+  std::uint32_t errorCode;
+
+ private:
+  struct Resolved {
+    std::uint32_t code;
+  };
+  explicit WindowsError(Resolved code);
+};
+
+// An error of the core engine. The text is the title ("Kestrel Library
+// Error" when empty), ": ", the engine's message for the code (else the
+// fallback, else a placeholder), a ',' unless the message ends in
+// punctuation, " Error number: " and the code, then the additional
+// information when there is some.
+class KestrelLibraryError : public FrameworkException<KestrelLibraryError, std::runtime_error> {
+ public:
+  KestrelLibraryError(std::int32_t code, const std::u16string& title, const std::u16string& additionalInformation,
+                      const std::u16string& fallbackMessage);
+
+  std::u16string GetTitle() const { return title_; }
+  std::u16string GetAdditionalInformation() const { return additionalInformation_; }
+
+  std::int32_t errorCode;
+
+ private:
+  std::u16string title_;
+  std::u16string additionalInformation_;
+};
+
+// The engine's message for an error code: "Unknown" when the engine has
+// none, empty when the engine cannot be asked.
+std::string GetEngineErrorMessage(std::int32_t code);
 
 }  // namespace QM::Framework

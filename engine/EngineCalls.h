@@ -1,0 +1,32 @@
+// Typed calls of every catalogue slot through the calling thread's tables:
+//   kestrel::engine::Cos::DictGetByText(dict, "Key")
+// looks the table up in the thread's record and calls its entry.
+#pragma once
+
+#include <utility>
+
+#include "KestrelCatalogue.h"
+#include "engine/EngineTables.h"
+
+namespace kestrel::engine {
+
+#define KESTREL_SLOT_CALL(table, offset, name, result, params)                                         \
+  namespace table {                                                                                    \
+  template <class... Args>                                                                             \
+  inline result name(Args&&... args) {                                                                 \
+    auto* fn = reinterpret_cast<slot_types::table::name*>(                                             \
+        const_cast<void*>(GetEngineTables().Table(TableId::table)[offset / 4]));                       \
+    return fn(std::forward<Args>(args)...);                                                            \
+  }                                                                                                    \
+  }
+KESTREL_SLOTS(KESTREL_SLOT_CALL)
+#undef KESTREL_SLOT_CALL
+
+// Calls a slot of a given table pointer, for tables not in the record.
+template <class Fn, class... Args>
+inline auto CallSlot(EngineTable table, unsigned offset, Args&&... args) {
+  auto* fn = reinterpret_cast<Fn*>(const_cast<void*>(table[offset / 4]));
+  return fn(std::forward<Args>(args)...);
+}
+
+}  // namespace kestrel::engine

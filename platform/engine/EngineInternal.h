@@ -1,0 +1,72 @@
+// What the engine's own sources share: the slot functions, the calling
+// thread's state, error raising and the test hooks' settings.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KestrelCatalogue.h"
+#include "KestrelErrors.h"
+
+namespace kestrel::engine {
+
+// One function per catalogue slot: kestrel::engine::slots::<table>::<name>.
+namespace slots {
+#define KESTREL_SLOT_DECLARATION(table, offset, name, result, params) \
+  namespace table {                                                   \
+  result name params;                                                 \
+  }
+KESTREL_SLOTS(KESTREL_SLOT_DECLARATION)
+#undef KESTREL_SLOT_DECLARATION
+}  // namespace slots
+
+struct InjectedFault {
+  bool armed = false;
+  TableId table = TableId::Core;
+  unsigned offset = 0;
+  ASErrorCode code = 0;
+};
+
+struct ThreadState {
+  std::vector<ASExceptionHandler> frames;  // innermost last
+  ASErrorCode error = 0;                   // the last error raised
+  bool started = false;                    // KestrelInit ran, no shutdown since
+  InjectedFault fault;
+};
+
+ThreadState& Thread();
+
+// Raises an engine error: the innermost frame's handler is called (it
+// throws); outside any frame a std::runtime_error is thrown.
+[[noreturn]] void Raise(ASErrorCode code);
+
+// Raises the injected error when the calling thread armed one for this slot.
+void CheckInjectedFault(TableId table, unsigned offset);
+
+// The table of a name, if the catalogue has one.
+std::optional<TableId> FindTableId(const std::string& name);
+const char* TableName(TableId table);
+
+// Settings of the test hooks, process-wide.
+struct Hooks {
+  std::mutex mutex;
+  std::set<std::string> removedTables;
+  std::map<std::string, ASUns32> forcedVersions;
+  ASErrorCode failInit = 0;
+  bool failThreadBlock = false;
+  std::map<ASErrorCode, std::optional<std::string>> messages;
+};
+Hooks& GetHooks();
+
+// Live objects, for the test hooks.
+long LiveMemoryBlockCount();
+long LivePathNameCount();
+
+// Atoms of the names the engine itself compares against.
+ASAtom Atom(const char* text);
+
+}  // namespace kestrel::engine

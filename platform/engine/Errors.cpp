@@ -1,0 +1,96 @@
+// Error frames, raising errors and the table of error messages.
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "EngineInternal.h"
+
+namespace kestrel::engine {
+namespace {
+
+struct ErrorEntry {
+  ASErrorCode code;
+  const char* message;
+};
+
+constexpr ErrorEntry kErrorTable[] = {
+#define KESTREL_ERROR_ENTRY(name, code, message) {code, message},
+    KESTREL_ERRORS(KESTREL_ERROR_ENTRY)
+#undef KESTREL_ERROR_ENTRY
+};
+
+// The message of a code: a test's replacement first, then the table.
+std::optional<std::string> MessageFor(ASErrorCode code) {
+  {
+    Hooks& hooks = GetHooks();
+    std::lock_guard<std::mutex> lock(hooks.mutex);
+    auto replaced = hooks.messages.find(code);
+    if (replaced != hooks.messages.end()) return replaced->second;
+  }
+  for (const auto& entry : kErrorTable) {
+    if (entry.code == code) return std::string(entry.message);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ThreadState& Thread() {
+  thread_local ThreadState state;
+  return state;
+}
+
+void Raise(ASErrorCode code) {
+  ThreadState& state = Thread();
+  state.error = code;
+  if (!state.frames.empty()) {
+    state.frames.back()();
+    // A handler must not return to the engine.
+    throw std::logic_error("engine exception handler returned");
+  }
+  std::string text = "engine error " + std::to_string(code);
+  if (auto message = MessageFor(code)) text += ": " + *message;
+  throw std::runtime_error(text);
+}
+
+void CheckInjectedFault(TableId table, unsigned offset) {
+  InjectedFault& fault = Thread().fault;
+  if (fault.armed && fault.table == table && fault.offset == offset) {
+    fault.armed = false;
+    Raise(fault.code);
+  }
+}
+
+namespace slots::Core {
+
+void RaiseError(ASErrorCode code) { Raise(code); }
+
+void PushExceptionFrame(ASInt32, ASExceptionHandler handler) {
+  if (handler == nullptr) Raise(kErrBadParameter);
+  Thread().frames.push_back(handler);
+}
+
+void PopExceptionFrame() {
+  auto& frames = Thread().frames;
+  if (!frames.empty()) frames.pop_back();
+}
+
+ASErrorCode GetErrorCode() { return Thread().error; }
+
+}  // namespace slots::Core
+
+namespace slots::OrbiSupport {
+
+const char* GetErrorMessage(ASErrorCode code, char* buffer, ASInt32 bufferSize) {
+  if (buffer == nullptr || bufferSize <= 0) return nullptr;
+  auto message = MessageFor(code);
+  if (!message) return nullptr;
+  const std::size_t n = std::min(message->size(), static_cast<std::size_t>(bufferSize) - 1);
+  std::memcpy(buffer, message->data(), n);
+  buffer[n] = '\0';
+  return buffer;
+}
+
+}  // namespace slots::OrbiSupport
+
+}  // namespace kestrel::engine

@@ -1,0 +1,102 @@
+// Path names of the default file system. A "WinUnicodePath" (UTF-16) or a
+// "Cstring" (ANSI code page) name maps to a POSIX path in UTF-8, with either
+// separator read as '/'.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "EngineInternal.h"
+#include "Handles.h"
+#include "win/CodePage.h"
+
+
+namespace kestrel::engine {
+namespace {
+
+struct PathName {
+  std::string path;  // UTF-8, '/' separators
+};
+
+struct PlatformPath {
+  std::u16string text;
+};
+
+HandleRegistry<PathName, ASPathName>& PathNames() {
+  static HandleRegistry<PathName, ASPathName> registry;
+  return registry;
+}
+
+HandleRegistry<PlatformPath, ASPlatformPath>& PlatformPaths() {
+  static HandleRegistry<PlatformPath, ASPlatformPath> registry;
+  return registry;
+}
+
+std::string Utf16ToUtf8(const std::u16string& text) {
+  if (text.empty()) return {};
+  const int n = win::WideCharToMultiByte(win::CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  win::WideCharToMultiByte(win::CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                           nullptr);
+  return out;
+}
+
+std::u16string Convert(win::UINT codePage, const std::string& text) {
+  if (text.empty()) return {};
+  const int n = win::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::u16string out(static_cast<std::size_t>(n), u'\0');
+  win::MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+}  // namespace
+
+long LivePathNameCount() { return PathNames().LiveCount(); }
+
+namespace slots::OrbiSupport {
+
+ASPathName PathFromSpec(ASFileSys fs, ASAtom specType, const void* spec, void*) {
+  if (fs != nullptr || spec == nullptr) Raise(kErrBadParameter);
+  std::u16string name;
+  if (specType == Atom("WinUnicodePath")) {
+    name = static_cast<const char16_t*>(spec);
+  } else if (specType == Atom("Cstring")) {
+    name = Convert(win::CP_ACP, static_cast<const char*>(spec));
+  } else {
+    Raise(kErrUnknownPathType);
+  }
+  if (name.empty()) Raise(kErrBadPathName);
+  std::replace(name.begin(), name.end(), u'\\', u'/');
+  auto path = std::make_unique<PathName>();
+  path->path = Utf16ToUtf8(name);
+  return PathNames().Add(std::move(path));
+}
+
+void ReleasePathName(ASFileSys fs, ASPathName path) {
+  if (fs != nullptr || PathNames().Remove(path) == nullptr) Raise(kErrBadParameter);
+}
+
+ASInt32 PathToPlatform(ASFileSys fs, ASPathName path, ASAtom platformType, ASPlatformPath* result) {
+  if (result == nullptr || fs != nullptr) return kErrBadParameter;
+  if (platformType != Atom("WinUnicodePath")) return kErrUnknownPathType;
+  const PathName* name = PathNames().Find(path);
+  if (name == nullptr) return kErrBadParameter;
+  auto platform = std::make_unique<PlatformPath>();
+  platform->text = Convert(win::CP_UTF8, name->path);
+  *result = PlatformPaths().Add(std::move(platform));
+  return 0;
+}
+
+void ReleasePlatformPath(ASFileSys, ASPlatformPath path) {
+  if (PlatformPaths().Remove(path) == nullptr) Raise(kErrBadParameter);
+}
+
+const char16_t* PlatformPathText(ASPlatformPath path) {
+  const PlatformPath* platform = PlatformPaths().Find(path);
+  if (platform == nullptr) Raise(kErrBadParameter);
+  return platform->text.c_str();
+}
+
+}  // namespace slots::OrbiSupport
+
+}  // namespace kestrel::engine

@@ -1,0 +1,64 @@
+#include "KestrelTestHooks.h"
+
+#include "EngineInternal.h"
+
+namespace kestrel::test {
+
+using engine::GetHooks;
+
+void ResetHooks() {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.removedTables.clear();
+  hooks.forcedVersions.clear();
+  hooks.failInit = 0;
+  hooks.failThreadBlock = false;
+  hooks.messages.clear();
+  engine::Thread().fault = {};
+}
+
+void RemoveTable(const char* name) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.removedTables.insert(name);
+}
+
+void ForceTableVersion(const char* name, ASUns32 version) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.forcedVersions[name] = version;
+}
+
+void FailInit(ASErrorCode code) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.failInit = code;
+}
+
+void FailThreadBlock(bool fail) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.failThreadBlock = fail;
+}
+
+void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code) {
+  auto id = engine::FindTableId(table);
+  if (!id) return;
+  engine::Thread().fault = {true, *id, offset, code};
+}
+
+int FrameDepth() { return static_cast<int>(engine::Thread().frames.size()); }
+
+void SetErrorMessage(ASErrorCode code, const char* message) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.messages[code] = message ? std::optional<std::string>(message) : std::nullopt;
+}
+
+long LiveMemoryBlocks() { return engine::LiveMemoryBlockCount(); }
+
+long LivePathNames() { return engine::LivePathNameCount(); }
+
+bool ThreadStarted() { return engine::Thread().started; }
+
+}  // namespace kestrel::test

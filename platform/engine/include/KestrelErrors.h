@@ -1,0 +1,25 @@
+// The engine's error codes and their messages.
+#pragma once
+
+#include "KestrelTypes.h"
+
+// KESTREL_ERROR(name, code, message)
+#define KESTREL_ERRORS(E)                                                             \
+  E(kErrBadFitName, 46, "The destination fit type is not valid.")                    \
+  E(kErrGeneral, 0x40000001, "General error")                                        \
+  E(kErrNoMemory, 0x40000002, "Out of memory.")                                      \
+  E(kErrBadParameter, 0x40000003, "Bad parameter")                                   \
+  E(kErrNotInitialized, 0x40000004, "The engine is not initialized for this thread.") \
+  E(kErrUnknownPathType, 0x40010001, "Unknown file name type")                      \
+  E(kErrBadPathName, 0x40010002, "Bad file name")                                    \
+  E(kErrFileOpen, 0x40010003, "The file could not be opened.")                       \
+  E(kErrNoPermission, 0x40030028, "This operation is not permitted.")                \
+  E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
+
+namespace kestrel {
+
+#define KESTREL_ERROR_CONSTANT(name, code, message) inline constexpr ASErrorCode name = code;
+KESTREL_ERRORS(KESTREL_ERROR_CONSTANT)
+#undef KESTREL_ERROR_CONSTANT
+
+}  // namespace kestrel

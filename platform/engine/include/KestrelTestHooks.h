@@ -1,0 +1,41 @@
+// Test-only controls of the engine, outside the library's exports. The
+// library never calls them.
+#pragma once
+
+#include "KestrelTypes.h"
+
+#define KESTREL_TEST_API __attribute__((visibility("default")))
+
+namespace kestrel::test {
+
+// Undoes every hook below, process-wide.
+KESTREL_TEST_API void ResetHooks();
+
+// Table lookups: hide a table, or make GetTableVersion report a version
+// (kUnknownVersion for "cannot tell").
+KESTREL_TEST_API void RemoveTable(const char* name);
+KESTREL_TEST_API void ForceTableVersion(const char* name, ASUns32 version);
+
+// Start-up: KestrelInit fails with code (0: succeeds again); the thread
+// block cannot be had.
+KESTREL_TEST_API void FailInit(ASErrorCode code);
+KESTREL_TEST_API void FailThreadBlock(bool fail);
+
+// The calling thread's next call of the slot raises code.
+KESTREL_TEST_API void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code);
+
+// The calling thread's open exception frames.
+KESTREL_TEST_API int FrameDepth();
+
+// Replaces the engine's message for code; null leaves the code without one.
+KESTREL_TEST_API void SetErrorMessage(ASErrorCode code, const char* message);
+
+// Live engine objects, process-wide: memory blocks and path names.
+KESTREL_TEST_API long LiveMemoryBlocks();
+KESTREL_TEST_API long LivePathNames();
+
+// Whether the calling thread's engine is started (KestrelInit without a
+// later shutdown).
+KESTREL_TEST_API bool ThreadStarted();
+
+}  // namespace kestrel::test

@@ -1,0 +1,69 @@
+#include "engine/EnginePathName.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "KestrelErrors.h"
+#include "Source/Support/Framework/Exceptions.h"
+#include "engine/EngineCalls.h"
+#include "tests/support/EngineFixture.h"
+
+namespace kestrel {
+namespace {
+
+class PathNames : public test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Start();
+  }
+};
+
+TEST_F(PathNames, EmptyNameIsRefusedWithoutTheEngine) {
+  try {
+    EnginePathName path(u"");
+    ADD_FAILURE() << "no exception";
+  } catch (const QM::Framework::ExceptionBase&) {
+    ADD_FAILURE() << "a framework exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "empty file name");
+  }
+}
+
+TEST_F(PathNames, RoundTripAndRelease) {
+  const long before = kestrel::test::LivePathNames();
+  struct Case {
+    const char16_t* name;
+    const char16_t* back;
+  } cases[] = {
+      {u"/tmp/doc.pdf", u"/tmp/doc.pdf"},
+      {u"/tmp/\u00FCber/\u4E2D\U0001F600.pdf", u"/tmp/\u00FCber/\u4E2D\U0001F600.pdf"},
+      {u"dir\\sub\\file.pdf", u"dir/sub/file.pdf"},  // either separator
+  };
+  for (const auto& c : cases) {
+    EnginePathName path(c.name);
+    ASSERT_NE(path.Get(), nullptr);
+    EXPECT_EQ(PathNameToWideString(path.Get()), c.back);
+  }
+  EXPECT_EQ(kestrel::test::LivePathNames(), before);
+
+  ASPathName narrow = MakeCStringPathName("/tmp/caf\xE9.pdf");
+  EXPECT_EQ(PathNameToWideString(narrow), u"/tmp/caf\u00E9.pdf");
+  engine::OrbiSupport::ReleasePathName(nullptr, narrow);
+  EXPECT_EQ(kestrel::test::LivePathNames(), before);
+}
+
+TEST_F(PathNames, DeadPathNameCannotBeConverted) {
+  ASPathName path = MakeCStringPathName("/tmp/x");
+  engine::OrbiSupport::ReleasePathName(nullptr, path);
+  try {
+    PathNameToWideString(path);
+    ADD_FAILURE() << "no exception";
+  } catch (const QM::Framework::InternalError& e) {
+    EXPECT_STREQ(e.what(), "can't make file system representation");
+  }
+}
+
+}  // namespace
+}  // namespace kestrel
