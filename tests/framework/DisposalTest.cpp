@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Source/Support/Framework/Exceptions.h"
+#include "Source/Support/Framework/Global.h"
+#include "Source/Support/Framework/HasImplementation.h"
+#include "tests/support/LogCapture.h"
+#include "win/System.h"
+
+namespace {
+
+using namespace QM::Framework;
+
+// What the test objects report: disposals in order, and where they died.
+struct Journal {
+  std::mutex mutex;
+  std::vector<std::string> disposed;
+  std::vector<std::pair<std::string, win::DWORD>> deleted;
+  void Disposed(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    disposed.push_back(name);
+  }
+  void Deleted(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    deleted.emplace_back(name, win::GetCurrentThreadId());
+  }
+};
+Journal* g_journal = nullptr;
+
+class NodeImpl : public ContainerImpl, public Disposable {
+ public:
+  NodeImpl(const Container& parent, std::string name) : Disposable(parent), name_(std::move(name)) {}
+  ~NodeImpl() override { g_journal->Deleted(name_); }
+  void OnDispose() override {
+    DisposeConnectedChildren();
+    ++disposeCount;
+    if (failDispose) throw std::runtime_error("cannot let go of " + name_);
+    g_journal->Disposed(name_);
+  }
+  bool Valid() override { return valid; }
+  const std::string& Name() const { return name_; }
+  // Counts calls that found another call still inside.
+  void Exclusive() {
+    if (inside.fetch_add(1) != 0) ++overlaps;
+    std::this_thread::sleep_for(std::chrono::microseconds(20));
+    inside.fetch_sub(1);
+  }
+
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+
+  int value = 0;
+  int disposeCount = 0;
+  bool valid = true;
+  bool failDispose = false;
+
+ private:
+  std::string name_;
+};
+
+class Node : public HasImplementation<NodeImpl>, public Container {
+ public:
+  Node(const Container& parent, std::string name)
+      : HasImplementation([&] { return new NodeImpl(parent, std::move(name)); }), Container(ContainerPart()) {}
+  int Value() const { return Impl()->value; }
+  void SetValue(int v) const { Impl()->value = v; }
+  void DisposeChildren() const { GetDisposable().Get()->DisposeChildren(); }
+  void Exclusive() const { Impl()->Exclusive(); }
+  NodeImpl& Raw() const { return *Impl().Get(); }
+};
+
+// A root like the library's: its implementation is a container but not
+// a Disposable.
+class RootImpl : public ContainerImpl {
+ public:
+  void DisposeAll() { DisposeConnectedChildren(); }
+};
+
+class Root : public Container {
+ public:
+  Root() : impl_(new RootImpl) { SetContainerLink(WrappedWeakPtr<ContainerImpl>(boost::weak_ptr<ContainerImpl>(impl_)), {}); }
+  void DisposeAll() { impl_->DisposeAll(); }
+
+ private:
+  boost::shared_ptr<RootImpl> impl_;
+};
+
+class Disposal : public ::testing::Test {
+ protected:
+  void SetUp() override { g_journal = &journal; }
+  void TearDown() override { GetThreadDisposalManager()->ProcessPending(true); }
+
+  void ExpectThrows(const std::function<void()>& call, const char* message) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), message);
+    }
+  }
+
+  Journal journal;
+  Root root;
+};
+
+TEST_F(Disposal, CallsOnADisposedObjectAreRefused) {
+  Node node(root, "n");
+  node.SetValue(3);
+  EXPECT_EQ(node.Value(), 3);
+  node.DisposeChildren();
+  EXPECT_TRUE(node.Raw().IsDisposed());
+  ExpectThrows([&] { node.Value(); }, kNoLongerValidMessage);
+  node.DisposeChildren();  // no further effect
+  EXPECT_EQ(node.Raw().disposeCount, 1);
+}
+
+TEST_F(Disposal, InvalidObjectIsDisposedByTheCallThatFindsIt) {
+  Node node(root, "n");
+  node.Raw().valid = false;
+  ExpectThrows([&] { node.Value(); }, kNoLongerValidMessage);
+  EXPECT_EQ(node.Raw().disposeCount, 1);
+  EXPECT_STREQ(node.Raw().GetReason(), "object Valid() returned false");
+  ExpectThrows([&] { node.Value(); }, kNoLongerValidMessage);
+  EXPECT_EQ(node.Raw().disposeCount, 1);
+}
+
+TEST_F(Disposal, ForeignThreadCallsAreRefusedButCopiesAreFine) {
+  auto node = std::make_unique<Node>(root, "n");
+  Node disposed(root, "d");
+  disposed.DisposeChildren();
+  std::thread([&] {
+    ExpectThrows([&] { node->Value(); }, kForeignThreadMessage);
+    ExpectThrows([&] { disposed.Value(); }, kForeignThreadMessage);  // thread first
+    Node copy(*node);
+    copy = *node;
+  }).join();
+  EXPECT_EQ(node->Value(), 0);
+  EXPECT_FALSE(node->Raw().IsDisposed());
+}
+
+TEST_F(Disposal, ParentDisposesItsSubtreeDepthFirstInCreationOrder) {
+  Node a(root, "a");
+  Node a1(a, "a1");
+  Node a2(a, "a2");
+  Node a2x(a2, "a2x");
+  Node b(root, "b");
+  a.DisposeChildren();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"a1", "a2x", "a2", "a"}));
+  EXPECT_STREQ(a2x.Raw().GetReason(), "parent disposed");
+  ExpectThrows([&] { a2x.Value(); }, kNoLongerValidMessage);
+  EXPECT_EQ(b.Value(), 0);
+
+  root.DisposeAll();
+  EXPECT_EQ(journal.disposed.back(), "b");
+}
+
+TEST_F(Disposal, ParentLivesWhileAChildIsUndisposed) {
+  auto parent = std::make_unique<Node>(root, "parent");
+  auto child = std::make_unique<Node>(*parent, "child");
+  parent.reset();  // its last handle
+  EXPECT_TRUE(journal.disposed.empty());
+  child.reset();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"child", "parent"}));
+  EXPECT_EQ(journal.deleted.size(), 2u);
+}
+
+TEST_F(Disposal, CopiesShareOneImplementation) {
+  auto first = std::make_unique<Node>(root, "n");
+  Node second(*first);
+  second.SetValue(9);
+  EXPECT_EQ(first->Value(), 9);
+  second = second;  // self-assignment
+  EXPECT_EQ(second.Value(), 9);
+  first.reset();
+  EXPECT_TRUE(journal.disposed.empty());
+  EXPECT_EQ(second.Value(), 9);
+
+  Node other(root, "other");
+  second = other;  // the old implementation loses its last handle
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"n"}));
+}
+
+TEST_F(Disposal, ForeignReleaseIsQueuedForTheOwningThread) {
+  const win::DWORD owner = win::GetCurrentThreadId();
+  auto manager = GetThreadDisposalManager();
+  auto node = std::make_unique<Node>(root, "n");
+  Node queued(root, "q");
+  std::thread([&] {
+    node.reset();               // last handle: its disposal is queued
+    queued.DisposeChildren();   // queued, returns at once
+  }).join();
+  EXPECT_TRUE(journal.disposed.empty());
+  EXPECT_EQ(manager->PendingCallCount(), 2u);
+
+  Node trigger(root, "t");  // constructing any object runs the queue
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"n", "q"}));
+  // The queued call held the last reference: deleted here, on its own thread.
+  ASSERT_EQ(journal.deleted.size(), 1u);
+  EXPECT_EQ(journal.deleted[0], std::make_pair(std::string("n"), owner));
+}
+
+TEST_F(Disposal, QueuedDeletionOfAnUndisposedObjectWaitsForTheCalls) {
+  auto manager = GetThreadDisposalManager();
+  manager->RequestDeletion(new NodeImpl(root, "raw"));
+  manager->ProcessPending(false);
+  EXPECT_EQ(manager->PendingDeletionCount(), 1u);
+  EXPECT_TRUE(journal.deleted.empty());
+  manager->ProcessPending(true);
+  EXPECT_EQ(manager->PendingDeletionCount(), 0u);
+  EXPECT_EQ(journal.deleted.size(), 1u);
+}
+
+TEST_F(Disposal, FailedDisposeFromADestructorIsLoggedAndRetried) {
+  kestrel::test::LogCapture log;
+  auto node = std::make_unique<Node>(root, "n");
+  Node child(*node, "child");
+  const boost::shared_ptr<NodeImpl> keep = node->Impl().Get();  // outlives the failure
+  NodeImpl& impl = *keep;
+  impl.failDispose = true;
+  node.reset();   // the parent's handle: still held by the child
+  EXPECT_NO_THROW(child.DisposeChildren());  // releases the parent, whose OnDispose throws
+  EXPECT_FALSE(impl.IsDisposed());
+  EXPECT_EQ(impl.disposeCount, 1);
+  ASSERT_FALSE(log.Records().empty());
+  EXPECT_EQ(log.Records().back().message, u"Disposal failed: cannot let go of n");
+  impl.failDispose = false;
+  impl.Dispose();
+  EXPECT_TRUE(impl.IsDisposed());
+  EXPECT_EQ(impl.disposeCount, 2);
+}
+
+TEST_F(Disposal, WorkForAnEndedThreadIsCarriedOutOrReleased) {
+  std::unique_ptr<Node> orphan;
+  std::unique_ptr<Node> late;
+  std::thread([&] {
+    Root threadRoot;
+    orphan = std::make_unique<Node>(threadRoot, "orphan");
+    late = std::make_unique<Node>(threadRoot, "late");
+    Node* raw = orphan.get();
+    std::thread([raw] { raw->DisposeChildren(); }).join();  // queued on this thread
+  }).join();
+  // The thread's queue ran as it ended.
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"orphan"}));
+  // Releasing an object of the ended thread does not queue for ever.
+  late.reset();
+  orphan.reset();
+  EXPECT_EQ(journal.deleted.size(), 2u);
+}
+
+TEST_F(Disposal, ObjectIdsCountPerThread) {
+  Node a(root, "a");
+  Node b(root, "b");
+  EXPECT_EQ(b.Raw().GetObjectId(), a.Raw().GetObjectId() + 1);
+  std::thread([&] {
+    Root threadRoot;
+    Node first(threadRoot, "first");
+    EXPECT_EQ(first.Raw().GetObjectId(), 0);
+  }).join();
+}
+
+TEST_F(Disposal, GlobalRootIsSharedAndThreadFree) {
+  CGlobal one;
+  CGlobal two;
+  EXPECT_EQ(one.Impl().Get(), two.Impl().Get());
+  EXPECT_EQ(one.GetDisposalManager(), GetGlobalDisposalManager());
+  EXPECT_NE(root.GetDisposalManager(), GetGlobalDisposalManager());
+
+  auto node = std::make_unique<Node>(CGlobal(), "global");
+  node->SetValue(5);
+  std::thread([&] {
+    EXPECT_EQ(GetGlobalDisposalManager(), one.GetDisposalManager());
+    EXPECT_TRUE(GetGlobalDisposalManager()->IsCurrentThread());
+    EXPECT_EQ(node->Value(), 5);  // usable here
+    node->DisposeChildren();      // disposed at once on this thread
+    EXPECT_TRUE(node->Raw().IsDisposed());
+    node.reset();                 // and deleted here
+  }).join();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"global"}));
+  EXPECT_EQ(journal.deleted.size(), 1u);
+
+  auto global = GetGlobalDisposalManager();
+  EXPECT_THROW(global->RequestCall([] {}), InternalError);
+  try {
+    global->RequestDeletion(new NodeImpl(root, "refused"));
+    ADD_FAILURE() << "no exception";
+  } catch (const InternalError& e) {
+    EXPECT_STREQ(e.what(), "RequestDeletion on a Global");
+  }
+}
+
+TEST_F(Disposal, GlobalObjectCallsFromManyThreadsAreSerialised) {
+  Node node(CGlobal(), "shared");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 300; ++i) node.Exclusive();
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(node.Raw().overlaps.load(), 0);
+}
+
+}  // namespace
