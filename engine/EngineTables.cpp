@@ -1,6 +1,5 @@
 #include "engine/EngineTables.h"
 
-#include <boost/thread/tss.hpp>
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,9 +11,10 @@
 namespace kestrel {
 namespace {
 
-// Whether the calling thread's tables are usable; absent until the thread's
-// first start.
-boost::thread_specific_ptr<char> t_engineStarted;
+// Whether the calling thread's tables are usable: -1 until the thread's
+// first start, then 0 or 1. Plain data, so it can still be read while the
+// thread's clean-up shuts the library down.
+thread_local signed char t_engineStarted = -1;
 
 // Where the engine keeps each thread's block; written by the engine.
 ASUns32 g_tlsIndex = win::TLS_OUT_OF_INDEXES;
@@ -48,23 +48,16 @@ constexpr const char* kExtensionNames[] = {
 #undef KESTREL_EXTENSION_NAME
 };
 
-void SetStarted(bool started) {
-  if (t_engineStarted.get() == nullptr) t_engineStarted.reset(new char(0));
-  *t_engineStarted = started ? 1 : 0;
-}
+void SetStarted(bool started) { t_engineStarted = started ? 1 : 0; }
 
 EngineTables::Entry& EntryOf(EngineTables& tables, TableId id) { return tables.entries[static_cast<unsigned>(id)]; }
 
 }  // namespace
 
-bool EngineStarted() {
-  const char* started = t_engineStarted.get();
-  return started != nullptr && *started != 0 && win::TlsGetValue(g_tlsIndex) != nullptr;
-}
+bool EngineStarted() { return t_engineStarted == 1 && win::TlsGetValue(g_tlsIndex) != nullptr; }
 
 EngineTables& GetEngineTables() {
-  const char* started = t_engineStarted.get();
-  if (started != nullptr && *started != 0) {
+  if (t_engineStarted == 1) {
     if (void* block = win::TlsGetValue(g_tlsIndex)) return *static_cast<EngineTables*>(block);
   }
   throw std::runtime_error(kNotInitializedMessage);
@@ -163,7 +156,7 @@ ASErrorCode FetchStartupTables() {
 }  // namespace
 
 ASErrorCode StartEngine(const KestrelInitRecord& record) {
-  if (t_engineStarted.get() == nullptr) t_engineStarted.reset(new char(0));
+  if (t_engineStarted == -1) t_engineStarted = 0;
 
   if (const ASErrorCode result = KestrelInit(&record); result != 0) return result;
 

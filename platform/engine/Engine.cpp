@@ -1,6 +1,5 @@
 // Engine start-up, the per-thread block and shutdown.
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 #include "EngineInternal.h"
@@ -13,15 +12,10 @@ namespace {
 std::once_flag g_tlsOnce;
 win::DWORD g_tlsIndex = win::TLS_OUT_OF_INDEXES;
 
-struct ThreadBlock {
-  std::unique_ptr<unsigned char[]> bytes;
-  ASUns32 size = 0;
-};
-
-ThreadBlock& Block() {
-  thread_local ThreadBlock block;
-  return block;
-}
+// Each thread's block is plain thread-local storage: it needs no clean-up
+// and stays readable until the thread is gone.
+constexpr ASUns32 kThreadBlockSize = 1024;
+alignas(16) thread_local unsigned char t_block[kThreadBlockSize];
 
 }  // namespace
 
@@ -58,17 +52,12 @@ ASInt32 KestrelInitThreadLocalData(ASUns32* tlsIndex, ASUns32 blockSize) {
     std::lock_guard<std::mutex> lock(hooks.mutex);
     if (hooks.failThreadBlock) return 0;
   }
-  if (tlsIndex == nullptr || blockSize == 0) return 0;
+  if (tlsIndex == nullptr || blockSize == 0 || blockSize > kThreadBlockSize) return 0;
   std::call_once(g_tlsOnce, [] { g_tlsIndex = win::TlsAlloc(); });
   if (g_tlsIndex == win::TLS_OUT_OF_INDEXES) return 0;
   // The block outlives a shutdown; a later start on the thread reuses it.
-  ThreadBlock& block = Block();
-  if (block.size < blockSize) {
-    block.bytes = std::make_unique<unsigned char[]>(blockSize);
-    block.size = blockSize;
-  }
-  std::memset(block.bytes.get(), 0, block.size);
-  if (!win::TlsSetValue(g_tlsIndex, block.bytes.get())) return 0;
+  std::memset(t_block, 0, blockSize);
+  if (!win::TlsSetValue(g_tlsIndex, t_block)) return 0;
   *tlsIndex = g_tlsIndex;
   return 1;
 }

@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "KestrelCatalogue.h"
 #include "KestrelErrors.h"
@@ -31,10 +30,14 @@ struct InjectedFault {
   ASErrorCode code = 0;
 };
 
+// Plain data, so it stays usable while the thread's other clean-up runs at
+// its end (the library may shut the engine down from there).
 struct ThreadState {
-  std::vector<ASExceptionHandler> frames;  // innermost last
-  ASErrorCode error = 0;                   // the last error raised
-  bool started = false;                    // KestrelInit ran, no shutdown since
+  static constexpr int kMaxFrames = 256;
+  ASExceptionHandler frames[kMaxFrames];  // innermost last
+  int depth = 0;
+  ASErrorCode error = 0;  // the last error raised
+  bool started = false;   // KestrelInit ran, no shutdown since
   InjectedFault fault;
 };
 

@@ -43,8 +43,8 @@ ThreadState& Thread() {
 void Raise(ASErrorCode code) {
   ThreadState& state = Thread();
   state.error = code;
-  if (!state.frames.empty()) {
-    state.frames.back()();
+  if (state.depth > 0) {
+    state.frames[state.depth - 1]();
     // A handler must not return to the engine.
     throw std::logic_error("engine exception handler returned");
   }
@@ -67,12 +67,14 @@ void RaiseError(ASErrorCode code) { Raise(code); }
 
 void PushExceptionFrame(ASInt32, ASExceptionHandler handler) {
   if (handler == nullptr) Raise(kErrBadParameter);
-  Thread().frames.push_back(handler);
+  ThreadState& state = Thread();
+  if (state.depth == ThreadState::kMaxFrames) Raise(kErrTooManyFrames);
+  state.frames[state.depth++] = handler;
 }
 
 void PopExceptionFrame() {
-  auto& frames = Thread().frames;
-  if (!frames.empty()) frames.pop_back();
+  ThreadState& state = Thread();
+  if (state.depth > 0) --state.depth;
 }
 
 ASErrorCode GetErrorCode() { return Thread().error; }

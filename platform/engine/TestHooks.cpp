@@ -47,7 +47,7 @@ void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code) {
   engine::Thread().fault = {true, *id, offset, code};
 }
 
-int FrameDepth() { return static_cast<int>(engine::Thread().frames.size()); }
+int FrameDepth() { return engine::Thread().depth; }
 
 void SetErrorMessage(ASErrorCode code, const char* message) {
   auto& hooks = GetHooks();

@@ -63,8 +63,10 @@ std::mutex g_moduleMutex;
 std::optional<std::u16string> g_moduleName;
 
 // Thread-local storage: each slot carries a generation so a value set before
-// the slot was freed is not seen by the slot's next owner.
-constexpr DWORD kTlsSlots = 1088;
+// the slot was freed is not seen by the slot's next owner. The per-thread
+// values are plain data, so they stay readable while the thread's other
+// clean-up runs at its end.
+constexpr DWORD kTlsSlots = 64;
 // An odd generation marks an allocated slot. Read without the lock on the
 // fast path; changed only under it.
 std::mutex g_tlsMutex;
@@ -73,7 +75,7 @@ struct TlsEntry {
   std::uint32_t generation = 0;
   void* value = nullptr;
 };
-thread_local std::vector<TlsEntry> t_tls;
+thread_local TlsEntry t_tls[kTlsSlots];
 
 std::u16string RealModuleFileName(HMODULE module) {
   std::string path;
@@ -235,7 +237,6 @@ void* TlsGetValue(DWORD index) {
     return nullptr;
   }
   t_lastError = ERROR_SUCCESS;
-  if (index >= t_tls.size()) return nullptr;
   const TlsEntry& e = t_tls[index];
   return e.generation == g_tlsGeneration[index].load(std::memory_order_acquire) ? e.value : nullptr;
 }
@@ -250,7 +251,6 @@ BOOL TlsSetValue(DWORD index, void* value) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (index >= t_tls.size()) t_tls.resize(index + 1);
   t_tls[index] = {generation, value};
   return 1;
 }

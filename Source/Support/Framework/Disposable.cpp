@@ -41,7 +41,18 @@ void RunLogged(Call&& call) noexcept {
 
 // ---- DisposalManager ----
 
-DisposalManager::DisposalManager() : owningThread_(win::GetCurrentThreadId()) {}
+namespace {
+
+std::uint64_t CurrentThreadSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  thread_local const std::uint64_t serial = next.fetch_add(1);
+  return serial;
+}
+
+}  // namespace
+
+DisposalManager::DisposalManager()
+    : owningThread_(win::GetCurrentThreadId()), owningThreadSerial_(CurrentThreadSerial()) {}
 
 DisposalManager::~DisposalManager() = default;
 
@@ -62,9 +73,7 @@ void DisposalManager::RequestDeletion(Disposable* object) {
   pendingDeletions_.push_back(std::move(owned));
 }
 
-bool DisposalManager::IsCurrentThread() const {
-  return !ended_.load(std::memory_order_relaxed) && win::GetCurrentThreadId() == owningThread_;
-}
+bool DisposalManager::IsCurrentThread() const { return CurrentThreadSerial() == owningThreadSerial_; }
 
 std::int32_t DisposalManager::NewObjectId() {
   std::lock_guard<boost::recursive_mutex> lock(lock_);
@@ -98,8 +107,10 @@ void DisposalManager::ProcessPending(bool runCalls) {
 }
 
 void DisposalManager::ThreadEnded() {
-  ProcessPending(true);
+  // The thread is still running its clean-up: it stays the owner, but no
+  // other thread may queue work for it from now on.
   ended_.store(true);
+  ProcessPending(true);
   // Whatever is still queued now would wait for ever.
   std::vector<boost::shared_ptr<Disposable>> deletions;
   std::deque<boost::function<void()>> calls;

@@ -57,6 +57,8 @@ class DisposalManager {
   std::int32_t processing_ = 0;
   std::int32_t nextObjectId_ = 0;
   std::uint32_t owningThread_;
+  // Unlike a thread id, never reused by a later thread.
+  std::uint64_t owningThreadSerial_;
   std::atomic<bool> ended_{false};
 };
 

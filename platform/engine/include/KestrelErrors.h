@@ -10,6 +10,7 @@
   E(kErrNoMemory, 0x40000002, "Out of memory.")                                      \
   E(kErrBadParameter, 0x40000003, "Bad parameter")                                   \
   E(kErrNotInitialized, 0x40000004, "The engine is not initialized for this thread.") \
+  E(kErrTooManyFrames, 0x40000005, "Too many nested exception frames.")            \
   E(kErrUnknownPathType, 0x40010001, "Unknown file name type")                      \
   E(kErrBadPathName, 0x40010002, "Bad file name")                                    \
   E(kErrFileOpen, 0x40010003, "The file could not be opened.")                       \
