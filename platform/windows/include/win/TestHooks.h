@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "win/Types.h"
 
@@ -22,5 +23,27 @@ WIN_API void ClearModuleFileName();
 // collected and empties it.
 WIN_API void CaptureDebugOutput(bool on);
 WIN_API std::string TakeDebugOutput();
+
+// One event written with ReportEventW: the source it was registered under,
+// and its insertion strings joined by '\n'.
+struct EventRecord {
+  std::u16string source;
+  WORD type;
+  WORD category;
+  DWORD eventId;
+  std::u16string text;
+};
+
+// The events written and not yet taken, oldest first; taking empties the
+// list. Only the latest few thousand are kept.
+WIN_API std::vector<EventRecord> TakeEventRecords();
+
+// Makes every RegisterEventSourceW fail (ERROR_ACCESS_DENIED) until undone.
+WIN_API void FailEventSourceRegistration(bool fail);
+
+// Calls of RegisterEventSourceW so far, failed ones included; event-source
+// handles registered and not yet deregistered. Both process-wide.
+WIN_API long EventSourceRegistrationCount();
+WIN_API long OpenEventSourceCount();
 
 }  // namespace win::test

@@ -9,12 +9,14 @@
 namespace win {
 
 using DWORD = std::uint32_t;
+using WORD = std::uint16_t;
 using UINT = unsigned int;
 using BOOL = int;
 using WCHAR = char16_t;
 using BSTR = char16_t*;
 // A module is named by any address inside it (its base address included).
 using HMODULE = const void*;
+using HANDLE = void*;
 
 // Code pages.
 inline constexpr UINT CP_ACP = 0;
@@ -38,6 +40,7 @@ inline constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 inline constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+inline constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
 
 // FormatMessageA flags.
 inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x100;
