@@ -6,6 +6,7 @@
 #include "KestrelEntry.h"
 #include "Source/Support/Framework/Exceptions.h"
 #include "engine/EngineCalls.h"
+#include "engine/Library.h"
 #include "win/System.h"
 
 namespace kestrel {
@@ -194,7 +195,7 @@ void ThrowEngineError() {
   throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", u"", u"");
 }
 
-EngineExceptionFrame::EngineExceptionFrame() : armed_(EngineStarted()) {
+EngineExceptionFrame::EngineExceptionFrame() : armed_(CLibrary::Initialized()) {
   if (armed_) engine::Core::PushExceptionFrame(0, &ThrowEngineError);
 }
 

@@ -42,6 +42,7 @@ ASErrorCode KestrelInit(const KestrelInitRecord* record) {
     if (hooks.failInit != 0) return hooks.failInit;
   }
   if (record == nullptr || record->size != sizeof(KestrelInitRecord)) return kErrBadParameter;
+  RecordStartup(*record);
   Thread().started = true;
   return 0;
 }

@@ -68,6 +68,13 @@ Hooks& GetHooks();
 // Live objects, for the test hooks.
 long LiveMemoryBlockCount();
 long LivePathNameCount();
+long LiveDocumentCount();
+
+// A new path name for the same file.
+ASPathName CopyPathName(ASPathName path);
+
+// Keeps what the start-up record said, for the test hooks.
+void RecordStartup(const KestrelInitRecord& record);
 
 // Atoms of the names the engine itself compares against.
 ASAtom Atom(const char* text);

@@ -53,6 +53,12 @@ std::u16string Convert(win::UINT codePage, const std::string& text) {
 
 long LivePathNameCount() { return PathNames().LiveCount(); }
 
+ASPathName CopyPathName(ASPathName path) {
+  const PathName* name = PathNames().Find(path);
+  if (name == nullptr) Raise(kErrBadParameter);
+  return PathNames().Add(std::make_unique<PathName>(*name));
+}
+
 namespace slots::OrbiSupport {
 
 ASPathName PathFromSpec(ASFileSys fs, ASAtom specType, const void* spec, void*) {

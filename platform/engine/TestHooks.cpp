@@ -59,6 +59,8 @@ long LiveMemoryBlocks() { return engine::LiveMemoryBlockCount(); }
 
 long LivePathNames() { return engine::LivePathNameCount(); }
 
+long LiveDocuments() { return engine::LiveDocumentCount(); }
+
 bool ThreadStarted() { return engine::Thread().started; }
 
 }  // namespace kestrel::test

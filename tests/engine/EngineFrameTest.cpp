@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KestrelErrors.h"
 #include "Source/Support/Framework/Exceptions.h"
 #include "engine/EngineCalls.h"
+#include "engine/Library.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LogCapture.h"
 
@@ -20,13 +23,14 @@ int g_innerCalls = 0;
   throw InnerError{engine::Core::GetErrorCode()};
 }
 
-class EngineFrames : public test::EngineTest {
+class EngineFrames : public ::testing::Test {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
-    Start();
+    kestrel::test::ResetHooks();
     g_innerCalls = 0;
   }
+  void TearDown() override { kestrel::test::ResetHooks(); }
+  CLibrary library;
 };
 
 TEST_F(EngineFrames, ErrorReachesOnlyTheInnermostFrame) {
@@ -105,10 +109,19 @@ TEST_F(EngineFrames, ErrorOutsideAnyFrameIsAPlainRuntimeError) {
   }
 }
 
-TEST(EngineFrameWithoutEngine, OpensNoFrame) {
+TEST(EngineFrameWithoutLibrary, OpensNoFrame) {
   std::thread([] {
-    EngineExceptionFrame frame;  // not started: nothing pushed, nothing to pop
+    EngineExceptionFrame frame;  // not initialised: nothing pushed, nothing to pop
     EXPECT_EQ(kestrel::test::FrameDepth(), 0);
+  }).join();
+  std::thread([] {
+    // The engine alone, without a library, is not enough either.
+    ASSERT_EQ(StartEngine(test::EmptyInitRecord()), 0);
+    {
+      EngineExceptionFrame frame;
+      EXPECT_EQ(kestrel::test::FrameDepth(), 0);
+    }
+    TerminateEngine();
   }).join();
 }
 

@@ -58,8 +58,21 @@
   S(OrbiSupport, 0x16c, ReleasePlatformPath, void, (kestrel::ASFileSys fs, kestrel::ASPlatformPath path)) \
   S(OrbiSupport, 0x170, PlatformPathText, const char16_t*, (kestrel::ASPlatformPath path))            \
   S(OrbiSupport, 0x19c, GetTableVersion, kestrel::ASUns32, (kestrel::EngineTable table))              \
-  /* Engine life */                                                                                   \
-  S(KestrelLibrary, 0x98, Shutdown, void, ())
+  /* Temporary storage: null is the disk; GetRamFileSys gives the memory one */                       \
+  S(OrbiSupport, 0x1b0, SetTempFileSys, void, (kestrel::ASFileSys fs))                                \
+  S(OrbiSupport, 0x1b4, GetRamFileSys, kestrel::ASFileSys, ())                                        \
+  S(OrbiSupport, 0x1d8, SetRamFileSysLimit, void, (kestrel::ASInt32 limit))                           \
+  /* Engine life and settings. GetTempPath's path name belongs to the engine. */                     \
+  S(KestrelLibrary, 0x14, SetTempPath, void, (kestrel::ASFileSys fs, kestrel::ASPathName path))       \
+  S(KestrelLibrary, 0x18, GetTempPath, kestrel::ASPathName, (kestrel::ASFileSys fs))                  \
+  S(KestrelLibrary, 0x98, Shutdown, void, ())                                                         \
+  S(QMExtras, 0x40, SetAllowOpeningXFA, void, (kestrel::ASBool allow))                                \
+  S(QMExtras, 0x44, GetAllowOpeningXFA, kestrel::ASBool, ())                                          \
+  S(QMExtras, 0x70, SetAllowRelaxedSyntax, void, (kestrel::ASBool allow))                             \
+  S(QMExtras, 0x74, GetAllowRelaxedSyntax, kestrel::ASBool, ())                                       \
+  /* Documents */                                                                                     \
+  S(PDModel, 0x114, CreateDocument, kestrel::PDDoc, ())                                               \
+  S(PDModel, 0x11c, CloseDocument, void, (kestrel::PDDoc doc))
 
 namespace kestrel {
 

@@ -2,6 +2,9 @@
 // library never calls them.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "KestrelTypes.h"
 
 #define KESTREL_TEST_API __attribute__((visibility("default")))
@@ -33,6 +36,29 @@ KESTREL_TEST_API void SetErrorMessage(ASErrorCode code, const char* message);
 // Live engine objects, process-wide: memory blocks and path names.
 KESTREL_TEST_API long LiveMemoryBlocks();
 KESTREL_TEST_API long LivePathNames();
+
+// Live documents, process-wide.
+KESTREL_TEST_API long LiveDocuments();
+
+// What the last KestrelInit was given.
+struct StartupRecord {
+  ASUns32 flags = 0;
+  std::vector<std::u16string> resourceDirs;
+  std::u16string cmapDir;
+  std::u16string unicodeDir;
+  std::vector<std::u16string> moduleDirs;
+  std::vector<std::u16string> colorProfileDirs;
+};
+
+// The engine-wide settings.
+struct EngineSettings {
+  bool tempFileSysIsRam = false;
+  ASInt32 ramLimit = 0;
+  bool relaxedSyntax = false;
+  bool openXFA = true;
+  StartupRecord startup;
+};
+KESTREL_TEST_API EngineSettings Settings();
 
 // Whether the calling thread's engine is started (KestrelInit without a
 // later shutdown).

@@ -35,6 +35,9 @@ using ASPathName = ASPathNameRec*;
 struct ASPlatformPathRec;
 using ASPlatformPath = ASPlatformPathRec*;
 
+struct PDDocRec;
+using PDDoc = PDDocRec*;
+
 // A PDF object: two 32-bit words passed by value.
 struct CosObj {
   ASUns32 a = 0;
