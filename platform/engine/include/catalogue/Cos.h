@@ -1,0 +1,4 @@
+// Slots of the PDF object layer.
+#pragma once
+
+#define KESTREL_SLOTS_COS(S)
