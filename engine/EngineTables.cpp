@@ -16,6 +16,9 @@ namespace {
 // first start, then 0 or 1. Plain data, so it can still be read while the
 // thread's clean-up shuts the library down.
 thread_local signed char t_engineStarted = -1;
+// The record in the engine's thread block while the flag is 1, so that the
+// lookup of every engine call is a plain thread-local read.
+thread_local EngineTables* t_tables = nullptr;
 
 // Where the engine keeps each thread's block; written by the engine.
 ASUns32 g_tlsIndex = win::TLS_OUT_OF_INDEXES;
@@ -49,18 +52,20 @@ constexpr const char* kExtensionNames[] = {
 #undef KESTREL_EXTENSION_NAME
 };
 
-void SetStarted(bool started) { t_engineStarted = started ? 1 : 0; }
+void SetStarted(bool started) {
+  t_engineStarted = started ? 1 : 0;
+  t_tables = started ? static_cast<EngineTables*>(win::TlsGetValue(g_tlsIndex)) : nullptr;
+  if (t_tables == nullptr) t_engineStarted = 0;
+}
 
 EngineTables::Entry& EntryOf(EngineTables& tables, TableId id) { return tables.entries[static_cast<unsigned>(id)]; }
 
 }  // namespace
 
-bool EngineStarted() { return t_engineStarted == 1 && win::TlsGetValue(g_tlsIndex) != nullptr; }
+bool EngineStarted() { return t_engineStarted == 1 && t_tables != nullptr; }
 
 EngineTables& GetEngineTables() {
-  if (t_engineStarted == 1) {
-    if (void* block = win::TlsGetValue(g_tlsIndex)) return *static_cast<EngineTables*>(block);
-  }
+  if (t_engineStarted == 1 && t_tables != nullptr) return *t_tables;
   throw std::runtime_error(kNotInitializedMessage);
 }
 

@@ -81,16 +81,24 @@ template <class T>
 class HasPerThreadImplementation {
  public:
   // The calling thread's implementation link; null when it has none.
-  static WrappedSharedPtr<T>* ThreadLink() { return Slot().get(); }
+  static WrappedSharedPtr<T>* ThreadLink() { return t_link; }
   static void SetThreadImplementation(boost::shared_ptr<T> object) {
     Slot().reset(new WrappedSharedPtr<T>(WrappedSharedPtrNoCalls<T>(std::move(object))));
+    t_link = Slot().get();
   }
 
  private:
+  // The slot owns the link and releases it when the thread ends; the plain
+  // pointer beside it makes the frequent lookup cheap.
+  static void Release(WrappedSharedPtr<T>* link) {
+    t_link = nullptr;
+    delete link;
+  }
   static boost::thread_specific_ptr<WrappedSharedPtr<T>>& Slot() {
-    static boost::thread_specific_ptr<WrappedSharedPtr<T>> slot;
+    static boost::thread_specific_ptr<WrappedSharedPtr<T>> slot(&Release);
     return slot;
   }
+  static inline thread_local WrappedSharedPtr<T>* t_link = nullptr;
 };
 
 // The holder of a class whose implementation is one per process.

@@ -1,0 +1,94 @@
+#include "interop/Callbacks.h"
+
+#include "interop/Strings.h"
+#include "win/OleStrings.h"
+#include "win/System.h"
+
+namespace kestrel::interop {
+namespace {
+
+// Written when .NET loads the library, read afterwards.
+struct Registry {
+  ExceptionCallback exceptions[kExceptionCallbackCount] = {};
+  ArgumentExceptionCallback arguments[kArgumentCallbackCount] = {};
+  LibraryExceptionCallback library = nullptr;
+  StringCallback string = nullptr;
+  WStringCallback wstring = nullptr;
+} g_registry;
+
+void Unregistered(const char* what) {
+  std::string text = "Kestrel: no ";
+  text += what;
+  text += " callback is registered\n";
+  win::OutputDebugStringA(text.c_str());
+}
+
+}  // namespace
+
+void RaiseException(ExceptionCode code, const char* message) {
+  if (ExceptionCallback callback = g_registry.exceptions[static_cast<int>(code)]) {
+    callback(message);
+  } else {
+    Unregistered("exception");
+  }
+}
+
+void RaiseArgumentException(ArgumentExceptionCode code, const char* message, const char* paramName) {
+  if (ArgumentExceptionCallback callback = g_registry.arguments[static_cast<int>(code)]) {
+    callback(message, paramName);
+  } else {
+    Unregistered("argument exception");
+  }
+}
+
+void RaiseLibraryException(const char* text, std::int32_t code, const std::u16string& title,
+                           const std::u16string& info) {
+  if (g_registry.library == nullptr) {
+    Unregistered("library exception");
+    return;
+  }
+  win::BSTR titleBstr = WStringToBstr(title);
+  win::BSTR infoBstr = WStringToBstr(info);
+  g_registry.library(text, code, titleBstr, infoBstr);
+  if (titleBstr != nullptr) win::SysFreeString(titleBstr);
+  if (infoBstr != nullptr) win::SysFreeString(infoBstr);
+}
+
+void* MakeNarrowStringResult(const std::string& text) {
+  if (g_registry.string == nullptr) {
+    Unregistered("string");
+    return nullptr;
+  }
+  return g_registry.string(text.c_str());
+}
+
+}  // namespace kestrel::interop
+
+using namespace kestrel::interop;
+
+KESTREL_EXPORT void SWIGRegisterExceptionCallbacks_Kestrel(
+    ExceptionCallback application, ExceptionCallback arithmetic, ExceptionCallback divideByZero,
+    ExceptionCallback indexOutOfRange, ExceptionCallback invalidCast, ExceptionCallback invalidOperation,
+    ExceptionCallback io, ExceptionCallback nullReference, ExceptionCallback outOfMemory, ExceptionCallback overflow,
+    ExceptionCallback system) {
+  const ExceptionCallback all[kExceptionCallbackCount] = {application,      arithmetic, divideByZero,  indexOutOfRange,
+                                                          invalidCast,      invalidOperation, io,        nullReference,
+                                                          outOfMemory,      overflow,   system};
+  for (int i = 0; i < kExceptionCallbackCount; ++i) g_registry.exceptions[i] = all[i];
+}
+
+KESTREL_EXPORT void SWIGRegisterExceptionArgumentCallbacks_Kestrel(ArgumentExceptionCallback argument,
+                                                                   ArgumentExceptionCallback argumentNull,
+                                                                   ArgumentExceptionCallback argumentOutOfRange) {
+  g_registry.arguments[0] = argument;
+  g_registry.arguments[1] = argumentNull;
+  g_registry.arguments[2] = argumentOutOfRange;
+}
+
+KESTREL_EXPORT void LibraryExceptionRegisterCallback(LibraryExceptionCallback callback) {
+  g_registry.library = callback;
+}
+
+KESTREL_EXPORT void SWIGRegisterStringCallback_Kestrel(StringCallback callback) { g_registry.string = callback; }
+
+KESTREL_EXPORT void SWIGRegisterWStringCallback_Kestrel(WStringCallback callback) { g_registry.wstring = callback; }

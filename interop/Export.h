@@ -1,0 +1,242 @@
+// The one frame of every export: argument checks, the engine exception
+// frame, the translation of exceptions into pending .NET exceptions, and the
+// conversion of the result after the frame. An export is then a few lines:
+//
+//   KESTREL_EXPORT int CSharp_Page_Rotation_get(CPage* self) {
+//     return frame::Standard({frame::ConstSelf(self, "CPage")}, [&] { return self->GetRotation(); });
+//   }
+//
+// No exception ever leaves an export: whatever no handler of the variant
+// takes is reported to .NET as an application exception.
+#pragma once
+
+#include <initializer_list>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "Source/Support/Framework/Exceptions.h"
+#include "engine/EngineTables.h"
+#include "interop/Callbacks.h"
+#include "interop/Strings.h"
+
+namespace kestrel::interop::frame {
+
+// ---- argument checks ----
+
+enum class CheckKind : unsigned char {
+  Self,          // "Attempt to dereference null C *"
+  ConstSelf,     // "Attempt to dereference null C const *"
+  Ref,           // "T & type is null"
+  ConstRef,      // "T const & type is null"
+  Value,         // "Attempt to dereference null T"
+  String,        // "null string"
+};
+
+struct Check {
+  const void* pointer;
+  CheckKind kind;
+  const char* name;
+};
+
+inline Check Self(const void* p, const char* cls) { return {p, CheckKind::Self, cls}; }
+inline Check ConstSelf(const void* p, const char* cls) { return {p, CheckKind::ConstSelf, cls}; }
+inline Check Ref(const void* p, const char* type) { return {p, CheckKind::Ref, type}; }
+inline Check ConstRef(const void* p, const char* type) { return {p, CheckKind::ConstRef, type}; }
+inline Check Value(const void* p, const char* cls) { return {p, CheckKind::Value, cls}; }
+inline Check String(const void* p) { return {p, CheckKind::String, nullptr}; }
+
+// Reports the first null argument to .NET; false when one was null.
+bool PassChecks(std::initializer_list<Check> checks);
+
+// ---- exception translation ----
+
+void SetPendingLibraryException(const QM::Framework::KestrelLibraryError& error);
+// For whatever no handler took, and for non-standard exceptions.
+void ReportUnexpected() noexcept;
+
+// The handlers of the standard frame, in their order.
+template <class F>
+bool WithStandardHandlers(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const QM::Framework::KestrelLibraryError& e) {
+    SetPendingLibraryException(e);
+  } catch (const std::invalid_argument& e) {
+    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
+  } catch (const std::domain_error& e) {
+    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
+  } catch (const std::overflow_error& e) {
+    RaiseException(ExceptionCode::Overflow, e.what());
+  } catch (const std::out_of_range& e) {
+    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
+  } catch (const std::length_error& e) {
+    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
+  } catch (const std::runtime_error& e) {
+    RaiseException(ExceptionCode::Application, e.what());
+  } catch (const std::exception& e) {
+    RaiseException(ExceptionCode::Application, e.what());
+  }
+  return false;
+}
+
+// The library variant: an engine start failure reaches .NET as an
+// application exception with its text.
+template <class F>
+bool WithLibraryHandlers(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::invalid_argument& e) {
+    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
+  } catch (const std::domain_error& e) {
+    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
+  } catch (const std::overflow_error& e) {
+    RaiseException(ExceptionCode::Overflow, e.what());
+  } catch (const std::out_of_range& e) {
+    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
+  } catch (const std::length_error& e) {
+    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
+  } catch (const std::runtime_error& e) {
+    RaiseException(ExceptionCode::Application, e.what());
+  } catch (const std::exception& e) {
+    RaiseException(ExceptionCode::Application, e.what());
+  }
+  return false;
+}
+
+// The vector variant: an index error names its parameter; an inconsistent
+// range is an argument error.
+template <class F>
+bool WithVectorHandlers(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::out_of_range& e) {
+    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, "", e.what());
+  } catch (const std::invalid_argument& e) {
+    RaiseArgumentException(ArgumentExceptionCode::Argument, e.what(), "");
+  }
+  return false;
+}
+
+template <class F>
+bool WithoutHandlers(F&& f) {
+  f();
+  return true;
+}
+
+// ---- the frame ----
+
+struct NoConversion {
+  template <class T>
+  T operator()(T&& value) const {
+    return std::forward<T>(value);
+  }
+};
+
+enum class Variant { Standard, FramedNoHandlers, Library, Plain, Vector };
+
+// Runs the checks, then the body (inside an engine frame for the framed
+// variants) under the variant's handlers, then converts the result outside
+// the frame. On any failure the result is the default one.
+template <Variant V, class Body, class Convert = NoConversion>
+auto Run(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
+  using T = std::invoke_result_t<Body&>;
+  if constexpr (std::is_void_v<T>) {
+    try {
+      if (!PassChecks(checks)) return;
+      auto call = [&] {
+        if constexpr (V == Variant::Standard || V == Variant::FramedNoHandlers) {
+          EngineExceptionFrame engineFrame;
+          body();
+        } else {
+          body();
+        }
+      };
+      if constexpr (V == Variant::Standard) {
+        WithStandardHandlers(call);
+      } else if constexpr (V == Variant::Library) {
+        WithLibraryHandlers(call);
+      } else if constexpr (V == Variant::Vector) {
+        WithVectorHandlers(call);
+      } else {
+        WithoutHandlers(call);
+      }
+    } catch (...) {
+      ReportUnexpected();
+    }
+  } else {
+    using R = std::decay_t<std::invoke_result_t<Convert&, T>>;
+    try {
+      if (!PassChecks(checks)) return R{};
+      std::optional<T> result;
+      auto call = [&] {
+        if constexpr (V == Variant::Standard || V == Variant::FramedNoHandlers) {
+          EngineExceptionFrame engineFrame;
+          result.emplace(body());
+        } else {
+          result.emplace(body());
+        }
+      };
+      bool ok;
+      if constexpr (V == Variant::Standard) {
+        ok = WithStandardHandlers(call);
+      } else if constexpr (V == Variant::Library) {
+        ok = WithLibraryHandlers(call);
+      } else if constexpr (V == Variant::Vector) {
+        ok = WithVectorHandlers(call);
+      } else {
+        ok = WithoutHandlers(call);
+      }
+      if (!ok) return R{};
+      return R(convert(std::move(*result)));
+    } catch (...) {
+      ReportUnexpected();
+      return R{};
+    }
+  }
+}
+
+template <class Body, class Convert = NoConversion>
+auto Standard(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
+  return Run<Variant::Standard>(checks, std::forward<Body>(body), std::forward<Convert>(convert));
+}
+template <class Body, class Convert = NoConversion>
+auto FramedNoHandlers(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
+  return Run<Variant::FramedNoHandlers>(checks, std::forward<Body>(body), std::forward<Convert>(convert));
+}
+template <class Body, class Convert = NoConversion>
+auto Library(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
+  return Run<Variant::Library>(checks, std::forward<Body>(body), std::forward<Convert>(convert));
+}
+template <class Body, class Convert = NoConversion>
+auto Plain(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
+  return Run<Variant::Plain>(checks, std::forward<Body>(body), std::forward<Convert>(convert));
+}
+template <class Body, class Convert = NoConversion>
+auto Vector(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
+  return Run<Variant::Vector>(checks, std::forward<Body>(body), std::forward<Convert>(convert));
+}
+
+// ---- result conversions ----
+
+// A wide string result as a new BSTR.
+struct ToBstr {
+  win::BSTR operator()(const std::u16string& text) const { return WStringToBstr(text); }
+};
+
+// A narrow string result through .NET's string callback.
+struct ToNetString {
+  void* operator()(const std::string& text) const { return MakeNarrowStringResult(text); }
+};
+
+// bool as 0 or 1.
+struct ToInt32Bool {
+  unsigned int operator()(bool value) const { return value ? 1u : 0u; }
+};
+
+}  // namespace kestrel::interop::frame
