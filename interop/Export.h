@@ -20,6 +20,7 @@
 #include "Source/Support/Framework/Exceptions.h"
 #include "engine/EngineTables.h"
 #include "interop/Callbacks.h"
+#include "interop/Handover.h"
 #include "interop/Strings.h"
 
 namespace kestrel::interop::frame {
@@ -232,6 +233,28 @@ struct ToBstr {
 // A narrow string result through .NET's string callback.
 struct ToNetString {
   void* operator()(const std::string& text) const { return MakeNarrowStringResult(text); }
+};
+
+// A value or new object handed to .NET through its class's factory callback
+// with ownership; the export itself returns 0.
+struct Deliver {
+  FactoryClass cls;
+  template <class T>
+  int operator()(T&& value) const {
+    HandOverCopy(cls, value);
+    return 0;
+  }
+};
+
+// A new object (owned by the body's unique_ptr) handed to .NET with
+// ownership; null hands nothing.
+struct DeliverNew {
+  FactoryClass cls;
+  template <class T>
+  int operator()(std::unique_ptr<T> object) const {
+    HandOverNew(cls, std::move(object));
+    return 0;
+  }
 };
 
 // bool as 0 or 1.

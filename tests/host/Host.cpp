@@ -19,7 +19,8 @@ namespace {
 
 struct ThreadState {
   std::vector<Pending> pending;
-  std::vector<Proxy> proxies;
+  std::vector<Proxy> proxies;  // handed over, not yet looked at
+  std::vector<Proxy> kept;     // looked at; alive until ReleaseProxies
   std::deque<std::string> strings;  // .NET strings made by the string callback
 };
 
@@ -90,7 +91,10 @@ const char* KindName(Kind kind) {
   return names[static_cast<int>(kind)];
 }
 
+void RegisterKnownDeleters();
+
 void Install() {
+  RegisterKnownDeleters();
   SWIGRegisterExceptionCallbacks_Kestrel(
       &OnException<Kind::Application>, &OnException<Kind::Arithmetic>, &OnException<Kind::DivideByZero>,
       &OnException<Kind::IndexOutOfRange>, &OnException<Kind::InvalidCast>, &OnException<Kind::InvalidOperation>,
@@ -156,11 +160,13 @@ void* ExpectProxy(FactoryClass cls, std::int32_t owned) {
   const Proxy p = TakeProxy();
   EXPECT_EQ(kestrel::interop::FactoryClassName(p.cls), std::string(kestrel::interop::FactoryClassName(cls)));
   EXPECT_EQ(p.owned, owned);
+  State().kept.push_back(p);
   return p.object;
 }
 
 void ReleaseProxies() {
-  auto proxies = std::exchange(State().proxies, {});
+  auto proxies = std::exchange(State().kept, {});
+  for (const Proxy& p : std::exchange(State().proxies, {})) proxies.push_back(p);
   for (const Proxy& p : proxies) {
     if (!p.owned) continue;
     Deleter deleter = nullptr;

@@ -69,12 +69,17 @@ bool NoPending();
 Pending ExpectPending(Kind kind, const std::string& message,
                       std::optional<std::optional<std::string>> paramName = std::nullopt);
 
-// The proxies handed to this thread, oldest first; taking one removes it
-// without freeing the object.
+// The proxies handed to this thread and not yet looked at, oldest first;
+// taking one removes it without freeing the object.
 std::vector<Proxy>& Proxies();
 Proxy TakeProxy();
-// Exactly one proxy of that class; removes it and returns its object.
+// Exactly one new proxy, of that class and ownership; returns its object,
+// which stays alive (as .NET's proxy would) until ReleaseProxies.
 void* ExpectProxy(FactoryClass cls, std::int32_t owned);
+template <class T>
+T* Expect(FactoryClass cls, std::int32_t owned = 1) {
+  return static_cast<T*>(ExpectProxy(cls, owned));
+}
 // Frees every owned proxy through its class's delete export, then forgets
 // all.
 void ReleaseProxies();

@@ -1,0 +1,24 @@
+// The delete exports of the classes the host may be handed, as .NET's
+// proxies would call them.
+#include "interop/GeometryExports.h"
+#include "interop/LibraryExports.h"
+#include "tests/host/Host.h"
+
+namespace host {
+
+template <class T, void (*Delete)(T*)>
+void DeleteAs(void* object) {
+  Delete(static_cast<T*>(object));
+}
+
+void RegisterKnownDeleters() {
+  using namespace kestrel;
+  SetDeleter(FactoryClass::Matrix, &DeleteAs<CMatrix, CSharp_delete_Matrix>);
+  SetDeleter(FactoryClass::Point, &DeleteAs<CPoint, CSharp_delete_Point>);
+  SetDeleter(FactoryClass::Quad, &DeleteAs<CQuad, CSharp_delete_Quad>);
+  SetDeleter(FactoryClass::Rect, &DeleteAs<CRect, CSharp_delete_Rect>);
+  SetDeleter(FactoryClass::Library, &DeleteAs<CLibrary, CSharp_delete_Library>);
+  SetDeleter(FactoryClass::LogParams, &DeleteAs<CLogParams, CSharp_delete_LogParams>);
+}
+
+}  // namespace host
