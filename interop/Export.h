@@ -110,7 +110,8 @@ bool WithLibraryHandlers(F&& f) {
 }
 
 // The vector variant: an index error names its parameter; an inconsistent
-// range is an argument error.
+// range is an argument error; a vector too long is an index error, as in
+// the standard frame.
 template <class F>
 bool WithVectorHandlers(F&& f) {
   try {
@@ -120,6 +121,8 @@ bool WithVectorHandlers(F&& f) {
     RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, "", e.what());
   } catch (const std::invalid_argument& e) {
     RaiseArgumentException(ArgumentExceptionCode::Argument, e.what(), "");
+  } catch (const std::length_error& e) {
+    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
   }
   return false;
 }

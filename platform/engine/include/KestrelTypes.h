@@ -44,6 +44,14 @@ struct CosObj {
   ASUns32 b = 0;
 };
 
+// A range of pages: the first and last page (counted from 0) and the
+// engine's page-selection code.
+struct PDPageRange {
+  ASInt32 StartPage = 0;
+  ASInt32 EndPage = 0;
+  ASInt32 PageSpec = 0;
+};
+
 // Start-up record of KestrelInit. Directory strings are UTF-16 and
 // NUL-terminated; they need to live only during the call.
 struct KestrelInitRecord {

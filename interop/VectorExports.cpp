@@ -1,0 +1,3 @@
+#include "interop/VectorExports.h"
+
+KESTREL_VALUE_VECTORS(KESTREL_VECTOR_EXPORTS)
