@@ -1,5 +1,8 @@
 #include "Documents.h"
 
+#include <limits>
+
+#include "CosInternal.h"
 #include "Handles.h"
 
 namespace kestrel::engine {
@@ -10,6 +13,23 @@ HandleRegistry<Document, PDDoc>& Registry() {
   return registry;
 }
 
+Document& LiveDocument(PDDoc doc) {
+  Document* document = Registry().Find(doc);
+  if (document == nullptr) cos::Fail(kErrBadParameter);
+  return *document;
+}
+
+// Gives one reference back; the last one closes the document, its Cos
+// document and every handle of it.
+void DropReference(PDDoc doc) {
+  cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (--document.references > 0) return;
+    cos::CloseCosDocument(document.cos);
+    Registry().Remove(doc);
+  });
+}
+
 }  // namespace
 
 Document& GetDocument(PDDoc doc) {
@@ -18,20 +38,51 @@ Document& GetDocument(PDDoc doc) {
   return *document;
 }
 
+Document* FindDocument(PDDoc doc) { return Registry().Find(doc); }
+
 long LiveDocumentCount() { return Registry().LiveCount(); }
 
 namespace slots::PDModel {
 
 PDDoc CreateDocument() {
-  auto document = std::make_unique<Document>();
-  document->pdf = std::make_unique<QPDF>();
-  document->pdf->emptyPDF();
-  return Registry().Add(std::move(document));
+  return cos::Run([&] {
+    auto pdf = std::make_unique<QPDF>();
+    pdf->emptyPDF();
+    auto document = std::make_unique<Document>();
+    Document* made = document.get();
+    const PDDoc handle = Registry().Add(std::move(document));
+    try {
+      made->cos = cos::OpenCosDocument(std::move(pdf), handle);
+    } catch (...) {
+      Registry().Remove(handle);
+      throw;
+    }
+    return handle;
+  });
 }
 
-void CloseDocument(PDDoc doc) {
-  Document& document = GetDocument(doc);
-  if (--document.references == 0) Registry().Remove(doc);
+void AcquireDocument(PDDoc doc) {
+  cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (document.references == std::numeric_limits<int>::max()) cos::Fail(kErrBadParameter);
+    ++document.references;
+  });
+}
+
+void ReleaseDocument(PDDoc doc) { DropReference(doc); }
+
+void CloseDocument(PDDoc doc) { DropReference(doc); }
+
+CosDoc GetCosDoc(PDDoc doc) {
+  return cos::Run([&] { return LiveDocument(doc).cos; });
+}
+
+PDDoc GetDocFromCosDoc(CosDoc doc) {
+  return cos::Run([&] {
+    const PDDoc owner = cos::GetCosDocument(doc).Owner();
+    if (owner == nullptr) cos::Fail(kErrNoPDDoc);
+    return owner;
+  });
 }
 
 }  // namespace slots::PDModel

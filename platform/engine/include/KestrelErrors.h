@@ -5,7 +5,9 @@
 
 // KESTREL_ERROR(name, code, message)
 #define KESTREL_ERRORS(E)                                                             \
+  E(kErrNoDocument, 23, "The object does not belong to a document.")                 \
   E(kErrBadFitName, 46, "The destination fit type is not valid.")                    \
+  E(kErrNoPDDoc, 68, "The Cos document does not belong to a PDF document.")          \
   E(kErrGeneral, 0x40000001, "General error")                                        \
   E(kErrNoMemory, 0x40000002, "Out of memory.")                                      \
   E(kErrBadParameter, 0x40000003, "Bad parameter")                                   \
@@ -14,6 +16,14 @@
   E(kErrUnknownPathType, 0x40010001, "Unknown file name type")                      \
   E(kErrBadPathName, 0x40010002, "Bad file name")                                    \
   E(kErrFileOpen, 0x40010003, "The file could not be opened.")                       \
+  E(kErrCosInvalidObject, 0x40020001, "The PDF object no longer exists.")             \
+  E(kErrCosWrongType, 0x40020002, "The PDF object is not of the type needed.")       \
+  E(kErrCosOtherDocument, 0x40020003, "The PDF object belongs to another document.") \
+  E(kErrCosRange, 0x40020004, "The index is out of range.")                          \
+  E(kErrCosTooDeep, 0x40020005, "The PDF object is nested too deeply.")              \
+  E(kErrCosCycle, 0x40020006, "A direct object cannot be stored inside itself.")     \
+  E(kErrCosFailure, 0x40020007, "The PDF object could not be read or changed.")      \
+  E(kErrCosHandlesExhausted, 0x40020008, "The document has no object handles left.") \
   E(kErrNoPermission, 0x40030028, "This operation is not permitted.")                \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 

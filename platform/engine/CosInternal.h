@@ -1,0 +1,138 @@
+// The object layer's own state: Cos documents, their handle tables, and the
+// one lock that serialises the layer (qpdf's objects are not synchronised,
+// and a document may be reached from more than one thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <unordered_map>
+
+#include "EngineInternal.h"
+#include "KestrelCosTypes.h"
+
+namespace kestrel::engine::cos {
+
+// How deep copies and comparisons follow direct arrays and dictionaries
+// inside each other: a little above what the qpdf parser accepts (500), so
+// every parsed object fits, and shallow enough for any thread's stack.
+inline constexpr int kMaxNestingDepth = 512;
+
+// Inside the layer errors are thrown as CosError; Run turns them into an
+// engine error once the lock is released, so a frame handler never runs
+// while the layer is locked or from inside a catch of ours.
+struct CosError {
+  ASErrorCode code;
+};
+[[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code}; }
+
+std::recursive_mutex& LayerMutex();
+
+template <class Body>
+auto Run(Body&& body) -> decltype(body()) {
+  ASErrorCode code = kErrCosFailure;
+  try {
+    std::lock_guard<std::recursive_mutex> lock(LayerMutex());
+    return body();
+  } catch (const CosError& e) {
+    code = e.code;
+  } catch (const std::bad_alloc&) {
+    code = kErrNoMemory;
+  } catch (const std::exception&) {  // qpdf: damaged or unreadable objects
+    code = kErrCosFailure;
+  }
+  Raise(code);
+}
+
+struct ObjGenHash {
+  std::size_t operator()(const QPDFObjGen& og) const {
+    return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 32) |
+                                      static_cast<std::uint32_t>(og.getGen()));
+  }
+};
+
+// One handle of a document's table.
+struct Entry {
+  ASUns32 serial = 0;  // word b of the handle
+  QPDFObjectHandle object;
+  // Where the entry is interned: by object number for an indirect object,
+  // by the qpdf object itself for a direct one.
+  bool indirect = false;
+  QPDFObjGen objGen;
+  const QPDFObject* identity = nullptr;
+  bool hex = false;
+  // The bytes StringBytes hands out, made on first use.
+  std::unique_ptr<std::string> bytes;
+};
+
+class CosDocument {
+ public:
+  CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner);
+
+  ASUns32 Id() const { return id_; }
+  CosDoc Handle() const { return reinterpret_cast<CosDoc>(static_cast<std::uintptr_t>(id_)); }
+  QPDF& Pdf() { return *pdf_; }
+  PDDoc Owner() const { return owner_; }
+
+  // The handle of an object of this document: the one it already has, or a
+  // new one. Every PDF null gives the null object.
+  CosObj Intern(QPDFObjectHandle object);
+  // The entry of a handle number, or null.
+  Entry* Find(ASUns32 serial);
+  // The entry an object of this document is interned under, or null.
+  Entry* FindByObject(QPDFObjectHandle& object);
+  // Ends a handle; nothing when it is not live.
+  void Forget(ASUns32 serial);
+  long HandleCount() const { return static_cast<long>(entries_.size()); }
+
+ private:
+  ASUns32 id_;
+  std::unique_ptr<QPDF> pdf_;  // declared first: outlives the handles
+  PDDoc owner_;
+  ASUns32 nextSerial_ = 1;
+  std::unordered_map<ASUns32, Entry> entries_;
+  std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
+  std::unordered_map<const QPDFObject*, ASUns32> direct_;
+};
+
+// Documents of the layer; the callers hold the layer's lock.
+CosDocument* FindCosDocument(ASUns32 id);
+CosDocument& GetCosDocument(CosDoc doc);  // fails with kErrBadParameter
+CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner);
+void CloseCosDocument(CosDoc doc);
+long CosDocumentCount();
+long CosHandleCount();
+
+// A handle looked up: the null object has neither document nor entry.
+struct Resolved {
+  CosDocument* doc = nullptr;
+  Entry* entry = nullptr;
+  bool IsNull() const { return entry == nullptr; }
+};
+// Fails with kErrCosInvalidObject for a dead or unknown handle.
+Resolved Resolve(CosObj obj);
+// The live object of a handle, or null for a dead or unknown one.
+Entry* TryResolve(CosObj obj, CosDocument** doc = nullptr);
+
+// The engine's type code of a qpdf object.
+ASInt32 TypeOf(QPDFObjectHandle& object);
+
+// The order of two objects (negative, 0, positive), each with the id of the
+// document its references belong to (0 for the null object).
+int CompareObjects(ASUns32 dx, QPDFObjectHandle x, ASUns32 dy, QPDFObjectHandle y);
+
+// The value of a number at the engine's single precision: a real's text
+// read as a float (saturated at the float range), or an integer converted.
+float NumberValue(QPDFObjectHandle& number);
+
+// Calls visit with each direct object inside root, root's own dictionary
+// for a stream, each once; references are not followed. The walk keeps its
+// own stack, so depth costs no recursion. visit returns false to stop.
+void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit);
+
+}  // namespace kestrel::engine::cos
