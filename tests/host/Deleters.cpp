@@ -1,6 +1,8 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
+#include "document/DocumentExports.h"
 #include "interop/GeometryExports.h"
+#include "objects/PDFObjectExports.h"
 #include "interop/LibraryExports.h"
 #include "tests/host/Host.h"
 
@@ -19,6 +21,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Rect, &DeleteAs<CRect, CSharp_delete_Rect>);
   SetDeleter(FactoryClass::Library, &DeleteAs<CLibrary, CSharp_delete_Library>);
   SetDeleter(FactoryClass::LogParams, &DeleteAs<CLogParams, CSharp_delete_LogParams>);
+  SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
+  for (FactoryClass cls : {FactoryClass::PDFObject, FactoryClass::PDFArray, FactoryClass::PDFBoolean, FactoryClass::PDFDict,
+                           FactoryClass::PDFInteger, FactoryClass::PDFName, FactoryClass::PDFReal, FactoryClass::PDFStream,
+                           FactoryClass::PDFString}) {
+    SetDeleter(cls, &DeleteAs<CPDFObject, CSharp_delete_PDFObject>);
+  }
 }
 
 }  // namespace host

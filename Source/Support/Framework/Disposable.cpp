@@ -196,6 +196,11 @@ Disposable::~Disposable() {
   if (manager_) RunLogged([&] { manager_->ProcessPending(false); });
 }
 
+const Container& Disposable::GetParentContainer() const {
+  if (!parent_) throw std::runtime_error(kObjectInvalidMessage);
+  return *parent_;
+}
+
 void Disposable::ConnectParentDisposal() {
   boost::shared_ptr<ContainerImpl> parent(parent_->GetContainerLink().Lock());
   if (!parent) throw boost::bad_weak_ptr();

@@ -130,6 +130,8 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   const char* GetReason() const { return reason_; }
   std::int32_t GetObjectId() const { return objectId_; }
   const boost::shared_ptr<DisposalManager>& GetOwningManager() const { return manager_; }
+  // The copy of the container this object was made under.
+  const Container& GetParentContainer() const;
 
   // Objects under the global root may be called from any thread; their calls
   // and disposal are serialised by this lock. Null for thread-bound objects.

@@ -4,6 +4,7 @@
 
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/tss.hpp>
+#include <type_traits>
 
 #include "Source/Support/Framework/Container.h"
 #include "Source/Support/Framework/Disposable.h"
@@ -31,19 +32,31 @@ class SerializedCheckValid final : public PrefixSuffixBase<T> {
   }
 };
 
+// Takes a new implementation object, made on the heap under its parent:
+// owns it with the disposal deleter and joins it to its parent's disposal.
+template <class T>
+boost::shared_ptr<T> AdoptImplementation(T* object) {
+  boost::shared_ptr<T> owned(object, Disposable::Deleter());
+  owned->ConnectParentDisposal();
+  return owned;
+}
+
 template <class T>
 class HasImplementation {
  public:
   // Builds a new implementation object: make() returns it on the heap,
   // already constructed under its parent.
-  template <class Make>
+  template <class Make, class = std::enable_if_t<std::is_invocable_v<Make&>>>
   explicit HasImplementation(Make&& make) {
-    boost::shared_ptr<T> object(make(), Disposable::Deleter());
-    object->ConnectParentDisposal();
+    boost::shared_ptr<T> object = AdoptImplementation<T>(make());
     impl_ = GuardedLink(object);
     disposer_ = object->CreateDisposer();
     disposable_ = WrappedSharedPtr<Disposable>(object, {});
   }
+
+  // A handle on an object with the share of its Disposer that it counts on.
+  HasImplementation(const boost::shared_ptr<T>& object, boost::shared_ptr<Disposable::Disposer> disposer)
+      : impl_(GuardedLink(object)), disposer_(std::move(disposer)), disposable_(object, {}) {}
 
   // Another handle on an existing object; it counts on the object's live
   // Disposer, or on a new one when the object has none.

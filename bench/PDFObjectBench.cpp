@@ -1,0 +1,72 @@
+// Creating and reading 100,000 integers in a dictionary: through the object
+// model (an engine frame and a wrapper per value, as the exports do) and
+// through qpdf directly.
+#include <benchmark/benchmark.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <string>
+#include <vector>
+
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/Library.h"
+#include "objects/PDFObject.h"
+
+namespace {
+
+constexpr int kCount = 100000;
+
+std::vector<std::string> Keys() {
+  std::vector<std::string> keys;
+  for (int i = 0; i < kCount; ++i) keys.push_back("K" + std::to_string(i));
+  return keys;
+}
+
+void ModelDictionary(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::vector<std::string> keys = Keys();
+  for (auto _ : state) {
+    kestrel::CDocument document;
+    const kestrel::CosDoc doc = kestrel::engine::PDModel::GetCosDoc(document.GetPDDoc());
+    kestrel::CosObj dict;
+    {
+      kestrel::EngineExceptionFrame frame;
+      dict = kestrel::engine::Cos::NewDict(doc, 0, 0);
+    }
+    for (int i = 0; i < kCount; ++i) {
+      kestrel::EngineExceptionFrame frame;
+      kestrel::engine::Cos::DictPutByText(dict, keys[i].c_str(), kestrel::engine::Cos::NewInteger(doc, 0, i));
+    }
+    long sum = 0;
+    for (int i = 0; i < kCount; ++i) {
+      kestrel::EngineExceptionFrame frame;
+      std::unique_ptr<kestrel::CPDFObject> value(
+          kestrel::CreatePDFObject(&document, kestrel::engine::Cos::DictGetByText(dict, keys[i].c_str())));
+      sum += kestrel::engine::Cos::IntegerValue(value->GetCosObj());
+    }
+    benchmark::DoNotOptimize(sum);
+    document.Close();
+  }
+}
+BENCHMARK(ModelDictionary)->Unit(benchmark::kMillisecond);
+
+void QpdfDictionary(benchmark::State& state) {
+  std::vector<std::string> keys = Keys();
+  for (auto& key : keys) key = "/" + key;
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    for (int i = 0; i < kCount; ++i) dict.replaceKey(keys[i], QPDFObjectHandle::newInteger(i));
+    long sum = 0;
+    for (int i = 0; i < kCount; ++i) sum += dict.getKey(keys[i]).getIntValue();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(QpdfDictionary)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

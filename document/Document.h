@@ -1,0 +1,96 @@
+// The document: one engine document (PDDoc) per implementation, and on each
+// thread at most one implementation per engine document, found through the
+// thread's map of known documents.
+#pragma once
+
+#include <boost/shared_ptr.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "KestrelTypes.h"
+#include "Source/Support/Framework/HasImplementation.h"
+
+namespace kestrel {
+
+using QM::Framework::Container;
+using QM::Framework::ContainerImpl;
+using QM::Framework::Disposable;
+using QM::Framework::HasImplementation;
+using QM::Framework::WrappedSharedPtr;
+
+// The framework's shared wide string: a document's stored file name and
+// password.
+using UTF16String = std::u16string;
+
+class CDocumentImpl : public ContainerImpl, public Disposable {
+ public:
+  // Under the calling thread's library.
+  CDocumentImpl();
+  ~CDocumentImpl() override;
+
+  // Disposes the document's children, then closes the engine document and
+  // forgets it in the thread's map.
+  void OnDispose() override;
+  // A registered document is valid while it is open.
+  bool Valid() override { return !bound_ || pdDoc_ != nullptr; }
+
+  PDDoc GetPDDoc() const { return pdDoc_; }
+  void Bind(PDDoc doc) {
+    pdDoc_ = doc;
+    bound_ = true;
+  }
+
+  boost::shared_ptr<UTF16String> fileName;
+  boost::shared_ptr<UTF16String> password;
+
+ private:
+  PDDoc pdDoc_ = nullptr;
+  bool bound_ = false;
+};
+
+// The implementation of an engine document on this thread, with the share
+// of its Disposer that a new handle counts on.
+struct DocumentLink {
+  boost::shared_ptr<CDocumentImpl> impl;
+  boost::shared_ptr<Disposable::Disposer> disposer;
+};
+
+// Takes a document handle carrying one engine reference: shares the
+// implementation the thread knows for it (and gives the reference back), or
+// makes and enters a new one (which keeps it).
+DocumentLink RegisterDocumentImpl(PDDoc doc);
+// The live implementation the thread knows for a handle, or null; never
+// creates the thread's map.
+boost::shared_ptr<CDocumentImpl> LookUpDocumentImpl(PDDoc doc);
+
+// Raises the engine error code as a KestrelLibraryError with the title.
+[[noreturn]] void RaiseDocumentError(std::int32_t code, const std::u16string& title);
+
+class CDocument : public HasImplementation<CDocumentImpl>, public Container {
+ public:
+  // A new empty document.
+  CDocument();
+  // Takes over one engine reference of the handle.
+  explicit CDocument(PDDoc doc);
+  // Another handle on a known implementation.
+  explicit CDocument(const boost::shared_ptr<CDocumentImpl>& impl);
+  ~CDocument() override = default;
+  CDocument(const CDocument&) = default;
+  CDocument& operator=(const CDocument&) = default;
+
+  PDDoc GetPDDoc() const;
+  void Close();
+  // A new handle on the thread's document for the engine document, or null.
+  static CDocument* FindByPDDoc(PDDoc doc);
+
+  std::int16_t PendingMinorVersion = -1;
+  std::int16_t PendingMajorVersion = -1;
+  std::uint32_t CloneAsPDFADocumentSaveFlags = 0;
+  std::uint32_t CloneAsPDFXDocumentSaveFlags = 0;
+
+ private:
+  explicit CDocument(DocumentLink link);
+};
+
+}  // namespace kestrel

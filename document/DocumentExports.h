@@ -1,0 +1,10 @@
+// The exports of Document.
+#pragma once
+
+#include "document/Document.h"
+#include "interop/Callbacks.h"
+
+KESTREL_EXPORT int CSharp_new_Document__SWIG_0();
+KESTREL_EXPORT void CSharp_delete_Document(kestrel::CDocument* self);
+KESTREL_EXPORT void CSharp_Document_DisposeChildren(kestrel::CDocument* self);
+KESTREL_EXPORT void CSharp_Document_Close(kestrel::CDocument* self);

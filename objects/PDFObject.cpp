@@ -1,0 +1,199 @@
+#include "objects/PDFObject.h"
+
+#include "objects/PDFArray.h"
+#include "objects/PDFDict.h"
+#include "objects/PDFScalars.h"
+#include "objects/PDFStream.h"
+#include "objects/PDFString.h"
+
+#include <stdexcept>
+
+#include "KestrelErrors.h"
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/Library.h"
+
+namespace kestrel {
+
+// ---- the object model's engine frames ----
+
+void ThrowASExceptionInfo() { throw VKestrelException::ASExceptionInfo(); }
+
+void PushEngineExceptionFrame() { engine::Core::PushExceptionFrame(0, &ThrowASExceptionInfo); }
+
+void PopEngineExceptionFrame() { engine::Core::PopExceptionFrame(); }
+
+ObjectModelEngineFrame::ObjectModelEngineFrame() { PushEngineExceptionFrame(); }
+
+ObjectModelEngineFrame::~ObjectModelEngineFrame() {
+  try {
+    PopEngineExceptionFrame();
+  } catch (...) {
+    // Popping a frame the engine holds cannot fail; nothing to report here.
+  }
+}
+
+// ---- CPDFObjectImpl ----
+
+CPDFObjectImpl::CPDFObjectImpl(const Container& parent) : Disposable(parent) {}
+
+CPDFObjectImpl::~CPDFObjectImpl() {
+  try {
+    DisposeConnectedChildren();
+  } catch (const std::exception& e) {
+    QM::Framework::LogDisposalFailure(e.what());
+  }
+}
+
+void CPDFObjectImpl::OnDispose() {
+  DisposeConnectedChildren();
+  cosObj = engine::Cos::NewNull();
+}
+
+bool CPDFObjectImpl::Valid() { return !checkType || engine::Cos::ObjGetType(cosObj) == expectedType; }
+
+void CPDFObjectImpl::Attach(CosObj obj) {
+  cosObj = obj;
+  expectedType = engine::Cos::ObjGetType(obj);
+  checkType = true;
+}
+
+// ---- CPDFObject ----
+
+CPDFObject::CPDFObject(const Container& parent)
+    : HasImplementation([&] { return new CPDFObjectImpl(parent); }), Container(ContainerPart()) {}
+
+CPDFObject::CPDFObject(const Container& parent, CosObj obj) : CPDFObject(parent) { Impl()->Attach(obj); }
+
+CPDFObject::CPDFObject(CosObj neighbour)
+    : HasImplementation([&] { return new CPDFObjectImpl(*GetCosObjContainer(neighbour, nullptr)); }),
+      Container(ContainerPart()) {}
+
+CosObj CPDFObject::GetCosObj() const { return Impl()->cosObj; }
+
+bool CPDFObject::GetIndirect() const { return engine::Cos::ObjIsIndirect(GetCosObj()) != 0; }
+
+std::int32_t CPDFObject::GetID() const {
+  if (!GetIndirect()) throw std::runtime_error("Attempt to get an ID number for a direct PDFObject");
+  return engine::Cos::ObjGetNumber(GetCosObj());
+}
+
+std::int32_t CPDFObject::GetGeneration() const {
+  if (!GetIndirect()) throw std::runtime_error("Attempt to get a generation number for a direct PDFObject");
+  return static_cast<std::int32_t>(engine::Cos::ObjGetGeneration(GetCosObj()));
+}
+
+std::int32_t CPDFObject::GetPDFHashValue() const { return engine::Cos::ObjHash(GetCosObj()); }
+
+bool CPDFObject::SameTypeEquals(const CPDFObject& other) const {
+  if (&other == this) return true;
+  return engine::Cos::ObjEqual(GetCosObj(), other.GetCosObj()) != 0;
+}
+
+std::int32_t CPDFObject::CompareTo(const CPDFObject& other) const {
+  const std::int32_t order = engine::Cos::ObjCompare(GetCosObj(), other.GetCosObj());
+  return order < 0 ? 0 : order == 0 ? 1 : 2;
+}
+
+void CPDFObject::Destroy() {
+  engine::Cos::ObjDestroy(GetCosObj());
+  // The engine object is gone: later calls fail in the guard.
+  GetDisposable().Get()->Dispose();
+}
+
+CDocument* CPDFObject::GetDocument() const {
+  const CosDoc cosDoc = engine::Cos::ObjGetDoc(GetCosObj());
+  return CDocument::FindByPDDoc(engine::PDModel::GetDocFromCosDoc(cosDoc));
+}
+
+CosDoc CPDFObject::CosDocOf(const CDocument& document) { return engine::PDModel::GetCosDoc(document.GetPDDoc()); }
+
+CosDoc CPDFObject::CosDocOf(const CPDFObject& neighbour) { return engine::Cos::ObjGetDoc(neighbour.GetCosObj()); }
+
+const Container& CPDFObject::GetParentContainer() const { return Impl()->GetParentContainer(); }
+
+CPDFObject* CPDFObject::CopyInto(CosDoc target, bool indirect) const {
+  const CosObj copy = engine::Cos::ObjCopy(GetCosObj(), target, indirect ? 1 : 0);
+  // The copy belongs with its own document when the thread knows it, else
+  // with this object's siblings.
+  const boost::shared_ptr<const Container> owner = GetCosObjContainer(copy, &GetParentContainer());
+  return CreatePDFObject(owner.get(), copy);
+}
+
+CPDFObject* CPDFObject::Clone() const { return CopyInto(engine::Cos::ObjGetDoc(GetCosObj()), GetIndirect()); }
+
+CPDFObject* CPDFObject::Clone(const CDocument& document) const { return Clone(document, GetIndirect()); }
+
+CPDFObject* CPDFObject::Clone(const CDocument& document, bool indirect) const {
+  return CopyInto(engine::PDModel::GetCosDoc(document.GetPDDoc()), indirect);
+}
+
+CPDFObject* CPDFObject::Clone(const CPDFObject& neighbour) const { return Clone(neighbour, GetIndirect()); }
+
+CPDFObject* CPDFObject::Clone(const CPDFObject& neighbour, bool indirect) const {
+  return CopyInto(engine::Cos::ObjGetDoc(neighbour.GetCosObj()), indirect);
+}
+
+std::u16string CPDFObject::FieldsToString() const {
+  std::u16string text = u"Indirect=";
+  if (!GetIndirect()) return text + u"false";
+  const std::string numbers = ", ID=" + std::to_string(GetID()) + ", Generation=" + std::to_string(GetGeneration());
+  return text + u"true" + std::u16string(numbers.begin(), numbers.end());
+}
+
+std::u16string CPDFObject::ToString() const { return u"[ PDFObject: " + FieldsToString() + u" ]"; }
+
+// ---- factory and owner ----
+
+CPDFObject* CreatePDFObject(const Container* parent, CosObj obj) {
+  if (parent == nullptr) throw std::runtime_error("A PDF object needs a parent container");
+  const Container& owner = *parent;
+  switch (engine::Cos::ObjGetType(obj)) {
+    case kCosNull: return nullptr;
+    case kCosInteger: return new CPDFInteger(owner, obj);
+    case kCosReal: return new CPDFReal(owner, obj);
+    case kCosBoolean: return new CPDFBoolean(owner, obj);
+    case kCosName: return new CPDFName(owner, obj);
+    case kCosString: return new CPDFString(owner, obj);
+    case kCosDict: return new CPDFDict(owner, obj);
+    case kCosArray: return new CPDFArray(owner, obj);
+    case kCosStream: return new CPDFStream(owner, obj);
+    default: return new CPDFObject(owner, obj);
+  }
+}
+
+namespace {
+
+// A container that owns a copy of the current library's container part.
+boost::shared_ptr<const Container> LibraryContainer() {
+  const CLibrary library = CLibrary::GetCurrentLibrary();
+  return boost::shared_ptr<const Container>(new Container(library));
+}
+
+}  // namespace
+
+boost::shared_ptr<const Container> GetCosObjContainer(CosObj obj, const Container* fallback) {
+  CosDoc cosDoc = nullptr;
+  try {
+    ObjectModelEngineFrame frame;
+    cosDoc = engine::Cos::ObjGetDoc(obj);
+  } catch (const VKestrelException::ASExceptionInfo&) {
+    const ASErrorCode code = engine::Core::GetErrorCode();
+    if (code == kErrNoDocument) return LibraryContainer();
+    engine::Core::RaiseError(code);
+  }
+
+  std::unique_ptr<CDocument> document;
+  try {
+    ObjectModelEngineFrame frame;
+    document.reset(CDocument::FindByPDDoc(engine::PDModel::GetDocFromCosDoc(cosDoc)));
+  } catch (const VKestrelException::ASExceptionInfo&) {
+    const ASErrorCode code = engine::Core::GetErrorCode();
+    if (code != kErrNoPDDoc) engine::Core::RaiseError(code);
+  }
+  if (document) return boost::shared_ptr<const Container>(document.release());
+  if (fallback != nullptr) return boost::shared_ptr<const Container>(fallback, [](const Container*) {});
+  return LibraryContainer();
+}
+
+}  // namespace kestrel
