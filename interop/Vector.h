@@ -3,6 +3,7 @@
 // traits; KESTREL_VECTOR_EXPORTS makes its 23 exports.
 #pragma once
 
+#include <boost/shared_ptr.hpp>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -261,6 +262,22 @@ struct PassRecord {
   static frame::Check CheckIn(In value, const char* valueType) { return frame::ConstRef(value, valueType); }
   static E FromIn(In value) { return *value; }
   static Out ToOut(const E& e) { return new E(e); }
+};
+
+// Shared model objects: a clone of the object enters (a null object is
+// refused), and a clone of the element leaves through its hand-over; the
+// export itself returns null.
+template <class Base, std::int32_t (*HandOver)(Base*, std::int32_t)>
+struct PassShared {
+  using Elem = boost::shared_ptr<Base>;
+  using In = Base*;
+  using Out = void*;
+  static frame::Check CheckIn(In value, const char* valueType) { return frame::ConstRef(value, valueType); }
+  static Elem FromIn(In value) { return Elem(value->QM_SWIG_Internal_Clone()); }
+  static Out ToOut(const Elem& e) {
+    if (e) HandOver(e->QM_SWIG_Internal_Clone(), kOwned);
+    return nullptr;
+  }
 };
 
 }  // namespace kestrel::interop

@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "document/DocumentExports.h"
 #include "interop/GeometryExports.h"
+#include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
 #include "interop/LibraryExports.h"
 #include "tests/host/Host.h"
@@ -27,6 +28,8 @@ void RegisterKnownDeleters() {
                            FactoryClass::PDFString}) {
     SetDeleter(cls, &DeleteAs<CPDFObject, CSharp_delete_PDFObject>);
   }
+  SetDeleter(FactoryClass::PDFArray, &DeleteAs<CPDFArray, CSharp_delete_PDFArray>);
+  SetDeleter(FactoryClass::PDFDict, &DeleteAs<CPDFDict, CSharp_delete_PDFDict>);
 }
 
 }  // namespace host

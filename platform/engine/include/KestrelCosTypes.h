@@ -15,6 +15,9 @@ using ASReal = float;
 struct CosDocRec;
 using CosDoc = CosDocRec*;
 
+// Called by Cos ObjEnum for each entry; a zero answer stops the walk.
+using CosObjEnumProc = ASBool (*)(CosObj key, CosObj value, void* data);
+
 // What Cos ObjGetType answers. A destroyed or unknown handle answers
 // kCosNull as well, so a holder that recorded another type notices.
 inline constexpr ASInt32 kCosNull = 0;

@@ -146,9 +146,19 @@
   S(Cos, 0x208, DictHasKeyByAtom, kestrel::ASBool, (kestrel::CosObj dict, kestrel::ASAtom key))           \
   S(Cos, 0x20c, DictPutByAtom, void, (kestrel::CosObj dict, kestrel::ASAtom key, kestrel::CosObj value))  \
   S(Cos, 0x210, DictRemoveByAtom, void, (kestrel::CosObj dict, kestrel::ASAtom key))                      \
+  /* Enumeration: proc(key, value, data) for each entry of a dictionary in   \
+     key order, proc(element, null, data) for each element of an array;      \
+     other objects have no entries. The entries are taken before the first   \
+     call, so proc may change the object. A zero answer stops the walk,      \
+     which then answers 0; a finished walk answers 1. */                     \
+  S(Cos, 0x010, ObjEnum, kestrel::ASBool, (kestrel::CosObj obj, kestrel::CosObjEnumProc proc, void* data)) \
   /* Documents */                                                                                         \
   S(Cos, 0x21c, DocGetRoot, kestrel::CosObj, (kestrel::CosDoc doc)) /* the catalog */                      \
   S(PDModel, 0x118, AcquireDocument, void, (kestrel::PDDoc doc))                                          \
   S(PDModel, 0x120, ReleaseDocument, void, (kestrel::PDDoc doc))                                          \
   S(PDModel, 0x138, GetCosDoc, kestrel::CosDoc, (kestrel::PDDoc doc))                                     \
-  S(PDModel, 0x4d8, GetDocFromCosDoc, kestrel::PDDoc, (kestrel::CosDoc doc))
+  S(PDModel, 0x4d8, GetDocFromCosDoc, kestrel::PDDoc, (kestrel::CosDoc doc))                              \
+  /* A permission request: 0 when the operation on the object kind is       \
+     allowed. Documents carry no restrictions yet, so every request is. */   \
+  S(PDModel, 0x5a4, PermRequest, kestrel::ASInt32,                                                        \
+    (kestrel::PDDoc doc, kestrel::ASInt32 object, kestrel::ASInt32 operation, void* data))

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include "KestrelErrors.h"
+#include "document/DocumentExports.h"
+#include "engine/EngineCalls.h"
+#include "interop/LibraryExports.h"
+#include "objects/PDFContainerExports.h"
+#include "tests/host/Host.h"
+
+namespace {
+
+using host::Kind;
+using kestrel::CDocument;
+using kestrel::CosObj;
+using kestrel::CPDFArray;
+using kestrel::CPDFDict;
+using kestrel::CPDFObject;
+using kestrel::interop::FactoryClass;
+namespace Cos = kestrel::engine::Cos;
+
+class ArraysAndDicts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Install();
+    CSharp_new_Library__SWIG_0();
+    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
+    CSharp_new_Document__SWIG_0();
+    document = host::Expect<CDocument>(FactoryClass::Document);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(host::NoPending());
+    host::ReleaseProxies();
+  }
+
+  CPDFArray* NewArray() {
+    EXPECT_EQ(CSharp_new_PDFArray__SWIG_0(document, 0), 0);
+    return host::Expect<CPDFArray>(FactoryClass::PDFArray);
+  }
+  CPDFDict* NewDict(int indirect = 0) {
+    EXPECT_EQ(CSharp_new_PDFDict__SWIG_0(document, indirect), 0);
+    return host::Expect<CPDFDict>(FactoryClass::PDFDict);
+  }
+  // An integer or name wrapper, handed over as an export would.
+  CPDFObject* Integer(int value) {
+    kestrel::EngineExceptionFrame frame;
+    const CosObj obj = Cos::NewInteger(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()), 0, value);
+    kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, obj), 1);
+    return host::Expect<CPDFObject>(FactoryClass::PDFInteger);
+  }
+  CPDFObject* Name(const char* text) {
+    kestrel::EngineExceptionFrame frame;
+    const CosObj obj = Cos::NewName(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()), 0, text);
+    kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, obj), 1);
+    return host::Expect<CPDFObject>(FactoryClass::PDFName);
+  }
+  static int ValueOf(CPDFObject* integer) {
+    kestrel::EngineExceptionFrame frame;
+    return Cos::IntegerValue(integer->GetCosObj());
+  }
+  static std::u16string Text(win::BSTR text) { return host::TakeBstr(text).value_or(u"<null>"); }
+
+  CDocument* document = nullptr;
+};
+
+TEST_F(ArraysAndDicts, ArrayElements) {
+  CPDFArray* array = NewArray();
+  CSharp_PDFArray_Add(array, nullptr);  // a PDF null
+  CSharp_PDFArray_Add(array, Integer(2));
+  CSharp_PDFArray_Insert(array, 0, Integer(1));
+  EXPECT_EQ(CSharp_PDFArray_Length_get(array), 3);
+  EXPECT_EQ(Text(CSharp_PDFArray_ToString(array)), u"[ PDFArray: Indirect=false, Length=3 ]");
+
+  EXPECT_EQ(CSharp_PDFArray_Get(array, 1), 0);
+  EXPECT_TRUE(host::Proxies().empty());  // the null element gives no object
+  CSharp_PDFArray_Get(array, 0);
+  EXPECT_EQ(ValueOf(host::Expect<CPDFObject>(FactoryClass::PDFInteger)), 1);
+
+  CSharp_PDFArray_Put(array, 1, Integer(7));
+  CSharp_PDFArray_Get(array, 1);
+  CPDFObject* seven = host::Expect<CPDFObject>(FactoryClass::PDFInteger);
+  EXPECT_EQ(ValueOf(seven), 7);
+  CSharp_PDFArray_Remove(array, seven);
+  CSharp_PDFArray_RemoveAt(array, 0);
+  EXPECT_EQ(CSharp_PDFArray_Length_get(array), 1);
+
+  // The engine checks indexes.
+  CSharp_PDFArray_Get(array, 5);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrCosRange);
+  CSharp_PDFArray_RemoveAt(array, -1);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrCosRange);
+
+  CSharp_new_PDFArray__SWIG_0(nullptr, 0);
+  host::ExpectPending(Kind::ArgumentNull, "CDocument & type is null");
+  CSharp_new_PDFArray__SWIG_1(nullptr, 0);
+  host::ExpectPending(Kind::ArgumentNull, "CPDFObject const & type is null");
+  CSharp_PDFArray_ToString(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPDFArray const *");
+  CSharp_PDFArray_Length_get(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPDFArray *");
+}
+
+TEST_F(ArraysAndDicts, DictionaryEntriesByTextAndByName) {
+  CPDFDict* dict = NewDict();
+  host::Bstr size(u"Size");
+  CSharp_PDFDict_Put__SWIG_1(dict, size, Integer(10));
+  EXPECT_EQ(CSharp_PDFDict_Contains__SWIG_1(dict, size), 1u);
+  CPDFObject* sizeName = Name("Size");
+  EXPECT_EQ(CSharp_PDFDict_Contains__SWIG_0(dict, sizeName), 1u);
+  CSharp_PDFDict_Get__SWIG_0(dict, sizeName);
+  EXPECT_EQ(ValueOf(host::Expect<CPDFObject>(FactoryClass::PDFInteger)), 10);
+
+  host::Bstr absent(u"Absent");
+  EXPECT_EQ(CSharp_PDFDict_Get__SWIG_1(dict, absent), 0);
+  EXPECT_EQ(CSharp_PDFDict_Get__SWIG_0(dict, nullptr), 0);
+  EXPECT_TRUE(host::Proxies().empty());
+
+  // An empty text key is no key for any member.
+  host::Bstr empty(u"");
+  CSharp_PDFDict_Put__SWIG_1(dict, empty, Integer(1));
+  EXPECT_EQ(CSharp_PDFDict_Contains__SWIG_1(dict, empty), 0u);
+  EXPECT_EQ(CSharp_PDFDict_Get__SWIG_1(dict, empty), 0);
+  CSharp_PDFDict_Remove__SWIG_1(dict, empty);
+  EXPECT_TRUE(host::Proxies().empty());
+
+  CSharp_PDFDict_Put__SWIG_0(dict, Name("Type"), Name("Catalog"));
+  CSharp_PDFDict_Put__SWIG_1(dict, absent, nullptr);  // a null value stores nothing
+  PDFObjectPtrVectorNative* keys = CSharp_PDFDict_Keys_get(dict);
+  ASSERT_EQ(CSharp_PDFObjectPtrVector_size(keys), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(CSharp_PDFObjectPtrVector_getitem(keys, i), nullptr);
+    host::Expect<CPDFObject>(FactoryClass::PDFName);
+  }
+  CSharp_delete_PDFObjectPtrVector(keys);
+
+  CSharp_PDFDict_Remove__SWIG_0(dict, sizeName);
+  CSharp_PDFDict_Remove__SWIG_1(dict, host::Bstr(u"Type"));
+  PDFObjectPtrVectorNative* none = CSharp_PDFDict_Keys_get(dict);
+  EXPECT_EQ(CSharp_PDFObjectPtrVector_size(none), 0u);
+  CSharp_delete_PDFObjectPtrVector(none);
+
+  EXPECT_EQ(Text(CSharp_PDFDict_ToString(NewDict(1))).substr(0, 29), u"[ PDFDict: Indirect=true, ID=");
+  CSharp_PDFDict_Get__SWIG_1(dict, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
+  CSharp_PDFDict_Put__SWIG_0(nullptr, sizeName, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPDFDict *");
+}
+
+TEST_F(ArraysAndDicts, ValuesOfAnotherDocumentAreRefused) {
+  CSharp_new_Document__SWIG_0();
+  CDocument* other = host::Expect<CDocument>(FactoryClass::Document);
+  CSharp_new_PDFDict__SWIG_0(other, 0);
+  CPDFDict* foreign = host::Expect<CPDFDict>(FactoryClass::PDFDict);
+  CSharp_PDFArray_Add(NewArray(), foreign);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrCosOtherDocument);
+}
+
+TEST_F(ArraysAndDicts, WhatADictionaryHandsOutLivesWithItsParent) {
+  CPDFDict* dict = NewDict();
+  CSharp_PDFDict_Put__SWIG_1(dict, host::Bstr(u"K"), Integer(3));
+  CSharp_PDFDict_Get__SWIG_1(dict, host::Bstr(u"K"));
+  CPDFObject* value = host::Expect<CPDFObject>(FactoryClass::PDFInteger);
+  PDFObjectPtrVectorNative* keys = CSharp_PDFDict_Keys_get(dict);
+
+  CSharp_PDFDict_DisposeChildren(dict);  // the dictionary alone
+  EXPECT_EQ(ValueOf(value), 3);
+  CSharp_PDFObjectPtrVector_getitem(keys, 0);
+  CPDFObject* key = host::Expect<CPDFObject>(FactoryClass::PDFName);
+  EXPECT_EQ(CSharp_PDFObject_Indirect_get(key), 0u);
+
+  CSharp_Document_Close(document);  // the document takes all with it
+  CSharp_PDFObject_Indirect_get(value);
+  host::ExpectPending(Kind::Application, "Object is no longer valid (perhaps a parent object was already destroyed)");
+  CSharp_PDFObject_Indirect_get(key);
+  host::ExpectPending(Kind::Application, "Object is no longer valid (perhaps a parent object was already destroyed)");
+  CSharp_delete_PDFObjectPtrVector(keys);
+}
+
+TEST_F(ArraysAndDicts, VectorsOfPDFObjectsHoldClones) {
+  CPDFDict* dict = NewDict();
+  PDFObjectPtrVectorNative* v = CSharp_new_PDFObjectPtrVector__SWIG_0();
+  CSharp_PDFObjectPtrVector_Add(v, dict);
+  CSharp_PDFObjectPtrVector_Add(v, dict);
+  EXPECT_NE((*v)[0].get(), (*v)[1].get());  // two element objects
+  EXPECT_NE((*v)[0].get(), dict);
+  EXPECT_EQ((*v)[0]->Impl().Get(), dict->Impl().Get());  // one dictionary
+
+  CSharp_PDFObjectPtrVector_getitem(v, 0);
+  CPDFObject* first = host::Expect<CPDFObject>(FactoryClass::PDFDict);  // its own class
+  CSharp_PDFObjectPtrVector_getitemcopy(v, 0);
+  CPDFObject* second = host::Expect<CPDFObject>(FactoryClass::PDFDict);
+  EXPECT_NE(first, second);
+
+  CSharp_PDFObjectPtrVector_Insert(v, 3, dict);
+  host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>("index"));
+  EXPECT_EQ(CSharp_PDFObjectPtrVector_size(v), 2u);
+  CSharp_PDFObjectPtrVector_Add(v, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "std::vector<boost::shared_ptr<CPDFObject > >::value_type const & type is null");
+
+  PDFObjectPtrVectorNative* three = CSharp_PDFObjectPtrVector_Repeat(dict, 3);
+  EXPECT_EQ((*three)[0].get(), (*three)[2].get());  // one shared element
+  PDFObjectPtrVectorNative* range = CSharp_PDFObjectPtrVector_GetRange(v, 0, 2);
+  EXPECT_EQ((*range)[1].get(), (*v)[1].get());
+  CSharp_PDFObjectPtrVector_Clear(v);
+  EXPECT_EQ((*range)[1]->Impl().Get(), dict->Impl().Get());  // still alive in the range
+
+  CSharp_PDFObjectPtrVector_resize(range, 3);
+  EXPECT_EQ(CSharp_PDFObjectPtrVector_getitem(range, 2), nullptr);
+  EXPECT_TRUE(host::Proxies().empty());  // an empty element hands nothing over
+  for (auto* vec : {v, three, range}) CSharp_delete_PDFObjectPtrVector(vec);
+}
+
+}  // namespace
