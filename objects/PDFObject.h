@@ -28,6 +28,7 @@ class ASExceptionInfo : public std::exception {
 namespace kestrel {
 
 class CDocument;
+class CPDFObjectEnumProc;
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
 using QM::Framework::Disposable;
@@ -92,6 +93,9 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
   void Destroy();
   // The thread's document of the object, or null.
   CDocument* GetDocument() const;
+  // Calls proc with each entry (key and value) as the engine presents them;
+  // the engine's answer.
+  std::uint16_t EnumPDFObjects(CPDFObjectEnumProc& proc) const;
 
   // Copies in the object's own document, another document, or the document
   // of another object; the copy is wrapped in the class of its type under
@@ -119,6 +123,20 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
  private:
   CPDFObject* CopyInto(CosDoc target, bool indirect) const;
 };
+
+// The client record of an engine walk: each entry is handed to proc as
+// temporary wrappers made under container.
+struct PDFObjectEnumData {
+  PDFObjectEnumData(CPDFObjectEnumProc* proc, const Container* container) : proc(proc), container(container) {}
+  ASBool Invoke(CosObj key, CosObj value) const;
+
+  CPDFObjectEnumProc* proc;
+  const Container* container;
+};
+
+// The engine callback of every walk over PDF objects; data is a
+// PDFObjectEnumData.
+ASBool PDFObjectEnumCallback(CosObj key, CosObj value, void* data);
 
 // A new wrapper of the class of obj's type under parent; null for the null
 // object. The caller owns it.

@@ -1,5 +1,6 @@
 #include "objects/PDFObjectExports.h"
 
+#include "interop/CallbackClasses.h"
 #include "interop/Export.h"
 
 using namespace kestrel;
@@ -77,6 +78,11 @@ KESTREL_EXPORT void CSharp_PDFObject_DisposeChildren(CPDFObject* self) {
 KESTREL_EXPORT int CSharp_PDFObject_Document_get(CPDFObject* self) {
   return frame::Standard({Self(self, kSelf)}, [&] { return std::unique_ptr<CDocument>(self->GetDocument()); },
                          frame::DeliverNew{FactoryClass::Document});
+}
+
+KESTREL_EXPORT unsigned int CSharp_PDFObject_EnumPDFObjects(CPDFObject* self, CPDFObjectEnumProc* proc) {
+  return frame::Standard({Self(self, kSelf), frame::Ref(proc, "CPDFObjectEnumProc")},
+                         [&] { return static_cast<unsigned int>(self->EnumPDFObjects(*proc)); });
 }
 
 KESTREL_EXPORT int CSharp_PDFObject_Generation_get(CPDFObject* self) {

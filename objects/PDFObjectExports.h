@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/Document.h"
+#include "interop/CallbackClasses.h"
 #include "interop/Callbacks.h"
 #include "objects/PDFArray.h"
 #include "objects/PDFDict.h"
@@ -28,6 +29,8 @@ KESTREL_EXPORT int CSharp_PDFObject_CompareTo(kestrel::CPDFObject* self, kestrel
 KESTREL_EXPORT void CSharp_PDFObject_Destroy(kestrel::CPDFObject* self);
 KESTREL_EXPORT void CSharp_PDFObject_DisposeChildren(kestrel::CPDFObject* self);
 KESTREL_EXPORT int CSharp_PDFObject_Document_get(kestrel::CPDFObject* self);
+KESTREL_EXPORT unsigned int CSharp_PDFObject_EnumPDFObjects(kestrel::CPDFObject* self,
+                                                             kestrel::CPDFObjectEnumProc* proc);
 KESTREL_EXPORT int CSharp_PDFObject_Generation_get(kestrel::CPDFObject* self);
 KESTREL_EXPORT int CSharp_PDFObject_ID_get(kestrel::CPDFObject* self);
 KESTREL_EXPORT unsigned int CSharp_PDFObject_Indirect_get(kestrel::CPDFObject* self);

@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "document/DocumentExports.h"
+#include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
@@ -28,6 +29,13 @@ void RegisterKnownDeleters() {
                            FactoryClass::PDFString}) {
     SetDeleter(cls, &DeleteAs<CPDFObject, CSharp_delete_PDFObject>);
   }
+  SetDeleter(FactoryClass::CancelProc, &DeleteAs<CCancelProc, CSharp_delete_CancelProc>);
+  SetDeleter(FactoryClass::PrintCancelProc, &DeleteAs<CPrintCancelProc, CSharp_delete_PrintCancelProc>);
+  SetDeleter(FactoryClass::RenderProgressProc, &DeleteAs<CRenderProgressProc, CSharp_delete_RenderProgressProc>);
+  SetDeleter(FactoryClass::PrintProgressProc, &DeleteAs<CPrintProgressProc, CSharp_delete_PrintProgressProc>);
+  SetDeleter(FactoryClass::ReportProc, &DeleteAs<CReportProc, CSharp_delete_ReportProc>);
+  SetDeleter(FactoryClass::PDFObjectEnumProc, &DeleteAs<CPDFObjectEnumProc, CSharp_delete_PDFObjectEnumProc>);
+  SetDeleter(FactoryClass::ProgressMonitor, &DeleteAs<CProgressMonitor, CSharp_delete_ProgressMonitor>);
   SetDeleter(FactoryClass::PDFArray, &DeleteAs<CPDFArray, CSharp_delete_PDFArray>);
   SetDeleter(FactoryClass::PDFDict, &DeleteAs<CPDFDict, CSharp_delete_PDFDict>);
 }

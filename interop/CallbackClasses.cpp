@@ -1,0 +1,87 @@
+#include "interop/CallbackClasses.h"
+
+#include "interop/Strings.h"
+#include "objects/PDFObject.h"
+#include "win/OleStrings.h"
+
+namespace kestrel {
+
+DelegateBstr::DelegateBstr(const std::u16string& text) : text_(interop::WStringToBstr(text)) {}
+
+DelegateBstr::~DelegateBstr() { win::SysFreeString(text_); }
+
+void SwigDirector_RenderProgressProc::Call(float progress, const std::u16string& text, std::int32_t stage) {
+  if (!call_) return CRenderProgressProc::Call(progress, text, stage);
+  const DelegateBstr bstr(text);
+  call_(progress, bstr, stage);
+}
+
+void SwigDirector_PrintProgressProc::Call(std::int32_t page, std::int32_t total, float progress,
+                                          const std::u16string& text, std::int32_t stage) {
+  if (!call_) return CPrintProgressProc::Call(page, total, progress, text, stage);
+  const DelegateBstr bstr(text);
+  call_(page, total, progress, bstr, stage);
+}
+
+void SwigDirector_ReportProc::Call(std::int32_t kind, const std::u16string& message, const std::u16string& text) {
+  if (!call_) return CReportProc::Call(kind, message, text);
+  const DelegateBstr first(message);
+  const DelegateBstr second(text);
+  call_(kind, first, second);
+}
+
+std::uint16_t SwigDirector_PDFObjectEnumProc::Call(CPDFObject* key, CPDFObject* value) {
+  if (!call_) return CPDFObjectEnumProc::Call(key, value);
+  // .NET takes over handles of its own; the caller's temporaries stay its.
+  std::unique_ptr<CPDFObject> keyCopy(key ? key->QM_SWIG_Internal_Clone() : nullptr);
+  std::unique_ptr<CPDFObject> valueCopy(value ? value->QM_SWIG_Internal_Clone() : nullptr);
+  return call_(keyCopy.release(), valueCopy.release()) != 0 ? 1 : 0;
+}
+
+void SwigDirector_ProgressMonitor::BeginOperation() {
+  if (begin_) return begin_();
+  CProgressMonitor::BeginOperation();
+}
+
+void SwigDirector_ProgressMonitor::EndOperation() {
+  if (end_) return end_();
+  CProgressMonitor::EndOperation();
+}
+
+void SwigDirector_ProgressMonitor::SetDuration(std::int32_t duration) {
+  if (setDuration_) return setDuration_(duration);
+  CProgressMonitor::SetDuration(duration);
+}
+
+void SwigDirector_ProgressMonitor::SetCurrentValue(std::int32_t value) {
+  if (setCurrentValue_) return setCurrentValue_(value);
+  CProgressMonitor::SetCurrentValue(value);
+}
+
+std::int32_t SwigDirector_ProgressMonitor::GetDuration() {
+  return getDuration_ ? getDuration_() : CProgressMonitor::GetDuration();
+}
+
+std::int32_t SwigDirector_ProgressMonitor::GetCurrentValue() {
+  return getCurrentValue_ ? getCurrentValue_() : CProgressMonitor::GetCurrentValue();
+}
+
+void SwigDirector_ProgressMonitor::SetText(const std::u16string& text) {
+  if (!setText_) return CProgressMonitor::SetText(text);
+  const DelegateBstr bstr(text);
+  setText_(bstr);
+}
+
+void SwigDirector_ProgressMonitor::Connect(VoidDelegate begin, VoidDelegate end, IntInDelegate setDuration,
+                                           IntInDelegate setCurrentValue, IntOutDelegate getDuration,
+                                           IntOutDelegate getCurrentValue, TextDelegate setText) {
+  begin_ = begin;
+  end_ = end;
+  setDuration_ = setDuration;
+  setCurrentValue_ = setCurrentValue;
+  getDuration_ = getDuration;
+  getCurrentValue_ = getCurrentValue;
+  setText_ = setText;
+}
+
+}  // namespace kestrel

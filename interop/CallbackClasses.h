@@ -1,0 +1,183 @@
+// Callback classes: small interfaces whose operations long operations call,
+// each with a harmless default. .NET implements them through director
+// classes that call one .NET delegate per operation.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "win/Types.h"
+
+namespace Swig {
+
+// Marks the classes whose operations may be .NET delegates.
+class Director {
+ public:
+  virtual ~Director() = default;
+};
+
+}  // namespace Swig
+
+namespace kestrel {
+
+class CPDFObject;
+
+class CCancelProc {
+ public:
+  virtual ~CCancelProc() = default;
+  virtual bool Call() { return false; }
+};
+
+class CPrintCancelProc {
+ public:
+  virtual ~CPrintCancelProc() = default;
+  virtual bool Call() { return false; }
+};
+
+class CRenderProgressProc {
+ public:
+  virtual ~CRenderProgressProc() = default;
+  virtual void Call(float, const std::u16string&, std::int32_t) {}
+};
+
+class CPrintProgressProc {
+ public:
+  virtual ~CPrintProgressProc() = default;
+  virtual void Call(std::int32_t, std::int32_t, float, const std::u16string&, std::int32_t) {}
+};
+
+class CReportProc {
+ public:
+  virtual ~CReportProc() = default;
+  virtual void Call(std::int32_t, const std::u16string&, const std::u16string&) {}
+};
+
+class CPDFObjectEnumProc {
+ public:
+  virtual ~CPDFObjectEnumProc() = default;
+  // Whether the walk goes on; the default stops nothing and says no.
+  virtual std::uint16_t Call(CPDFObject*, CPDFObject*) { return 0; }
+};
+
+class CProgressMonitor {
+ public:
+  virtual ~CProgressMonitor() = default;
+  virtual void BeginOperation() {}
+  virtual void EndOperation() {}
+  virtual void SetDuration(std::int32_t duration) { Duration = duration; }
+  virtual void SetCurrentValue(std::int32_t value) { CurrentValue = value; }
+  virtual std::int32_t GetDuration() { return Duration; }
+  virtual std::int32_t GetCurrentValue() { return CurrentValue; }
+  virtual void SetText(const std::u16string&) {}
+
+  std::int32_t Duration = 0;
+  std::int32_t CurrentValue = 0;
+};
+
+// ---- directors ----
+
+// Calls a delegate with a wide string as a new BSTR, which the library
+// frees when the delegate returns: the delegate copies what it keeps.
+class DelegateBstr {
+ public:
+  explicit DelegateBstr(const std::u16string& text);
+  ~DelegateBstr();
+  DelegateBstr(const DelegateBstr&) = delete;
+  DelegateBstr& operator=(const DelegateBstr&) = delete;
+  operator win::BSTR() const { return text_; }
+
+ private:
+  win::BSTR text_;
+};
+
+class SwigDirector_CancelProc : public CCancelProc, public Swig::Director {
+ public:
+  using CallDelegate = std::uint32_t (*)();
+  bool Call() override { return call_ ? call_() != 0 : CCancelProc::Call(); }
+  void Connect(CallDelegate call) { call_ = call; }
+
+ private:
+  CallDelegate call_ = nullptr;
+};
+
+class SwigDirector_PrintCancelProc : public CPrintCancelProc, public Swig::Director {
+ public:
+  using CallDelegate = std::uint32_t (*)();
+  bool Call() override { return call_ ? call_() != 0 : CPrintCancelProc::Call(); }
+  void Connect(CallDelegate call) { call_ = call; }
+
+ private:
+  CallDelegate call_ = nullptr;
+};
+
+class SwigDirector_RenderProgressProc : public CRenderProgressProc, public Swig::Director {
+ public:
+  using CallDelegate = void (*)(float, win::BSTR, std::int32_t);
+  void Call(float progress, const std::u16string& text, std::int32_t stage) override;
+  void Connect(CallDelegate call) { call_ = call; }
+
+ private:
+  CallDelegate call_ = nullptr;
+};
+
+class SwigDirector_PrintProgressProc : public CPrintProgressProc, public Swig::Director {
+ public:
+  using CallDelegate = void (*)(std::int32_t, std::int32_t, float, win::BSTR, std::int32_t);
+  void Call(std::int32_t page, std::int32_t total, float progress, const std::u16string& text,
+            std::int32_t stage) override;
+  void Connect(CallDelegate call) { call_ = call; }
+
+ private:
+  CallDelegate call_ = nullptr;
+};
+
+class SwigDirector_ReportProc : public CReportProc, public Swig::Director {
+ public:
+  using CallDelegate = void (*)(std::int32_t, win::BSTR, win::BSTR);
+  void Call(std::int32_t kind, const std::u16string& message, const std::u16string& text) override;
+  void Connect(CallDelegate call) { call_ = call; }
+
+ private:
+  CallDelegate call_ = nullptr;
+};
+
+class SwigDirector_PDFObjectEnumProc : public CPDFObjectEnumProc, public Swig::Director {
+ public:
+  // Takes over the two objects (null for an absent one).
+  using CallDelegate = std::uint32_t (*)(CPDFObject*, CPDFObject*);
+  std::uint16_t Call(CPDFObject* key, CPDFObject* value) override;
+  void Connect(CallDelegate call) { call_ = call; }
+
+ private:
+  CallDelegate call_ = nullptr;
+};
+
+class SwigDirector_ProgressMonitor : public CProgressMonitor, public Swig::Director {
+ public:
+  using VoidDelegate = void (*)();
+  using IntInDelegate = void (*)(std::int32_t);
+  using IntOutDelegate = std::int32_t (*)();
+  using TextDelegate = void (*)(win::BSTR);
+
+  void BeginOperation() override;
+  void EndOperation() override;
+  void SetDuration(std::int32_t duration) override;
+  void SetCurrentValue(std::int32_t value) override;
+  std::int32_t GetDuration() override;
+  std::int32_t GetCurrentValue() override;
+  void SetText(const std::u16string& text) override;
+
+  void Connect(VoidDelegate begin, VoidDelegate end, IntInDelegate setDuration, IntInDelegate setCurrentValue,
+               IntOutDelegate getDuration, IntOutDelegate getCurrentValue, TextDelegate setText);
+
+ private:
+  VoidDelegate begin_ = nullptr;
+  VoidDelegate end_ = nullptr;
+  IntInDelegate setDuration_ = nullptr;
+  IntInDelegate setCurrentValue_ = nullptr;
+  IntOutDelegate getDuration_ = nullptr;
+  IntOutDelegate getCurrentValue_ = nullptr;
+  TextDelegate setText_ = nullptr;
+};
+
+}  // namespace kestrel
