@@ -30,6 +30,14 @@ DocumentMap* LookUpDocumentMap(bool create) {
 
 void ReleaseDocumentReference(PDDoc doc) { engine::PDModel::ReleaseDocument(doc); }
 
+// A stopped engine's document handles mean nothing to the next engine of
+// the thread; its map goes with it, so no new handle can find a disposed
+// implementation.
+const bool kDropsMapAtEngineStop = [] {
+  AddEngineStopHook([] { MapSlot().reset(); });
+  return true;
+}();
+
 }  // namespace
 
 // ---- CDocumentImpl ----

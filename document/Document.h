@@ -67,10 +67,30 @@ boost::shared_ptr<CDocumentImpl> LookUpDocumentImpl(PDDoc doc);
 // Raises the engine error code as a KestrelLibraryError with the title.
 [[noreturn]] void RaiseDocumentError(std::int32_t code, const std::u16string& title);
 
+// The client data of the authorisation callback of an open with a
+// password (and of a permission request with one).
+struct OpenAuthorization {
+  std::int32_t operation = 0;  // requested of the engine for the document
+  std::string password;        // ANSI code page
+  std::int16_t status = 0;     // the engine's answer
+  std::int32_t errorCode = 0;  // an engine error caught in the callback
+};
+
+// Makes the permission request of the record on the document: 1 when it
+// was granted, 0 when not, 0xFFFF when the engine failed (the record then
+// holds the error code).
+ASBool OpenAuthorizationCallback(PDDoc doc, void* record);
+
 class CDocument : public HasImplementation<CDocumentImpl>, public Container {
  public:
   // A new empty document.
   CDocument();
+  // Opens the PDF file at a path. An engine error is raised with the path
+  // as title.
+  explicit CDocument(const std::u16string& path);
+  // Opens it with a password, for a requested operation; flag goes to the
+  // engine's open (it allows repairs).
+  CDocument(const std::u16string& path, const std::u16string& password, std::int32_t operation, bool flag);
   // Takes over one engine reference of the handle.
   explicit CDocument(PDDoc doc);
   // Another handle on a known implementation.

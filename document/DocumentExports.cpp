@@ -10,6 +10,21 @@ KESTREL_EXPORT int CSharp_new_Document__SWIG_0() {
   return frame::Standard({}, [] { return std::make_unique<CDocument>(); }, frame::DeliverNew{FactoryClass::Document});
 }
 
+KESTREL_EXPORT int CSharp_new_Document__SWIG_1(win::BSTR path) {
+  return frame::Standard(
+      {frame::String(path)}, [&] { return std::make_unique<CDocument>(BstrToWString(path)); },
+      frame::DeliverNew{FactoryClass::Document});
+}
+
+KESTREL_EXPORT int CSharp_new_Document__SWIG_2(win::BSTR path, win::BSTR password, int operation, int flag) {
+  return frame::Standard(
+      {frame::String(path), frame::String(password)},
+      [&] {
+        return std::make_unique<CDocument>(BstrToWString(path), BstrToWString(password), operation, flag != 0);
+      },
+      frame::DeliverNew{FactoryClass::Document});
+}
+
 KESTREL_EXPORT void CSharp_delete_Document(CDocument* self) {
   frame::Standard({Self(self, "CDocument")}, [&] { delete self; });
 }

@@ -5,6 +5,8 @@
 #include "interop/Callbacks.h"
 
 KESTREL_EXPORT int CSharp_new_Document__SWIG_0();
+KESTREL_EXPORT int CSharp_new_Document__SWIG_1(win::BSTR path);
+KESTREL_EXPORT int CSharp_new_Document__SWIG_2(win::BSTR path, win::BSTR password, int operation, int flag);
 KESTREL_EXPORT void CSharp_delete_Document(kestrel::CDocument* self);
 KESTREL_EXPORT void CSharp_Document_DisposeChildren(kestrel::CDocument* self);
 KESTREL_EXPORT void CSharp_Document_Close(kestrel::CDocument* self);

@@ -91,6 +91,40 @@ void CLibraryImpl::Release() {
   if (count_ == 0 && win::GetCurrentThreadId() == owningThread_ && engineStarted_) ShutDown(false);
 }
 
+namespace {
+
+std::mutex& StopHookMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<void (*)()>& StopHooks() {
+  static std::vector<void (*)()> hooks;
+  return hooks;
+}
+
+void RunEngineStopHooks() {
+  std::vector<void (*)()> hooks;
+  {
+    std::lock_guard<std::mutex> lock(StopHookMutex());
+    hooks = StopHooks();
+  }
+  for (auto hook : hooks) {
+    try {
+      hook();
+    } catch (const std::exception& e) {
+      QM::Framework::LogDisposalFailure(e.what());
+    }
+  }
+}
+
+}  // namespace
+
+void AddEngineStopHook(void (*hook)()) {
+  std::lock_guard<std::mutex> lock(StopHookMutex());
+  StopHooks().push_back(hook);
+}
+
 void CLibraryImpl::ShutDown(bool runPendingCalls) {
   // Whatever happens to the objects, the engine must be stopped.
   struct Stop {
@@ -104,6 +138,7 @@ void CLibraryImpl::ShutDown(bool runPendingCalls) {
         }
         impl.scratchMade_ = false;
       }
+      RunEngineStopHooks();
       try {
         TerminateEngine();
       } catch (const std::exception& e) {

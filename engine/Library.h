@@ -23,6 +23,11 @@ inline constexpr std::int32_t kTempStoreDisk = 1;
 inline constexpr std::int32_t kTempStoreMemory = 2;
 
 // The state of one thread's libraries; the root container of the thread.
+// Runs on the thread whose engine stops, after everything under its
+// library was disposed and before the engine goes: state that names engine
+// handles is dropped there, since a later engine may reuse nothing of it.
+void AddEngineStopHook(void (*hook)());
+
 class CLibraryImpl : public QM::Framework::ContainerImpl {
  public:
   CLibraryImpl();

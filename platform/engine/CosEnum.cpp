@@ -41,13 +41,4 @@ ASBool ObjEnum(CosObj obj, CosObjEnumProc proc, void* data) {
 
 }  // namespace slots::Cos
 
-namespace slots::PDModel {
-
-ASInt32 PermRequest(PDDoc doc, ASInt32, ASInt32, void*) {
-  GetDocument(doc);  // a dead handle is an error
-  return 0;
-}
-
-}  // namespace slots::PDModel
-
 }  // namespace kestrel::engine

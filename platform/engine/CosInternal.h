@@ -15,13 +15,11 @@
 
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
+#include "Limits.h"
 
 namespace kestrel::engine::cos {
 
-// How deep copies and comparisons follow direct arrays and dictionaries
-// inside each other: a little above what the qpdf parser accepts (500), so
-// every parsed object fits, and shallow enough for any thread's stack.
-inline constexpr int kMaxNestingDepth = 512;
+using limits::kMaxNestingDepth;
 
 // Inside the layer errors are thrown as CosError; Run turns them into an
 // engine error once the lock is released, so a frame handler never runs

@@ -40,6 +40,8 @@ Document& GetDocument(PDDoc doc) {
 
 Document* FindDocument(PDDoc doc) { return Registry().Find(doc); }
 
+PDDoc AddDocument(std::unique_ptr<Document> document) { return Registry().Add(std::move(document)); }
+
 long LiveDocumentCount() { return Registry().LiveCount(); }
 
 namespace slots::PDModel {
@@ -74,7 +76,15 @@ void ReleaseDocument(PDDoc doc) { DropReference(doc); }
 void CloseDocument(PDDoc doc) { DropReference(doc); }
 
 CosDoc GetCosDoc(PDDoc doc) {
-  return cos::Run([&] { return LiveDocument(doc).cos; });
+  return cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (document.cos == nullptr) cos::Fail(kErrNeedPassword);
+    return document.cos;
+  });
+}
+
+ASUns32 GetDocumentFlags(PDDoc doc) {
+  return cos::Run([&] { return LiveDocument(doc).flags; });
 }
 
 PDDoc GetDocFromCosDoc(CosDoc doc) {

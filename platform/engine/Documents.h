@@ -3,21 +3,46 @@
 // never reused.
 #pragma once
 
+#include <functional>
+#include <memory>
+
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
+#include "KestrelDocumentTypes.h"
+
+class InputSource;
 
 namespace kestrel::engine {
 
+// Where an opened document's bytes come from: each call gives a new reader
+// of them, so that another password can be tried on the same file.
+using SourceMaker = std::function<std::shared_ptr<InputSource>()>;
+
+// What a document's passwords have opened.
+enum class Access {
+  kLocked,  // encrypted, and no password has opened it yet: no Cos document
+  kUser,    // the permission bits of the encryption apply
+  kOwner,   // everything is allowed (also every document without encryption)
+};
+
 struct Document {
-  CosDoc cos = nullptr;  // opened and closed with the document
+  CosDoc cos = nullptr;  // opened and closed with the document; null while locked
   // Holders of the PDDoc: the one who made or opened it, and each acquire.
   // Guarded by the object layer's lock.
   int references = 1;
+  ASUns32 flags = 0;  // DocumentFlag bits
+  Access access = Access::kOwner;
+  // For an opened document: its bytes, and whether the open could repair.
+  SourceMaker source;
+  bool repair = false;
 };
 
 // The live document of a handle; raises kErrBadParameter for a dead one.
 Document& GetDocument(PDDoc doc);
 // The live document of a handle, or null; raises nothing.
 Document* FindDocument(PDDoc doc);
+
+// Enters a new document; the caller holds the object layer's lock.
+PDDoc AddDocument(std::unique_ptr<Document> document);
 
 }  // namespace kestrel::engine

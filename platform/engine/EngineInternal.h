@@ -62,6 +62,7 @@ struct Hooks {
   ASErrorCode failInit = 0;
   bool failThreadBlock = false;
   std::map<ASErrorCode, std::optional<std::string>> messages;
+  std::optional<ASInt32> permStatus;  // the answer of every permission request
 };
 Hooks& GetHooks();
 
@@ -72,6 +73,9 @@ long LiveDocumentCount();
 
 // A new path name for the same file.
 ASPathName CopyPathName(ASPathName path);
+// The POSIX path (UTF-8) of a default-file-system path name; raises
+// kErrBadParameter for a dead one.
+const std::string& PathNameText(ASPathName path);
 
 // Keeps what the start-up record said, for the test hooks.
 void RecordStartup(const KestrelInitRecord& record);

@@ -59,6 +59,12 @@ ASPathName CopyPathName(ASPathName path) {
   return PathNames().Add(std::make_unique<PathName>(*name));
 }
 
+const std::string& PathNameText(ASPathName path) {
+  const PathName* name = PathNames().Find(path);
+  if (name == nullptr) Raise(kErrBadParameter);
+  return name->path;
+}
+
 namespace slots::OrbiSupport {
 
 ASPathName PathFromSpec(ASFileSys fs, ASAtom specType, const void* spec, void*) {

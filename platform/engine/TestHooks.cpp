@@ -14,6 +14,7 @@ void ResetHooks() {
   hooks.failInit = 0;
   hooks.failThreadBlock = false;
   hooks.messages.clear();
+  hooks.permStatus.reset();
   engine::Thread().fault = {};
 }
 
@@ -58,6 +59,12 @@ void SetErrorMessage(ASErrorCode code, const char* message) {
 long LiveMemoryBlocks() { return engine::LiveMemoryBlockCount(); }
 
 long LivePathNames() { return engine::LivePathNameCount(); }
+
+void ForcePermStatus(ASInt32 status) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.permStatus = status;
+}
 
 long LiveDocuments() { return engine::LiveDocumentCount(); }
 

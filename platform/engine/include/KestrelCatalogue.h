@@ -38,11 +38,13 @@
 // area of the engine, in catalogue/.
 #include "catalogue/Base.h"
 #include "catalogue/Cos.h"
+#include "catalogue/Documents.h"
 #include "catalogue/Geometry.h"
 
 #define KESTREL_SLOTS(S) \
   KESTREL_SLOTS_BASE(S)  \
   KESTREL_SLOTS_COS(S)   \
+  KESTREL_SLOTS_DOCUMENTS(S) \
   KESTREL_SLOTS_GEOMETRY(S)
 
 namespace kestrel {

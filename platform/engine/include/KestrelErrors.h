@@ -16,6 +16,8 @@
   E(kErrUnknownPathType, 0x40010001, "Unknown file name type")                      \
   E(kErrBadPathName, 0x40010002, "Bad file name")                                    \
   E(kErrFileOpen, 0x40010003, "The file could not be opened.")                       \
+  E(kErrFileNotFound, 0x40010004, "The file does not exist.")                         \
+  E(kErrFileRead, 0x40010005, "The file could not be read.")                          \
   E(kErrCosInvalidObject, 0x40020001, "The PDF object no longer exists.")             \
   E(kErrCosWrongType, 0x40020002, "The PDF object is not of the type needed.")       \
   E(kErrCosOtherDocument, 0x40020003, "The PDF object belongs to another document.") \
@@ -25,6 +27,12 @@
   E(kErrCosFailure, 0x40020007, "The PDF object could not be read or changed.")      \
   E(kErrCosHandlesExhausted, 0x40020008, "The document has no object handles left.") \
   E(kErrNoPermission, 0x40030028, "This operation is not permitted.")                \
+  E(kErrNotPDF, 0x40040001, "The file is not a PDF document.")                        \
+  E(kErrDamaged, 0x40040002, "The file is damaged and could not be repaired.")        \
+  E(kErrNeedPassword, 0x40040003, "The document is protected by a password.")        \
+  E(kErrUnsupportedSecurity, 0x40040004, "The document's security is not supported.") \
+  E(kErrTooManyFilters, 0x40040005, "A stream has more filters than the engine allows.") \
+  E(kErrStreamTooLarge, 0x40040006, "A stream decodes to more bytes than the engine allows.") \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

@@ -37,6 +37,10 @@ KESTREL_TEST_API void SetErrorMessage(ASErrorCode code, const char* message);
 KESTREL_TEST_API long LiveMemoryBlocks();
 KESTREL_TEST_API long LivePathNames();
 
+// Every permission request answers status, without looking at the
+// document, until ResetHooks.
+KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
+
 // Live documents, process-wide.
 KESTREL_TEST_API long LiveDocuments();
 

@@ -157,8 +157,4 @@
   S(PDModel, 0x118, AcquireDocument, void, (kestrel::PDDoc doc))                                          \
   S(PDModel, 0x120, ReleaseDocument, void, (kestrel::PDDoc doc))                                          \
   S(PDModel, 0x138, GetCosDoc, kestrel::CosDoc, (kestrel::PDDoc doc))                                     \
-  S(PDModel, 0x4d8, GetDocFromCosDoc, kestrel::PDDoc, (kestrel::CosDoc doc))                              \
-  /* A permission request: 0 when the operation on the object kind is       \
-     allowed. Documents carry no restrictions yet, so every request is. */   \
-  S(PDModel, 0x5a4, PermRequest, kestrel::ASInt32,                                                        \
-    (kestrel::PDDoc doc, kestrel::ASInt32 object, kestrel::ASInt32 operation, void* data))
+  S(PDModel, 0x4d8, GetDocFromCosDoc, kestrel::PDDoc, (kestrel::CosDoc doc))

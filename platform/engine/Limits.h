@@ -1,0 +1,26 @@
+// The engine's limits on untrusted input, in one place. A file that
+// exceeds one gets an engine error instead of exhausting the stack or
+// memory.
+#pragma once
+
+#include <cstddef>
+
+namespace kestrel::engine::limits {
+
+// How deep copies, comparisons and walks follow direct arrays and
+// dictionaries inside each other: a little above what the qpdf parser
+// accepts (500), so every parsed object fits, and shallow enough for any
+// thread's stack.
+inline constexpr int kMaxNestingDepth = 512;
+
+// Filters one stream may chain; real files use one or two.
+inline constexpr std::size_t kMaxFilterChain = 8;
+
+// Bytes one stream may decode to: far above any real page or image, far
+// below what a crafted compression bomb would ask for.
+inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{1} << 30;
+
+// Bytes at the start of a file searched for the "%PDF-" header.
+inline constexpr std::size_t kHeaderSearchBytes = 1024;
+
+}  // namespace kestrel::engine::limits

@@ -1,0 +1,101 @@
+// Small PDF files made with qpdf for the tests that open and save
+// documents.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace testpdf {
+
+// A folder of its own under the system's temporary folder, removed with
+// the object.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+enum class Security { kNone, kRC4_40, kRC4_128, kAES_128, kAES_256 };
+
+struct Spec {
+  static Spec Pages(int n) {
+    Spec spec;
+    spec.pages = n;
+    return spec;
+  }
+  int pages = 1;
+  Security security = Security::kNone;
+  std::string user;
+  std::string owner;
+  bool allowPrint = true;
+  bool allowModify = true;
+  bool allowExtract = true;
+};
+
+// A document of `pages` empty letter-size pages, each with a /Kestrel
+// integer of its number.
+inline void Write(const std::string& file, const Spec& spec = {}) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFPageDocumentHelper pages(pdf);
+  for (int i = 0; i < spec.pages; ++i) {
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 612 792] /Kestrel " + std::to_string(i + 1) + " >>"));
+    pages.addPage(page, false);
+  }
+  QPDFWriter writer(pdf, file.c_str());
+  writer.setStaticID(true);
+  const char* u = spec.user.c_str();
+  const char* o = spec.owner.c_str();
+  switch (spec.security) {
+    case Security::kNone:
+      break;
+    case Security::kRC4_40:
+      writer.setR2EncryptionParametersInsecure(u, o, spec.allowPrint, spec.allowModify, spec.allowExtract, true);
+      break;
+    case Security::kRC4_128:
+      writer.setR3EncryptionParametersInsecure(u, o, true, spec.allowExtract, true, true, true, spec.allowModify,
+                                               spec.allowPrint ? qpdf_r3p_full : qpdf_r3p_none);
+      break;
+    case Security::kAES_128:
+      writer.setR4EncryptionParametersInsecure(u, o, true, spec.allowExtract, true, true, true, spec.allowModify,
+                                               spec.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true, true);
+      break;
+    case Security::kAES_256:
+      writer.setR6EncryptionParameters(u, o, true, spec.allowExtract, true, true, true, spec.allowModify,
+                                       spec.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
+      break;
+  }
+  writer.write();
+}
+
+inline std::string Read(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void Store(const std::string& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+}  // namespace testpdf
