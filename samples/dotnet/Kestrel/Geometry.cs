@@ -1,0 +1,146 @@
+// Geometry values. Each result is a new native value owned by its proxy,
+// except the corners of a quad, which belong to the quad.
+using System;
+using System.Runtime.InteropServices;
+
+namespace Kestrel
+{
+    public class Rect : NativeProxy
+    {
+        internal Rect(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private Rect(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public Rect() : this(Handover.Construct(KestrelPINVOKE.new_Rect__SWIG_0(), "Rect")) { }
+
+        public Rect(double x1, double y1, double x2, double y2)
+            : this(Handover.Construct(KestrelPINVOKE.new_Rect__SWIG_1(x1, y1, x2, y2), "Rect")) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Rect(handle); }
+
+        public double Left { get { return Checked(KestrelPINVOKE.Rect_Left_get(CPtr)); } }
+        public double Bottom { get { return Checked(KestrelPINVOKE.Rect_Bottom_get(CPtr)); } }
+        public double Right { get { return Checked(KestrelPINVOKE.Rect_Right_get(CPtr)); } }
+        public double Top { get { return Checked(KestrelPINVOKE.Rect_Top_get(CPtr)); } }
+        public double Width { get { return Checked(KestrelPINVOKE.Rect_Width_get(CPtr)); } }
+        public double Height { get { return Checked(KestrelPINVOKE.Rect_Height_get(CPtr)); } }
+
+        public Rect Intersect(Rect other)
+        {
+            return Handover.Take<Rect>(KestrelPINVOKE.Rect_Intersect(CPtr, getCPtr(other)));
+        }
+
+        public Rect Transform(Matrix matrix)
+        {
+            return Handover.Take<Rect>(KestrelPINVOKE.Rect_Transform(CPtr, getCPtr(matrix)));
+        }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.Rect_ToString(CPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        private static double Checked(double value)
+        {
+            PendingException.ThrowIfPending();
+            return value;
+        }
+    }
+
+    public class Point : NativeProxy
+    {
+        internal Point(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private Point(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public Point(double h, double v) : this(Handover.Construct(KestrelPINVOKE.new_Point__SWIG_1(h, v), "Point")) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Point(handle); }
+
+        public double H
+        {
+            get
+            {
+                double result = KestrelPINVOKE.Point_H_get(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public double V
+        {
+            get
+            {
+                double result = KestrelPINVOKE.Point_V_get(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public Point Transform(Matrix matrix)
+        {
+            return Handover.Take<Point>(KestrelPINVOKE.Point_Transform(CPtr, getCPtr(matrix)));
+        }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.Point_ToString(CPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+    }
+
+    public class Matrix : NativeProxy
+    {
+        internal Matrix(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private Matrix(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        // The identity.
+        public Matrix() : this(Handover.Construct(KestrelPINVOKE.new_Matrix__SWIG_0(), "Matrix")) { }
+
+        public Matrix(double a, double b, double c, double d, double h, double v)
+            : this(Handover.Construct(KestrelPINVOKE.new_Matrix__SWIG_1(a, b, c, d, h, v), "Matrix")) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Matrix(handle); }
+
+        public Matrix Rotate(double degrees) { return Handover.Take<Matrix>(KestrelPINVOKE.Matrix_Rotate(CPtr, degrees)); }
+        public Matrix Scale(double sx, double sy) { return Handover.Take<Matrix>(KestrelPINVOKE.Matrix_Scale(CPtr, sx, sy)); }
+        public Matrix Translate(double tx, double ty) { return Handover.Take<Matrix>(KestrelPINVOKE.Matrix_Translate(CPtr, tx, ty)); }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.Matrix_ToString(CPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+    }
+
+    public class Quad : NativeProxy
+    {
+        internal Quad(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private Quad(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public Quad(Point topLeft, Point topRight, Point bottomLeft, Point bottomRight)
+            : this(Handover.Construct(KestrelPINVOKE.new_Quad__SWIG_1(getCPtr(topLeft), getCPtr(topRight),
+                                                                       getCPtr(bottomLeft), getCPtr(bottomRight)), "Quad")) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Quad(handle); }
+
+        // Corners are parts of the quad: their proxies do not own them.
+        public Point TopLeft { get { return Part(Handover.Take<Point>(KestrelPINVOKE.Quad_TopLeft_get(CPtr))); } }
+        public Point BottomRight { get { return Part(Handover.Take<Point>(KestrelPINVOKE.Quad_BottomRight_get(CPtr))); } }
+
+        private Point Part(Point corner)
+        {
+            if (corner != null) corner.Owner = this;
+            return corner;
+        }
+
+        // The smallest rectangle around the quad.
+        public Rect ToRect() { return Handover.Take<Rect>(KestrelPINVOKE.Quad_ToRect(CPtr)); }
+    }
+}

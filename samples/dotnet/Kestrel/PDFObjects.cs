@@ -1,0 +1,264 @@
+// PDF objects. Each arrives as the proxy of its exact type; kinds that have
+// no delete_ export of their own are freed through delete_PDFObject (the
+// native destructor is virtual).
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+
+namespace Kestrel
+{
+    public class PDFObject : NativeProxy
+    {
+        internal PDFObject(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFObject(handle); }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFObject_ToString(CPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        public bool Indirect
+        {
+            get
+            {
+                bool result = KestrelPINVOKE.PDFObject_Indirect_get(CPtr) != 0;
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public int ID
+        {
+            get
+            {
+                int result = KestrelPINVOKE.PDFObject_ID_get(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public int Generation
+        {
+            get
+            {
+                int result = KestrelPINVOKE.PDFObject_Generation_get(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public int CompareTo(PDFObject other)
+        {
+            int result = KestrelPINVOKE.PDFObject_CompareTo(CPtr, getCPtr(other));
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        public bool SameTypeEquals(PDFObject other)
+        {
+            bool result = KestrelPINVOKE.PDFObject_SameTypeEquals(CPtr, getCPtr(other)) != 0;
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        // A copy in the same document, of the same exact type.
+        public PDFObject Clone()
+        {
+            return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObject_Clone__SWIG_0(CPtr));
+        }
+
+        public Document Document
+        {
+            get { return Handover.Take<Document>(KestrelPINVOKE.PDFObject_Document_get(CPtr)); }
+        }
+    }
+
+    public class PDFBoolean : PDFObject
+    {
+        internal PDFBoolean(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFBooleanUpcast(cPtr), owned) { }
+    }
+
+    public class PDFInteger : PDFObject
+    {
+        internal PDFInteger(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFIntegerUpcast(cPtr), owned) { }
+    }
+
+    public class PDFReal : PDFObject
+    {
+        internal PDFReal(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFRealUpcast(cPtr), owned) { }
+    }
+
+    public class PDFName : PDFObject
+    {
+        internal PDFName(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFNameUpcast(cPtr), owned) { }
+    }
+
+    public class PDFString : PDFObject
+    {
+        internal PDFString(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStringUpcast(cPtr), owned) { }
+    }
+
+    public class PDFStream : PDFObject
+    {
+        internal PDFStream(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStreamUpcast(cPtr), owned) { }
+    }
+
+    public class PDFArray : PDFObject
+    {
+        private HandleRef arrayPtr;
+
+        internal PDFArray(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFArrayUpcast(cPtr), owned)
+        {
+            arrayPtr = new HandleRef(this, cPtr);
+        }
+
+        private PDFArray(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public PDFArray(Document document, bool indirect)
+            : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFArray")) { }
+
+        // A new array in the document of another object.
+        public PDFArray(PDFObject neighbour, bool indirect)
+            : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFArray")) { }
+
+        private HandleRef Self { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : arrayPtr; } }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFArray(arrayPtr); }
+
+        public int Length
+        {
+            get
+            {
+                int result = KestrelPINVOKE.PDFArray_Length_get(Self);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        // Null when the entry is the PDF null object.
+        public PDFObject Get(int index)
+        {
+            return Handover.Take<PDFObject>(KestrelPINVOKE.PDFArray_Get(Self, index));
+        }
+
+        public void Add(PDFObject value)
+        {
+            KestrelPINVOKE.PDFArray_Add(Self, getCPtr(value));
+            PendingException.ThrowIfPending();
+        }
+
+        public void RemoveAt(int index)
+        {
+            KestrelPINVOKE.PDFArray_RemoveAt(Self, index);
+            PendingException.ThrowIfPending();
+        }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFArray_ToString(Self);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+    }
+
+    public class PDFDict : PDFObject
+    {
+        private HandleRef dictPtr;
+
+        internal PDFDict(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFDictUpcast(cPtr), owned)
+        {
+            dictPtr = new HandleRef(this, cPtr);
+        }
+
+        private PDFDict(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public PDFDict(Document document, bool indirect)
+            : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFDict")) { }
+
+        // A new dictionary in the document of another object.
+        public PDFDict(PDFObject neighbour, bool indirect)
+            : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFDict")) { }
+
+        private HandleRef Self { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : dictPtr; } }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFDict(dictPtr); }
+
+        public bool Contains(string key)
+        {
+            bool result = KestrelPINVOKE.PDFDict_Contains__SWIG_1(Self, key) != 0;
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        // Null when the key is missing.
+        public PDFObject Get(string key)
+        {
+            return Handover.Take<PDFObject>(KestrelPINVOKE.PDFDict_Get__SWIG_1(Self, key));
+        }
+
+        public void Put(string key, PDFObject value)
+        {
+            KestrelPINVOKE.PDFDict_Put__SWIG_1(Self, key, getCPtr(value));
+            PendingException.ThrowIfPending();
+        }
+
+        public void Remove(string key)
+        {
+            KestrelPINVOKE.PDFDict_Remove__SWIG_1(Self, key);
+            PendingException.ThrowIfPending();
+        }
+
+        // The keys, as names.
+        public PDFObjectPtrVector Keys
+        {
+            get
+            {
+                IntPtr vector = KestrelPINVOKE.PDFDict_Keys_get(Self);
+                PendingException.ThrowIfPending();
+                return new PDFObjectPtrVector(vector, true);
+            }
+        }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFDict_ToString(Self);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+    }
+
+    // A native vector of PDF objects; each element read is a new proxy.
+    public class PDFObjectPtrVector : NativeProxy, IEnumerable<PDFObject>
+    {
+        internal PDFObjectPtrVector(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFObjectPtrVector(handle); }
+
+        public int Count
+        {
+            get
+            {
+                int result = (int)KestrelPINVOKE.PDFObjectPtrVector_size(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public PDFObject this[int index]
+        {
+            get { return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObjectPtrVector_getitem(CPtr, index)); }
+        }
+
+        public IEnumerator<PDFObject> GetEnumerator()
+        {
+            int count = Count;
+            for (int i = 0; i < count; ++i) yield return this[i];
+        }
+
+        IEnumerator IEnumerable.GetEnumerator() { return GetEnumerator(); }
+    }
+}

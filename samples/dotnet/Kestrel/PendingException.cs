@@ -1,0 +1,102 @@
+// Exceptions the library leaves pending while an export runs. Its callbacks
+// only record them (nothing may be thrown through native frames); the
+// wrapper throws the recorded exception once the export has returned.
+using System;
+using System.IO;
+using System.Runtime.InteropServices;
+
+namespace Kestrel
+{
+    // An error of the engine: its message, error code, title and any
+    // additional information.
+    public class KestrelLibraryException : ApplicationException
+    {
+        public int ErrorCode { get; private set; }
+        public string Title { get; private set; }
+        public string AdditionalInformation { get; private set; }
+
+        public KestrelLibraryException(string message, int errorCode, string title, string additionalInformation)
+            : base(message)
+        {
+            ErrorCode = errorCode;
+            Title = title;
+            AdditionalInformation = additionalInformation;
+        }
+    }
+
+    internal static class PendingException
+    {
+        [ThreadStatic] private static Exception pending;
+        [ThreadStatic] private static int count;
+
+        // Kept in fields so the collector never frees the native thunks.
+        private static readonly KestrelPINVOKE.ExceptionDelegate[] exceptionCallbacks =
+        {
+            m => Set(new ApplicationException(Text(m))),
+            m => Set(new ArithmeticException(Text(m))),
+            m => Set(new DivideByZeroException(Text(m))),
+            m => Set(new IndexOutOfRangeException(Text(m))),
+            m => Set(new InvalidCastException(Text(m))),
+            m => Set(new InvalidOperationException(Text(m))),
+            m => Set(new IOException(Text(m))),
+            m => Set(new NullReferenceException(Text(m))),
+            m => Set(new OutOfMemoryException(Text(m))),
+            m => Set(new OverflowException(Text(m))),
+            m => Set(new SystemException(Text(m))),
+        };
+
+        private static readonly KestrelPINVOKE.ArgumentExceptionDelegate[] argumentCallbacks =
+        {
+            (m, p) => Set(new ArgumentException(Text(m), TextOrNull(p))),
+            (m, p) => Set(new ArgumentNullException(TextOrNull(p), Text(m))),
+            (m, p) => Set(new ArgumentOutOfRangeException(TextOrNull(p), Text(m))),
+        };
+
+        private static readonly KestrelPINVOKE.LibraryExceptionDelegate libraryCallback =
+            (text, code, title, info) => Set(new KestrelLibraryException(
+                Text(text), code, Marshal.PtrToStringBSTR(title), Marshal.PtrToStringBSTR(info)));
+
+        internal static void Register()
+        {
+            var e = exceptionCallbacks;
+            KestrelPINVOKE.SWIGRegisterExceptionCallbacks_Kestrel(e[0], e[1], e[2], e[3], e[4], e[5], e[6], e[7], e[8], e[9], e[10]);
+            var a = argumentCallbacks;
+            KestrelPINVOKE.SWIGRegisterExceptionArgumentCallbacks_Kestrel(a[0], a[1], a[2]);
+            KestrelPINVOKE.LibraryExceptionRegisterCallback(libraryCallback);
+        }
+
+        // The library's narrow texts are in the Windows ANSI code page.
+        private static string Text(IntPtr text) { return AnsiText.FromNative(text) ?? ""; }
+        private static string TextOrNull(IntPtr text) { return AnsiText.FromNative(text); }
+
+        private static void Set(Exception e)
+        {
+            // The library promises one exception per call; a second one is
+            // kept as evidence of a broken promise rather than lost.
+            if (count++ == 0) pending = e;
+        }
+
+        internal static bool Pending { get { return count != 0; } }
+
+        // Throws what the last export left pending, if anything.
+        internal static void ThrowIfPending()
+        {
+            if (count == 0) return;
+            Exception e = pending;
+            int raised = count;
+            pending = null;
+            count = 0;
+            if (raised > 1)
+                throw new InvalidOperationException(
+                    string.Format("The library raised {0} exceptions in one call; the first is the inner exception", raised), e);
+            throw e;
+        }
+
+        // Forgets what is pending (a finalizer has nobody to report to).
+        internal static void Clear()
+        {
+            pending = null;
+            count = 0;
+        }
+    }
+}
