@@ -32,20 +32,21 @@ namespace Kestrel
         }
 
         // What the last export handed over: nothing, or exactly one object.
+        // A failed call hands nothing over; whatever it did hand over is
+        // freed rather than left for the next call.
         private static Handed? TakeHanded()
         {
-            PendingException.ThrowIfPending();
-            if (handed == null || handed.Count == 0) return null;
-            if (handed.Count > 1)
+            List<Handed> all = handed;
+            handed = null;
+            int count = all == null ? 0 : all.Count;
+            Exception failure = PendingException.Take();
+            if (failure != null || count > 1)
             {
-                var all = handed;
-                handed = null;
-                foreach (var h in all) h.Make(h.CPtr, h.Owned).Dispose();
-                throw new InvalidOperationException("The library handed over " + all.Count + " objects in one call");
+                for (int i = 0; i < count; ++i) all[i].Make(all[i].CPtr, all[i].Owned).Dispose();
+                throw failure ?? new InvalidOperationException("The library handed over " + count + " objects in one call");
             }
-            Handed one = handed[0];
-            handed.Clear();
-            return one;
+            if (count == 0) return null;
+            return all[0];
         }
 
         // The proxy of an export's object result; null when the export

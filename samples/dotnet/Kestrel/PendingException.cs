@@ -81,15 +81,22 @@ namespace Kestrel
         // Throws what the last export left pending, if anything.
         internal static void ThrowIfPending()
         {
-            if (count == 0) return;
+            Exception e = Take();
+            if (e != null) throw e;
+        }
+
+        // What is pending, taken; null when nothing is.
+        internal static Exception Take()
+        {
+            if (count == 0) return null;
             Exception e = pending;
             int raised = count;
             pending = null;
             count = 0;
             if (raised > 1)
-                throw new InvalidOperationException(
+                return new InvalidOperationException(
                     string.Format("The library raised {0} exceptions in one call; the first is the inner exception", raised), e);
-            throw e;
+            return e;
         }
 
         // Forgets what is pending (a finalizer has nobody to report to).
