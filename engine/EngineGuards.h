@@ -3,6 +3,8 @@
 // error of that release.
 #pragma once
 
+#include "engine/EngineCalls.h"
+
 namespace kestrel {
 
 template <class Word>
@@ -14,6 +16,7 @@ class EngineGuard {
   EngineGuard(const EngineGuard&) = delete;
   EngineGuard& operator=(const EngineGuard&) = delete;
 
+  Word Get() const { return word_; }
   // Keeps the resource: nothing is released at the end.
   void Dismiss() { released_ = true; }
   void SafeExecute() noexcept {
@@ -35,5 +38,16 @@ class EngineGuard {
 // Over an engine handle (a document, for instance).
 template <class Handle>
 using EngineHandleGuard = EngineGuard<Handle>;
+
+// Over a block of engine memory that an engine call handed over, or that
+// was taken with OrbiSupport Malloc; given back with OrbiSupport Free.
+class EngineMemoryGuard : public EngineGuard<void*> {
+ public:
+  explicit EngineMemoryGuard(void* block) : EngineGuard(&FreeBlock, block) {}
+  char* Bytes() const { return static_cast<char*>(Get()); }
+
+ private:
+  static void FreeBlock(void* block) { engine::OrbiSupport::Free(block); }
+};
 
 }  // namespace kestrel

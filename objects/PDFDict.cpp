@@ -11,7 +11,9 @@ namespace Cos = engine::Cos;
 
 namespace {
 
-std::string KeyText(const std::u16string& key) { return QM::Framework::ToNarrowString(key); }
+// A key that the code page cannot hold is refused: with a "?" in its place
+// two keys would become one.
+std::string KeyText(const std::u16string& key) { return QM::Framework::ToNarrowNameString(key); }
 
 // The client record of the key walk.
 struct KeysData {

@@ -1,5 +1,9 @@
-// PDF strings.
+// PDF strings: a sequence of bytes, made from bytes or from wide text, with
+// a flag that asks for the hexadecimal form when the document is written.
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "objects/PDFObject.h"
 
@@ -7,8 +11,27 @@ namespace kestrel {
 
 class CPDFString : public CPDFObject {
  public:
+  // Exactly these bytes, NUL bytes included.
+  CPDFString(const std::vector<unsigned char>& bytes, CDocument& document, bool indirect, bool hex);
+  CPDFString(const std::vector<unsigned char>& bytes, const CPDFObject& neighbour, bool indirect, bool hex);
+  // Text as a PDF text string: with unicode, the mark FE FF and then the
+  // UTF-16 units high byte first; without, the engine's single-byte text
+  // encoding, which has no mark.
+  CPDFString(std::u16string text, CDocument& document, bool indirect, bool hex, bool unicode);
+  CPDFString(std::u16string text, const CPDFObject& neighbour, bool indirect, bool hex, bool unicode);
+  CPDFString(std::u16string text, CDocument& document, bool indirect, bool hex);
+  CPDFString(std::u16string text, const CPDFObject& neighbour, bool indirect, bool hex);
   CPDFString(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
   CPDFString* QM_SWIG_Internal_Clone() const override { return new CPDFString(*this); }
+
+  std::vector<unsigned char> GetBytes() const;
+  // The bytes decoded as a PDF text string, up to the first NUL unit.
+  std::u16string GetValue() const;
+  bool GetStoredAsHex() const;
+  std::u16string ToString() const override;
+
+ private:
+  void AttachString(CosObj obj, bool hex);
 };
 
 }  // namespace kestrel

@@ -128,6 +128,11 @@ int CompareObjects(ASUns32 dx, QPDFObjectHandle x, ASUns32 dy, QPDFObjectHandle 
 // read as a float (saturated at the float range), or an integer converted.
 float NumberValue(QPDFObjectHandle& number);
 
+// The text of an object as the engine writes it: qpdf's syntax, with the
+// strings flagged hex in hex. Objects inside it that are indirect are
+// written as references; an indirect object itself shows its value.
+std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
+
 // Calls visit with each direct object inside root, root's own dictionary
 // for a stream, each once; references are not followed. The walk keeps its
 // own stack, so depth costs no recursion. visit returns false to stop.

@@ -292,7 +292,44 @@ class Copier {
   std::vector<QPDFObjectHandle> hexCopies_;
 };
 
+void Write(CosDocument& doc, QPDFObjectHandle object, int depth, std::string& out) {
+  if (depth > 0 && object.isIndirect()) {
+    out += object.unparse();  // "n g R"
+    return;
+  }
+  if (depth > kMaxNestingDepth) Fail(kErrCosTooDeep);
+  if (object.isString()) {
+    const Entry* entry = doc.FindByObject(object);
+    out += entry != nullptr && entry->hex ? object.unparseBinary() : object.unparseResolved();
+  } else if (object.isArray()) {
+    out += "[ ";
+    for (auto& item : object.aitems()) {
+      Write(doc, item, depth + 1, out);
+      out += ' ';
+    }
+    out += ']';
+  } else if (object.isDictionary()) {
+    out += "<< ";
+    for (auto& [key, value] : object.ditems()) {
+      if (value.isNull()) continue;  // no entry
+      out += QPDFObjectHandle::newName(key).unparse();
+      out += ' ';
+      Write(doc, value, depth + 1, out);
+      out += ' ';
+    }
+    out += ">>";
+  } else {
+    out += object.unparseResolved();
+  }
+}
+
 }  // namespace
+
+std::string WriteObject(CosDocument& doc, QPDFObjectHandle object) {
+  std::string out;
+  Write(doc, object, 0, out);
+  return out;
+}
 
 int CompareObjects(ASUns32 dx, QPDFObjectHandle x, ASUns32 dy, QPDFObjectHandle y) { return Compare(dx, x, dy, y, 0); }
 

@@ -73,7 +73,7 @@ long ReservedObjects(CosDoc doc) {
 std::string ObjectText(CosObj obj) {
   return Run([&] {
     Resolved object = Resolve(obj);
-    return object.IsNull() ? std::string("null") : object.entry->object.unparseResolved();
+    return object.IsNull() ? std::string("null") : WriteObject(*object.doc, object.entry->object);
   });
 }
 

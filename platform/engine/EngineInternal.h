@@ -70,6 +70,7 @@ Hooks& GetHooks();
 long LiveMemoryBlockCount();
 long LivePathNameCount();
 long LiveDocumentCount();
+long LiveTextObjectCount();
 
 // A new path name for the same file.
 ASPathName CopyPathName(ASPathName path);

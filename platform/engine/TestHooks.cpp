@@ -68,6 +68,8 @@ void ForcePermStatus(ASInt32 status) {
 
 long LiveDocuments() { return engine::LiveDocumentCount(); }
 
+long LiveTextObjects() { return engine::LiveTextObjectCount(); }
+
 bool ThreadStarted() { return engine::Thread().started; }
 
 }  // namespace kestrel::test

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <climits>
+#include <stdexcept>
 #include <vector>
 
 #include "Source/Support/Framework/Exceptions.h"
@@ -122,16 +123,30 @@ std::u16string ToWideString(const char* text) {
   return text == nullptr ? std::u16string() : ToWideString(text, std::char_traits<char>::length(text));
 }
 
-std::string ToNarrowString(const std::u16string& text) {
+namespace {
+
+// usedDefault, when given, learns whether a character was replaced.
+std::string Narrow(const std::u16string& text, win::BOOL* usedDefault) {
   if (text.empty()) return {};
   if (text.size() > static_cast<std::size_t>(INT_MAX)) throw InternalError(kToNarrowFailed);
   const int n = static_cast<int>(text.size());
   const int needed = win::WideCharToMultiByte(win::CP_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
   if (needed == 0) throw InternalError(kToNarrowFailed);
   std::string result(static_cast<std::size_t>(needed), '\0');
-  if (win::WideCharToMultiByte(win::CP_ACP, 0, text.data(), n, result.data(), needed, nullptr, nullptr) == 0) {
+  if (win::WideCharToMultiByte(win::CP_ACP, 0, text.data(), n, result.data(), needed, nullptr, usedDefault) == 0) {
     throw InternalError(kToNarrowFailed);
   }
+  return result;
+}
+
+}  // namespace
+
+std::string ToNarrowString(const std::u16string& text) { return Narrow(text, nullptr); }
+
+std::string ToNarrowNameString(const std::u16string& text) {
+  win::BOOL replaced = 0;
+  std::string result = Narrow(text, &replaced);
+  if (replaced != 0) throw std::invalid_argument(kNameOutsideCodePage);
   return result;
 }
 

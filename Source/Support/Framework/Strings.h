@@ -22,6 +22,13 @@ std::u16string ToWideString(const char* text, std::size_t byteCount);
 // system fails.
 std::string ToNarrowString(const std::u16string& text);
 
+// Wide to narrow (ANSI code page) for the text of a PDF name or key, where a
+// '?' in place of a lost character would make two names one: a character
+// the code page lacks raises std::invalid_argument kNameOutsideCodePage.
+inline constexpr char kNameOutsideCodePage[] =
+    "The name has a character outside the ANSI code page (Windows-1252)";
+std::string ToNarrowNameString(const std::u16string& text);
+
 // Transcoders between the Unicode encoding forms. Each converts the whole
 // input or raises InternalError with its own message.
 std::u16string UTF8ToUTF16(const std::string& text);

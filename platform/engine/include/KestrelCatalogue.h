@@ -40,12 +40,14 @@
 #include "catalogue/Cos.h"
 #include "catalogue/Documents.h"
 #include "catalogue/Geometry.h"
+#include "catalogue/Text.h"
 
-#define KESTREL_SLOTS(S) \
-  KESTREL_SLOTS_BASE(S)  \
-  KESTREL_SLOTS_COS(S)   \
+#define KESTREL_SLOTS(S)     \
+  KESTREL_SLOTS_BASE(S)      \
+  KESTREL_SLOTS_COS(S)       \
   KESTREL_SLOTS_DOCUMENTS(S) \
-  KESTREL_SLOTS_GEOMETRY(S)
+  KESTREL_SLOTS_GEOMETRY(S)  \
+  KESTREL_SLOTS_TEXT(S)
 
 namespace kestrel {
 

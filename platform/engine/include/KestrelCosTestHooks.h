@@ -31,8 +31,8 @@ KESTREL_TEST_API std::string StreamData(CosObj stream);
 // a document holding one cannot be written).
 KESTREL_TEST_API long ReservedObjects(CosDoc doc);
 
-// The object as it would be written, references as "n g R"; an indirect
-// object shows its value.
+// The object as the engine writes it, references as "n g R" and strings
+// flagged hex in hex; an indirect object shows its value.
 KESTREL_TEST_API std::string ObjectText(CosObj obj);
 
 }  // namespace kestrel::test

@@ -44,6 +44,9 @@ KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 // Live documents, process-wide.
 KESTREL_TEST_API long LiveDocuments();
 
+// Live text objects, process-wide.
+KESTREL_TEST_API long LiveTextObjects();
+
 // What the last KestrelInit was given.
 struct StartupRecord {
   ASUns32 flags = 0;

@@ -1,0 +1,102 @@
+#include "objects/PDFString.h"
+
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "engine/EngineText.h"
+#include "objects/TextForms.h"
+
+namespace kestrel {
+namespace {
+
+// The engine counts a string's bytes in 32 bits.
+ASInt32 ByteCount(std::size_t count) {
+  if (count > static_cast<std::size_t>(INT32_MAX)) throw std::length_error("The string is too long for a PDF string");
+  return static_cast<ASInt32>(count);
+}
+
+CosObj NewStringOfBytes(CosDoc doc, const std::vector<unsigned char>& bytes, bool indirect) {
+  return engine::Cos::NewString(doc, indirect, reinterpret_cast<const char*>(bytes.data()), ByteCount(bytes.size()));
+}
+
+// A text object of all the text's units, NULs included.
+EngineText TextOf(const std::u16string& text) {
+  return EngineText(engine::ASExtra::TextFromSizedUnicode(text.data(), kTextUTF16HostEndian, ByteCount(text.size() * 2)));
+}
+
+// The string of a text object with n units, in the Unicode or the
+// single-byte form.
+CosObj NewStringOfText(CosDoc doc, const EngineText& text, std::size_t n, bool indirect, bool unicode) {
+  if (!unicode) {
+    ASInt32 length = 0;
+    EngineMemoryGuard bytes(engine::ASExtra::TextPDFDocCopy(text.Get(), &length));
+    return engine::Cos::NewString(doc, indirect, bytes.Bytes(), length);
+  }
+  const ASInt32 size = ByteCount(2 * n + 2);
+  EngineMemoryGuard buffer(engine::OrbiSupport::Malloc(static_cast<ASSize>(size)));
+  buffer.Bytes()[0] = static_cast<char>(0xFE);
+  buffer.Bytes()[1] = static_cast<char>(0xFF);
+  EngineMemoryGuard units(engine::ASExtra::TextUnicodeCopy(text.Get(), kTextUTF16BigEndian));
+  std::memcpy(buffer.Bytes() + 2, units.Bytes(), 2 * n);
+  return engine::Cos::NewString(doc, indirect, buffer.Bytes(), size);
+}
+
+}  // namespace
+
+CPDFString::CPDFString(const std::vector<unsigned char>& bytes, CDocument& document, bool indirect, bool hex)
+    : CPDFObject(document) {
+  AttachString(NewStringOfBytes(CosDocOf(document), bytes, indirect), hex);
+}
+
+CPDFString::CPDFString(const std::vector<unsigned char>& bytes, const CPDFObject& neighbour, bool indirect, bool hex)
+    : CPDFObject(neighbour.GetCosObj()) {
+  AttachString(NewStringOfBytes(CosDocOf(neighbour), bytes, indirect), hex);
+}
+
+CPDFString::CPDFString(std::u16string text, CDocument& document, bool indirect, bool hex, bool unicode)
+    : CPDFObject(document) {
+  const EngineText engineText = TextOf(text);
+  AttachString(NewStringOfText(CosDocOf(document), engineText, text.size(), indirect, unicode), hex);
+}
+
+CPDFString::CPDFString(std::u16string text, const CPDFObject& neighbour, bool indirect, bool hex, bool unicode)
+    : CPDFObject(neighbour.GetCosObj()) {
+  const EngineText engineText = TextOf(text);
+  AttachString(NewStringOfText(CosDocOf(neighbour), engineText, text.size(), indirect, unicode), hex);
+}
+
+CPDFString::CPDFString(std::u16string text, CDocument& document, bool indirect, bool hex)
+    : CPDFString(std::move(text), document, indirect, hex, false) {}
+
+CPDFString::CPDFString(std::u16string text, const CPDFObject& neighbour, bool indirect, bool hex)
+    : CPDFString(std::move(text), neighbour, indirect, hex, false) {}
+
+void CPDFString::AttachString(CosObj obj, bool hex) {
+  AttachNew(obj);
+  engine::Cos::StringSetHex(obj, hex);
+}
+
+std::vector<unsigned char> CPDFString::GetBytes() const {
+  ASInt32 length = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(engine::Cos::StringBytes(GetCosObj(), &length));
+  return std::vector<unsigned char>(bytes, bytes + length);
+}
+
+std::u16string CPDFString::GetValue() const {
+  ASInt32 length = 0;
+  const char* bytes = engine::Cos::StringBytes(GetCosObj(), &length);
+  return EngineText(engine::ASExtra::TextFromPDFText(bytes, length)).GetWString();
+}
+
+bool CPDFString::GetStoredAsHex() const { return engine::Cos::StringIsHex(GetCosObj()) != 0; }
+
+std::u16string CPDFString::ToString() const {
+  return u"[ PDFString: " + FieldsToString() + u", Value=" + GetValue() + u", Hex=" + BoolText(GetStoredAsHex()) +
+         u" ]";
+}
+
+}  // namespace kestrel
