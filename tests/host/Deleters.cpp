@@ -5,6 +5,8 @@
 #include "interop/GeometryExports.h"
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
+#include "objects/PDFScalarExports.h"
+#include "objects/PDFStringExports.h"
 #include "interop/LibraryExports.h"
 #include "tests/host/Host.h"
 
@@ -38,6 +40,11 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::ProgressMonitor, &DeleteAs<CProgressMonitor, CSharp_delete_ProgressMonitor>);
   SetDeleter(FactoryClass::PDFArray, &DeleteAs<CPDFArray, CSharp_delete_PDFArray>);
   SetDeleter(FactoryClass::PDFDict, &DeleteAs<CPDFDict, CSharp_delete_PDFDict>);
+  SetDeleter(FactoryClass::PDFBoolean, &DeleteAs<CPDFBoolean, CSharp_delete_PDFBoolean>);
+  SetDeleter(FactoryClass::PDFInteger, &DeleteAs<CPDFInteger, CSharp_delete_PDFInteger>);
+  SetDeleter(FactoryClass::PDFReal, &DeleteAs<CPDFReal, CSharp_delete_PDFReal>);
+  SetDeleter(FactoryClass::PDFName, &DeleteAs<CPDFName, CSharp_delete_PDFName>);
+  SetDeleter(FactoryClass::PDFString, &DeleteAs<CPDFString, CSharp_delete_PDFString>);
 }
 
 }  // namespace host
