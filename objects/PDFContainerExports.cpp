@@ -128,6 +128,22 @@ KESTREL_EXPORT PDFObjectPtrVectorNative* CSharp_PDFDict_Keys_get(CPDFDict* self)
   return frame::Standard({Self(self, kDict)}, [&] { return new PDFObjectPtrVectorNative(self->GetKeys()); });
 }
 
+KESTREL_EXPORT win::BSTR CSharp_PDFDict_XMPMetadata_get(CPDFDict* self) {
+  return frame::Standard({Self(self, kDict)}, [&] { return self->GetXMPMetadata(); },
+                         [](const std::unique_ptr<std::u16string>& text) { return OptionalWStringToBstr(text.get()); });
+}
+
+KESTREL_EXPORT void CSharp_PDFDict_XMPMetadata_set(CPDFDict* self, win::BSTR metadata) {
+  frame::Standard({Self(self, kDict)}, [&] {
+    if (metadata == nullptr) {
+      self->SetXMPMetadata(nullptr);
+      return;
+    }
+    const std::u16string text = BstrToWString(metadata);
+    self->SetXMPMetadata(&text);
+  });
+}
+
 KESTREL_EXPORT win::BSTR CSharp_PDFDict_ToString(CPDFDict* self) {
   return frame::Standard({ConstSelf(self, kDict)}, [&] { return self->ToString(); }, frame::ToBstr{});
 }

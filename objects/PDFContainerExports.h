@@ -35,6 +35,9 @@ KESTREL_EXPORT void CSharp_PDFDict_Put__SWIG_0(kestrel::CPDFDict* self, kestrel:
                                                kestrel::CPDFObject* value);
 KESTREL_EXPORT void CSharp_PDFDict_Put__SWIG_1(kestrel::CPDFDict* self, win::BSTR key, kestrel::CPDFObject* value);
 KESTREL_EXPORT PDFObjectPtrVectorNative* CSharp_PDFDict_Keys_get(kestrel::CPDFDict* self);
+// Null when the dictionary has no metadata; setting null removes it.
+KESTREL_EXPORT win::BSTR CSharp_PDFDict_XMPMetadata_get(kestrel::CPDFDict* self);
+KESTREL_EXPORT void CSharp_PDFDict_XMPMetadata_set(kestrel::CPDFDict* self, win::BSTR metadata);
 KESTREL_EXPORT win::BSTR CSharp_PDFDict_ToString(kestrel::CPDFDict* self);
 KESTREL_EXPORT void CSharp_PDFDict_DisposeChildren(kestrel::CPDFDict* self);
 KESTREL_EXPORT void CSharp_delete_PDFDict(kestrel::CPDFDict* self);

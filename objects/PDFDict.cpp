@@ -1,8 +1,10 @@
 #include "objects/PDFDict.h"
 
+#include "KestrelErrors.h"
 #include "Source/Support/Framework/Strings.h"
 #include "document/Document.h"
 #include "engine/EngineCalls.h"
+#include "engine/EngineText.h"
 #include "objects/PDFArray.h"
 
 namespace kestrel {
@@ -92,6 +94,29 @@ std::vector<PDFObjectPtr> CPDFDict::GetKeys() const {
   KeysData data{&keys, &GetParentContainer()};
   Cos::ObjEnum(GetCosObj(), &CollectKey, &data);
   return keys;
+}
+
+std::unique_ptr<std::u16string> CPDFDict::GetXMPMetadata() const {
+  ASText text = nullptr;
+  if (engine::PDMetadata::ObjGetXMP(GetCosObj(), &text) == 0) return nullptr;
+  const EngineText holder(text);
+  return std::make_unique<std::u16string>(holder.GetWString());
+}
+
+void CPDFDict::SetXMPMetadata(const std::u16string* metadata) {
+  const CosObj dict = GetCosObj();
+  if (metadata != nullptr) {
+    const EngineText text(*metadata);
+    engine::PDMetadata::ObjSetXMP(dict, text.Get());
+    return;
+  }
+  if (Cos::DictHasKeyByText(dict, "Metadata") == 0) return;
+  const PDDoc document = engine::PDModel::GetDocFromCosDoc(Cos::ObjGetDoc(dict));
+  // Removing metadata is a change the document's security may forbid.
+  if (engine::PDModel::PermRequest(document, kPermObjDoc, kPermOprModify, nullptr) != 0) {
+    engine::Core::RaiseError(kErrNoPermission);
+  }
+  Cos::DictRemoveByText(dict, "Metadata");
 }
 
 std::u16string CPDFDict::ToString() const { return u"[ PDFDict: " + FieldsToString() + u" ]"; }

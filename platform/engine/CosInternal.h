@@ -130,7 +130,8 @@ float NumberValue(QPDFObjectHandle& number);
 
 // The text of an object as the engine writes it: qpdf's syntax, with the
 // strings flagged hex in hex. Objects inside it that are indirect are
-// written as references; an indirect object itself shows its value.
+// written as references; an indirect object itself shows its value (a
+// stream its dictionary).
 std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
 
 // Calls visit with each direct object inside root, root's own dictionary

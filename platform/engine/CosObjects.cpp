@@ -298,7 +298,9 @@ void Write(CosDocument& doc, QPDFObjectHandle object, int depth, std::string& ou
     return;
   }
   if (depth > kMaxNestingDepth) Fail(kErrCosTooDeep);
-  if (object.isString()) {
+  if (object.isStream()) {
+    Write(doc, object.getDict(), depth, out);  // the data is not shown
+  } else if (object.isString()) {
     const Entry* entry = doc.FindByObject(object);
     out += entry != nullptr && entry->hex ? object.unparseBinary() : object.unparseResolved();
   } else if (object.isArray()) {

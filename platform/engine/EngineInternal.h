@@ -72,6 +72,11 @@ long LivePathNameCount();
 long LiveDocumentCount();
 long LiveTextObjectCount();
 
+// Text objects for the engine's own slots: a new one holding units, and a
+// copy of the units of one (NULs included). Both raise engine errors.
+ASText NewTextObject(std::u16string units);
+std::u16string TextObjectUnits(ASText text);
+
 // A new path name for the same file.
 ASPathName CopyPathName(ASPathName path);
 // The POSIX path (UTF-8) of a default-file-system path name; raises

@@ -163,6 +163,14 @@ char* EngineBlock(const void* data, std::size_t size, std::size_t zeros) {
 
 }  // namespace
 
+ASText NewTextObject(std::u16string units) {
+  return Guard([&] { return Make(std::move(units)); });
+}
+
+std::u16string TextObjectUnits(ASText text) {
+  return Guard([&] { return UnitsOf(text); });
+}
+
 long LiveTextObjectCount() {
   Store& store = TheStore();
   std::lock_guard<std::mutex> lock(store.mutex);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "KestrelCosTestHooks.h"
 #include "KestrelErrors.h"
+#include "KestrelTestHooks.h"
 #include "document/DocumentExports.h"
 #include "engine/EngineCalls.h"
 #include "interop/LibraryExports.h"
@@ -173,6 +175,69 @@ TEST_F(ArraysAndDicts, WhatADictionaryHandsOutLivesWithItsParent) {
   CSharp_PDFObject_Indirect_get(key);
   host::ExpectPending(Kind::Application, "Object is no longer valid (perhaps a parent object was already destroyed)");
   CSharp_delete_PDFObjectPtrVector(keys);
+}
+
+TEST_F(ArraysAndDicts, XMPMetadataOfADictionary) {
+  CPDFDict* dict = NewDict();
+  EXPECT_EQ(CSharp_PDFDict_XMPMetadata_get(dict), nullptr);
+  {
+    // Removing what is not there asks no permission.
+    kestrel::test::ForcePermStatus(-1);
+    CSharp_PDFDict_XMPMetadata_set(dict, nullptr);
+    kestrel::test::ResetHooks();
+    EXPECT_TRUE(host::NoPending());
+  }
+
+  const std::u16string packet = u"<x:xmpmeta>Caf\u00e9 \U0001F600</x:xmpmeta>";
+  CSharp_PDFDict_XMPMetadata_set(dict, host::Bstr(packet));
+  EXPECT_EQ(Text(CSharp_PDFDict_XMPMetadata_get(dict)), packet);
+  kestrel::EngineExceptionFrame frame;
+  const CosObj stream = Cos::DictGetByText(dict->GetCosObj(), "Metadata");
+  EXPECT_TRUE(Cos::ObjIsIndirect(stream));
+  EXPECT_EQ(kestrel::test::StreamData(stream), "<x:xmpmeta>Caf\xC3\xA9 \xF0\x9F\x98\x80</x:xmpmeta>");  // UTF-8
+  EXPECT_EQ(kestrel::test::ObjectText(stream), "<< /Length 33 /Subtype /XML /Type /Metadata >>");
+  // A second packet goes into the same stream.
+  CSharp_PDFDict_XMPMetadata_set(dict, host::Bstr(u""));
+  EXPECT_EQ(Cos::DictGetByText(dict->GetCosObj(), "Metadata"), stream);
+  EXPECT_EQ(Text(CSharp_PDFDict_XMPMetadata_get(dict)), u"");
+
+  // Removing it is a change the document may refuse.
+  kestrel::test::ForcePermStatus(-1);
+  CSharp_PDFDict_XMPMetadata_set(dict, nullptr);
+  kestrel::test::ResetHooks();
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrNoPermission);
+  EXPECT_EQ(Cos::DictGetByText(dict->GetCosObj(), "Metadata"), stream);
+  CSharp_PDFDict_XMPMetadata_set(dict, nullptr);
+  EXPECT_EQ(CSharp_PDFDict_XMPMetadata_get(dict), nullptr);
+  EXPECT_EQ(kestrel::test::ObjectText(dict->GetCosObj()), "<< >>");
+
+  CSharp_PDFDict_XMPMetadata_get(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPDFDict *");
+  CSharp_PDFDict_XMPMetadata_set(nullptr, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPDFDict *");
+}
+
+TEST_F(ArraysAndDicts, XMPMetadataStreamsAsFilesHoldThem) {
+  struct Case {
+    std::string data;
+    std::u16string text;
+  };
+  const std::vector<Case> cases = {
+      {"\xEF\xBB\xBF<a/>", u"<a/>"},                   // the UTF-8 mark is skipped
+      {std::string("\xFE\xFF\x00<\x04\x16", 6), u"<\u0416"},  // UTF-16 either way round
+      {std::string("\xFF\xFE<\x00\x16\x04", 6), u"<\u0416"},
+      {"a\xFF" "b", u"a\uFFFDb"},                       // a malformed sequence
+  };
+  CPDFDict* dict = NewDict();
+  kestrel::EngineExceptionFrame frame;
+  const kestrel::CosDoc doc = kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc());
+  for (const Case& c : cases) {
+    Cos::DictPutByText(dict->GetCosObj(), "Metadata", kestrel::test::NewStream(doc, c.data));
+    EXPECT_EQ(Text(CSharp_PDFDict_XMPMetadata_get(dict)), c.text);
+  }
+  // An entry that is not a stream is no metadata.
+  Cos::DictPutByText(dict->GetCosObj(), "Metadata", Cos::NewInteger(doc, 0, 1));
+  EXPECT_EQ(CSharp_PDFDict_XMPMetadata_get(dict), nullptr);
 }
 
 TEST_F(ArraysAndDicts, VectorsOfPDFObjectsHoldClones) {

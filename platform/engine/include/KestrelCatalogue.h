@@ -40,6 +40,7 @@
 #include "catalogue/Cos.h"
 #include "catalogue/Documents.h"
 #include "catalogue/Geometry.h"
+#include "catalogue/Metadata.h"
 #include "catalogue/Text.h"
 
 #define KESTREL_SLOTS(S)     \
@@ -47,6 +48,7 @@
   KESTREL_SLOTS_COS(S)       \
   KESTREL_SLOTS_DOCUMENTS(S) \
   KESTREL_SLOTS_GEOMETRY(S)  \
+  KESTREL_SLOTS_METADATA(S)
   KESTREL_SLOTS_TEXT(S)
 
 namespace kestrel {

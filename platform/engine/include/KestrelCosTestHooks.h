@@ -32,7 +32,8 @@ KESTREL_TEST_API std::string StreamData(CosObj stream);
 KESTREL_TEST_API long ReservedObjects(CosDoc doc);
 
 // The object as the engine writes it, references as "n g R" and strings
-// flagged hex in hex; an indirect object shows its value.
+// flagged hex in hex; an indirect object shows its value, a stream its
+// dictionary.
 KESTREL_TEST_API std::string ObjectText(CosObj obj);
 
 }  // namespace kestrel::test

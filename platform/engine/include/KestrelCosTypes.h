@@ -30,6 +30,11 @@ inline constexpr ASInt32 kCosDict = 6;
 inline constexpr ASInt32 kCosArray = 7;
 inline constexpr ASInt32 kCosStream = 8;
 
+// What a PDModel PermRequest asks about: the kind of object and the
+// operation on it.
+inline constexpr ASInt32 kPermObjDoc = 1;
+inline constexpr ASInt32 kPermOprModify = 4;
+
 // Two handles are the same handle when both words match. The engine gives
 // one object the same handle each time it is read, so this is identity; Cos
 // ObjEqual compares values.

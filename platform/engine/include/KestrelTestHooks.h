@@ -27,6 +27,7 @@ KESTREL_TEST_API void FailThreadBlock(bool fail);
 // The calling thread's next call of the slot raises code.
 KESTREL_TEST_API void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code);
 
+
 // The calling thread's open exception frames.
 KESTREL_TEST_API int FrameDepth();
 
