@@ -1,4 +1,5 @@
 #include "engine/Geometry.h"
+#include "engine/FontAngle.h"
 
 #include <gtest/gtest.h>
 
@@ -465,6 +466,28 @@ TEST(GeometryThreads, ValuesNeedNoLibraryButFixedConversionsDo) {
       EXPECT_STREQ(e.what(), kNotInitializedMessage);
     }
   }).join();
+}
+
+TEST_F(GeometryEngine, SlantedTextMovesTheSidesOfItsBox) {
+  const ASFixed one = kFixedOne;
+  const FixedRect rect{2 * one, 30 * one, 12 * one, 10 * one};  // left, top, right, bottom
+  const FixedMatrix atBottom{one, 0, 0, one, 5 * one, 10 * one};
+  const FixedRect upright = AdjustRectForItalicAngle(rect, 0, atBottom);
+  EXPECT_EQ(upright.left, rect.left);
+  EXPECT_EQ(upright.right, rect.right);
+
+  // Leaning right by 12 degrees about the bottom: the left edge stays, the
+  // right edge moves by sin(12°) times the height; top and bottom stay.
+  const FixedRect slanted = AdjustRectForItalicAngle(rect, -12, atBottom);
+  EXPECT_EQ(slanted.left, rect.left);
+  EXPECT_NEAR(engine::OrbiSupport::FixedToDouble(slanted.right), 12 + 20 * std::sin(12 * M_PI / 180),
+              20 * kStep);  // the slant itself is in fixed point
+  EXPECT_EQ(slanted.top, rect.top);
+  EXPECT_EQ(slanted.bottom, rect.bottom);
+  // About an origin above the box the lower corner moves the other way.
+  const FixedMatrix above{one, 0, 0, one, 0, 20 * one};
+  EXPECT_NEAR(engine::OrbiSupport::FixedToDouble(AdjustRectForItalicAngle(rect, -12, above).left),
+              2 - 10 * std::sin(12 * M_PI / 180), 10 * kStep);
 }
 
 }  // namespace
