@@ -20,9 +20,9 @@ struct ScalarTraits;
 template <>
 struct ScalarTraits<CPDFBoolean> {
   static constexpr char kClass[] = "CPDFBoolean";
-  static frame::Check CheckValue(unsigned int) { return Present(); }
+  static frame::Check CheckValue(int) { return Present(); }
   static frame::Check CheckDocument(const CDocument* document) { return frame::Ref(document, "CDocument"); }
-  static bool FromIn(unsigned int value) { return value != 0; }
+  static bool FromIn(int value) { return value != 0; }
   using Convert = frame::ToInt32Bool;
 };
 
@@ -57,13 +57,13 @@ struct ScalarTraits<CPDFName> {
 
 // The value is checked before the document or neighbour.
 #define KESTREL_SCALAR_EXPORTS(Net, In, Out)                                                                        \
-  KESTREL_EXPORT int CSharp_new_##Net##__SWIG_0(In value, CDocument* document, unsigned int indirect) {             \
+  KESTREL_EXPORT int CSharp_new_##Net##__SWIG_0(In value, CDocument* document, int indirect) {             \
     using Traits = ScalarTraits<C##Net>;                                                                            \
     return frame::Standard({Traits::CheckValue(value), Traits::CheckDocument(document)},                            \
                            [&] { return std::make_unique<C##Net>(Traits::FromIn(value), *document, indirect != 0); }, \
                            frame::DeliverNew{FactoryClass::Net});                                                   \
   }                                                                                                                 \
-  KESTREL_EXPORT int CSharp_new_##Net##__SWIG_1(In value, CPDFObject* neighbour, unsigned int indirect) {           \
+  KESTREL_EXPORT int CSharp_new_##Net##__SWIG_1(In value, CPDFObject* neighbour, int indirect) {           \
     using Traits = ScalarTraits<C##Net>;                                                                            \
     return frame::Standard({Traits::CheckValue(value), frame::ConstRef(neighbour, "CPDFObject")},                   \
                            [&] { return std::make_unique<C##Net>(Traits::FromIn(value), *neighbour, indirect != 0); }, \

@@ -22,40 +22,40 @@ int NewString(std::initializer_list<frame::Check> checks, Make make) {
 
 }  // namespace
 
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_0(ByteVectorNative* bytes, CDocument* document, unsigned int indirect,
-                                                unsigned int hex) {
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_0(ByteVectorNative* bytes, CDocument* document, int indirect,
+                                                int hex) {
   return NewString({ConstRef(bytes, kBytes), Ref(document, "CDocument")},
                    [&] { return new CPDFString(*bytes, *document, indirect != 0, hex != 0); });
 }
 
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_1(ByteVectorNative* bytes, CPDFObject* neighbour, unsigned int indirect,
-                                                unsigned int hex) {
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_1(ByteVectorNative* bytes, CPDFObject* neighbour, int indirect,
+                                                int hex) {
   return NewString({ConstRef(bytes, kBytes), ConstRef(neighbour, "CPDFObject")},
                    [&] { return new CPDFString(*bytes, *neighbour, indirect != 0, hex != 0); });
 }
 
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_2(win::BSTR text, CDocument* document, unsigned int indirect,
-                                                unsigned int hex, unsigned int unicode) {
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_2(win::BSTR text, CDocument* document, int indirect,
+                                                int hex, int unicode) {
   return NewString({frame::String(text), Ref(document, "CDocument")}, [&] {
     return new CPDFString(BstrToWString(text), *document, indirect != 0, hex != 0, unicode != 0);
   });
 }
 
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_3(win::BSTR text, CPDFObject* neighbour, unsigned int indirect,
-                                                unsigned int hex, unsigned int unicode) {
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_3(win::BSTR text, CPDFObject* neighbour, int indirect,
+                                                int hex, int unicode) {
   return NewString({frame::String(text), ConstRef(neighbour, "CPDFObject")}, [&] {
     return new CPDFString(BstrToWString(text), *neighbour, indirect != 0, hex != 0, unicode != 0);
   });
 }
 
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_4(win::BSTR text, CDocument* document, unsigned int indirect,
-                                                unsigned int hex) {
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_4(win::BSTR text, CDocument* document, int indirect,
+                                                int hex) {
   return NewString({frame::String(text), Ref(document, "CDocument")},
                    [&] { return new CPDFString(BstrToWString(text), *document, indirect != 0, hex != 0); });
 }
 
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_5(win::BSTR text, CPDFObject* neighbour, unsigned int indirect,
-                                                unsigned int hex) {
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_5(win::BSTR text, CPDFObject* neighbour, int indirect,
+                                                int hex) {
   return NewString({frame::String(text), ConstRef(neighbour, "CPDFObject")},
                    [&] { return new CPDFString(BstrToWString(text), *neighbour, indirect != 0, hex != 0); });
 }

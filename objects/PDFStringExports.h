@@ -8,17 +8,17 @@
 #include "win/Types.h"
 
 KESTREL_EXPORT int CSharp_new_PDFString__SWIG_0(ByteVectorNative* bytes, kestrel::CDocument* document,
-                                                unsigned int indirect, unsigned int hex);
+                                                int indirect, int hex);
 KESTREL_EXPORT int CSharp_new_PDFString__SWIG_1(ByteVectorNative* bytes, kestrel::CPDFObject* neighbour,
-                                                unsigned int indirect, unsigned int hex);
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_2(win::BSTR text, kestrel::CDocument* document, unsigned int indirect,
-                                                unsigned int hex, unsigned int unicode);
+                                                int indirect, int hex);
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_2(win::BSTR text, kestrel::CDocument* document, int indirect,
+                                                int hex, int unicode);
 KESTREL_EXPORT int CSharp_new_PDFString__SWIG_3(win::BSTR text, kestrel::CPDFObject* neighbour,
-                                                unsigned int indirect, unsigned int hex, unsigned int unicode);
-KESTREL_EXPORT int CSharp_new_PDFString__SWIG_4(win::BSTR text, kestrel::CDocument* document, unsigned int indirect,
-                                                unsigned int hex);
+                                                int indirect, int hex, int unicode);
+KESTREL_EXPORT int CSharp_new_PDFString__SWIG_4(win::BSTR text, kestrel::CDocument* document, int indirect,
+                                                int hex);
 KESTREL_EXPORT int CSharp_new_PDFString__SWIG_5(win::BSTR text, kestrel::CPDFObject* neighbour,
-                                                unsigned int indirect, unsigned int hex);
+                                                int indirect, int hex);
 KESTREL_EXPORT ByteVectorNative* CSharp_PDFString_Bytes_get(kestrel::CPDFString* self);
 KESTREL_EXPORT unsigned int CSharp_PDFString_StoredAsHex_get(kestrel::CPDFString* self);
 KESTREL_EXPORT win::BSTR CSharp_PDFString_Value_get(kestrel::CPDFString* self);
