@@ -13,6 +13,9 @@
 
 namespace kestrel {
 
+class CCancelProc;
+class CProgressMonitor;
+
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
 using QM::Framework::Disposable;
@@ -101,6 +104,19 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
 
   PDDoc GetPDDoc() const;
   void Close();
+
+  // Saving. Bit 14 of the flags (CloseAfterSave) closes the document after
+  // a successful save, bit 15 and bits 16-31 go to their own fields of the
+  // engine's save record, bit 30 skips completing the fonts; bits 0 (a
+  // full save, to path; the path becomes the stored name) and 1 (a copy)
+  // go to the engine with the others.
+  void Save(std::int32_t flags, const std::u16string& path);
+  void Save(std::int32_t flags, const std::u16string& path, CProgressMonitor* monitor, CCancelProc* cancel);
+  // To the stored file name: "Document does not have a saved filename"
+  // when there is none.
+  void Save(std::int32_t flags);
+  void Save(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel);
+  void CompleteFontsForSave();
   // A new handle on the thread's document for the engine document, or null.
   static CDocument* FindByPDDoc(PDDoc doc);
 

@@ -1,5 +1,6 @@
 #include "document/DocumentExports.h"
 
+#include "interop/CallbackClasses.h"
 #include "interop/Export.h"
 
 using namespace kestrel;
@@ -23,6 +24,25 @@ KESTREL_EXPORT int CSharp_new_Document__SWIG_2(win::BSTR path, win::BSTR passwor
         return std::make_unique<CDocument>(BstrToWString(path), BstrToWString(password), operation, flag != 0);
       },
       frame::DeliverNew{FactoryClass::Document});
+}
+
+KESTREL_EXPORT void CSharp_Document_Save__SWIG_0(CDocument* self, int flags, win::BSTR path) {
+  frame::Standard({Self(self, "CDocument"), frame::String(path)}, [&] { self->Save(flags, BstrToWString(path)); });
+}
+
+KESTREL_EXPORT void CSharp_Document_Save__SWIG_1(CDocument* self, int flags, win::BSTR path, CProgressMonitor* monitor,
+                                                 CCancelProc* cancel) {
+  frame::Standard({Self(self, "CDocument"), frame::String(path)},
+                  [&] { self->Save(flags, BstrToWString(path), monitor, cancel); });
+}
+
+KESTREL_EXPORT void CSharp_Document_Save__SWIG_2(CDocument* self, int flags) {
+  frame::Standard({Self(self, "CDocument")}, [&] { self->Save(flags); });
+}
+
+KESTREL_EXPORT void CSharp_Document_Save__SWIG_3(CDocument* self, int flags, CProgressMonitor* monitor,
+                                                 CCancelProc* cancel) {
+  frame::Standard({Self(self, "CDocument")}, [&] { self->Save(flags, monitor, cancel); });
 }
 
 KESTREL_EXPORT void CSharp_delete_Document(CDocument* self) {

@@ -1,5 +1,8 @@
 #include "interop/CallbackClasses.h"
 
+#include <cstddef>
+
+#include "engine/EngineText.h"
 #include "interop/Strings.h"
 #include "objects/PDFObject.h"
 #include "win/OleStrings.h"
@@ -83,5 +86,34 @@ void SwigDirector_ProgressMonitor::Connect(VoidDelegate begin, VoidDelegate end,
   getCurrentValue_ = getCurrentValue;
   setText_ = setText;
 }
+
+// ---- engine adapters ----
+
+namespace {
+
+CProgressMonitor& MonitorOf(void* data) { return *static_cast<CProgressMonitor*>(static_cast<ProgressMonitorRecord*>(data)->monitor); }
+
+}  // namespace
+
+std::shared_ptr<ProgressMonitorRecord> CProgressMonitor::MakeEngineMonitor(CProgressMonitor* monitor) {
+  auto record = std::make_shared<ProgressMonitorRecord>();
+  record->size = offsetof(ProgressMonitorRecord, monitor);
+  record->begin = [](void* data) { MonitorOf(data).BeginOperation(); };
+  record->end = [](void* data) { MonitorOf(data).EndOperation(); };
+  record->setDuration = [](ASInt32 duration, void* data) { MonitorOf(data).SetDuration(duration); };
+  record->setCurrentValue = [](ASInt32 value, void* data) { MonitorOf(data).SetCurrentValue(value); };
+  record->getDuration = [](void* data) { return MonitorOf(data).GetDuration(); };
+  record->getCurrentValue = [](void* data) { return MonitorOf(data).GetCurrentValue(); };
+  record->setText = [](void* text, void* data) {
+    const EngineText copy = CopyEngineText(static_cast<ASText>(text));
+    MonitorOf(data).SetText(copy.GetWString());
+  };
+  record->monitor = monitor;
+  return record;
+}
+
+std::shared_ptr<CCancelProc*> CCancelProc::MakeCallback(CCancelProc* proc) { return std::make_shared<CCancelProc*>(proc); }
+
+ASBool CCancelProc::EngineCancelProc(void* holder) { return (*static_cast<CCancelProc**>(holder))->Call() ? 1 : 0; }
 
 }  // namespace kestrel

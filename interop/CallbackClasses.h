@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "KestrelDocumentTypes.h"
 #include "win/Types.h"
 
 namespace Swig {
@@ -26,6 +28,11 @@ class CCancelProc {
  public:
   virtual ~CCancelProc() = default;
   virtual bool Call() { return false; }
+
+  // The holder of the procedure that the engine gets as the client data of
+  // EngineCancelProc; the caller owns it for the operation.
+  static std::shared_ptr<CCancelProc*> MakeCallback(CCancelProc* proc);
+  static ASBool EngineCancelProc(void* holder);
 };
 
 class CPrintCancelProc {
@@ -72,6 +79,11 @@ class CProgressMonitor {
 
   std::int32_t Duration = 0;
   std::int32_t CurrentValue = 0;
+
+  // The engine's progress record for a monitor, handed to the engine as
+  // the monitor and as its client data; the caller owns it for the
+  // operation.
+  static std::shared_ptr<ProgressMonitorRecord> MakeEngineMonitor(CProgressMonitor* monitor);
 };
 
 // ---- directors ----

@@ -87,13 +87,16 @@ Access AccessOf(QPDF& pdf) {
 void Unlock(PDDoc handle, Document& document, Loaded loaded) {
   document.access = AccessOf(*loaded.pdf);
   if (loaded.repaired) document.flags |= kDocWasRepaired;
+  // A rebuilt table's offsets are not the file's: no update can follow it.
+  document.updatable = !loaded.repaired;
   document.cos = cos::OpenCosDocument(std::move(loaded.pdf), handle);
 }
 
-PDDoc Open(SourceMaker make, bool repair) {
+PDDoc Open(SourceMaker make, bool repair, std::string path) {
   return cos::Run([&] {
     auto document = std::make_unique<Document>();
     document->source = std::move(make);
+    document->path = std::move(path);
     document->repair = repair;
     document->access = Access::kLocked;
     Loaded loaded;
@@ -134,12 +137,6 @@ PDDoc Authorize(PDDoc handle, PDAuthProc auth, void* data) {
   return handle;
 }
 
-SourceMaker PathSource(ASPathName path, ASFileSys fs) {
-  // Only the default file system has path names of its own.
-  if (fs != nullptr) Raise(kErrBadParameter);
-  const std::string file = PathNameText(path);
-  return [file] { return std::make_shared<FileInputSource>(file.c_str()); };
-}
 
 // Whether a user may do the operation under the encryption's permission
 // bits; nullopt for an operation the engine does not know.
@@ -217,12 +214,17 @@ ASFileSys DefaultFileSys() { return nullptr; }
 namespace slots::PDModel {
 
 PDDoc OpenDocument(ASPathName path, ASFileSys fs, PDAuthProc auth, ASBool repair) {
-  const PDDoc handle = Open(PathSource(path, fs), repair != 0);
+  // Only the default file system has path names of its own so far.
+  if (fs != nullptr) Raise(kErrBadParameter);
+  const std::string file = PathNameText(path);
+  const PDDoc handle = Open(DiskSource(file), repair != 0, file);
   return Authorize(handle, auth, nullptr);
 }
 
 PDDoc OpenDocumentWithAuth(ASPathName path, ASFileSys fs, ASCallback auth, void* data, ASBool repair) {
-  const PDDoc handle = Open(PathSource(path, fs), repair != 0);
+  if (fs != nullptr) Raise(kErrBadParameter);
+  const std::string file = PathNameText(path);
+  const PDDoc handle = Open(DiskSource(file), repair != 0, file);
   return Authorize(handle, reinterpret_cast<PDAuthProc>(auth), data);
 }
 

@@ -1,6 +1,7 @@
 #include "Documents.h"
 
 #include <limits>
+#include <qpdf/FileInputSource.hh>
 
 #include "CosInternal.h"
 #include "Handles.h"
@@ -39,6 +40,10 @@ Document& GetDocument(PDDoc doc) {
 }
 
 Document* FindDocument(PDDoc doc) { return Registry().Find(doc); }
+
+SourceMaker DiskSource(const std::string& file) {
+  return [file] { return std::make_shared<::FileInputSource>(file.c_str()); };
+}
 
 PDDoc AddDocument(std::unique_ptr<Document> document) { return Registry().Add(std::move(document)); }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
@@ -35,12 +36,21 @@ struct Document {
   // For an opened document: its bytes, and whether the open could repair.
   SourceMaker source;
   bool repair = false;
+  // The disk file the document is of ("" for none): an update's target
+  // when a save names none.
+  std::string path;
+  // Whether the bytes of source number their objects as the qpdf document
+  // does, so that an update can be appended to them.
+  bool updatable = false;
 };
 
 // The live document of a handle; raises kErrBadParameter for a dead one.
 Document& GetDocument(PDDoc doc);
 // The live document of a handle, or null; raises nothing.
 Document* FindDocument(PDDoc doc);
+
+// A reader of a disk file, opened anew at each call.
+SourceMaker DiskSource(const std::string& file);
 
 // Enters a new document; the caller holds the object layer's lock.
 PDDoc AddDocument(std::unique_ptr<Document> document);

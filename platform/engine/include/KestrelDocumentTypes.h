@@ -56,6 +56,68 @@ enum PermStatus : ASInt16 {
   kPermAskPageTarget = 3,       // reserved: ask again for the page target
 };
 
+// A progress monitor of a long operation: the client's procedures, each
+// given the record's client data. size is offsetof(monitor).
+struct ProgressMonitorRecord {
+  ASUns32 size = 0;
+  void (*begin)(void* data) = nullptr;
+  void (*end)(void* data) = nullptr;
+  void (*setDuration)(ASInt32 duration, void* data) = nullptr;
+  void (*setCurrentValue)(ASInt32 value, void* data) = nullptr;
+  ASInt32 (*getDuration)(void* data) = nullptr;
+  ASInt32 (*getCurrentValue)(void* data) = nullptr;
+  void (*setText)(void* text, void* data) = nullptr;  // an engine text object
+  void* monitor = nullptr;  // the client's; the engine does not read it
+};
+
+// Asked between steps of a long operation; nonzero stops it.
+using CancelProc = ASBool (*)(void* data);
+
+// Save flags (PDSaveRecord::flags).
+enum SaveFlag : ASUns16 {
+  // Rewrite the whole file. Without it the save appends an update (the
+  // changed and new objects, a cross-reference section and a trailer whose
+  // /Prev names the previous one) to the bytes of the document's file, which
+  // stay as they were. Where no update can be written (a new or repaired
+  // document, an encrypted one, one whose security changed, one whose last
+  // save rewrote it elsewhere) the save rewrites the whole file instead.
+  kSaveFull = 0x0001,
+  // Write a copy: the document stays with the file it has.
+  kSaveCopy = 0x0002,
+  // Full saves: linearized for reading over a network.
+  kSaveLinearize = 0x0004,
+  // Full saves: pack objects into object streams, or write none; without
+  // either the file keeps the kind it had.
+  kSaveObjectStreams = 0x0010,
+  kSaveNoObjectStreams = 0x0020,
+};
+
+// What a save is told. The target is a path name of fs (null: the
+// document's own file, where it has one); for a custom file system it is
+// that file system's path name.
+struct PDSaveRecord {
+  ASUns32 size = sizeof(PDSaveRecord);
+  ASUns16 flags = 0;  // SaveFlag bits; others have no meaning yet
+  ASUns16 reserved0 = 0;
+  void* target = nullptr;
+  ASFileSys fs = nullptr;
+  ProgressMonitorRecord* monitor = nullptr;
+  void* monitorData = nullptr;
+  CancelProc cancel = nullptr;
+  void* cancelData = nullptr;
+  ASUns32 reserved1[4] = {};
+  // The PDF version to write, when major is not 0 (full saves; an update
+  // records it in the catalog's /Version).
+  ASInt16 major = 0;
+  ASInt16 minor = 0;
+  // Nonzero: the second file identifier is computed from the content, so
+  // saving the same document twice gives the same file.
+  ASUns16 deterministicID = 0;
+  ASUns16 reserved2[7] = {};
+  ASUns32 flags2 = 0;  // no meaning yet
+  ASUns32 reserved3[2] = {};
+};
+
 // Bits of a document's flag word.
 enum DocumentFlag : ASUns32 {
   kDocWasRepaired = 0x10,  // the file was damaged and rebuilt while opening

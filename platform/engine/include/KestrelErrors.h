@@ -16,8 +16,10 @@
   E(kErrUnknownPathType, 0x40010001, "Unknown file name type")                      \
   E(kErrBadPathName, 0x40010002, "Bad file name")                                    \
   E(kErrFileOpen, 0x40010003, "The file could not be opened.")                       \
-  E(kErrFileNotFound, 0x40010004, "The file does not exist.")                         \
-  E(kErrFileRead, 0x40010005, "The file could not be read.")                          \
+  E(kErrFileRead, 0x40010004, "The file could not be read.")                         \
+  E(kErrFileWrite, 0x40010005, "The file could not be written.")                     \
+  E(kErrFileNotFound, 0x40010008, "The file does not exist.")                         \
+  E(kErrFileReadOnly, 0x40010009, "The file is read-only.")                           \
   E(kErrCosInvalidObject, 0x40020001, "The PDF object no longer exists.")             \
   E(kErrCosWrongType, 0x40020002, "The PDF object is not of the type needed.")       \
   E(kErrCosOtherDocument, 0x40020003, "The PDF object belongs to another document.") \
@@ -33,6 +35,8 @@
   E(kErrUnsupportedSecurity, 0x40040004, "The document's security is not supported.") \
   E(kErrTooManyFilters, 0x40040005, "A stream has more filters than the engine allows.") \
   E(kErrStreamTooLarge, 0x40040006, "A stream decodes to more bytes than the engine allows.") \
+  E(kErrNoFileToSave, 0x40040007, "The document has no file to save to.")             \
+  E(kErrSaveCancelled, 0x40040008, "The save was cancelled.")                         \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

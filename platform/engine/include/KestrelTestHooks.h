@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "KestrelDocumentTypes.h"
 #include "KestrelTypes.h"
 
 #define KESTREL_TEST_API __attribute__((visibility("default")))
@@ -41,6 +42,9 @@ KESTREL_TEST_API long LivePathNames();
 // Every permission request answers status, without looking at the
 // document, until ResetHooks.
 KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
+
+// A copy of the record the last save was given, process-wide.
+KESTREL_TEST_API PDSaveRecord LastSaveRecord();
 
 // Live documents, process-wide.
 KESTREL_TEST_API long LiveDocuments();

@@ -27,5 +27,11 @@
      NUL-terminated password in the ANSI code page, or null */              \
   S(PDModel, 0x5a4, PermRequest, kestrel::ASInt32,                                                          \
     (kestrel::PDDoc doc, kestrel::ASInt32 target, kestrel::ASInt32 operation, void* data))                 \
+  /* Saves (see PDSaveRecord); the target is written whole or not at all:   \
+     a disk file is written beside it and renamed over it when complete */  \
+  S(PDModel, 0xa0c, SaveDocument, void, (kestrel::PDDoc doc, kestrel::PDSaveRecord* record))              \
+  /* After a save that was not a copy: the document's state follows its     \
+     new file (nothing further to do for this engine) */                    \
+  S(PDFEditWrite, 0xa00, AfterSave, void, (kestrel::PDDoc doc))                                           \
   /* The document's flag word (DocumentFlag bits) */                                                       \
   S(PDModel, 0xa08, GetDocumentFlags, kestrel::ASUns32, (kestrel::PDDoc doc))

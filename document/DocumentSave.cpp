@@ -1,0 +1,90 @@
+// Saving documents to paths.
+#include <boost/make_shared.hpp>
+
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/EnginePathName.h"
+#include "interop/CallbackClasses.h"
+#include "objects/PDFObject.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::uint32_t kFull = 0x1;
+constexpr std::uint32_t kCopy = 0x2;
+constexpr std::uint32_t kCloseAfterSave = 0x4000;
+constexpr std::uint32_t kBit15 = 0x8000;
+constexpr std::uint32_t kSkipFonts = 0x40000000;
+
+// What every save hands the engine besides its target.
+struct SaveRequest {
+  PDSaveRecord record;
+  std::shared_ptr<ProgressMonitorRecord> monitor;
+  std::shared_ptr<CCancelProc*> cancel;
+};
+
+void Fill(SaveRequest& request, std::uint32_t flags, bool bit15, const CDocument& document, CProgressMonitor* monitor,
+          CCancelProc* cancel) {
+  PDSaveRecord& record = request.record;
+  record.flags = static_cast<ASUns16>(flags & 0xFFFF);
+  if (monitor != nullptr) {
+    request.monitor = CProgressMonitor::MakeEngineMonitor(monitor);
+    record.monitor = request.monitor.get();
+    record.monitorData = request.monitor.get();
+  }
+  if (cancel != nullptr) {
+    request.cancel = CCancelProc::MakeCallback(cancel);
+    record.cancel = &CCancelProc::EngineCancelProc;
+    record.cancelData = request.cancel.get();
+  }
+  record.major = document.PendingMajorVersion >= 0 ? document.PendingMajorVersion : 0;
+  record.minor = document.PendingMinorVersion >= 0 ? document.PendingMinorVersion : 0;
+  record.deterministicID = bit15 ? 1 : 0;
+  record.flags2 = flags >> 16;
+}
+
+}  // namespace
+
+void CDocument::CompleteFontsForSave() {
+  // The model knows no font of a document yet, so none needs completing.
+}
+
+void CDocument::Save(std::int32_t flags, const std::u16string& path) { Save(flags, path, nullptr, nullptr); }
+
+void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMonitor* monitor, CCancelProc* cancel) {
+  auto word = static_cast<std::uint32_t>(flags);
+  const bool closeAfterSave = (word & kCloseAfterSave) != 0;
+  const bool bit15 = (word & kBit15) != 0;
+  word &= ~(kCloseAfterSave | kBit15);
+  ASErrorCode code = 0;
+  try {
+    ObjectModelEngineFrame frame;
+    if (!(word & kSkipFonts)) CompleteFontsForSave();
+    EnginePathName name(path);
+    SaveRequest request;
+    Fill(request, word, bit15, *this, monitor, cancel);
+    request.record.target = (word & kFull) ? name.Get() : nullptr;
+    request.record.fs = engine::OrbiSupport::DefaultFileSys();
+    const PDDoc doc = GetPDDoc();
+    engine::PDModel::SaveDocument(doc, &request.record);
+    if (!(word & kCopy)) engine::PDFEditWrite::AfterSave(doc);
+    PendingMajorVersion = -1;
+    PendingMinorVersion = -1;
+  } catch (const VKestrelException::ASExceptionInfo&) {
+    code = engine::Core::GetErrorCode();
+  }
+  if (code != 0) RaiseDocumentError(code, path);
+  if (word & kFull) Impl()->fileName = boost::make_shared<UTF16String>(path);
+  if (closeAfterSave) Close();
+}
+
+void CDocument::Save(std::int32_t flags) { Save(flags, nullptr, nullptr); }
+
+void CDocument::Save(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel) {
+  const boost::shared_ptr<UTF16String> name = Impl()->fileName;
+  if (!name) throw std::runtime_error("Document does not have a saved filename");
+  Save(flags, UTF16String(*name), monitor, cancel);
+}
+
+}  // namespace kestrel

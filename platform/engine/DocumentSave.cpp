@@ -1,0 +1,331 @@
+// Saving documents: full rewrites through qpdf's writer, and updates
+// appended to the bytes of the document's file.
+//
+// A disk target is written whole or not at all: the new file is made beside
+// it, synced, and renamed over it only when complete, so a failed save
+// leaves what was there untouched, and a save over the file the document
+// reads from works (the document keeps reading the old file's bytes, which
+// are the ones its objects came from).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "CosInternal.h"
+#include "Documents.h"
+#include "KestrelTestHooks.h"
+
+namespace kestrel::engine {
+namespace {
+
+using cos::Fail;
+
+// The last record a save was given, for the test hooks.
+std::mutex& LastSaveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+PDSaveRecord& LastSave() {
+  static PDSaveRecord record;
+  return record;
+}
+
+// A new file beside the target, renamed over it by Commit; removed when
+// the save does not get that far.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& target) : target_(target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+      if (S_ISDIR(existing.st_mode)) Fail(kErrFileOpen);
+      // Renaming would replace a file its owner made read-only.
+      if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) Fail(kErrFileReadOnly);
+      mode_ = existing.st_mode & 07777;
+    } else {
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode_ = 0666 & ~mask;
+    }
+    temp_ = target + ".kestrel-XXXXXX";
+    const int fd = ::mkstemp(temp_.data());
+    if (fd < 0) Fail(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileOpen);
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      ::unlink(temp_.c_str());
+      Fail(kErrFileOpen);
+    }
+  }
+  ~ReplacementFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    if (!committed_) ::unlink(temp_.c_str());
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void Write(const char* data, std::size_t size) {
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) Fail(kErrFileWrite);
+  }
+  std::FILE* Stream() { return file_; }
+
+  void Commit() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool written = std::fflush(file) == 0 && ::fchmod(::fileno(file), mode_) == 0 && ::fsync(::fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !written) Fail(kErrFileWrite);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(kErrFileWrite);
+    committed_ = true;
+  }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::FILE* file_ = nullptr;
+  mode_t mode_ = 0644;
+  bool committed_ = false;
+};
+
+// Writes to a FILE*, failing as the engine does.
+class StdioPipeline final : public Pipeline {
+ public:
+  explicit StdioPipeline(ReplacementFile& file) : Pipeline("save", nullptr), file_(file) {}
+  void write(unsigned char const* data, size_t length) override {
+    file_.Write(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override {}
+
+ private:
+  ReplacementFile& file_;
+};
+
+// Reports to the client's monitor and asks its cancel procedure between
+// the writer's steps.
+class Progress final : public QPDFWriter::ProgressReporter {
+ public:
+  explicit Progress(const PDSaveRecord& record) : record_(record) {}
+  void reportProgress(int percent) override {
+    if (record_.monitor != nullptr && record_.monitor->setCurrentValue != nullptr) {
+      record_.monitor->setCurrentValue(percent, record_.monitorData);
+    }
+    if (record_.cancel != nullptr && record_.cancel(record_.cancelData) != 0) Fail(kErrSaveCancelled);
+  }
+
+ private:
+  const PDSaveRecord& record_;
+};
+
+void Begin(const PDSaveRecord& record) {
+  if (record.monitor == nullptr) return;
+  if (record.monitor->setDuration != nullptr) record.monitor->setDuration(100, record.monitorData);
+  if (record.monitor->begin != nullptr) record.monitor->begin(record.monitorData);
+}
+
+void End(const PDSaveRecord& record) {
+  if (record.monitor != nullptr && record.monitor->end != nullptr) record.monitor->end(record.monitorData);
+}
+
+void FullSave(QPDF& pdf, const PDSaveRecord& record, ReplacementFile& out) {
+  StdioPipeline pipeline(out);
+  QPDFWriter writer(pdf);
+  writer.setOutputPipeline(&pipeline);
+  if (record.flags & kSaveObjectStreams) {
+    writer.setObjectStreamMode(qpdf_o_generate);
+  } else if (record.flags & kSaveNoObjectStreams) {
+    writer.setObjectStreamMode(qpdf_o_disable);
+  }
+  if (record.flags & kSaveLinearize) writer.setLinearization(true);
+  if (record.major != 0) {
+    writer.forcePDFVersion(std::to_string(record.major) + "." + std::to_string(record.minor));
+  }
+  if (record.deterministicID != 0) writer.setDeterministicID(true);
+  if (record.monitor != nullptr || record.cancel != nullptr) {
+    writer.registerProgressReporter(std::make_shared<Progress>(record));
+  }
+  writer.write();
+}
+
+// The offset after the last "startxref" of a file, or -1.
+long long LastCrossReference(const std::string& bytes) {
+  const std::size_t at = bytes.rfind("startxref");
+  if (at == std::string::npos) return -1;
+  const char* p = bytes.c_str() + at + 9;
+  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
+  char* end = nullptr;
+  const long long offset = std::strtoll(p, &end, 10);
+  return end == p || offset < 0 || static_cast<std::size_t>(offset) >= bytes.size() ? -1 : offset;
+}
+
+bool SameObject(QPDFObjectHandle now, QPDFObjectHandle before) {
+  if (now.isStream() != before.isStream()) return false;
+  if (!now.isStream()) return now.unparseResolved() == before.unparseResolved();
+  if (now.getDict().unparse() != before.getDict().unparse()) return false;
+  return now.getRawStreamData()->getSize() == before.getRawStreamData()->getSize() &&
+         std::memcmp(now.getRawStreamData()->getBuffer(), before.getRawStreamData()->getBuffer(),
+                     now.getRawStreamData()->getSize()) == 0;
+}
+
+// The update section for what changed since the file's bytes: the changed
+// and new objects, their cross-reference section and a trailer that points
+// back to the file's own. Empty when nothing changed.
+std::string UpdateSection(cos::CosDocument& doc, const std::string& original, long long previous, std::size_t start,
+                          const Progress* progress) {
+  QPDF& pdf = doc.Pdf();
+  // A view of the bytes, not a copy of them.
+  Buffer view(reinterpret_cast<unsigned char*>(const_cast<char*>(original.data())), original.size());
+  QPDF before;
+  before.setSuppressWarnings(true);
+  before.processInputSource(std::make_shared<BufferInputSource>("original", &view));
+
+  std::string out;
+  std::map<int, std::pair<int, std::size_t>> offsets;  // object number → (generation, offset)
+  int highest = 0;
+  std::vector<QPDFObjectHandle> objects = pdf.getAllObjects();
+  std::size_t done = 0;
+  for (QPDFObjectHandle& object : objects) {
+    if (progress != nullptr && ++done % 256 == 0) {
+      const_cast<Progress*>(progress)->reportProgress(static_cast<int>(done * 100 / objects.size()));
+    }
+    const QPDFObjGen og = object.getObjGen();
+    highest = std::max(highest, og.getObj());
+    QPDFObjectHandle old = before.getObjectByObjGen(og);
+    if (!old.isNull() && SameObject(object, old)) continue;
+    if (old.isNull() && object.isNull()) continue;
+    offsets[og.getObj()] = {og.getGen(), start + out.size()};
+    out += std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " obj\n";
+    if (object.isStream()) {
+      std::shared_ptr<Buffer> data = object.getRawStreamData();
+      QPDFObjectHandle dict = object.getDict().shallowCopy();
+      dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data->getSize())));
+      out += cos::WriteObject(doc, dict) + "\nstream\n";
+      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      out += "\nendstream\nendobj\n";
+    } else {
+      out += cos::WriteObject(doc, object) + "\nendobj\n";
+    }
+  }
+  if (offsets.empty()) return {};
+
+  const std::size_t table = start + out.size();
+  out += "xref\n";
+  for (auto it = offsets.begin(); it != offsets.end();) {
+    auto last = it;
+    int count = 1;
+    for (auto next = std::next(it); next != offsets.end() && next->first == last->first + 1; ++next, ++count) last = next;
+    out += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i, ++it) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%010zu %05d n\r\n", it->second.second, it->second.first);
+      out += entry;
+    }
+  }
+  QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle current = pdf.getTrailer();
+  for (const char* key : {"/Root", "/Info", "/ID"}) {
+    if (current.hasKey(key)) trailer.replaceKey(key, current.getKey(key));
+  }
+  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(highest + 1));
+  trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
+  out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  return out;
+}
+
+std::string ReadAll(InputSource& source) {
+  std::string bytes;
+  char chunk[65536];
+  source.seek(0, SEEK_SET);
+  for (std::size_t n; (n = source.read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  return bytes;
+}
+
+// Whether an update can follow the document's file, and its bytes if so.
+bool CanUpdate(Document& document, QPDF& pdf, std::string& original, long long& previous) {
+  if (!document.updatable || !document.source || pdf.isEncrypted()) return false;
+  original = ReadAll(*document.source());
+  previous = LastCrossReference(original);
+  return previous >= 0;
+}
+
+}  // namespace
+
+namespace slots::PDModel {
+
+void SaveDocument(PDDoc doc, PDSaveRecord* record) {
+  if (record == nullptr || record->size != sizeof(PDSaveRecord)) Raise(kErrBadParameter);
+  {
+    std::lock_guard<std::mutex> lock(LastSaveMutex());
+    LastSave() = *record;
+  }
+  // Only disk files are written so far.
+  if (record->fs != nullptr) Raise(kErrBadParameter);
+  const PDSaveRecord r = *record;
+  Begin(r);
+  struct Ending {
+    const PDSaveRecord& record;
+    ~Ending() { End(record); }
+  } ending{r};
+  cos::Run([&] {
+    Document& document = GetDocument(doc);
+    if (document.cos == nullptr) Fail(kErrNeedPassword);
+    QPDF& pdf = cos::GetCosDocument(document.cos).Pdf();
+    const std::string target = r.target != nullptr ? PathNameText(static_cast<ASPathName>(r.target)) : document.path;
+    if (target.empty()) Fail(kErrNoFileToSave);
+
+    bool full = (r.flags & kSaveFull) != 0;
+    std::string original;
+    long long previous = -1;
+    if (!full && !CanUpdate(document, pdf, original, previous)) full = true;
+    if (!full && r.major != 0) {
+      pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + std::to_string(r.major) + "." +
+                                                                       std::to_string(r.minor)));
+    }
+    ReplacementFile out(target);
+    if (full) {
+      FullSave(pdf, r, out);
+    } else {
+      Progress progress(r);
+      const bool reports = r.monitor != nullptr || r.cancel != nullptr;
+      if (!original.empty() && original.back() != '\n' && original.back() != '\r') original += '\n';
+      const std::string update = UpdateSection(cos::GetCosDocument(document.cos), original, previous, original.size(),
+                                               reports ? &progress : nullptr);
+      out.Write(original.data(), original.size());
+      out.Write(update.data(), update.size());
+    }
+    out.Commit();
+    if (!(r.flags & kSaveCopy)) {
+      // The document is now of the file just written.
+      document.path = target;
+      document.source = DiskSource(target);
+      document.repair = false;
+      // A rewrite numbers objects its own way; an update keeps the numbers.
+      document.updatable = !full;
+    }
+  });
+}
+
+}  // namespace slots::PDModel
+
+namespace slots::PDFEditWrite {
+
+void AfterSave(PDDoc doc) { GetDocument(doc); }
+
+}  // namespace slots::PDFEditWrite
+
+}  // namespace kestrel::engine
+
+namespace kestrel::test {
+
+PDSaveRecord LastSaveRecord() {
+  std::lock_guard<std::mutex> lock(engine::LastSaveMutex());
+  return engine::LastSave();
+}
+
+}  // namespace kestrel::test

@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "KestrelDocumentTypes.h"
+#include "KestrelErrors.h"
+#include "KestrelTestHooks.h"
+#include "Source/Support/Framework/Strings.h"
+#include "document/DocumentExports.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "engine/Library.h"
+#include "interop/CallbackClasses.h"
+#include "interop/LibraryExports.h"
+#include "tests/host/Host.h"
+#include "tests/support/TestPdfs.h"
+
+namespace {
+
+using host::Kind;
+using kestrel::CDocument;
+using kestrel::interop::FactoryClass;
+namespace Cos = kestrel::engine::Cos;
+
+constexpr char kNoLongerValid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
+
+std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
+
+// Puts /Kestrel value into the document's catalog.
+void Mark(CDocument* doc, int value) {
+  kestrel::EngineExceptionFrame frame;
+  const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+  Cos::DictPutByText(Cos::DocGetRoot(cos), "Kestrel", Cos::NewInteger(cos, 0, value));
+}
+
+// What qpdf finds in a file: its catalog's /Kestrel, its page count, and
+// whether reading every object and stream gave any warning.
+struct Found {
+  long long mark = -1;
+  int pages = 0;
+  bool clean = false;
+};
+Found Inspect(const std::string& file) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(file.c_str());
+  Found found;
+  QPDFObjectHandle mark = pdf.getRoot().getKey("/Kestrel");
+  if (mark.isInteger()) found.mark = mark.getIntValue();
+  found.pages = static_cast<int>(pdf.getAllPages().size());
+  for (auto& object : pdf.getAllObjects()) {
+    if (object.isStream()) object.getStreamData(qpdf_dl_generalized);
+  }
+  found.clean = !pdf.anyWarnings();
+  return found;
+}
+
+class DocumentSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Install();
+    kestrel::test::ResetHooks();
+    CSharp_new_Library__SWIG_0();
+    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(host::NoPending());
+    host::ReleaseProxies();
+  }
+
+  CDocument* Open(const std::string& path) {
+    const host::Bstr bstr(Wide(path));
+    CSharp_new_Document__SWIG_1(bstr);
+    return host::Proxies().empty() ? nullptr : host::Expect<CDocument>(FactoryClass::Document);
+  }
+  CDocument* New() {
+    CSharp_new_Document__SWIG_0();
+    return host::Expect<CDocument>(FactoryClass::Document);
+  }
+  void Save(CDocument* doc, int flags, const std::string& path) {
+    const host::Bstr bstr(Wide(path));
+    CSharp_Document_Save__SWIG_0(doc, flags, bstr);
+  }
+  std::string Pdf(const std::string& name, int pages = 3) {
+    const std::string file = dir.File(name);
+    testpdf::Write(file, testpdf::Spec::Pages(pages));
+    return file;
+  }
+  // The files of the folder, to see that a failed save left nothing behind.
+  std::vector<std::string> Files() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(dir.File("")))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testpdf::TempDir dir;
+};
+
+TEST_F(DocumentSave, AFullSaveWritesAFileThatReopensAndBecomesTheName) {
+  CDocument* doc = Open(Pdf("in.pdf"));
+  Mark(doc, 7);
+  const std::string out = dir.File("out \xE4\xB8\xAD.pdf");
+  Save(doc, 1, out);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(*doc->Impl()->fileName, Wide(out));
+  const Found found = Inspect(out);
+  EXPECT_EQ(found.mark, 7);
+  EXPECT_EQ(found.pages, 3);
+  EXPECT_TRUE(found.clean);
+  CDocument* again = Open(out);
+  ASSERT_NE(again, nullptr);
+}
+
+TEST_F(DocumentSave, SavingWithoutTheFullBitLeavesTheNameAndCloseAfterSaveCloses) {
+  const std::string in = Pdf("in.pdf");
+  CDocument* doc = Open(in);
+  Mark(doc, 1);
+  Save(doc, 0, dir.File("ignored.pdf"));  // an update of the document's own file
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(*doc->Impl()->fileName, Wide(in));
+  EXPECT_EQ(Inspect(in).mark, 1);
+
+  const std::string out = dir.File("closed.pdf");
+  Save(doc, 0x4001, out);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Inspect(out).mark, 1);
+  CSharp_Document_Close(doc);
+  host::ExpectPending(Kind::Application, kNoLongerValid);
+}
+
+TEST_F(DocumentSave, TheStoredNameIsNeededAndUsed) {
+  CDocument* doc = New();
+  CSharp_Document_Save__SWIG_2(doc, 2);
+  host::ExpectPending(Kind::Application, "Document does not have a saved filename");
+  Save(doc, 0, dir.File("x.pdf"));
+  const host::Pending p = host::TakePending().at(0);
+  EXPECT_EQ(p.code, kestrel::kErrNoFileToSave);
+
+  const std::string out = dir.File("new.pdf");
+  Save(doc, 1, out);
+  Mark(doc, 9);
+  CSharp_Document_Save__SWIG_3(doc, 1, nullptr, nullptr);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Inspect(out).mark, 9);
+}
+
+TEST_F(DocumentSave, TheFlagWordIsSplitIntoTheSaveRecord) {
+  CDocument* doc = Open(Pdf("in.pdf"));
+  struct Case {
+    std::uint32_t flags;
+    kestrel::ASUns16 engineFlags;
+    bool target;
+    kestrel::ASUns16 deterministicID;
+    kestrel::ASUns32 flags2;
+  } cases[] = {
+      {0x1, 0x1, true, 0, 0},
+      {0x0, 0x0, false, 0, 0},
+      {0x8011, 0x11, true, 1, 0},
+      {0x40030003, 0x3, true, 0, 0x4003},
+      {0x4001, 0x1, true, 0, 0},  // last: it closes the document
+  };
+  for (const Case& c : cases) {
+    doc->PendingMinorVersion = 4;
+    Save(doc, static_cast<int>(c.flags), dir.File("out.pdf"));
+    ASSERT_TRUE(host::NoPending()) << c.flags;
+    const kestrel::PDSaveRecord record = kestrel::test::LastSaveRecord();
+    EXPECT_EQ(record.size, sizeof(kestrel::PDSaveRecord));
+    EXPECT_EQ(record.flags, c.engineFlags) << c.flags;
+    EXPECT_EQ(record.target != nullptr, c.target) << c.flags;
+    EXPECT_EQ(record.fs, nullptr);
+    EXPECT_EQ(record.deterministicID, c.deterministicID) << c.flags;
+    EXPECT_EQ(record.flags2, c.flags2) << c.flags;
+    EXPECT_EQ(record.major, 0);
+    EXPECT_EQ(record.minor, 4);
+    EXPECT_EQ(record.monitor, nullptr);
+    EXPECT_EQ(record.cancel, nullptr);
+    EXPECT_EQ(doc->PendingMinorVersion, -1);
+  }
+}
+
+TEST_F(DocumentSave, AnUpdateKeepsTheOriginalBytesAndReadsBackClean) {
+  const std::string in = Pdf("in.pdf", 5);
+  const std::string before = testpdf::Read(in);
+  CDocument* doc = Open(in);
+  Mark(doc, 3);
+  Save(doc, 0, "");  // the target of an update is the document's file; the path only titles errors
+  host::ExpectPending(Kind::Application, "empty file name");
+  Save(doc, 0, in);
+  ASSERT_TRUE(host::NoPending());
+  const std::string after = testpdf::Read(in);
+  ASSERT_GT(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, before.size()), before);
+  Found found = Inspect(in);
+  EXPECT_EQ(found.mark, 3);
+  EXPECT_EQ(found.pages, 5);
+  EXPECT_TRUE(found.clean);
+
+  // A second update follows the first one.
+  Mark(doc, 4);
+  Save(doc, 0, in);
+  EXPECT_EQ(testpdf::Read(in).substr(0, after.size()), after);
+  EXPECT_EQ(Inspect(in).mark, 4);
+}
+
+TEST_F(DocumentSave, FullSavesWithObjectStreamsAndLinearizationReadBack) {
+  CDocument* doc = Open(Pdf("in.pdf", 4));
+  Mark(doc, 5);
+  for (int flags : {0x1 | 0x10, 0x1 | 0x20, 0x1 | 0x4, 0x3}) {
+    const std::string out = dir.File("out" + std::to_string(flags) + ".pdf");
+    Save(doc, flags, out);
+    ASSERT_TRUE(host::NoPending()) << flags;
+    const Found found = Inspect(out);
+    EXPECT_EQ(found.mark, 5) << flags;
+    EXPECT_EQ(found.pages, 4) << flags;
+    EXPECT_TRUE(found.clean) << flags;
+  }
+  QPDF packed;
+  packed.processFile(dir.File("out17.pdf").c_str());
+  EXPECT_TRUE(packed.getXRefTable().size() > 0);
+  QPDF linear;
+  linear.processFile(dir.File("out5.pdf").c_str());
+  EXPECT_TRUE(linear.isLinearized());
+}
+
+TEST_F(DocumentSave, ASaveOverItsOwnFileWorks) {
+  const std::string in = Pdf("in.pdf", 2);
+  CDocument* doc = Open(in);
+  Mark(doc, 11);
+  Save(doc, 1, in);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Inspect(in).mark, 11);
+  // Its objects still read after the file was replaced, and an update now
+  // rewrites (the new file numbers objects its own way).
+  Mark(doc, 12);
+  Save(doc, 0, in);
+  ASSERT_TRUE(host::NoPending());
+  const Found found = Inspect(in);
+  EXPECT_EQ(found.mark, 12);
+  EXPECT_TRUE(found.clean);
+}
+
+TEST_F(DocumentSave, AFailedSaveLeavesTheTargetAndTheDocumentAsTheyWere) {
+  const std::string in = Pdf("in.pdf");
+  const std::string target = Pdf("target.pdf", 1);
+  const std::string targetBytes = testpdf::Read(target);
+  CDocument* doc = Open(in);
+  Mark(doc, 2);
+  const std::vector<std::string> files = Files();
+
+  struct Cancel : kestrel::CCancelProc {
+    bool Call() override { return true; }
+  } cancel;
+  const host::Bstr path(Wide(target));
+  CSharp_Document_Save__SWIG_1(doc, 0x4001, path, nullptr, &cancel);
+  host::Pending p = host::TakePending().at(0);
+  EXPECT_EQ(p.kind, Kind::Library);
+  EXPECT_EQ(p.code, kestrel::kErrSaveCancelled);
+  EXPECT_EQ(p.title, Wide(target));
+
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+  Save(doc, 1, target);
+  p = host::TakePending().at(0);
+  EXPECT_EQ(p.code, kestrel::kErrFileReadOnly);
+  std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+
+  const std::string nowhere = dir.File("no such folder/out.pdf");
+  Save(doc, 1, nowhere);
+  p = host::TakePending().at(0);
+  EXPECT_EQ(p.code, kestrel::kErrFileNotFound);
+  EXPECT_EQ(p.title, Wide(nowhere));
+
+  Save(doc, 1, dir.File(""));  // a folder
+  EXPECT_EQ(host::TakePending().at(0).kind, Kind::Library);
+
+  EXPECT_EQ(testpdf::Read(target), targetBytes);
+  EXPECT_EQ(Files(), files);
+  EXPECT_EQ(*doc->Impl()->fileName, Wide(in));
+  Save(doc, 1, dir.File("fine.pdf"));  // still open and usable
+  EXPECT_TRUE(host::NoPending());
+}
+
+TEST_F(DocumentSave, TheMonitorHearsTheSave) {
+  CDocument* doc = Open(Pdf("in.pdf", 50));
+  struct Monitor : kestrel::CProgressMonitor {
+    void BeginOperation() override { ++begun; }
+    void EndOperation() override { ++ended; }
+    void SetCurrentValue(std::int32_t value) override { values.push_back(value); }
+    int begun = 0;
+    int ended = 0;
+    std::vector<int> values;
+  } monitor;
+  struct NeverCancel : kestrel::CCancelProc {
+    bool Call() override {
+      ++asked;
+      return false;
+    }
+    int asked = 0;
+  } cancel;
+  const host::Bstr path(Wide(dir.File("out.pdf")));
+  CSharp_Document_Save__SWIG_1(doc, 1, path, &monitor, &cancel);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(monitor.begun, 1);
+  EXPECT_EQ(monitor.ended, 1);
+  ASSERT_FALSE(monitor.values.empty());
+  EXPECT_EQ(monitor.values.back(), 100);
+  EXPECT_GT(cancel.asked, 0);
+  EXPECT_EQ(monitor.Duration, 100);
+}
+
+TEST_F(DocumentSave, ArgumentsAreChecked) {
+  CDocument* doc = New();
+  CSharp_Document_Save__SWIG_0(doc, 1, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
+  const host::Bstr path(u"x.pdf");
+  CSharp_Document_Save__SWIG_0(nullptr, 1, path);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CDocument *");
+  CSharp_Document_Save__SWIG_2(nullptr, 1);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CDocument *");
+}
+
+TEST(DocumentSaveThreads, EightThreadsOpenEditAndSaveAtOnce) {
+  testpdf::TempDir dir;
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 6;
+  std::vector<std::string> inputs;
+  for (int t = 0; t < kThreads; ++t) {
+    inputs.push_back(dir.File("in" + std::to_string(t) + ".pdf"));
+    testpdf::Write(inputs.back(), testpdf::Spec::Pages(t + 1));
+  }
+  std::vector<int> failures(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      try {
+        kestrel::CLibrary library;
+        for (int round = 0; round < kRounds; ++round) {
+          const std::string out = dir.File("out" + std::to_string(t) + "-" + std::to_string(round) + ".pdf");
+          CDocument doc(Wide(inputs[t]));
+          Mark(&doc, t * 100 + round);
+          doc.Save(round % 2 == 0 ? 1 : 0x11, Wide(out));
+          doc.Close();
+          const Found found = Inspect(out);
+          if (found.mark != t * 100 + round || found.pages != t + 1 || !found.clean) ++failures[t];
+        }
+      } catch (const std::exception&) {
+        ++failures[t];
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(failures[t], 0) << t;
+}
+
+}  // namespace
