@@ -82,6 +82,8 @@ ASPathName CopyPathName(ASPathName path);
 // The POSIX path (UTF-8) of a default-file-system path name; raises
 // kErrBadParameter for a dead one.
 const std::string& PathNameText(ASPathName path);
+// The POSIX path (UTF-8) of a disk path name, or null for an unknown one.
+const std::string* FindDiskPath(ASPathName path);
 
 // Keeps what the start-up record said, for the test hooks.
 void RecordStartup(const KestrelInitRecord& record);

@@ -7,6 +7,7 @@
 
 #include "EngineInternal.h"
 #include "Handles.h"
+#include "KestrelFileSys.h"
 #include "win/CodePage.h"
 
 
@@ -53,6 +54,11 @@ std::u16string Convert(win::UINT codePage, const std::string& text) {
 
 long LivePathNameCount() { return PathNames().LiveCount(); }
 
+const std::string* FindDiskPath(ASPathName path) {
+  const PathName* name = PathNames().Find(path);
+  return name == nullptr ? nullptr : &name->path;
+}
+
 ASPathName CopyPathName(ASPathName path) {
   const PathName* name = PathNames().Find(path);
   if (name == nullptr) Raise(kErrBadParameter);
@@ -85,7 +91,13 @@ ASPathName PathFromSpec(ASFileSys fs, ASAtom specType, const void* spec, void*) 
 }
 
 void ReleasePathName(ASFileSys fs, ASPathName path) {
-  if (fs != nullptr || PathNames().Remove(path) == nullptr) Raise(kErrBadParameter);
+  if (fs != nullptr) {
+    // A custom file system's path name is its own to dispose of.
+    if (fs->size < sizeof(ASFileSysRec)) Raise(kErrBadParameter);
+    if (fs->disposePathName != nullptr) fs->disposePathName(path);
+    return;
+  }
+  if (PathNames().Remove(path) == nullptr) Raise(kErrBadParameter);
 }
 
 ASInt32 PathToPlatform(ASFileSys fs, ASPathName path, ASAtom platformType, ASPlatformPath* result) {

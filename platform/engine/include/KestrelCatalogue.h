@@ -39,8 +39,10 @@
 #include "catalogue/Base.h"
 #include "catalogue/Cos.h"
 #include "catalogue/Documents.h"
+#include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Metadata.h"
+#include "catalogue/Streams.h"
 #include "catalogue/Text.h"
 
 #define KESTREL_SLOTS(S)     \
@@ -49,7 +51,9 @@
   KESTREL_SLOTS_DOCUMENTS(S) \
   KESTREL_SLOTS_GEOMETRY(S)  \
   KESTREL_SLOTS_METADATA(S)  \
-  KESTREL_SLOTS_TEXT(S)
+  KESTREL_SLOTS_TEXT(S)      \
+  KESTREL_SLOTS_FILES(S)     \
+  KESTREL_SLOTS_STREAMS(S)
 
 namespace kestrel {
 

@@ -20,6 +20,8 @@
   E(kErrFileWrite, 0x40010005, "The file could not be written.")                     \
   E(kErrFileNotFound, 0x40010008, "The file does not exist.")                         \
   E(kErrFileReadOnly, 0x40010009, "The file is read-only.")                           \
+  E(kErrFileTooLarge, 0x40010006, "The position or size is beyond what the file can address.") \
+  E(kErrFileLength, 0x40010007, "The length of the file cannot be changed.")         \
   E(kErrCosInvalidObject, 0x40020001, "The PDF object no longer exists.")             \
   E(kErrCosWrongType, 0x40020002, "The PDF object is not of the type needed.")       \
   E(kErrCosOtherDocument, 0x40020003, "The PDF object belongs to another document.") \
@@ -28,6 +30,7 @@
   E(kErrCosCycle, 0x40020006, "A direct object cannot be stored inside itself.")     \
   E(kErrCosFailure, 0x40020007, "The PDF object could not be read or changed.")      \
   E(kErrCosHandlesExhausted, 0x40020008, "The document has no object handles left.") \
+  E(kErrCosUnsupportedFilter, 0x40020009, "The stream's filter cannot be applied.")   \
   E(kErrNoPermission, 0x40030028, "This operation is not permitted.")                \
   E(kErrNotPDF, 0x40040001, "The file is not a PDF document.")                        \
   E(kErrDamaged, 0x40040002, "The file is damaged and could not be repaired.")        \
