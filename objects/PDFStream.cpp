@@ -1,0 +1,180 @@
+#include "objects/PDFStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "engine/Library.h"
+#include "interop/StreamFile.h"
+#include "objects/PDFDict.h"
+
+namespace kestrel {
+
+namespace {
+
+// The client cell of a read stream over an input nozzle. A nozzle may give
+// more bytes than the engine asked for; the rest waits here for the next
+// request, so the stream gets exactly the nozzle's bytes.
+struct NozzleCell {
+  BaseInputNozzle* nozzle;
+  ByteVector ahead;
+  std::size_t used = 0;
+};
+
+ASInt32 InputNozzleReadProc(char* buffer, ASInt32 count, void* data) {
+  auto* cell = static_cast<NozzleCell*>(data);
+  if (count <= 0) return 0;
+  if (cell->used == cell->ahead.size()) {
+    cell->ahead = cell->nozzle->read(count);
+    cell->used = 0;
+  }
+  const std::size_t n = std::min(static_cast<std::size_t>(count), cell->ahead.size() - cell->used);
+  if (n > 0) std::memcpy(buffer, cell->ahead.data() + cell->used, n);
+  cell->used += n;
+  return static_cast<ASInt32>(n);
+}
+
+void InputNozzleReleaseProc(void* data) { delete static_cast<NozzleCell*>(data); }
+
+void CloseEngineStream(ASStm stream) { engine::OrbiSupport::ReadStreamClose(stream); }
+
+// An engine read stream over the nozzle, closed when the operation ends on
+// any path (which frees the cell).
+class NozzleStream {
+ public:
+  explicit NozzleStream(BaseInputNozzle* nozzle) : stream_(Open(nozzle)), guard_(&CloseEngineStream, stream_) {}
+  ASStm Get() const { return stream_; }
+  void Close() { guard_.SafeExecute(); }
+
+ private:
+  static ASStm Open(BaseInputNozzle* nozzle) {
+    if (nozzle == nullptr) throw std::invalid_argument("Attempt to dereference null BaseInputNozzle *");
+    auto cell = std::make_unique<NozzleCell>();
+    cell->nozzle = nozzle;
+    EngineReadProcs procs;
+    procs.read = &InputNozzleReadProc;
+    procs.release = &InputNozzleReleaseProc;
+    const ASStm stream = engine::OrbiSupport::NewProcReadStream(&procs, cell.get());
+    cell.release();  // the engine's release procedure frees it from now on
+    return stream;
+  }
+
+  ASStm stream_;
+  EngineGuard<ASStm> guard_;
+};
+
+CosObj ObjectOrNull(const CPDFObject* object) { return object ? object->GetCosObj() : engine::Cos::NewNull(); }
+
+}  // namespace
+
+// ---- OutputNozzle ----
+
+OutputNozzleImpl::~OutputNozzleImpl() {
+  try {
+    CloseStream();
+  } catch (const std::exception& e) {
+    QM::Framework::LogDisposalFailure(e.what());
+  }
+}
+
+void OutputNozzleImpl::OnDispose() { CloseStream(); }
+
+void OutputNozzleImpl::CloseStream() {
+  if (engineStream == nullptr) return;
+  const ASStm stream = engineStream;
+  engineStream = nullptr;
+  engine::OrbiSupport::ReadStreamClose(stream);
+}
+
+OutputNozzle::OutputNozzle()
+    : HasImplementation([] {
+        const CLibrary library = CLibrary::GetCurrentLibrary();
+        return new OutputNozzleImpl(library);
+      }) {}
+
+OutputNozzle::OutputNozzle(ASStm stream) : OutputNozzle() { Impl()->engineStream = stream; }
+
+OutputNozzle::OutputNozzle(const Container& parent, ASStm stream)
+    : HasImplementation([&] {
+        // Until the nozzle owns it, the stream is closed on failure.
+        EngineGuard<ASStm> guard(&CloseEngineStream, stream);
+        auto* impl = new OutputNozzleImpl(parent);
+        impl->engineStream = stream;
+        guard.Dismiss();
+        return impl;
+      }) {}
+
+std::vector<unsigned char> OutputNozzle::Read(std::int32_t count) {
+  // The guard runs first, whatever the count.
+  const ASStm stream = Impl()->engineStream;
+  if (count < 0) throw std::invalid_argument("count must not be negative");
+  std::vector<unsigned char> bytes;
+  if (stream == nullptr) return bytes;
+  // Grown as the data comes, so a large count on little data costs little.
+  constexpr std::size_t kPiece = 64 * 1024;
+  const std::size_t wanted = static_cast<std::size_t>(count);
+  while (bytes.size() < wanted) {
+    const std::size_t at = bytes.size();
+    const std::size_t ask = std::min(wanted - at, std::max(kPiece, at));
+    bytes.resize(at + ask);
+    const ASInt32 got =
+        engine::OrbiSupport::ReadStreamRead(reinterpret_cast<char*>(bytes.data() + at), 1, static_cast<ASInt32>(ask), stream);
+    bytes.resize(at + static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < ask) break;
+  }
+  return bytes;
+}
+
+// ---- CPDFStream ----
+
+CPDFStream::CPDFStream(BaseInputNozzle* nozzle, CDocument& document, const CPDFObject* dict, const CPDFObject* params)
+    : CPDFObject(document) {
+  InitFromNozzle(nozzle, CosDocOf(document), dict, params);
+}
+
+CPDFStream::CPDFStream(BaseInputNozzle* nozzle, const CPDFObject& neighbour, const CPDFObject* dict,
+                       const CPDFObject* params)
+    : CPDFObject(neighbour.GetCosObj()) {
+  InitFromNozzle(nozzle, CosDocOf(neighbour), dict, params);
+}
+
+void CPDFStream::InitFromNozzle(BaseInputNozzle* nozzle, CosDoc cosDoc, const CPDFObject* dict,
+                                const CPDFObject* params) {
+  NozzleStream stream(nozzle);
+  const CosObj first = ObjectOrNull(dict);
+  const CosObj second = ObjectOrNull(params);
+  AttachNew(engine::Cos::StreamNew(cosDoc, 1, stream.Get(), -1, 1, first, second, -1));
+  stream.Close();
+}
+
+CPDFDict* CPDFStream::GetDict() const {
+  return new CPDFDict(GetParentContainer(), engine::Cos::StreamDict(GetCosObj()));
+}
+
+std::int32_t CPDFStream::GetLength() const { return engine::Cos::StreamLength(GetCosObj()); }
+
+std::int32_t CPDFStream::GetStreamPos() const { return engine::Cos::StreamPos(GetCosObj()); }
+
+OutputNozzle* CPDFStream::GetOutputNozzle(std::int32_t mode) const {
+  const CosObj obj = GetCosObj();
+  // Made under the stream's own parent, so that closing the document
+  // disposes the nozzle before the data goes.
+  const Container& parent = GetParentContainer();
+  return new OutputNozzle(parent, engine::Cos::StreamOpen(obj, mode));
+}
+
+ASStm CPDFStream::OpenEngineStream(std::int32_t mode) const { return engine::Cos::StreamOpen(GetCosObj(), mode); }
+
+void CPDFStream::SetDataInternal(BaseInputNozzle* nozzle, const CPDFObject* dict, const CPDFObject* params) {
+  const CosObj obj = GetCosObj();
+  NozzleStream stream(nozzle);
+  engine::QMExtras::StreamReplaceData(obj, stream.Get(), -1, 1, ObjectOrNull(dict), ObjectOrNull(params), -1);
+  stream.Close();
+}
+
+std::u16string CPDFStream::ToString() const { return u"[ PDFStream: " + FieldsToString() + u" ]"; }
+
+}  // namespace kestrel
