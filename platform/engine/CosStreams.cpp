@@ -219,7 +219,8 @@ ASInt32 StreamPos(CosObj stream) {
   return cos::Run([&] {
     QPDFObjectHandle object = StreamOf(stream);
     const qpdf_offset_t offset = object.getParsedOffset();
-    return offset < 0 ? -1 : To32(offset);
+    // New objects have no offset (qpdf answers 0, where no object can be).
+    return offset <= 0 ? -1 : To32(offset);
   });
 }
 

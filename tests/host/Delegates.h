@@ -33,7 +33,7 @@ class Delegate<R(A...)> {
   operator Pointer() const { return get(); }
 
  private:
-  static constexpr int kSlots = 8;
+  static constexpr int kSlots = 16;
 
   static std::array<std::function<R(A...)>, kSlots>& Slots() {
     static std::array<std::function<R(A...)>, kSlots> slots;

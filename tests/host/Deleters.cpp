@@ -8,6 +8,8 @@
 #include "objects/PDFScalarExports.h"
 #include "objects/PDFStringExports.h"
 #include "interop/LibraryExports.h"
+#include "interop/StreamExports.h"
+#include "objects/PDFStreamExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -45,6 +47,11 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::PDFReal, &DeleteAs<CPDFReal, CSharp_delete_PDFReal>);
   SetDeleter(FactoryClass::PDFName, &DeleteAs<CPDFName, CSharp_delete_PDFName>);
   SetDeleter(FactoryClass::PDFString, &DeleteAs<CPDFString, CSharp_delete_PDFString>);
+  SetDeleter(FactoryClass::PDFStream, &DeleteAs<CPDFStream, CSharp_delete_PDFStream>);
+  SetDeleter(FactoryClass::OutputNozzle, &DeleteAs<OutputNozzle, CSharp_delete_OutputNozzle>);
+  SetDeleter(FactoryClass::BaseInputNozzle, &DeleteAs<BaseInputNozzle, CSharp_delete_BaseInputNozzle>);
+  SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
+  SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
 }
 
 }  // namespace host
