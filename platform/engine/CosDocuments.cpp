@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CosInternal.h"
+#include "Documents.h"
 
 namespace kestrel::engine::cos {
 namespace {
@@ -129,6 +130,7 @@ CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
   if (layer.lastId == std::numeric_limits<ASUns32>::max()) Fail(kErrCosHandlesExhausted);
   const ASUns32 id = layer.lastId + 1;
   auto document = std::make_unique<CosDocument>(id, std::move(pdf), owner);
+  if (Document* engineDocument = FindDocument(owner)) document->SetChangeFlags(&engineDocument->flags);
   const CosDoc handle = document->Handle();
   layer.documents.emplace(id, std::move(document));
   layer.lastId = id;
@@ -260,7 +262,10 @@ void ObjDestroy(CosObj obj) {
       if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
       return true;
     });
-    if (target.isIndirect()) document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
+    if (target.isIndirect()) {
+      document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
+      document.MarkChanged();
+    }
     document.Forget(obj.b);
   });
 }

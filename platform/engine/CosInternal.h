@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
+#include "KestrelDocumentTypes.h"
 #include "Limits.h"
 
 namespace kestrel::engine::cos {
@@ -88,11 +90,25 @@ class CosDocument {
   void Forget(ASUns32 serial);
   long HandleCount() const { return static_cast<long>(entries_.size()); }
 
+  // Every slot that changes an object of the document calls this: it sets
+  // the owning document's NeedsSave and IsModified flags.
+  void MarkChanged() {
+    if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+  }
+  // The flag word of the owning document, which outlives its Cos document.
+  void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
+
+  // What the property slots keep: whether a stream of the file is
+  // Flate-compressed (once asked), and the identifiers last handed out.
+  std::optional<bool> flateStreams;
+  std::string idBytes[2];
+
  private:
   ASUns32 id_;
   std::unique_ptr<QPDF> pdf_;  // declared first: outlives the handles
   PDDoc owner_;
   ASUns32 nextSerial_ = 1;
+  ASUns32* changeFlags_ = nullptr;
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

@@ -185,6 +185,8 @@ class Copier {
       : source_(source), target_(target), sameDocument_(&source == &target) {}
 
   bool SameDocument() const { return sameDocument_; }
+  // Whether the copy made new indirect objects in the target.
+  bool MadeObjects() const { return !pending_.empty(); }
 
   // A value inside the copy.
   QPDFObjectHandle Value(QPDFObjectHandle value, int depth) {
@@ -411,6 +413,7 @@ CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
       copier.Abandon();
       throw;
     }
+    if (copy.isIndirect() || copier.MadeObjects()) document.MarkChanged();
     const CosObj result = document.Intern(copy);
     if (hex) {
       if (Entry* entry = document.Find(result.b)) entry->hex = true;

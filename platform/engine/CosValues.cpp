@@ -30,7 +30,10 @@ namespace {
 
 CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
   CosDocument& document = GetCosDocument(doc);
-  if (indirect != 0) object = document.Pdf().makeIndirectObject(object);
+  if (indirect != 0) {
+    object = document.Pdf().makeIndirectObject(object);
+    document.MarkChanged();
+  }
   return document.Intern(object);
 }
 
@@ -99,9 +102,15 @@ bool DictHasKeyNamed(CosObj dict, const std::string& key) { return Expect(dict, 
 void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
   Resolved object = Expect(dict, kCosDict);
   object.entry->object.replaceKey(key, StoredValue(object, value));
+  object.doc->MarkChanged();
 }
 
-void DictRemoveKey(CosObj dict, const std::string& key) { Expect(dict, kCosDict).entry->object.removeKey(key); }
+void DictRemoveKey(CosObj dict, const std::string& key) {
+  Resolved object = Expect(dict, kCosDict);
+  if (!object.entry->object.hasKey(key)) return;
+  object.entry->object.removeKey(key);
+  object.doc->MarkChanged();
+}
 
 // An array with its length, and the index checked against it; last is the
 // highest index the operation takes.
@@ -205,7 +214,11 @@ const char* StringBytes(CosObj obj, ASInt32* length) {
 }
 
 void StringSetHex(CosObj obj, ASUns8 hex) {
-  Run([&] { Expect(obj, kCosString).entry->hex = hex != 0; });
+  Run([&] {
+    Resolved object = Expect(obj, kCosString);
+    object.entry->hex = hex != 0;
+    object.doc->MarkChanged();
+  });
 }
 
 ASBool StringIsHex(CosObj obj) {
@@ -238,6 +251,7 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
     } else {
       object.entry->object.setArrayItem(index, stored);
     }
+    object.doc->MarkChanged();
   });
 }
 
@@ -245,6 +259,7 @@ void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
     object.entry->object.insertItem(index, StoredValue(object, value));
+    object.doc->MarkChanged();
   });
 }
 
@@ -259,6 +274,7 @@ void ArrayRemove(CosObj array, CosObj value) {
     for (int i = 0; i < length; ++i) {
       if (CompareObjects(object.doc->Id(), items.getArrayItem(i), wantedDoc, wantedObject) == 0) {
         items.eraseItem(i);
+        object.doc->MarkChanged();
         return;
       }
     }
@@ -266,7 +282,11 @@ void ArrayRemove(CosObj array, CosObj value) {
 }
 
 void ArrayRemoveAt(CosObj array, ASInt32 index) {
-  Run([&] { ArrayAt(array, index, false).entry->object.eraseItem(index); });
+  Run([&] {
+    Resolved object = ArrayAt(array, index, false);
+    object.entry->object.eraseItem(index);
+    object.doc->MarkChanged();
+  });
 }
 
 // Dictionaries

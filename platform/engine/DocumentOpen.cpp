@@ -89,6 +89,7 @@ void Unlock(PDDoc handle, Document& document, Loaded loaded) {
   if (loaded.repaired) document.flags |= kDocWasRepaired;
   // A rebuilt table's offsets are not the file's: no update can follow it.
   document.updatable = !loaded.repaired;
+  ReadDocumentProperties(document, *loaded.pdf);
   document.cos = cos::OpenCosDocument(std::move(loaded.pdf), handle);
 }
 

@@ -59,6 +59,7 @@ PDDoc CreateDocument() {
     Document* made = document.get();
     const PDDoc handle = Registry().Add(std::move(document));
     try {
+      ReadDocumentProperties(*made, *pdf);
       made->cos = cos::OpenCosDocument(std::move(pdf), handle);
     } catch (...) {
       Registry().Remove(handle);

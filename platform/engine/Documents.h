@@ -10,8 +10,10 @@
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
 #include "KestrelDocumentTypes.h"
+#include "KestrelSecurityTypes.h"
 
 class InputSource;
+class QPDF;
 
 namespace kestrel::engine {
 
@@ -42,6 +44,12 @@ struct Document {
   // Whether the bytes of source number their objects as the qpdf document
   // does, so that an update can be appended to them.
   bool updatable = false;
+
+  // Properties, read when the document is opened or made (see
+  // ReadDocumentProperties); a save that changes them sets them again.
+  ASInt16 majorVersion = 1;
+  ASInt16 minorVersion = 3;
+  std::unique_ptr<SecurityData> security;  // null without encryption
 };
 
 // The live document of a handle; raises kErrBadParameter for a dead one.
@@ -54,5 +62,12 @@ SourceMaker DiskSource(const std::string& file);
 
 // Enters a new document; the caller holds the object layer's lock.
 PDDoc AddDocument(std::unique_ptr<Document> document);
+
+// Properties. The caller holds the object layer's lock.
+// Reads the version, linearization and encryption of a document's qpdf
+// document into it, when it is opened or made.
+void ReadDocumentProperties(Document& document, QPDF& pdf);
+// Sets the version and the flags that compare it with the engine's.
+void SetDocumentVersion(Document& document, ASInt16 major, ASInt16 minor);
 
 }  // namespace kestrel::engine

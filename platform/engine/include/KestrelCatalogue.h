@@ -38,6 +38,7 @@
 // area of the engine, in catalogue/.
 #include "catalogue/Base.h"
 #include "catalogue/Cos.h"
+#include "catalogue/DocumentProperties.h"
 #include "catalogue/Documents.h"
 #include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
@@ -45,15 +46,16 @@
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
 
-#define KESTREL_SLOTS(S)     \
-  KESTREL_SLOTS_BASE(S)      \
-  KESTREL_SLOTS_COS(S)       \
-  KESTREL_SLOTS_DOCUMENTS(S) \
-  KESTREL_SLOTS_GEOMETRY(S)  \
-  KESTREL_SLOTS_METADATA(S)  \
-  KESTREL_SLOTS_TEXT(S)      \
-  KESTREL_SLOTS_FILES(S)     \
-  KESTREL_SLOTS_STREAMS(S)
+#define KESTREL_SLOTS(S)               \
+  KESTREL_SLOTS_BASE(S)                \
+  KESTREL_SLOTS_COS(S)                 \
+  KESTREL_SLOTS_DOCUMENTS(S)           \
+  KESTREL_SLOTS_GEOMETRY(S)            \
+  KESTREL_SLOTS_METADATA(S)            \
+  KESTREL_SLOTS_TEXT(S)                \
+  KESTREL_SLOTS_FILES(S)               \
+  KESTREL_SLOTS_STREAMS(S)             \
+  KESTREL_SLOTS_DOCUMENT_PROPERTIES(S)
 
 namespace kestrel {
 

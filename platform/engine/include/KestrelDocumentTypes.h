@@ -119,8 +119,46 @@ struct PDSaveRecord {
 };
 
 // Bits of a document's flag word.
+// Bits of a document's flag word (PDModel GetDocumentFlags). The engine
+// sets kDocNeedsSave and kDocIsModified whenever an object of the document
+// changes; the caller may set and clear only the bits of
+// kDocSettableFlags (PDModel SetDocumentFlags, ClearDocumentFlags), which
+// the engine keeps for it and does not act on itself.
 enum DocumentFlag : ASUns32 {
-  kDocWasRepaired = 0x10,  // the file was damaged and rebuilt while opening
+  kDocNeedsSave = 0x1,         // changed since it was opened or last saved
+  kDocRequiresFullSave = 0x2,  // the next save should rewrite the whole file
+  kDocIsModified = 0x4,        // changed since it was opened or last saved
+  kDocDeleteOnClose = 0x8,     // kept for the caller; the engine deletes nothing
+  kDocWasRepaired = 0x10,      // the file was damaged and rebuilt while opening
+  kDocMajorVersionNewer = 0x20,  // its major PDF version is above kEngineMajorVersion
+  kDocMinorVersionNewer = 0x40,  // same major version, a higher minor one
+  kDocVersionOlder = 0x80,       // its PDF version is below the engine's
+  kDocSuppressErrors = 0x100,
+  kDocIsEmbedded = 0x200,
+  kDocIsLinearized = 0x400,  // the file was read as linearized
+  kDocIsOptimized = 0x800,
+  kDocIsPxDF = 0x1000,  // never set by this engine
+};
+inline constexpr ASUns32 kDocSettableFlags =
+    kDocNeedsSave | kDocRequiresFullSave | kDocDeleteOnClose | kDocSuppressErrors | kDocIsEmbedded | kDocIsOptimized;
+
+// The newest PDF version the engine knows; the version flags compare a
+// document's version with it.
+inline constexpr ASInt16 kEngineMajorVersion = 2;
+inline constexpr ASInt16 kEngineMinorVersion = 0;
+
+// Page modes (PDModel GetPageMode, SetPageMode): the catalog's /PageMode.
+// kPageModeNotSet stands for a catalog without one (viewers then show no
+// panel) or with a value the engine does not know; setting it removes the
+// key.
+enum PageMode : ASInt16 {
+  kPageModeNotSet = 0,
+  kPageModeUseNone = 1,         // /UseNone
+  kPageModeUseOutlines = 2,     // /UseOutlines: the bookmarks panel
+  kPageModeUseThumbs = 3,       // /UseThumbs: page thumbnails
+  kPageModeFullScreen = 4,      // /FullScreen
+  kPageModeUseOC = 5,           // /UseOC: the optional-content panel
+  kPageModeUseAttachments = 6,  // /UseAttachments
 };
 
 }  // namespace kestrel
