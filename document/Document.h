@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KestrelTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
@@ -119,6 +120,45 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   void CompleteFontsForSave();
   // A new handle on the thread's document for the engine document, or null.
   static CDocument* FindByPDDoc(PDDoc doc);
+
+  // Properties. The flags are bits of the engine's flag word, read afresh
+  // each time; the version is the engine document's, whatever minor
+  // version is pending for the next save.
+  bool GetNeedsSave() const;
+  void SetNeedsSave(bool value);
+  bool GetRequiresFullSave() const;
+  void SetRequiresFullSave(bool value);
+  bool GetIsModified() const;
+  bool GetDeleteOnClose() const;
+  void SetDeleteOnClose(bool value);
+  bool GetWasRepaired() const;
+  bool GetMajorVersionIsNewerThanCurrentLibrary() const;
+  bool GetMinorVersionIsNewerThanCurrentLibrary() const;
+  bool GetVersionIsOlderThanCurrentLibrary() const;
+  bool GetSuppressErrors() const;
+  void SetSuppressErrors(bool value);
+  bool GetIsEmbedded() const;
+  void SetIsEmbedded(bool value);
+  bool GetIsLinearized() const;
+  bool GetIsOptimized() const;
+  void SetIsOptimized(bool value);
+  bool GetIsPxDF() const;
+  std::int16_t GetMajorVersion() const;
+  std::int16_t GetMinorVersion() const;
+  // Only stores the value for the next save; negative values are refused.
+  void SetMinorVersion(std::int16_t value);
+  std::u16string GetVersionString() const;
+  // 2 when the first compression test holds, 1 when only the second does.
+  int GetCompressionLevel() const;
+  int GetPageMode() const;
+  void SetPageMode(int mode);
+  // Copies of the identifiers, or null when the document has none.
+  std::unique_ptr<std::vector<unsigned char>> GetInstanceID() const;
+  std::unique_ptr<std::vector<unsigned char>> GetPermanentID() const;
+  // The permission word of the current security data; 0 without one.
+  std::int32_t GetPermissionFlags() const;
+  // A copy of the stored file name, or null when there is none.
+  std::unique_ptr<UTF16String> GetFileName() const;
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;
