@@ -67,6 +67,11 @@ void CDocumentImpl::OnDispose() {
     const PDDoc doc = pdDoc_;
     pdDoc_ = nullptr;
     engine::PDModel::CloseDocument(doc);
+    if (engineFile != nullptr) {
+      const ASFile file = engineFile;
+      engineFile = nullptr;
+      engine::OrbiSupport::FileClose(file);
+    }
   }
   password.reset();
   if (missing) throw QM::Framework::InternalError("Document not found in known documents");

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "KestrelFileSys.h"
 #include "KestrelTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
 
 namespace kestrel {
 
 class CCancelProc;
+class CDotNetStreamFile;
 class CProgressMonitor;
 
 using QM::Framework::Container;
@@ -47,6 +49,9 @@ class CDocumentImpl : public ContainerImpl, public Disposable {
 
   boost::shared_ptr<UTF16String> fileName;
   boost::shared_ptr<UTF16String> password;
+  // The engine file a document opened from a .NET stream reads; closed
+  // with the document unless a save let it go.
+  ASFile engineFile = nullptr;
 
  private:
   PDDoc pdDoc_ = nullptr;
@@ -95,6 +100,12 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // Opens it with a password, for a requested operation; flag goes to the
   // engine's open (it allows repairs).
   CDocument(const std::u16string& path, const std::u16string& password, std::int32_t operation, bool flag);
+  // Opens the document an engine file on a .NET stream holds; the document
+  // closes the file. Engine errors of the password open are titled "Error
+  // opening document".
+  CDocument(ASFile file, CDotNetStreamFile* stream);
+  CDocument(ASFile file, CDotNetStreamFile* stream, const std::u16string& password, std::int32_t operation,
+            bool flag);
   // Takes over one engine reference of the handle.
   explicit CDocument(PDDoc doc);
   // Another handle on a known implementation.
@@ -117,7 +128,13 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // when there is none.
   void Save(std::int32_t flags);
   void Save(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel);
+  // To a .NET stream through its file system ("QMXFileSys"). Without
+  // CloseAfterSave the engine always gets bits 0 and 1 (a full copy).
+  void Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fileSystem);
+  void Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fileSystem, CProgressMonitor* monitor,
+            CCancelProc* cancel);
   void CompleteFontsForSave();
+  void CheckStreamSaveFlags(std::int32_t flags);
   // A new handle on the thread's document for the engine document, or null.
   static CDocument* FindByPDDoc(PDDoc doc);
 

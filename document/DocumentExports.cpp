@@ -2,6 +2,9 @@
 
 #include "interop/CallbackClasses.h"
 #include "interop/Export.h"
+#include "interop/StreamFile.h"
+#include "Source/Support/Framework/Exceptions.h"
+#include "engine/EngineCalls.h"
 
 using namespace kestrel;
 using namespace kestrel::interop;
@@ -24,6 +27,66 @@ KESTREL_EXPORT int CSharp_new_Document__SWIG_2(win::BSTR path, win::BSTR passwor
         return std::make_unique<CDocument>(BstrToWString(path), BstrToWString(password), operation, flag != 0);
       },
       frame::DeliverNew{FactoryClass::Document});
+}
+
+namespace {
+
+// Opens the engine file of a .NET stream. Its failure reaches .NET as a
+// plain application error, not as a library exception.
+ASFile OpenStreamFile(CDotNetStreamFile* stream) {
+  ASFile file = nullptr;
+  try {
+    const ASErrorCode code = engine::OrbiSupport::FileSysOpenFile(
+        GetStreamFileSystem(), reinterpret_cast<ASPathName>(stream), 0, &file);
+    if (code != 0) throw QM::Framework::KestrelLibraryError(code, u"", u"", u"");
+  } catch (const QM::Framework::KestrelLibraryError& e) {
+    throw std::runtime_error(e.what());
+  }
+  return file;
+}
+
+// Opens the document of a stream; the engine file is closed again when no
+// document takes it.
+template <class Make>
+int NewStreamDocument(CDotNetStreamFile* stream, std::initializer_list<frame::Check> checks, Make make) {
+  ASFile file = nullptr;
+  frame::Standard(checks, [&] { file = OpenStreamFile(stream); });
+  if (file == nullptr) return 0;
+  bool taken = false;
+  const int result = frame::Standard(
+      {},
+      [&] {
+        std::unique_ptr<CDocument> document = make(file);
+        taken = true;
+        return document;
+      },
+      frame::DeliverNew{FactoryClass::Document});
+  if (!taken) {
+    frame::Standard({}, [&] { engine::OrbiSupport::FileClose(file); });
+  }
+  return result;
+}
+
+}  // namespace
+
+KESTREL_EXPORT int CSharp_new_Document__SWIG_4(CDotNetStreamFile* stream) {
+  return NewStreamDocument(stream, {}, [&](ASFile file) { return std::make_unique<CDocument>(file, stream); });
+}
+
+KESTREL_EXPORT int CSharp_new_Document__SWIG_5(CDotNetStreamFile* stream, win::BSTR password, int operation, int flag) {
+  return NewStreamDocument(stream, {frame::String(password)}, [&](ASFile file) {
+    return std::make_unique<CDocument>(file, stream, BstrToWString(password), operation, flag != 0);
+  });
+}
+
+KESTREL_EXPORT void CSharp_Document_Save__SWIG_4(CDocument* self, int flags, CDotNetStreamFile* stream,
+                                                 CProgressMonitor* monitor, CCancelProc* cancel) {
+  frame::Standard({Self(self, "CDocument")},
+                  [&] { self->Save(flags, stream, GetStreamFileSystem(), monitor, cancel); });
+}
+
+KESTREL_EXPORT void CSharp_Document_Save__SWIG_5(CDocument* self, int flags, CDotNetStreamFile* stream) {
+  frame::Standard({Self(self, "CDocument")}, [&] { self->Save(flags, stream, GetStreamFileSystem()); });
 }
 
 KESTREL_EXPORT void CSharp_Document_Save__SWIG_0(CDocument* self, int flags, win::BSTR path) {

@@ -68,6 +68,25 @@ PDDoc OpenPathWithPassword(const std::u16string& path, OpenAuthorization& auth, 
   return doc;
 }
 
+PDDoc OpenFileWithPassword(ASFile file, OpenAuthorization& auth, bool flag) {
+  PDDoc doc = nullptr;
+  ASErrorCode code = 0;
+  try {
+    ObjectModelEngineFrame frame;
+    const ASCallback callback =
+        engine::Core::MakeCallback(nullptr, reinterpret_cast<void*>(&OpenAuthorizationCallback));
+    doc = engine::PDModel::OpenDocumentFromFileWithAuth(file, callback, &auth, flag ? 1 : 0);
+  } catch (const VKestrelException::ASExceptionInfo&) {
+    code = engine::Core::GetErrorCode();
+  }
+  if (code != 0) RaiseDocumentError(code, u"Error opening document");
+  EngineHandleGuard<PDDoc> opened(&CloseEngineDocument, doc);
+  if (auth.errorCode != 0) RaiseDocumentError(auth.errorCode, u"Error opening document");
+  CheckOpenStatus(auth.status, "");
+  opened.Dismiss();
+  return doc;
+}
+
 }  // namespace
 
 ASBool OpenAuthorizationCallback(PDDoc doc, void* data) {
@@ -98,6 +117,23 @@ CDocument::CDocument(const std::u16string& path, const std::u16string& password,
       }()) {
   Impl()->fileName = boost::make_shared<UTF16String>(path);
   Impl()->password = boost::make_shared<UTF16String>(password);
+}
+
+CDocument::CDocument(ASFile file, CDotNetStreamFile*)
+    : CDocument(RegisterDocumentImpl(engine::PDModel::OpenDocumentFromFile(file, nullptr, 1))) {
+  Impl()->engineFile = file;
+}
+
+CDocument::CDocument(ASFile file, CDotNetStreamFile*, const std::u16string& password, std::int32_t operation,
+                     bool flag)
+    : CDocument([&] {
+        OpenAuthorization auth;
+        auth.operation = operation;
+        auth.password = ToNarrowString(password);
+        return RegisterDocumentImpl(OpenFileWithPassword(file, auth, flag));
+      }()) {
+  Impl()->password = boost::make_shared<UTF16String>(password);
+  Impl()->engineFile = file;
 }
 
 }  // namespace kestrel

@@ -44,6 +44,17 @@ void Fill(SaveRequest& request, std::uint32_t flags, bool bit15, const CDocument
   record.flags2 = flags >> 16;
 }
 
+// After a full save the document is of what was written, not of the stream
+// file it was read from. The engine read that file whole when it opened the
+// document and keeps nothing of it, so it is closed here rather than left
+// open with no owner.
+void LetGoOfEngineFile(CDocumentImpl& impl) {
+  if (impl.engineFile == nullptr) return;
+  const ASFile file = impl.engineFile;
+  impl.engineFile = nullptr;
+  engine::OrbiSupport::FileClose(file);
+}
+
 }  // namespace
 
 void CDocument::CompleteFontsForSave() {
@@ -71,6 +82,7 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
     if (!(word & kCopy)) engine::PDFEditWrite::AfterSave(doc);
     PendingMajorVersion = -1;
     PendingMinorVersion = -1;
+    if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
   } catch (const VKestrelException::ASExceptionInfo&) {
     code = engine::Core::GetErrorCode();
   }
@@ -79,7 +91,52 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
   if (closeAfterSave) Close();
 }
 
-void CDocument::Save(std::int32_t flags) { Save(flags, nullptr, nullptr); }
+void CDocument::CheckStreamSaveFlags(std::int32_t flags) {
+  const auto word = static_cast<std::uint32_t>(flags);
+  if ((word & kCloseAfterSave) || !(word & kFull) || (word & kCopy)) return;
+  const CosDoc cos = engine::PDModel::GetCosDoc(GetPDDoc());
+  if (engine::Cos::DocHasObjectStreams(cos) != 0 || engine::Cos::DocHasFlateStreams(cos) != 0) {
+    throw std::runtime_error(
+        "When writing a compressed Document to a stream, the CloseAfterSave (.NET) or CLOSE_AFTER_SAVE (Java) flag "
+        "is required.");
+  }
+}
+
+void CDocument::Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fileSystem) {
+  Save(flags, stream, fileSystem, nullptr, nullptr);
+}
+
+void CDocument::Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fileSystem, CProgressMonitor* monitor,
+                     CCancelProc* cancel) {
+  CheckStreamSaveFlags(flags);
+  auto word = static_cast<std::uint32_t>(flags);
+  const bool closeAfterSave = (word & kCloseAfterSave) != 0;
+  const bool bit15 = (word & kBit15) != 0;
+  ASErrorCode code = 0;
+  try {
+    ObjectModelEngineFrame frame;
+    if (!(word & kSkipFonts)) CompleteFontsForSave();
+    word &= ~(kCloseAfterSave | kBit15);
+    // A stream is written whole unless the document goes with it.
+    const std::uint32_t engineWord = closeAfterSave ? word : (word | kFull | kCopy);
+    SaveRequest request;
+    Fill(request, engineWord, bit15, *this, monitor, cancel);
+    request.record.target = stream;
+    request.record.fs = fileSystem;
+    const PDDoc doc = GetPDDoc();
+    engine::PDModel::SaveDocument(doc, &request.record);
+    if (!(word & kCopy)) engine::PDFEditWrite::AfterSave(doc);
+    PendingMajorVersion = -1;
+    PendingMinorVersion = -1;
+    if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
+  } catch (const VKestrelException::ASExceptionInfo&) {
+    code = engine::Core::GetErrorCode();
+  }
+  if (code != 0) RaiseDocumentError(code, u"Saving to stream failed.");
+  if (closeAfterSave) Close();
+}
+
+void CDocument::Save(std::int32_t flags) { Save(flags, static_cast<CProgressMonitor*>(nullptr), nullptr); }
 
 void CDocument::Save(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel) {
   const boost::shared_ptr<UTF16String> name = Impl()->fileName;

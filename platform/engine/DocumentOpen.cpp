@@ -4,7 +4,7 @@
 // qpdf; objects are read when first asked for. An encrypted file that its
 // empty user password does not open stays locked (no Cos document) until a
 // permission request brings a password that opens it.
-#include <qpdf/FileInputSource.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 
@@ -14,6 +14,8 @@
 
 #include "CosInternal.h"
 #include "Documents.h"
+#include "FileSys.h"
+#include "FileSysQpdf.h"
 #include "Limits.h"
 
 namespace kestrel::engine {
@@ -139,6 +141,13 @@ PDDoc Authorize(PDDoc handle, PDAuthProc auth, void* data) {
 }
 
 
+// The bytes of an open file, read whole outside the layer's lock (a custom
+// file system's procedures are the client's code), then parsed from memory.
+SourceMaker FileSource(ASFile file) {
+  std::shared_ptr<Buffer> bytes = files::Guard([&] { return ReadWholeFile(file); });
+  return [bytes] { return std::make_shared<BufferInputSource>("stream", bytes.get()); };
+}
+
 // Whether a user may do the operation under the encryption's permission
 // bits; nullopt for an operation the engine does not know.
 std::optional<bool> UserMay(QPDF& pdf, ASInt32 operation) {
@@ -210,6 +219,19 @@ namespace slots::OrbiSupport {
 
 ASFileSys DefaultFileSys() { return nullptr; }
 
+ASErrorCode FileSysOpenFile(ASFileSys fs, ASPathName path, ASInt32 mode, ASFile* result) {
+  if (result == nullptr) return kErrBadParameter;
+  *result = nullptr;
+  try {
+    *result = files::Open(fs, path, mode == 0 ? kFileRead : mode);
+    return 0;
+  } catch (const cos::CosError& e) {
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    return kErrNoMemory;
+  }
+}
+
 }  // namespace slots::OrbiSupport
 
 namespace slots::PDModel {
@@ -226,6 +248,16 @@ PDDoc OpenDocumentWithAuth(ASPathName path, ASFileSys fs, ASCallback auth, void*
   if (fs != nullptr) Raise(kErrBadParameter);
   const std::string file = PathNameText(path);
   const PDDoc handle = Open(DiskSource(file), repair != 0, file);
+  return Authorize(handle, reinterpret_cast<PDAuthProc>(auth), data);
+}
+
+PDDoc OpenDocumentFromFile(ASFile file, PDAuthProc auth, ASBool repair) {
+  const PDDoc handle = Open(FileSource(file), repair != 0, "");
+  return Authorize(handle, auth, nullptr);
+}
+
+PDDoc OpenDocumentFromFileWithAuth(ASFile file, ASCallback auth, void* data, ASBool repair) {
+  const PDDoc handle = Open(FileSource(file), repair != 0, "");
   return Authorize(handle, reinterpret_cast<PDAuthProc>(auth), data);
 }
 

@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "CosInternal.h"
 #include "Documents.h"
+#include "FileSys.h"
 #include "KestrelTestHooks.h"
 
 namespace kestrel::engine {
@@ -133,8 +135,21 @@ void End(const PDSaveRecord& record) {
   if (record.monitor != nullptr && record.monitor->end != nullptr) record.monitor->end(record.monitorData);
 }
 
-void FullSave(QPDF& pdf, const PDSaveRecord& record, ReplacementFile& out) {
-  StdioPipeline pipeline(out);
+// Collects what is written, for a file of a custom file system, which is
+// written once the layer's lock is released.
+class StringPipeline final : public Pipeline {
+ public:
+  explicit StringPipeline(std::string& out) : Pipeline("save", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t length) override {
+    out_.append(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override {}
+
+ private:
+  std::string& out_;
+};
+
+void FullSave(QPDF& pdf, const PDSaveRecord& record, Pipeline& pipeline) {
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&pipeline);
   if (record.flags & kSaveObjectStreams) {
@@ -264,22 +279,32 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     std::lock_guard<std::mutex> lock(LastSaveMutex());
     LastSave() = *record;
   }
-  // Only disk files are written so far.
-  if (record->fs != nullptr) Raise(kErrBadParameter);
   const PDSaveRecord r = *record;
+  // A custom file system's file: its procedures are the client's code, so
+  // the bytes are made under the layer's lock and written after it.
+  const bool custom = r.fs != nullptr;
+  if (custom && r.target == nullptr) Raise(kErrBadParameter);
   Begin(r);
   struct Ending {
     const PDSaveRecord& record;
     ~Ending() { End(record); }
   } ending{r};
+  std::string bytes;
+  bool full = (r.flags & kSaveFull) != 0;
   cos::Run([&] {
     Document& document = GetDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
-    QPDF& pdf = cos::GetCosDocument(document.cos).Pdf();
-    const std::string target = r.target != nullptr ? PathNameText(static_cast<ASPathName>(r.target)) : document.path;
-    if (target.empty()) Fail(kErrNoFileToSave);
+    cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
+    QPDF& pdf = cosDoc.Pdf();
+    std::string target;
+    if (!custom) {
+      const std::string* named = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : &document.path;
+      if (named == nullptr) Fail(kErrBadParameter);
+      target = *named;
+      if (target.empty()) Fail(kErrNoFileToSave);
+    }
 
-    bool full = (r.flags & kSaveFull) != 0;
+    if (document.flags & kDocRequiresFullSave) full = true;
     std::string original;
     long long previous = -1;
     if (!full && !CanUpdate(document, pdf, original, previous)) full = true;
@@ -287,27 +312,58 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + std::to_string(r.major) + "." +
                                                                        std::to_string(r.minor)));
     }
-    ReplacementFile out(target);
+    std::optional<ReplacementFile> file;
+    if (!custom) file.emplace(target);
+    StringPipeline toMemory(bytes);
+    std::optional<StdioPipeline> toFile;
+    if (file) toFile.emplace(*file);
+    Pipeline& out = file ? static_cast<Pipeline&>(*toFile) : toMemory;
     if (full) {
       FullSave(pdf, r, out);
     } else {
       Progress progress(r);
       const bool reports = r.monitor != nullptr || r.cancel != nullptr;
       if (!original.empty() && original.back() != '\n' && original.back() != '\r') original += '\n';
-      const std::string update = UpdateSection(cos::GetCosDocument(document.cos), original, previous, original.size(),
-                                               reports ? &progress : nullptr);
-      out.Write(original.data(), original.size());
-      out.Write(update.data(), update.size());
+      const std::string update =
+          UpdateSection(cosDoc, original, previous, original.size(), reports ? &progress : nullptr);
+      out.write(reinterpret_cast<const unsigned char*>(original.data()), original.size());
+      out.write(reinterpret_cast<const unsigned char*>(update.data()), update.size());
     }
-    out.Commit();
-    if (!(r.flags & kSaveCopy)) {
-      // The document is now of the file just written.
+    if (file) file->Commit();
+    if (r.flags & kSaveCopy) return;
+    // The document is now of what was just written.
+    if (custom) {
+      auto written = std::make_shared<Buffer>(bytes.size());
+      if (!bytes.empty()) std::memcpy(written->getBuffer(), bytes.data(), bytes.size());
+      document.path.clear();
+      document.source = [written] { return std::make_shared<BufferInputSource>("stream", written.get()); };
+    } else {
       document.path = target;
       document.source = DiskSource(target);
-      document.repair = false;
-      // A rewrite numbers objects its own way; an update keeps the numbers.
-      document.updatable = !full;
     }
+    document.repair = false;
+    // A rewrite numbers objects its own way; an update keeps the numbers.
+    document.updatable = !full;
+    document.flags &= ~(kDocNeedsSave | kDocIsModified);
+    if (full) {
+      document.flags &= ~kDocRequiresFullSave;
+      if (r.flags & kSaveLinearize) {
+        document.flags |= kDocIsLinearized;
+      } else {
+        document.flags &= ~kDocIsLinearized;
+      }
+      cosDoc.flateStreams.reset();
+    }
+    if (r.major != 0) SetDocumentVersion(document, r.major, r.minor);
+  });
+  if (!custom) return;
+  files::Guard([&] {
+    ASFile file = files::Open(r.fs, static_cast<ASPathName>(r.target), kFileWrite | kFileCreate);
+    files::Closer closer(file);
+    files::Write(file, bytes.data(), bytes.size());
+    files::Flush(file);
+    closer.Close();
+    return 0;
   });
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "KestrelDocumentTypes.h"
+#include "KestrelFileSys.h"
 
 #define KESTREL_SLOTS_DOCUMENTS(S)                                                                          \
   /* The handle of a callback: the function itself */                                                      \
@@ -23,6 +24,16 @@
   S(PDModel, 0xa04, OpenDocumentWithAuth, kestrel::PDDoc,                                                  \
     (kestrel::ASPathName path, kestrel::ASFileSys fs, kestrel::ASCallback auth, void* data,                 \
      kestrel::ASBool repair))                                                                              \
+  /* A file of a file system, for reading (mode 0) or as the mode of      \
+     FileOpen says; answers 0 or the error. Closed with FileClose */        \
+  S(OrbiSupport, 0xa04, FileSysOpenFile, kestrel::ASErrorCode,                                             \
+    (kestrel::ASFileSys fs, kestrel::ASPathName path, kestrel::ASInt32 mode, kestrel::ASFile* result))      \
+  /* Opens from an open file, which stays the caller's to close after the   \
+     document; its bytes are read whole before they are parsed */           \
+  S(PDModel, 0xa10, OpenDocumentFromFile, kestrel::PDDoc,                                                  \
+    (kestrel::ASFile file, kestrel::PDAuthProc auth, kestrel::ASBool repair))                               \
+  S(PDModel, 0xa14, OpenDocumentFromFileWithAuth, kestrel::PDDoc,                                          \
+    (kestrel::ASFile file, kestrel::ASCallback auth, void* data, kestrel::ASBool repair))                  \
   /* A permission request (see KestrelDocumentTypes.h); data is a           \
      NUL-terminated password in the ANSI code page, or null */              \
   S(PDModel, 0x5a4, PermRequest, kestrel::ASInt32,                                                          \
