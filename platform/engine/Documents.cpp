@@ -5,6 +5,7 @@
 
 #include "CosInternal.h"
 #include "Handles.h"
+#include "PagesInternal.h"
 
 namespace kestrel::engine {
 namespace {
@@ -26,6 +27,7 @@ void DropReference(PDDoc doc) {
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (--document.references > 0) return;
+    pages::ForgetDocumentPages(doc);  // page handles end with their document
     cos::CloseCosDocument(document.cos);
     Registry().Remove(doc);
   });

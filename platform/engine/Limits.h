@@ -20,6 +20,10 @@ inline constexpr std::size_t kMaxFilterChain = 8;
 // below what a crafted compression bomb would ask for.
 inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{1} << 30;
 
+// How deep a page tree may nest: a balanced tree of any real size is far
+// shallower, and qpdf walks page trees recursively.
+inline constexpr int kMaxPageTreeDepth = 256;
+
 // Bytes at the start of a file searched for the "%PDF-" header.
 inline constexpr std::size_t kHeaderSearchBytes = 1024;
 

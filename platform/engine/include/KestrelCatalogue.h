@@ -43,6 +43,7 @@
 #include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Metadata.h"
+#include "catalogue/Pages.h"
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
 
@@ -55,7 +56,8 @@
   KESTREL_SLOTS_TEXT(S)                \
   KESTREL_SLOTS_FILES(S)               \
   KESTREL_SLOTS_STREAMS(S)             \
-  KESTREL_SLOTS_DOCUMENT_PROPERTIES(S)
+  KESTREL_SLOTS_DOCUMENT_PROPERTIES(S) \
+  KESTREL_SLOTS_PAGES(S)
 
 namespace kestrel {
 

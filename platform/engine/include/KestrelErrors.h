@@ -40,6 +40,11 @@
   E(kErrStreamTooLarge, 0x40040006, "A stream decodes to more bytes than the engine allows.") \
   E(kErrNoFileToSave, 0x40040007, "The document has no file to save to.")             \
   E(kErrSaveCancelled, 0x40040008, "The save was cancelled.")                         \
+  /* Pages */                                                                         \
+  E(kErrPageNumber, 0x40060001, "The page number is out of range.")                  \
+  E(kErrPageRange, 0x40060002, "The range of pages is not valid.")                   \
+  E(kErrBadPageTree, 0x40060003, "The document's page tree is damaged.")             \
+  E(kErrBadRotation, 0x40060004, "The page rotation must be a multiple of 90 degrees.") \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {
