@@ -90,6 +90,9 @@ struct OpenAuthorization {
 // holds the error code).
 ASBool OpenAuthorizationCallback(PDDoc doc, void* record);
 
+class CPage;
+struct CRect;
+
 class CDocument : public HasImplementation<CDocumentImpl>, public Container {
  public:
   // A new empty document.
@@ -176,6 +179,18 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   std::int32_t GetPermissionFlags() const;
   // A copy of the stored file name, or null when there is none.
   std::unique_ptr<UTF16String> GetFileName() const;
+  // ---- Pages (PageList.cpp): zero-based page numbers, checked by the
+  // engine ----
+  std::int32_t GetNumPages() const;
+  CPage GetPage(std::int32_t index) const;
+  // After the page at index; -2 appends.
+  CPage CreatePage(std::int32_t index, const CRect& mediaBox) const;
+  void InsertPages(std::int32_t afterPage, const CDocument& source, std::int32_t sourceFirstPage,
+                   std::int32_t pageCount, std::int32_t flags);
+  void ReplacePages(std::int32_t firstPage, const CDocument& source, std::int32_t sourceFirstPage,
+                    std::int32_t pageCount, bool mergeFlag);
+  void DeletePages(std::int32_t firstPage, std::int32_t lastPage);
+  void MovePage(std::int32_t afterPage, std::int32_t page);
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

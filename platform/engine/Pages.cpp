@@ -5,6 +5,7 @@
 // each page's position up to date through its own edits, so an edit costs
 // the pages it moves, not a walk of the document.
 #include <limits>
+#include <qpdf/QPDFWriter.hh>
 #include <unordered_set>
 
 #include "Handles.h"
@@ -305,5 +306,14 @@ int PageReferences(PDPage handle) {
 }
 
 long LivePages() { return engine::pages::Registry().LiveCount(); }
+
+void WriteWithQpdf(PDDoc doc, const std::string& path) {
+  engine::cos::Run([&] {
+    QPDFWriter writer(engine::pages::Open(doc).pdf, path.c_str());
+    writer.setStaticID(true);
+    writer.setStreamDataMode(qpdf_s_preserve);
+    writer.write();
+  });
+}
 
 }  // namespace kestrel::test

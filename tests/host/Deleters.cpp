@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "document/DocumentExports.h"
+#include "document/PageExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/PDFContainerExports.h"
@@ -28,6 +29,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Library, &DeleteAs<CLibrary, CSharp_delete_Library>);
   SetDeleter(FactoryClass::LogParams, &DeleteAs<CLogParams, CSharp_delete_LogParams>);
   SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
+  SetDeleter(FactoryClass::Page, &DeleteAs<CPage, CSharp_delete_Page>);
   for (FactoryClass cls : {FactoryClass::PDFObject, FactoryClass::PDFArray, FactoryClass::PDFBoolean, FactoryClass::PDFDict,
                            FactoryClass::PDFInteger, FactoryClass::PDFName, FactoryClass::PDFReal, FactoryClass::PDFStream,
                            FactoryClass::PDFString}) {

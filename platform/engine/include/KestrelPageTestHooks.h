@@ -1,6 +1,8 @@
 // Test-only views of the engine's pages, outside the library's exports.
 #pragma once
 
+#include <string>
+
 #include "KestrelPageTypes.h"
 #include "KestrelTestHooks.h"
 
@@ -10,5 +12,13 @@ namespace kestrel::test {
 KESTREL_TEST_API int PageReferences(PDPage page);
 // Live page handles, process-wide.
 KESTREL_TEST_API long LivePages();
+
+}  // namespace kestrel::test
+
+namespace kestrel::test {
+
+// Writes the document's qpdf document to a file as it stands (static ID),
+// for tests that read an edited document back.
+KESTREL_TEST_API void WriteWithQpdf(PDDoc doc, const std::string& path);
 
 }  // namespace kestrel::test

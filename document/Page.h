@@ -1,0 +1,64 @@
+// The page: one page of a document held by the engine. The implementation
+// holds one engine reference to the page and gives it back when it is
+// disposed; the page caches nothing of its attributes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "KestrelPageTypes.h"
+#include "Source/Support/Framework/HasImplementation.h"
+#include "engine/Geometry.h"
+
+namespace kestrel {
+
+class CDocument;
+class CPDFDict;
+
+using QM::Framework::Container;
+using QM::Framework::ContainerImpl;
+using QM::Framework::Disposable;
+using QM::Framework::HasImplementation;
+
+class CPageImpl : public ContainerImpl, public Disposable {
+ public:
+  // Under the document; takes over one engine reference of the page.
+  CPageImpl(const Container& document, PDPage page);
+  ~CPageImpl() override;
+
+  // Disposes the page's children, then gives the engine page back.
+  void OnDispose() override;
+
+  PDPage GetPDPage() const { return page_; }
+
+ private:
+  void ReleasePage();
+
+  PDPage page_;
+};
+
+class CPage : public HasImplementation<CPageImpl>, public Container {
+ public:
+  // The page at a zero-based index.
+  CPage(const CDocument& document, std::int32_t index);
+  // A new page after the page at index (-2: after the last page).
+  CPage(const CDocument& document, std::int32_t index, const CRect& mediaBox);
+  ~CPage() override = default;
+  CPage(const CPage&) = default;
+  CPage& operator=(const CPage&) = default;
+
+  // The box of a key ("MediaBox", "CropBox", "BleedBox", "TrimBox",
+  // "ArtBox") as a new rectangle, or null when the page has none.
+  CRect* GetBox(const std::string& key) const;
+  // A null rectangle is refused: boxes cannot be removed.
+  void SetBox(const std::string& key, const CRect* rect) const;
+  CRect* GetBBox() const;
+  std::int32_t GetRotation() const;
+  void SetRotation(std::int32_t rotation) const;
+  std::int32_t GetPageNumber() const;
+  // The page dictionary, owned by the document: it outlives the page.
+  CPDFDict* GetPDFDict() const;
+  PDPage GetPDPage() const;
+};
+
+}  // namespace kestrel
