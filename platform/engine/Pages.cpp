@@ -307,13 +307,4 @@ int PageReferences(PDPage handle) {
 
 long LivePages() { return engine::pages::Registry().LiveCount(); }
 
-void WriteWithQpdf(PDDoc doc, const std::string& path) {
-  engine::cos::Run([&] {
-    QPDFWriter writer(engine::pages::Open(doc).pdf, path.c_str());
-    writer.setStaticID(true);
-    writer.setStreamDataMode(qpdf_s_preserve);
-    writer.write();
-  });
-}
-
 }  // namespace kestrel::test

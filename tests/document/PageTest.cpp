@@ -126,7 +126,14 @@ class Pages : public ::testing::Test {
     kestrel::EngineExceptionFrame frame;
     const kestrel::CosObj contents = kestrel::engine::Cos::DictGetByText(dict->GetCosObj(), "Contents");
     if (kestrel::engine::Cos::ObjGetType(contents) != kestrel::kCosStream) return "-";
-    std::string data = kestrel::test::StreamData(contents);
+    // Decoded: a full save compresses what was stored plain.
+    std::string data;
+    const kestrel::ASStm stm = kestrel::engine::Cos::StreamOpen(contents, 1);
+    char chunk[256];
+    for (kestrel::ASInt32 n; (n = kestrel::engine::OrbiSupport::ReadStreamRead(chunk, 1, sizeof chunk, stm)) > 0;) {
+      data.append(chunk, static_cast<std::size_t>(n));
+    }
+    kestrel::engine::OrbiSupport::ReadStreamClose(stm);
     return data.substr(1, data.find('\n') - 1);
   }
   static std::string Order(CDocument* doc) {
@@ -280,11 +287,21 @@ TEST_F(Pages, InsertDeleteAndMoveKeepTheOrderThroughAWrite) {
   };
   check(a);
 
+  // Saved whole, and as an update appended to the document's own file.
   const std::string file = dir.File("written.pdf");
-  kestrel::test::WriteWithQpdf(a->GetPDDoc(), file);
+  const host::Bstr path(QM::Framework::UTF8ToUTF16(file));
+  CSharp_Document_Save__SWIG_0(a, 3, path);
+  ASSERT_TRUE(host::NoPending());
   CDocument* reopened = Open(file);
   EXPECT_EQ(Order(reopened), "A1 A3 B2 B1");
   check(reopened);
+  ASSERT_TRUE(a->Impl()->fileName);
+  const host::Bstr own(*a->Impl()->fileName);
+  CSharp_Document_Save__SWIG_0(a, 0, own);
+  ASSERT_TRUE(host::NoPending());
+  CDocument* updated = Open(QM::Framework::UTF16ToUTF8(*a->Impl()->fileName));
+  EXPECT_EQ(Order(updated), "A1 A3 B2 B1");
+  check(updated);
   EXPECT_TRUE(host::NoPending());
 }
 

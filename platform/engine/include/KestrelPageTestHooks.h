@@ -15,10 +15,3 @@ KESTREL_TEST_API long LivePages();
 
 }  // namespace kestrel::test
 
-namespace kestrel::test {
-
-// Writes the document's qpdf document to a file as it stands (static ID),
-// for tests that read an edited document back.
-KESTREL_TEST_API void WriteWithQpdf(PDDoc doc, const std::string& path);
-
-}  // namespace kestrel::test
