@@ -18,6 +18,7 @@ namespace kestrel {
 class CCancelProc;
 class CDotNetStreamFile;
 class CProgressMonitor;
+class CPDFDict;
 
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
@@ -138,6 +139,57 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
             CCancelProc* cancel);
   void CompleteFontsForSave();
   void CheckStreamSaveFlags(std::int32_t flags);
+  // Security for the next save: the owner password (first), the user
+  // password (second), either null for none. Types: 0 keeps the
+  // document's current encryption (or AES with a 128-bit key for a
+  // document without one), 1 and 2 AES with a 256-bit key (revisions 5 and
+  // 6); flag: whether the XMP metadata is encrypted too. A secured document
+  // changes only for its owner.
+  void Secure(std::int32_t permissions, const std::u16string* first, const std::u16string* second);
+  void Secure(std::int32_t permissions, const std::u16string* first, const std::u16string* second,
+              std::int32_t type);
+              std::int32_t type, bool flag);
+  // The next save writes no encryption.
+  void Unsecure();
+  // Whether the engine permits the operation (a PermOperation), as the
+  // document stands or with a password.
+  bool PermRequest(std::int32_t operation);
+  bool PermRequest(const std::u16string& password, std::int32_t operation);
+
+  // The information dictionary's entries, as text.
+  std::u16string GetInfo(const std::u16string& key) const;
+  void SetInfo(const std::u16string& key, const std::u16string& value);
+  std::u16string GetAuthor() const { return GetInfo(u"Author"); }
+  std::u16string GetCreator() const { return GetInfo(u"Creator"); }
+  std::u16string GetKeywords() const { return GetInfo(u"Keywords"); }
+  std::u16string GetProducer() const { return GetInfo(u"Producer"); }
+  std::u16string GetSubject() const { return GetInfo(u"Subject"); }
+  std::u16string GetTitle() const { return GetInfo(u"Title"); }
+  void SetAuthor(const std::u16string& value) { SetInfo(u"Author", value); }
+  void SetCreator(const std::u16string& value) { SetInfo(u"Creator", value); }
+  void SetKeywords(const std::u16string& value) { SetInfo(u"Keywords", value); }
+  void SetProducer(const std::u16string& value) { SetInfo(u"Producer", value); }
+  void SetSubject(const std::u16string& value) { SetInfo(u"Subject", value); }
+  void SetTitle(const std::u16string& value) { SetInfo(u"Title", value); }
+  // A new dictionary object over the information dictionary.
+  CPDFDict* GetInfoDict();
+  // The catalog's URI dictionary's Base, in the ANSI code page.
+  std::u16string GetBaseURI();
+  void SetBaseURI(const std::u16string& uri);
+  // XMP metadata: the whole packet, properties and array items of a
+  // namespace, and the keywords merged with the information dictionary's.
+  std::u16string GetXMPMetadata();
+  void SetXMPMetadata(const std::u16string& xmp);
+  std::u16string GetXMPMetadataProperty(const std::u16string& nameSpace, const std::u16string& path) const;
+  void SetXMPMetadataProperty(const std::u16string& nameSpace, const std::u16string& namespacePrefix,
+                              const std::u16string& path, const std::u16string& value);
+  std::u16string GetXMPMetadataArrayItem(const std::u16string& nameSpace, const std::u16string& path,
+                                         std::int32_t index) const;
+  void SetXMPMetadataArrayItem(const std::u16string& nameSpace, const std::u16string& namespacePrefix,
+                               const std::u16string& path, std::int32_t index, const std::u16string& value);
+  std::int32_t CountXMPMetadataArrayItems(const std::u16string& nameSpace, const std::u16string& path) const;
+  void MergeXMPKeywords();
+  std::u16string GetMergedXMPKeywords();
   // A new handle on the thread's document for the engine document, or null.
   static CDocument* FindByPDDoc(PDDoc doc);
 

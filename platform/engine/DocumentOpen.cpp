@@ -17,6 +17,7 @@
 #include "FileSys.h"
 #include "FileSysQpdf.h"
 #include "Limits.h"
+#include "TextCodec.h"
 
 namespace kestrel::engine {
 namespace {
@@ -194,9 +195,19 @@ void TryPassword(PDDoc handle, Document& document, const char* password) {
   try {
     loaded = Load(document.source, document.repair, password);
   } catch (const cos::CosError& e) {
-    if (e.code == kErrNeedPassword) return;
-    throw;
+    if (e.code != kErrNeedPassword) throw;
   }
+  // Revisions 5 and 6 keep their passwords in UTF-8, which the caller's
+  // ANSI bytes are not once they leave ASCII.
+  const std::string utf8 = AnsiToUtf8(password);
+  if (!loaded.pdf && utf8 != password) {
+    try {
+      loaded = Load(document.source, document.repair, utf8.c_str());
+    } catch (const cos::CosError& e) {
+      if (e.code != kErrNeedPassword) throw;
+    }
+  }
+  if (!loaded.pdf) return;
   if (document.access == Access::kLocked) {
     Unlock(handle, document, std::move(loaded));
   } else if (AccessOf(*loaded.pdf) == Access::kOwner) {

@@ -129,16 +129,6 @@ void ReadDocumentProperties(Document& document, QPDF& pdf) {
   } else {
     document.flags &= ~kDocIsLinearized;
   }
-
-  int revision = 0;
-  int permissions = 0;
-  if (pdf.isEncrypted(revision, permissions)) {
-    auto security = std::make_unique<SecurityData>();
-    security->permissions = static_cast<ASUns32>(permissions);
-    document.security = std::move(security);
-  } else {
-    document.security.reset();
-  }
 }
 
 namespace slots::PDModel {
@@ -193,10 +183,6 @@ void SetPageMode(PDDoc doc, ASInt32 mode) {
     }
     cosDocument.MarkChanged();
   });
-}
-
-SecurityData* GetSecurityData(PDDoc doc) {
-  return cos::Run([&] { return OpenedDocument(doc).security.get(); });
 }
 
 }  // namespace slots::PDModel

@@ -25,6 +25,7 @@
 #include "Documents.h"
 #include "FileSys.h"
 #include "KestrelTestHooks.h"
+#include "Security.h"
 
 namespace kestrel::engine {
 namespace {
@@ -149,9 +150,10 @@ class StringPipeline final : public Pipeline {
   std::string& out_;
 };
 
-void FullSave(QPDF& pdf, const PDSaveRecord& record, Pipeline& pipeline) {
+void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipeline& pipeline) {
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&pipeline);
+  ConfigureWriterSecurity(document, writer);
   if (record.flags & kSaveObjectStreams) {
     writer.setObjectStreamMode(qpdf_o_generate);
   } else if (record.flags & kSaveNoObjectStreams) {
@@ -263,7 +265,9 @@ std::string ReadAll(InputSource& source) {
 
 // Whether an update can follow the document's file, and its bytes if so.
 bool CanUpdate(Document& document, QPDF& pdf, std::string& original, long long& previous) {
-  if (!document.updatable || !document.source || pdf.isEncrypted()) return false;
+  // An update cannot change the file's encryption, nor add to an encrypted
+  // file.
+  if (!document.updatable || !document.source || pdf.isEncrypted() || HasSecurityChange(document)) return false;
   original = ReadAll(*document.source());
   previous = LastCrossReference(original);
   return previous >= 0;
@@ -319,7 +323,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (file) toFile.emplace(*file);
     Pipeline& out = file ? static_cast<Pipeline&>(*toFile) : toMemory;
     if (full) {
-      FullSave(pdf, r, out);
+      FullSave(document, pdf, r, out);
     } else {
       Progress progress(r);
       const bool reports = r.monitor != nullptr || r.cancel != nullptr;

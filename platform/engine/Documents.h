@@ -28,6 +28,17 @@ enum class Access {
   kOwner,   // everything is allowed (also every document without encryption)
 };
 
+// The security the next save writes, as SetCryptHandler and
+// SetSecurityData chose it (see catalogue/Security.h).
+struct SecurityChoice {
+  bool chosen = false;   // a handler was set since the open
+  bool encrypt = false;  // the handler chosen: "Standard", or none
+  std::unique_ptr<StandardSecurityRecord> data;  // set by SetSecurityData
+  // The records handed out: NewSecurityData's, and GetSecurityData's.
+  std::unique_ptr<StandardSecurityRecord> draft;
+  std::unique_ptr<StandardSecurityRecord> current;
+};
+
 struct Document {
   CosDoc cos = nullptr;  // opened and closed with the document; null while locked
   // Holders of the PDDoc: the one who made or opened it, and each acquire.
@@ -49,7 +60,7 @@ struct Document {
   // ReadDocumentProperties); a save that changes them sets them again.
   ASInt16 majorVersion = 1;
   ASInt16 minorVersion = 3;
-  std::unique_ptr<SecurityData> security;  // null without encryption
+  SecurityChoice security;
 };
 
 // The live document of a handle; raises kErrBadParameter for a dead one.

@@ -44,6 +44,7 @@
 #include "catalogue/Geometry.h"
 #include "catalogue/Metadata.h"
 #include "catalogue/Pages.h"
+#include "catalogue/Security.h"
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
 
@@ -57,7 +58,8 @@
   KESTREL_SLOTS_FILES(S)               \
   KESTREL_SLOTS_STREAMS(S)             \
   KESTREL_SLOTS_DOCUMENT_PROPERTIES(S) \
-  KESTREL_SLOTS_PAGES(S)
+  KESTREL_SLOTS_PAGES(S)               \
+  KESTREL_SLOTS_SECURITY(S)
 
 namespace kestrel {
 

@@ -45,6 +45,7 @@
   E(kErrPageRange, 0x40060002, "The range of pages is not valid.")                   \
   E(kErrBadPageTree, 0x40060003, "The document's page tree is damaged.")             \
   E(kErrBadRotation, 0x40060004, "The page rotation must be a multiple of 90 degrees.") \
+  E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

@@ -15,4 +15,7 @@ using ASText = ASTextRec*;
 inline constexpr ASInt32 kTextUTF16BigEndian = 0;  // high byte first
 inline constexpr ASInt32 kTextUTF16HostEndian = 1;  // char16_t as the machine holds it
 
+// Byte encodings a text can be rendered in (TextGetEncoded).
+inline constexpr ASInt32 kTextEncodingUTF8 = 2;
+
 }  // namespace kestrel

@@ -16,8 +16,10 @@
 // raises kErrBadParameter. Setting it changes the catalog (the document is
 // then modified).
 //
-// Security data: null for a document without encryption; otherwise a
-// record that stays the engine's until the document closes.
+// Security data: the encryption the next save writes (see
+// catalogue/Security.h); null for a document without encryption; otherwise
+// a record that stays the engine's until the next call or the document's
+// close.
 //
 // Compression, as the file was opened: DocHasObjectStreams is true when
 // its cross-reference is a stream (a hybrid file's too), as in every file

@@ -1,0 +1,19 @@
+// XMP packets of documents, worked on as parsed XML (libxml2).
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <string>
+
+namespace kestrel::engine::xmp {
+
+// Callers hold the object layer's lock. Errors are thrown as cos::CosError.
+
+// Sets a property in the document's packet, when the document has one, to
+// keep it in step with an information entry (key without the solidus).
+void FollowInfoEntry(QPDF& pdf, const std::string& key, const std::string& utf8Value);
+
+// The information dictionary's text entry, UTF-8; empty when absent.
+std::string InfoEntry(QPDF& pdf, const std::string& key);
+void SetInfoEntry(QPDF& pdf, const std::string& key, const std::string& utf8Value);
+
+}  // namespace kestrel::engine::xmp
