@@ -148,6 +148,7 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   void Secure(std::int32_t permissions, const std::u16string* first, const std::u16string* second);
   void Secure(std::int32_t permissions, const std::u16string* first, const std::u16string* second,
               std::int32_t type);
+  void Secure(std::int32_t permissions, const std::u16string* first, const std::u16string* second,
               std::int32_t type, bool flag);
   // The next save writes no encryption.
   void Unsecure();
