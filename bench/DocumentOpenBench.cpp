@@ -1,10 +1,11 @@
-// Opening a document of 10 or 1,000 pages and reading its catalog: through
-// the document object (path open and close, as the exports do) and through
-// qpdf directly. An open reads the cross-reference table only, so its time
-// grows with that table, not with what the pages hold.
+// Opening documents, and opening and saving them whole: through the
+// document object (as the exports do) and through qpdf directly. An open
+// reads the cross-reference table only, so its time grows with that table,
+// not with what the pages hold.
 #include <benchmark/benchmark.h>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <map>
 #include <string>
@@ -49,6 +50,43 @@ void QpdfOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(QpdfOpen)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// Opening a document of 3,000 pages, each with its own content stream
+// (about 9,000 objects), and saving it whole.
+const std::string& LargeFile() {
+  static testpdf::TempDir dir;
+  static const std::string file = [] {
+    testpdf::Spec spec = testpdf::Spec::Pages(3000);
+    spec.content = true;
+    const std::string name = dir.File("large.pdf");
+    testpdf::Write(name, spec);
+    return name;
+  }();
+  return file;
+}
+
+void ModelOpenAndSave(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::u16string path = QM::Framework::UTF8ToUTF16(LargeFile());
+  const std::u16string out = path + u".model.pdf";
+  for (auto _ : state) {
+    kestrel::CDocument document(path);
+    document.Save(1, out);
+    document.Close();
+  }
+}
+BENCHMARK(ModelOpenAndSave)->Unit(benchmark::kMillisecond);
+
+void QpdfOpenAndSave(benchmark::State& state) {
+  const std::string out = LargeFile() + ".qpdf.pdf";
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.processFile(LargeFile().c_str());
+    QPDFWriter writer(pdf, out.c_str());
+    writer.write();
+  }
+}
+BENCHMARK(QpdfOpenAndSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

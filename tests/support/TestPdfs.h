@@ -49,6 +49,8 @@ struct Spec {
   bool allowPrint = true;
   bool allowModify = true;
   bool allowExtract = true;
+  // Each page gets a small content stream of its own.
+  bool content = false;
 };
 
 // A document of `pages` empty letter-size pages, each with a /Kestrel
@@ -60,6 +62,10 @@ inline void Write(const std::string& file, const Spec& spec = {}) {
   for (int i = 0; i < spec.pages; ++i) {
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Page /MediaBox [0 0 612 792] /Kestrel " + std::to_string(i + 1) + " >>"));
+    if (spec.content) {
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                       &pdf, "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(i + 1) + ") Tj ET\n"));
+    }
     pages.addPage(page, false);
   }
   QPDFWriter writer(pdf, file.c_str());
