@@ -194,6 +194,7 @@ CosObj StreamNew(CosDoc doc, ASUns8, ASStm stm, ASInt32 startPos, ASUns8 decoded
     // The dictionary may have changed while the data was read.
     if (CompressFor(filter, parms, decoded != 0) != compress) cos::Fail(kErrCosFailure);
     StoreData(stream, std::move(data), filter, parms);
+    document.MarkChanged();
     return document.Intern(stream);
   });
 }
@@ -285,6 +286,7 @@ void StreamReplaceData(CosObj stream, ASStm stm, ASInt32 startPos, ASUns8 decode
       CopyEntries(given.dict, own);
     }
     StoreData(target, std::move(data), filter, parms);
+    object.doc->MarkChanged();
   });
 }
 

@@ -22,11 +22,15 @@ QPDFObjectHandle InfoDict(QPDF& pdf, bool create) {
   return info;
 }
 
-QPDF& PdfOf(PDDoc doc) {
+// The qpdf document of a document; one that is about to change is marked
+// changed.
+QPDF& PdfOf(PDDoc doc, bool change = false) {
   Document* document = FindDocument(doc);
   if (document == nullptr) Fail(kErrBadParameter);
   if (document->cos == nullptr) Fail(kErrNeedPassword);
-  return cos::GetCosDocument(document->cos).Pdf();
+  cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+  if (change) cosDoc.MarkChanged();
+  return cosDoc.Pdf();
 }
 
 std::string KeyName(const std::string& key) {
@@ -76,7 +80,7 @@ void GetInfoText(PDDoc doc, ASText key, ASText value) {
 
 void SetInfoText(PDDoc doc, ASText key, ASText value) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc);
+    QPDF& pdf = PdfOf(doc, true);
     const std::string name = Utf16ToUtf8(TextObjectUnits(key));
     const std::string text = Utf16ToUtf8(TextObjectUnits(value));
     xmp::SetInfoEntry(pdf, name, text);

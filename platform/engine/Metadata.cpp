@@ -100,6 +100,7 @@ void ObjSetXMP(CosObj dict, ASText text) {
     }
     // Plain text, so that any reader finds the packet without a filter.
     stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    object.doc->MarkChanged();
   });
 }
 

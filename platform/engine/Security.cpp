@@ -181,6 +181,7 @@ void SetCryptHandler(PDDoc doc, ASAtom handler) {
     if (!encrypt || !choice.chosen || !choice.encrypt) choice.data.reset();
     choice.chosen = true;
     choice.encrypt = encrypt;
+    document.flags |= kDocNeedsSave | kDocIsModified;
   });
 }
 
@@ -238,6 +239,7 @@ void SetSecurityData(PDDoc doc, void* data) {
     SecurityChoice& choice = document.security;
     if (!choice.chosen || !choice.encrypt) Fail(kErrBadParameter);  // no handler to take it
     choice.data = std::move(record);
+    document.flags |= kDocNeedsSave | kDocIsModified;
   });
 }
 

@@ -449,11 +449,15 @@ std::string Join(const std::vector<std::string>& list) {
   return joined;
 }
 
-QPDF& PdfOf(PDDoc doc) {
+// The qpdf document of a document; one that is about to change is marked
+// changed.
+QPDF& PdfOf(PDDoc doc, bool change = false) {
   Document* document = FindDocument(doc);
   if (document == nullptr) Fail(kErrBadParameter);
   if (document->cos == nullptr) Fail(kErrNeedPassword);
-  return cos::GetCosDocument(document->cos).Pdf();
+  cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+  if (change) cosDoc.MarkChanged();
+  return cosDoc.Pdf();
 }
 
 std::string Utf8(ASText text) { return Utf16ToUtf8(TextObjectUnits(text)); }
@@ -498,7 +502,7 @@ ASText GetXMP(PDDoc doc) {
 
 void SetXMP(PDDoc doc, ASText xmp) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc);
+    QPDF& pdf = PdfOf(doc, true);
     XmlDoc parsed = Parse(Utf8(xmp));
     Store(pdf, parsed.get());
   });
@@ -515,7 +519,7 @@ ASText GetProperty(PDDoc doc, ASText ns, ASText path) {
 
 void SetProperty(PDDoc doc, ASText ns, ASText prefix, ASText path, ASText value) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc);
+    QPDF& pdf = PdfOf(doc, true);
     XmlDoc parsed = Load(pdf, true);
     SetValue(parsed.get(), Utf8(ns), Utf8(prefix), Utf8(path), Utf8(value));
     Store(pdf, parsed.get());
@@ -532,7 +536,7 @@ ASText GetMergedKeywords(PDDoc doc) {
 
 void MergeKeywords(PDDoc doc) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc);
+    QPDF& pdf = PdfOf(doc, true);
     XmlDoc parsed = Load(pdf, true);
     const std::vector<std::string> list = MergedKeywords(pdf, parsed.get());
     if (list.empty()) return;
@@ -564,7 +568,7 @@ ASText GetArrayItem(PDDoc doc, ASText ns, ASText path, ASInt32 index) {
 
 void SetArrayItem(PDDoc doc, ASText ns, ASText prefix, ASText path, ASInt32 index, ASText value) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc);
+    QPDF& pdf = PdfOf(doc, true);
     if (index < 1) Fail(kErrBadParameter);
     XmlDoc parsed = Load(pdf, true);
     xmlNodePtr container = ArrayFor(parsed.get(), Utf8(ns), Utf8(prefix), Utf8(path));

@@ -3,6 +3,7 @@
 #include <qpdf/QPDF.hh>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "KestrelTestHooks.h"
 #include "Source/Support/Framework/Strings.h"
 #include "document/DocumentExports.h"
+#include "document/DocumentPropertiesExports.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
 #include "engine/Library.h"
@@ -313,6 +315,29 @@ TEST_F(DocumentSave, TheMonitorHearsTheSave) {
   EXPECT_EQ(monitor.values.back(), 100);
   EXPECT_GT(cancel.asked, 0);
   EXPECT_EQ(monitor.Duration, 100);
+}
+
+TEST_F(DocumentSave, EditsOfEveryKindNeedASaveAndASaveClearsThat) {
+  const std::string in = Pdf("in.pdf");
+  CDocument* doc = Open(in);
+  const host::Bstr title(u"A title \u4E2D");
+  const host::Bstr packet(
+      u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      u"</rdf:RDF></x:xmpmeta>");
+  const std::function<void()> edits[] = {
+      [&] { Mark(doc, 1); },
+      [&] { CSharp_Document_Title_set(doc, title); },
+      [&] { CSharp_Document_XMPMetadata_set(doc, packet); },
+  };
+  for (const auto& edit : edits) {
+    Save(doc, 0, in);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 0u);
+    edit();
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 1u);
+    EXPECT_EQ(CSharp_Document_IsModified_get(doc), 1u);
+  }
 }
 
 TEST_F(DocumentSave, ArgumentsAreChecked) {
