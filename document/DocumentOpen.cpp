@@ -112,7 +112,7 @@ CDocument::CDocument(const std::u16string& path, const std::u16string& password,
     : CDocument([&] {
         OpenAuthorization auth;
         auth.operation = operation;
-        auth.password = ToNarrowString(password);
+        auth.password = QM::Framework::ToNarrowPasswordString(password);
         return RegisterDocumentImpl(OpenPathWithPassword(path, auth, flag));
       }()) {
   Impl()->fileName = boost::make_shared<UTF16String>(path);
@@ -129,7 +129,7 @@ CDocument::CDocument(ASFile file, CDotNetStreamFile*, const std::u16string& pass
     : CDocument([&] {
         OpenAuthorization auth;
         auth.operation = operation;
-        auth.password = ToNarrowString(password);
+        auth.password = QM::Framework::ToNarrowPasswordString(password);
         return RegisterDocumentImpl(OpenFileWithPassword(file, auth, flag));
       }()) {
   Impl()->password = boost::make_shared<UTF16String>(password);

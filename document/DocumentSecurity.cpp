@@ -23,7 +23,7 @@ constexpr ASInt32 kAnswerAskPage = 3;
 // The narrow form of a password, checked to fit its field with its NUL.
 // The message never repeats the password.
 std::string FieldPassword(const std::u16string& password) {
-  std::string narrow = ToNarrowString(password);
+  std::string narrow = QM::Framework::ToNarrowPasswordString(password);
   if (narrow.size() >= kSecurityPasswordBytes) throw std::runtime_error("Password is too long");
   return narrow;
 }
@@ -139,7 +139,7 @@ bool CDocument::PermRequest(const std::u16string& password, std::int32_t operati
   const PDDoc doc = GetPDDoc();
   OpenAuthorization auth;
   auth.operation = operation;
-  auth.password = ToNarrowString(password);
+  auth.password = QM::Framework::ToNarrowPasswordString(password);
   const Wipe wipe{auth.password};
   const ASBool granted = OpenAuthorizationCallback(doc, &auth);
   if (auth.errorCode != 0) RaiseDocumentError(auth.errorCode, u"");

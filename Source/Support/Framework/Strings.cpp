@@ -150,6 +150,13 @@ std::string ToNarrowNameString(const std::u16string& text) {
   return result;
 }
 
+std::string ToNarrowPasswordString(const std::u16string& text) {
+  win::BOOL replaced = 0;
+  std::string result = Narrow(text, &replaced);
+  if (replaced != 0) throw std::runtime_error("Can't convert wide string to string");
+  return result;
+}
+
 std::u16string UTF8ToUTF16(const std::string& text) {
   std::u16string out;
   out.reserve(text.size());

@@ -29,6 +29,12 @@ inline constexpr char kNameOutsideCodePage[] =
     "The name has a character outside the ANSI code page (Windows-1252)";
 std::string ToNarrowNameString(const std::u16string& text);
 
+// Wide to narrow (ANSI code page) for a password, where a '?' in place of a
+// lost character would let other passwords match it: a character the code
+// page lacks raises std::runtime_error "Can't convert wide string to
+// string". The message never holds the password.
+std::string ToNarrowPasswordString(const std::u16string& text);
+
 // Transcoders between the Unicode encoding forms. Each converts the whole
 // input or raises InternalError with its own message.
 std::u16string UTF8ToUTF16(const std::string& text);
