@@ -1,38 +1,49 @@
 // A .NET program that uses the library through its P/Invoke binding
-// (Kestrel.dll): it starts the library, makes a new document, builds PDF
-// objects in it and reads them back, and works with geometry values.
+// (Kestrel.dll).
 //
-//   mono KestrelSample.exe
+//   mono KestrelSample.exe                       makes a document of three pages with
+//                                                its information, saves it, reopens it
+//                                                and prints what it finds
+//   mono KestrelSample.exe FILE.pdf [PASSWORD]   prints the file's page count, version,
+//                                                information and page boxes, and saves
+//                                                a copy of it
+//
+// Both write into the temporary folder (TMPDIR, else /tmp) and say where.
 using System;
+using System.IO;
 using Kestrel;
 
 internal static class Sample
 {
+    // The pages printed in full; the rest are counted.
+    private const int PagesShown = 10;
+
+    private static readonly string[] InfoKeys = { "Title", "Author", "Subject", "Keywords", "Creator", "Producer" };
+
     private static int Main(string[] args)
     {
-        if (args.Length != 0)
+        if (args.Length > 2 || (args.Length > 0 && args[0].StartsWith("-")))
         {
-            // Opening a file needs the library's document-opening exports,
-            // which this build does not have.
-            Console.Error.WriteLine("usage: KestrelSample.exe (this build makes a new document; it cannot open files)");
+            Console.Error.WriteLine("usage: KestrelSample.exe [FILE.pdf [PASSWORD]]");
             return 2;
         }
         try
         {
             using (var library = new Library())
             {
-                ShowLibrary();
-                using (var document = new Document())
-                {
-                    Console.WriteLine("New empty document");
-                    ShowObjects(document);
-                    document.Close();
-                }
-                ShowGeometry();
+                Console.WriteLine("Library version {0} (engine {1})", Library.VKestrelVersion, Library.QMXVersion);
+                if (args.Length == 0) MakeSaveAndReopen();
+                else OpenAndCopy(args[0], args.Length > 1 ? args[1] : null);
                 library.Terminate();
             }
             Console.WriteLine("Library initialized after terminate: {0}", Library.Initialized);
             return 0;
+        }
+        catch (KestrelLibraryException e)
+        {
+            // Its message names the error and its number.
+            Console.Error.WriteLine("sample: {0}", e.Message);
+            return 1;
         }
         catch (Exception e)
         {
@@ -41,68 +52,107 @@ internal static class Sample
         }
     }
 
-    private static void ShowLibrary()
+    private static void MakeSaveAndReopen()
     {
-        Console.WriteLine("Library version {0} (engine {1}), initialized on this thread: {2}",
-                          Library.VKestrelVersion, Library.QMXVersion, Library.Initialized);
-    }
-
-    // A catalogue-like dictionary with an array and a nested dictionary,
-    // read back through the exports.
-    private static void ShowObjects(Document document)
-    {
-        using (var catalog = new PDFDict(document, true))
-        using (var kids = new PDFArray(document, false))
-        using (var resources = new PDFDict(catalog, false))
-        using (var font = new PDFDict(catalog, true))
+        string path = Path.Combine(Path.GetTempPath(), "kestrel-sample.pdf");
+        using (var document = new Document())
         {
-            kids.Add(font);
-            kids.Add(resources);
-            catalog.Put("Kids", kids);
-            catalog.Put("Resources", resources);
-            resources.Put("F1", font);
-
-            Console.WriteLine("  Object {0} {1} R: {2}", catalog.ID, catalog.Generation, catalog);
-            using (var keys = catalog.Keys)
+            using (var letter = new Rect(0, 0, 612, 792))
+            using (var a4 = new Rect(0, 0, 595.28, 841.89))
+            using (var card = new Rect(0, 0, 432, 288))
             {
-                Console.Write("  Keys ({0}):", keys.Count);
-                foreach (PDFObject key in keys)
-                    using (key) Console.Write(" {0} ({1})", key, key.GetType().Name);
-                Console.WriteLine();
+                // Each after the last.
+                foreach (Rect box in new[] { letter, a4, card })
+                    using (document.CreatePage(-2, box)) { }
             }
-            Console.WriteLine("  Contains /Kids: {0}, /Type: {1}", catalog.Contains("Kids"), catalog.Contains("Type"));
-            using (var entry = catalog.Get("Kids"))
-            {
-                var array = (PDFArray)entry;
-                Console.WriteLine("  /Kids is a {0} of {1} entries: {2}", entry.GetType().Name, array.Length, array);
-                for (int i = 0; i < array.Length; ++i)
-                    using (var element = array.Get(i))
-                        Console.WriteLine("    [{0}] {1}, indirect: {2}", i, element.GetType().Name, element.Indirect);
-            }
-            using (var copy = resources.Clone())
-                Console.WriteLine("  Copy of /Resources: {0} ({1})", copy, copy.GetType().Name);
+            using (Page last = document.GetPage(2))
+                last.Rotation = 90;
+            document.Title = "Kestrel sample";
+            document.Author = "The sample program";
+            document.Subject = "Pages and information made through the .NET binding";
+            document.Keywords = "sample, Mono, P/Invoke";
+            document.Creator = "KestrelSample.exe";
+            document.SetInfo("Comment", "Größe, 日本語 and Ελληνικά travel as UTF-16");
+            Console.WriteLine("Made a document of {0} pages", document.NumPages);
+            document.Save(SaveFlags.Full, path);
+            Console.WriteLine("Saved it to {0}", document.FileName);
+            document.Close();
+        }
+        using (var reopened = new Document(path))
+        {
+            Console.WriteLine("Reopened {0}", reopened.FileName);
+            Show(reopened, "Comment");
+            ShowPageDictionary(reopened);
+            reopened.Close();
         }
     }
 
-    private static void ShowGeometry()
+    private static void OpenAndCopy(string path, string password)
     {
-        using (var page = new Rect(0, 0, 612, 792))
-        using (var rotation = new Matrix())
-        using (var rotated = rotation.Rotate(90))
-        using (var turned = page.Transform(rotated))
+        using (var document = password == null ? new Document(path) : new Document(path, password))
         {
-            Console.WriteLine("Page rectangle {0}: {1} x {2}", page, page.Width, page.Height);
-            Console.WriteLine("Rotated by {0}: {1}", rotated, turned);
+            Console.WriteLine("Opened {0}{1}", document.FileName, password == null ? "" : " with a password");
+            Show(document, null);
+            string copy = Path.Combine(Path.GetTempPath(), Path.GetFileNameWithoutExtension(path) + "-copy.pdf");
+            // A copy leaves the document of the file it was read from.
+            document.Save(SaveFlags.Full | SaveFlags.Copy, copy);
+            Console.WriteLine("Saved a copy to {0}", copy);
+            document.Close();
         }
-        using (var topLeft = new Point(10, 100))
-        using (var topRight = new Point(110, 120))
-        using (var bottomLeft = new Point(0, 20))
-        using (var bottomRight = new Point(100, 0))
-        using (var quad = new Quad(topLeft, topRight, bottomLeft, bottomRight))
-        using (var bounds = quad.ToRect())
-        using (var corner = quad.TopLeft)
+    }
+
+    private static void Show(Document document, string extraKey)
+    {
+        Console.WriteLine("  Pages: {0}", document.NumPages);
+        Console.WriteLine("  PDF version: {0} ({1}.{2})", document.VersionString, document.MajorVersion, document.MinorVersion);
+        Console.WriteLine("  Information:");
+        foreach (string key in InfoKeys) ShowInfo(key, document.GetInfo(key));
+        if (extraKey != null) ShowInfo(extraKey, document.GetInfo(extraKey));
+        int shown = Math.Min(document.NumPages, PagesShown);
+        for (int i = 0; i < shown; ++i)
         {
-            Console.WriteLine("Quad with top left {0}, as a rectangle: {1}", corner, bounds);
+            using (Page page = document.GetPage(i))
+            {
+                Console.WriteLine("  Page {0}: rotated {1}", page.PageNumber + 1, page.Rotation);
+                ShowBox("MediaBox", page.MediaBox);
+                ShowBox("CropBox", page.CropBox);
+                ShowBox("BleedBox", page.BleedBox);
+                ShowBox("TrimBox", page.TrimBox);
+                ShowBox("ArtBox", page.ArtBox);
+            }
+        }
+        if (document.NumPages > shown) Console.WriteLine("  ({0} more pages)", document.NumPages - shown);
+    }
+
+    private static void ShowInfo(string key, string value)
+    {
+        Console.WriteLine("    {0,-9} {1}", key + ":", value.Length == 0 ? "(none)" : value);
+    }
+
+    private static void ShowBox(string name, Rect box)
+    {
+        if (box == null) return;
+        using (box) Console.WriteLine("    {0,-9} {1:0.##} x {2:0.##} at ({3:0.##}, {4:0.##})", name + ":", box.Width, box.Height, box.Left, box.Bottom);
+    }
+
+    // The raw PDF objects of the first page: its dictionary's keys and types.
+    private static void ShowPageDictionary(Document document)
+    {
+        using (Page page = document.GetPage(0))
+        using (PDFDict dict = page.PDFDict)
+        using (var keys = dict.Keys)
+        {
+            Console.Write("  Page 1 dictionary, object {0} {1} R:", dict.ID, dict.Generation);
+            foreach (PDFObject key in keys)
+            {
+                using (key)
+                {
+                    string name = ((PDFName)key).Value;
+                    using (PDFObject value = dict.Get(name))
+                        Console.Write(" /{0} ({1})", name, value.GetType().Name);
+                }
+            }
+            Console.WriteLine();
         }
     }
 }

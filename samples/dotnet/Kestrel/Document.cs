@@ -1,9 +1,47 @@
-// Document: everything made under a document is disposed when it closes.
+// Document: made new or opened from a file, edited, saved and closed;
+// everything made under a document is disposed when it closes.
 using System;
 using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
+    // The bits of a save's flag word that this binding names; the others go
+    // to the engine as given.
+    [Flags]
+    public enum SaveFlags
+    {
+        Incremental = 0x0000,
+        Full = 0x0001,      // the whole file, to the path given; it becomes the document's file name
+        Copy = 0x0002,      // a copy: the document stays of the file it was read from
+        CloseAfterSave = 0x4000,
+    }
+
+    // The operations a permission request asks about.
+    public enum PermRequestOperation
+    {
+        All = 0,
+        Open = 1,
+        Print = 2,
+        PrintHigh = 3,
+        Modify = 4,
+        Copy = 5,
+        Accessible = 6,
+        Annotate = 7,
+        FillForm = 8,
+        Secure = 9,
+        Assemble = 10,
+        FullSave = 11,
+        PageContent = 21,
+    }
+
+    // Encryption that Secure writes with the next save.
+    public enum EncryptionType
+    {
+        Default = 0,    // the document's own, or AES with a 128-bit key
+        AES256R5 = 1,
+        AES256R6 = 2,
+    }
+
     public class Document : NativeProxy
     {
         internal Document(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
@@ -13,6 +51,16 @@ namespace Kestrel
         // A new, empty document.
         public Document() : this(Handover.Construct(KestrelPINVOKE.new_Document__SWIG_0(), "Document")) { }
 
+        // The PDF file at a path.
+        public Document(string path) : this(Handover.Construct(KestrelPINVOKE.new_Document__SWIG_1(path), "Document")) { }
+
+        // The PDF file at a path, with the user or owner password, for an
+        // operation the password must allow.
+        public Document(string path, string password, PermRequestOperation operation = PermRequestOperation.Open,
+                        bool allowRepair = true)
+            : this(Handover.Construct(KestrelPINVOKE.new_Document__SWIG_2(path, password, (int)operation, allowRepair ? 1 : 0),
+                                      "Document")) { }
+
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Document(handle); }
 
         public void Close()
@@ -20,5 +68,206 @@ namespace Kestrel
             KestrelPINVOKE.Document_Close(CPtr);
             PendingException.ThrowIfPending();
         }
+
+        // ---- saving ----
+
+        public void Save(SaveFlags flags, string path)
+        {
+            KestrelPINVOKE.Document_Save__SWIG_0(CPtr, (int)flags, path);
+            PendingException.ThrowIfPending();
+        }
+
+        public void Save(SaveFlags flags, string path, ProgressMonitor monitor, CancelProc cancel)
+        {
+            KestrelPINVOKE.Document_Save__SWIG_1(CPtr, (int)flags, path, getCPtr(monitor), getCPtr(cancel));
+            PendingException.ThrowIfPending();
+        }
+
+        // To the document's file name.
+        public void Save(SaveFlags flags)
+        {
+            KestrelPINVOKE.Document_Save__SWIG_2(CPtr, (int)flags);
+            PendingException.ThrowIfPending();
+        }
+
+        public void Save(SaveFlags flags, ProgressMonitor monitor, CancelProc cancel)
+        {
+            KestrelPINVOKE.Document_Save__SWIG_3(CPtr, (int)flags, getCPtr(monitor), getCPtr(cancel));
+            PendingException.ThrowIfPending();
+        }
+
+        // ---- properties ----
+
+        public int NumPages { get { return Checked(KestrelPINVOKE.Document_NumPages_get(CPtr)); } }
+        public short MajorVersion { get { return Checked(KestrelPINVOKE.Document_MajorVersion_get(CPtr)); } }
+        public short MinorVersion { get { return Checked(KestrelPINVOKE.Document_MinorVersion_get(CPtr)); } }
+        public string VersionString { get { return Checked(KestrelPINVOKE.Document_VersionString_get(CPtr)); } }
+        // Null for a document that was never saved to or read from a file.
+        public string FileName { get { return Checked(KestrelPINVOKE.Document_FileName_get(CPtr)); } }
+        public bool IsModified { get { return Checked(KestrelPINVOKE.Document_IsModified_get(CPtr)) != 0; } }
+        public bool NeedsSave { get { return Checked(KestrelPINVOKE.Document_NeedsSave_get(CPtr)) != 0; } }
+        public int PermissionFlags { get { return Checked(KestrelPINVOKE.Document_PermissionFlags_get(CPtr)); } }
+
+        // ---- the information dictionary and XMP ----
+
+        public string Title
+        {
+            get { return Checked(KestrelPINVOKE.Document_Title_get(CPtr)); }
+            set { KestrelPINVOKE.Document_Title_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        public string Author
+        {
+            get { return Checked(KestrelPINVOKE.Document_Author_get(CPtr)); }
+            set { KestrelPINVOKE.Document_Author_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        public string Subject
+        {
+            get { return Checked(KestrelPINVOKE.Document_Subject_get(CPtr)); }
+            set { KestrelPINVOKE.Document_Subject_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        public string Keywords
+        {
+            get { return Checked(KestrelPINVOKE.Document_Keywords_get(CPtr)); }
+            set { KestrelPINVOKE.Document_Keywords_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        public string Creator
+        {
+            get { return Checked(KestrelPINVOKE.Document_Creator_get(CPtr)); }
+            set { KestrelPINVOKE.Document_Creator_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        public string Producer
+        {
+            get { return Checked(KestrelPINVOKE.Document_Producer_get(CPtr)); }
+            set { KestrelPINVOKE.Document_Producer_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        // Any entry of the information dictionary, as text; "" when absent.
+        public string GetInfo(string key) { return Checked(KestrelPINVOKE.Document_GetInfo(CPtr, key)); }
+
+        public void SetInfo(string key, string value)
+        {
+            KestrelPINVOKE.Document_SetInfo(CPtr, key, value);
+            PendingException.ThrowIfPending();
+        }
+
+        public PDFDict InfoDict { get { return Handover.Take<PDFDict>(KestrelPINVOKE.Document_InfoDict_get(CPtr)); } }
+
+        public string XMPMetadata { get { return Checked(KestrelPINVOKE.Document_XMPMetadata_get(CPtr)); } }
+
+        // ---- security ----
+
+        // Passwords for the next save; null for none.
+        public void Secure(int permissions, string ownerPassword, string userPassword,
+                           EncryptionType type = EncryptionType.Default)
+        {
+            KestrelPINVOKE.Document_Secure__SWIG_1(CPtr, permissions, ownerPassword, userPassword, (int)type);
+            PendingException.ThrowIfPending();
+        }
+
+        public void Unsecure()
+        {
+            KestrelPINVOKE.Document_Unsecure(CPtr);
+            PendingException.ThrowIfPending();
+        }
+
+        public bool PermRequest(PermRequestOperation operation)
+        {
+            return Checked(KestrelPINVOKE.Document_PermRequest__SWIG_1(CPtr, (int)operation)) != 0;
+        }
+
+        public bool PermRequest(string password, PermRequestOperation operation)
+        {
+            return Checked(KestrelPINVOKE.Document_PermRequest__SWIG_0(CPtr, password, (int)operation)) != 0;
+        }
+
+        // ---- pages ----
+
+        // Numbered from 0.
+        public Page GetPage(int index) { return Handover.Take<Page>(KestrelPINVOKE.Document_GetPage(CPtr, index)); }
+
+        // A new page after the page at index (-1: first; -2: last).
+        public Page CreatePage(int index, Rect mediaBox)
+        {
+            return Handover.Take<Page>(KestrelPINVOKE.Document_CreatePage(CPtr, index, getCPtr(mediaBox)));
+        }
+
+        public void DeletePages(int firstPage, int lastPage)
+        {
+            KestrelPINVOKE.Document_DeletePages(CPtr, firstPage, lastPage);
+            PendingException.ThrowIfPending();
+        }
+
+        public void MovePage(int afterPage, int page)
+        {
+            KestrelPINVOKE.Document_MovePage(CPtr, afterPage, page);
+            PendingException.ThrowIfPending();
+        }
+
+        public void InsertPages(int afterPage, Document source, int sourceFirstPage, int pageCount, int flags)
+        {
+            KestrelPINVOKE.Document_InsertPages(CPtr, afterPage, getCPtr(source), sourceFirstPage, pageCount, flags);
+            PendingException.ThrowIfPending();
+        }
+
+        private static T Checked<T>(T value)
+        {
+            PendingException.ThrowIfPending();
+            return value;
+        }
+    }
+
+    // A page of a document; it goes with its document.
+    public class Page : NativeProxy
+    {
+        internal Page(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Page(handle); }
+
+        // Boxes come back as new rectangles; null for a box the page lacks.
+        public Rect MediaBox
+        {
+            get { return Handover.Take<Rect>(KestrelPINVOKE.Page_MediaBox_get(CPtr)); }
+            set { KestrelPINVOKE.Page_MediaBox_set(CPtr, getCPtr(value)); PendingException.ThrowIfPending(); }
+        }
+
+        public Rect CropBox
+        {
+            get { return Handover.Take<Rect>(KestrelPINVOKE.Page_CropBox_get(CPtr)); }
+            set { KestrelPINVOKE.Page_CropBox_set(CPtr, getCPtr(value)); PendingException.ThrowIfPending(); }
+        }
+
+        public Rect BleedBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Page_BleedBox_get(CPtr)); } }
+        public Rect TrimBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Page_TrimBox_get(CPtr)); } }
+        public Rect ArtBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Page_ArtBox_get(CPtr)); } }
+
+        // In degrees, a multiple of 90.
+        public int Rotation
+        {
+            get
+            {
+                int result = KestrelPINVOKE.Page_Rotation_get(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+            set { KestrelPINVOKE.Page_Rotation_set(CPtr, value); PendingException.ThrowIfPending(); }
+        }
+
+        // Numbered from 0.
+        public int PageNumber
+        {
+            get
+            {
+                int result = KestrelPINVOKE.Page_PageNumber_get(CPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
+
+        public PDFDict PDFDict { get { return Handover.Take<PDFDict>(KestrelPINVOKE.Page_PDFDict_get(CPtr)); } }
     }
 }

@@ -14,6 +14,12 @@ namespace Kestrel
         internal static extern void SWIGRegisterLogParamsObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
         [DllImport(Library, EntryPoint = "SWIGRegisterDocumentObjectFactoryCallback_Kestrel")]
         internal static extern void SWIGRegisterDocumentObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
+        [DllImport(Library, EntryPoint = "SWIGRegisterPageObjectFactoryCallback_Kestrel")]
+        internal static extern void SWIGRegisterPageObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
+        [DllImport(Library, EntryPoint = "SWIGRegisterProgressMonitorObjectFactoryCallback_Kestrel")]
+        internal static extern void SWIGRegisterProgressMonitorObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
+        [DllImport(Library, EntryPoint = "SWIGRegisterCancelProcObjectFactoryCallback_Kestrel")]
+        internal static extern void SWIGRegisterCancelProcObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
         [DllImport(Library, EntryPoint = "SWIGRegisterPDFObjectObjectFactoryCallback_Kestrel")]
         internal static extern void SWIGRegisterPDFObjectObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
         [DllImport(Library, EntryPoint = "SWIGRegisterPDFArrayObjectFactoryCallback_Kestrel")]
@@ -50,6 +56,14 @@ namespace Kestrel
             Handover.Callback("LogParams", (p, o) => new LogParams(p, o));
         private static readonly KestrelPINVOKE.ObjectFactoryDelegate documentFactory =
             Handover.Callback("Document", (p, o) => new Document(p, o));
+        private static readonly KestrelPINVOKE.ObjectFactoryDelegate pageFactory =
+            Handover.Callback("Page", (p, o) => new Page(p, o));
+        // A director's proxy is made by its constructor, which connects the
+        // overrides; the callback's proxy only carries the new object there.
+        private static readonly KestrelPINVOKE.ObjectFactoryDelegate progressMonitorFactory =
+            Handover.Callback("ProgressMonitor", (p, o) => new ProgressMonitor(p, o));
+        private static readonly KestrelPINVOKE.ObjectFactoryDelegate cancelProcFactory =
+            Handover.Callback("CancelProc", (p, o) => new CancelProc(p, o));
         private static readonly KestrelPINVOKE.ObjectFactoryDelegate pDFObjectFactory =
             Handover.Callback("PDFObject", (p, o) => new PDFObject(p, o));
         private static readonly KestrelPINVOKE.ObjectFactoryDelegate pDFArrayFactory =
@@ -82,6 +96,9 @@ namespace Kestrel
             KestrelPINVOKE.SWIGRegisterLibraryObjectFactoryCallback_Kestrel(libraryFactory);
             KestrelPINVOKE.SWIGRegisterLogParamsObjectFactoryCallback_Kestrel(logParamsFactory);
             KestrelPINVOKE.SWIGRegisterDocumentObjectFactoryCallback_Kestrel(documentFactory);
+            KestrelPINVOKE.SWIGRegisterPageObjectFactoryCallback_Kestrel(pageFactory);
+            KestrelPINVOKE.SWIGRegisterProgressMonitorObjectFactoryCallback_Kestrel(progressMonitorFactory);
+            KestrelPINVOKE.SWIGRegisterCancelProcObjectFactoryCallback_Kestrel(cancelProcFactory);
             KestrelPINVOKE.SWIGRegisterPDFObjectObjectFactoryCallback_Kestrel(pDFObjectFactory);
             KestrelPINVOKE.SWIGRegisterPDFArrayObjectFactoryCallback_Kestrel(pDFArrayFactory);
             KestrelPINVOKE.SWIGRegisterPDFBooleanObjectFactoryCallback_Kestrel(pDFBooleanFactory);

@@ -117,14 +117,8 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_LogParams_LogFormat_set")]
         internal static extern void LogParams_LogFormat_set(HandleRef self, [MarshalAs(UnmanagedType.BStr)] string format);
 
-        // ---- Document ----
-
-        [DllImport(Library, EntryPoint = "CSharp_new_Document__SWIG_0")]
-        internal static extern int new_Document__SWIG_0();
-        [DllImport(Library, EntryPoint = "CSharp_delete_Document")]
-        internal static extern void delete_Document(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Document_Close")]
-        internal static extern void Document_Close(HandleRef self);
+        // Document, Page and the progress and cancel directors are declared
+        // in DocumentPINVOKE.cs.
 
         // ---- PDFObject ----
 
@@ -194,11 +188,14 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_PDFDictUpcast")]
         internal static extern IntPtr PDFDictUpcast(IntPtr derived);
 
-        // Upcasts of the kinds that have no exports of their own yet.
+        // Upcasts of the scalar kinds, and the one scalar export used.
         [DllImport(Library, EntryPoint = "CSharp_PDFBooleanUpcast")]
         internal static extern IntPtr PDFBooleanUpcast(IntPtr derived);
         [DllImport(Library, EntryPoint = "CSharp_PDFIntegerUpcast")]
         internal static extern IntPtr PDFIntegerUpcast(IntPtr derived);
+        [DllImport(Library, EntryPoint = "CSharp_PDFName_Value_get")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFName_Value_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_PDFNameUpcast")]
         internal static extern IntPtr PDFNameUpcast(IntPtr derived);
         [DllImport(Library, EntryPoint = "CSharp_PDFRealUpcast")]

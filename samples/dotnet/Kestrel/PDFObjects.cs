@@ -94,7 +94,24 @@ namespace Kestrel
 
     public class PDFName : PDFObject
     {
-        internal PDFName(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFNameUpcast(cPtr), owned) { }
+        // The name's own pointer, which its own exports take.
+        private readonly HandleRef nameCPtr;
+
+        internal PDFName(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFNameUpcast(cPtr), owned)
+        {
+            nameCPtr = new HandleRef(this, cPtr);
+        }
+
+        // Without the slash.
+        public string Value
+        {
+            get
+            {
+                string result = KestrelPINVOKE.PDFName_Value_get(IsDisposed ? new HandleRef(null, IntPtr.Zero) : nameCPtr);
+                PendingException.ThrowIfPending();
+                return result;
+            }
+        }
     }
 
     public class PDFString : PDFObject

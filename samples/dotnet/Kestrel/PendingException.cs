@@ -28,6 +28,9 @@ namespace Kestrel
     {
         [ThreadStatic] private static Exception pending;
         [ThreadStatic] private static int count;
+        // The first exception a .NET override threw while the library
+        // called it back during the current export.
+        [ThreadStatic] private static Exception fromCallback;
 
         // Kept in fields so the collector never frees the native thunks.
         private static readonly KestrelPINVOKE.ExceptionDelegate[] exceptionCallbacks =
@@ -76,7 +79,12 @@ namespace Kestrel
             if (count++ == 0) pending = e;
         }
 
-        internal static bool Pending { get { return count != 0; } }
+        internal static void SetFromCallback(Exception e)
+        {
+            if (fromCallback == null) fromCallback = e;
+        }
+
+        internal static bool Pending { get { return count != 0 || fromCallback != null; } }
 
         // Throws what the last export left pending, if anything.
         internal static void ThrowIfPending()
@@ -86,8 +94,16 @@ namespace Kestrel
         }
 
         // What is pending, taken; null when nothing is.
+        // An override's own exception comes first: whatever the library
+        // raised after it is most likely its consequence.
         internal static Exception Take()
         {
+            if (fromCallback != null)
+            {
+                Exception own = fromCallback;
+                Clear();
+                return own;
+            }
             if (count == 0) return null;
             Exception e = pending;
             int raised = count;
@@ -104,6 +120,7 @@ namespace Kestrel
         {
             pending = null;
             count = 0;
+            fromCallback = null;
         }
     }
 }

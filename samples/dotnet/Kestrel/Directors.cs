@@ -1,0 +1,149 @@
+// Classes whose methods .NET code overrides and the library calls back
+// (directors). Only the methods a subclass overrides are connected; the
+// library runs its own default for the others. An exception thrown by an
+// override cannot cross the native frames that called it: it is recorded,
+// and the wrapper of the export that made the call throws it once the
+// export has returned.
+using System;
+using System.Reflection;
+using System.Runtime.InteropServices;
+
+namespace Kestrel
+{
+    internal static class Director
+    {
+        // Whether the object's class overrides the method of the director
+        // class.
+        internal static bool Overrides(object self, Type director, string name, params Type[] parameters)
+        {
+            MethodInfo method = self.GetType().GetMethod(
+                name, BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Instance, null, parameters, null);
+            return method != null && method.DeclaringType != director && method.DeclaringType.IsSubclassOf(director);
+        }
+
+        internal static void Guard(Action action)
+        {
+            try { action(); }
+            catch (Exception e) { PendingException.SetFromCallback(e); }
+        }
+
+        internal static T Guard<T>(Func<T> function, T onFailure)
+        {
+            try { return function(); }
+            catch (Exception e)
+            {
+                PendingException.SetFromCallback(e);
+                return onFailure;
+            }
+        }
+    }
+
+    // Hears the progress of a long operation, such as a save.
+    public class ProgressMonitor : NativeProxy
+    {
+        // Kept in fields: the library holds them as plain function pointers.
+        private KestrelPINVOKE.MonitorVoidDelegate begin, end;
+        private KestrelPINVOKE.MonitorIntInDelegate setDuration, setCurrentValue;
+        private KestrelPINVOKE.MonitorIntOutDelegate getDuration, getCurrentValue;
+        private KestrelPINVOKE.MonitorTextDelegate setText;
+
+        internal ProgressMonitor(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private ProgressMonitor(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public ProgressMonitor() : this(Handover.Construct(KestrelPINVOKE.new_ProgressMonitor(), "ProgressMonitor"))
+        {
+            Type me = typeof(ProgressMonitor);
+            if (Director.Overrides(this, me, "BeginOperation")) begin = () => Director.Guard(BeginOperation);
+            if (Director.Overrides(this, me, "EndOperation")) end = () => Director.Guard(EndOperation);
+            if (Director.Overrides(this, me, "SetDuration", typeof(int)))
+                setDuration = v => Director.Guard(() => SetDuration(v));
+            if (Director.Overrides(this, me, "SetCurrentValue", typeof(int)))
+                setCurrentValue = v => Director.Guard(() => SetCurrentValue(v));
+            if (Director.Overrides(this, me, "GetDuration")) getDuration = () => Director.Guard(GetDuration, 0);
+            if (Director.Overrides(this, me, "GetCurrentValue")) getCurrentValue = () => Director.Guard(GetCurrentValue, 0);
+            if (Director.Overrides(this, me, "SetText", typeof(string)))
+                setText = t => Director.Guard(() => SetText(Marshal.PtrToStringBSTR(t)));
+            KestrelPINVOKE.ProgressMonitor_director_connect(CPtr, begin, end, setDuration, setCurrentValue, getDuration,
+                                                            getCurrentValue, setText);
+            PendingException.ThrowIfPending();
+        }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_ProgressMonitor(handle); }
+
+        // The defaults keep the duration and the current value.
+        public virtual void BeginOperation()
+        {
+            KestrelPINVOKE.ProgressMonitor_BeginOperationSwigExplicitProgressMonitor(CPtr);
+            PendingException.ThrowIfPending();
+        }
+
+        public virtual void EndOperation()
+        {
+            KestrelPINVOKE.ProgressMonitor_EndOperationSwigExplicitProgressMonitor(CPtr);
+            PendingException.ThrowIfPending();
+        }
+
+        public virtual void SetDuration(int duration)
+        {
+            KestrelPINVOKE.ProgressMonitor_SetDurationSwigExplicitProgressMonitor(CPtr, duration);
+            PendingException.ThrowIfPending();
+        }
+
+        public virtual void SetCurrentValue(int value)
+        {
+            KestrelPINVOKE.ProgressMonitor_SetCurrentValueSwigExplicitProgressMonitor(CPtr, value);
+            PendingException.ThrowIfPending();
+        }
+
+        public virtual int GetDuration()
+        {
+            int result = KestrelPINVOKE.ProgressMonitor_GetDurationSwigExplicitProgressMonitor(CPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        public virtual int GetCurrentValue()
+        {
+            int result = KestrelPINVOKE.ProgressMonitor_GetCurrentValueSwigExplicitProgressMonitor(CPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
+
+        public virtual void SetText(string text)
+        {
+            KestrelPINVOKE.ProgressMonitor_SetTextSwigExplicitProgressMonitor(CPtr, text);
+            PendingException.ThrowIfPending();
+        }
+    }
+
+    // Asked now and then during a long operation whether to stop it.
+    public class CancelProc : NativeProxy
+    {
+        private KestrelPINVOKE.CancelCallDelegate call;
+
+        internal CancelProc(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private CancelProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        public CancelProc() : this(Handover.Construct(KestrelPINVOKE.new_CancelProc(), "CancelProc"))
+        {
+            // A failed override cancels: the operation should not run on
+            // after its caller's code broke.
+            if (Director.Overrides(this, typeof(CancelProc), "Call"))
+                call = () => Director.Guard(() => Call() ? 1u : 0u, 1u);
+            KestrelPINVOKE.CancelProc_director_connect(CPtr, call);
+            PendingException.ThrowIfPending();
+        }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_CancelProc(handle); }
+
+        // True stops the operation; the default never does.
+        public virtual bool Call()
+        {
+            bool result = KestrelPINVOKE.CancelProc_CallSwigExplicitCancelProc(CPtr) != 0;
+            PendingException.ThrowIfPending();
+            return result;
+        }
+    }
+}
