@@ -213,6 +213,14 @@ const char* StringBytes(CosObj obj, ASInt32* length) {
   });
 }
 
+char* StringCopyBytes(CosObj obj, ASInt32* length) {
+  return Run([&] {
+    const std::string bytes = Expect(obj, kCosString).entry->object.getStringValue();
+    CheckedLength(bytes.size());
+    return EngineCopy(bytes, length);
+  });
+}
+
 void StringSetHex(CosObj obj, ASUns8 hex) {
   Run([&] {
     Resolved object = Expect(obj, kCosString);

@@ -4,6 +4,7 @@
 #include "document/PageExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
+#include "objects/NameTreeExports.h"
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
 #include "objects/PDFScalarExports.h"
@@ -30,6 +31,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::LogParams, &DeleteAs<CLogParams, CSharp_delete_LogParams>);
   SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
   SetDeleter(FactoryClass::Page, &DeleteAs<CPage, CSharp_delete_Page>);
+  SetDeleter(FactoryClass::NameTree, &DeleteAs<CNameTree, CSharp_delete_NameTree>);
+  SetDeleter(FactoryClass::NumberTree, &DeleteAs<CNumberTree, CSharp_delete_NumberTree>);
   for (FactoryClass cls : {FactoryClass::PDFObject, FactoryClass::PDFArray, FactoryClass::PDFBoolean, FactoryClass::PDFDict,
                            FactoryClass::PDFInteger, FactoryClass::PDFName, FactoryClass::PDFReal, FactoryClass::PDFStream,
                            FactoryClass::PDFString}) {

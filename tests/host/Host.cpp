@@ -164,6 +164,14 @@ void* ExpectProxy(FactoryClass cls, std::int32_t owned) {
   return p.object;
 }
 
+void* KeepNext() {
+  auto& proxies = State().proxies;
+  if (proxies.empty()) return nullptr;
+  const Proxy p = TakeProxy();
+  State().kept.push_back(p);
+  return p.object;
+}
+
 void ReleaseProxies() {
   auto proxies = std::exchange(State().kept, {});
   for (const Proxy& p : std::exchange(State().proxies, {})) proxies.push_back(p);

@@ -76,6 +76,9 @@ Proxy TakeProxy();
 // Exactly one new proxy, of that class and ownership; returns its object,
 // which stays alive (as .NET's proxy would) until ReleaseProxies.
 void* ExpectProxy(FactoryClass cls, std::int32_t owned);
+// The oldest proxy not yet looked at, of whatever class, kept alive as
+// ExpectProxy keeps it; null when there is none.
+void* KeepNext();
 template <class T>
 T* Expect(FactoryClass cls, std::int32_t owned = 1) {
   return static_cast<T*>(ExpectProxy(cls, owned));

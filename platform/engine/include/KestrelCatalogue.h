@@ -47,6 +47,7 @@
 #include "catalogue/Security.h"
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
+#include "catalogue/Trees.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -59,7 +60,8 @@
   KESTREL_SLOTS_STREAMS(S)             \
   KESTREL_SLOTS_DOCUMENT_PROPERTIES(S) \
   KESTREL_SLOTS_PAGES(S)               \
-  KESTREL_SLOTS_SECURITY(S)
+  KESTREL_SLOTS_SECURITY(S)            \
+  KESTREL_SLOTS_TREES(S)
 
 namespace kestrel {
 

@@ -45,6 +45,8 @@
   E(kErrPageRange, 0x40060002, "The range of pages is not valid.")                   \
   E(kErrBadPageTree, 0x40060003, "The document's page tree is damaged.")             \
   E(kErrBadRotation, 0x40060004, "The page rotation must be a multiple of 90 degrees.") \
+  /* Name and number trees */                                                         \
+  E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 

@@ -121,6 +121,8 @@
   S(Cos, 0x02c, NewString, kestrel::CosObj,                                                               \
     (kestrel::CosDoc doc, kestrel::ASUns8 indirect, const char* bytes, kestrel::ASInt32 count))           \
   S(Cos, 0x050, StringBytes, const char*, (kestrel::CosObj obj, kestrel::ASInt32 * length))               \
+  /* A new NUL-terminated copy of the bytes (OrbiSupport Free) */                                           \
+  S(Cos, 0x0e4, StringCopyBytes, char*, (kestrel::CosObj obj, kestrel::ASInt32 * length))                 \
   S(Cos, 0x0c0, StringSetHex, void, (kestrel::CosObj obj, kestrel::ASUns8 hex))                           \
   S(Cos, 0x0c4, StringIsHex, kestrel::ASBool, (kestrel::CosObj obj))                                      \
   /* Arrays */                                                                                            \

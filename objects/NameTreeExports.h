@@ -1,0 +1,24 @@
+// The exports of NameTree and NumberTree.
+#pragma once
+
+#include "objects/NameTree.h"
+#include "objects/PDFObjectExports.h"
+
+KESTREL_EXPORT int CSharp_new_NameTree(kestrel::CDocument* document);
+KESTREL_EXPORT void CSharp_delete_NameTree(kestrel::CNameTree* self);
+KESTREL_EXPORT void CSharp_NameTree_DisposeChildren(kestrel::CNameTree* self);
+KESTREL_EXPORT void CSharp_NameTree_EnumEntries(kestrel::CNameTree* self, kestrel::CPDFObjectEnumProc* proc);
+KESTREL_EXPORT int CSharp_NameTree_Get(kestrel::CNameTree* self, kestrel::CPDFString* key);
+KESTREL_EXPORT int CSharp_NameTree_PDFDict_get(kestrel::CNameTree* self);
+KESTREL_EXPORT void CSharp_NameTree_Put(kestrel::CNameTree* self, kestrel::CPDFString* key, kestrel::CPDFObject* value);
+KESTREL_EXPORT void CSharp_NameTree_Remove(kestrel::CNameTree* self, kestrel::CPDFString* key);
+KESTREL_EXPORT unsigned int CSharp_NameTree_SameTypeEquals(kestrel::CNameTree* self, kestrel::CNameTree* other);
+
+KESTREL_EXPORT int CSharp_new_NumberTree(kestrel::CDocument* document);
+KESTREL_EXPORT void CSharp_delete_NumberTree(kestrel::CNumberTree* self);
+KESTREL_EXPORT void CSharp_NumberTree_DisposeChildren(kestrel::CNumberTree* self);
+KESTREL_EXPORT int CSharp_NumberTree_Get(kestrel::CNumberTree* self, int key);
+KESTREL_EXPORT int CSharp_NumberTree_PDFDict_get(kestrel::CNumberTree* self);
+KESTREL_EXPORT void CSharp_NumberTree_Put(kestrel::CNumberTree* self, int key, kestrel::CPDFObject* value);
+KESTREL_EXPORT void CSharp_NumberTree_Remove(kestrel::CNumberTree* self, int key);
+KESTREL_EXPORT unsigned int CSharp_NumberTree_SameTypeEquals(kestrel::CNumberTree* self, kestrel::CNumberTree* other);

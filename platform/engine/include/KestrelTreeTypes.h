@@ -1,0 +1,19 @@
+// Handles of name trees and number trees.
+#pragma once
+
+#include "KestrelCosTypes.h"
+
+namespace kestrel {
+
+// A tree handle has the two words of a CosObj: those of the tree's root
+// dictionary. All zero is the null tree.
+struct PDNameTree {
+  ASUns32 a = 0;
+  ASUns32 b = 0;
+};
+struct PDNumTree {
+  ASUns32 a = 0;
+  ASUns32 b = 0;
+};
+
+}  // namespace kestrel
