@@ -8,7 +8,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNameTreeObjectHelper.hh>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
 
 #include "document/DocumentExports.h"
 #include "document/DocumentPropertiesExports.h"
@@ -403,6 +408,63 @@ TEST_F(Trees, ManyNumbersKeepAValidBalancedTree) {
   TreeWalk<int> walk(u"Nums", &IntegerKey);
   walk.WalkRoot(RootOf(tree));
   EXPECT_EQ(walk.keys, left);
+}
+
+TEST_F(Trees, SavedTreesAreReadByAnotherReader) {
+  CNameTree* names = NewNameTree();
+  CNumberTree* numbers = NewNumberTree();
+  for (int i = 0; i < 3000; ++i) {
+    const int key = (i * 7919) % 3000;  // every key once, out of order
+    CSharp_NameTree_Put(names, Key("n" + std::to_string(1000000 + key)), Integer(key));
+    CSharp_NumberTree_Put(numbers, key - 1500, Integer(key));
+  }
+  for (int key = 0; key < 3000; key += 3) {
+    CSharp_NameTree_Remove(names, Key("n" + std::to_string(1000000 + key)));
+    CSharp_NumberTree_Remove(numbers, key - 1500);
+  }
+  // Reachable from the catalog, so that the save writes them.
+  CPDFDict* catalog;
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()));
+    kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, root), 1);
+    catalog = host::Expect<CPDFDict>(FactoryClass::PDFDict);
+  }
+  CSharp_new_PDFDict__SWIG_0(document, 0);
+  auto* namesDict = host::Expect<CPDFDict>(FactoryClass::PDFDict);
+  CSharp_PDFDict_Put__SWIG_1(namesDict, host::Bstr(u"Dests"), RootOf(names));
+  CSharp_PDFDict_Put__SWIG_1(catalog, host::Bstr(u"Names"), namesDict);
+  CSharp_PDFDict_Put__SWIG_1(catalog, host::Bstr(u"PageLabels"), RootOf(numbers));
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("kestrel-trees-" + std::to_string(::getpid()) + ".pdf")).string();
+  CSharp_Document_Save__SWIG_0(document, 1, host::Bstr(std::u16string(path.begin(), path.end())));
+  ASSERT_TRUE(host::NoPending());
+
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  std::filesystem::remove(path);
+  QPDFObjectHandle catalogRead = pdf.getRoot();
+  QPDFNameTreeObjectHelper namesRead(catalogRead.getKey("/Names").getKey("/Dests"), pdf, false);
+  QPDFNumberTreeObjectHelper numbersRead(catalogRead.getKey("/PageLabels"), pdf, false);
+  int count = 0;
+  for (auto& [key, value] : namesRead) {
+    EXPECT_EQ(key, "n" + std::to_string(1000000 + value.getIntValueAsInt()));
+    EXPECT_NE(value.getIntValueAsInt() % 3, 0);
+    ++count;
+  }
+  EXPECT_EQ(count, 2000);
+  count = 0;
+  for (auto& [key, value] : numbersRead) {
+    EXPECT_EQ(key, value.getIntValue() - 1500);
+    ++count;
+  }
+  EXPECT_EQ(count, 2000);
+  QPDFObjectHandle found;
+  EXPECT_TRUE(namesRead.findObject("n1002999", found));
+  EXPECT_FALSE(namesRead.findObject("n1000000", found));
+  EXPECT_TRUE(numbersRead.findObject(1499, found));
+  EXPECT_FALSE(numbersRead.findObject(-1500, found));
+  EXPECT_TRUE(pdf.getWarnings().empty());
 }
 
 TEST_F(Trees, HandlesDictionariesAndEquality) {
