@@ -25,6 +25,7 @@
 #include "Documents.h"
 #include "FileSys.h"
 #include "KestrelTestHooks.h"
+#include "PagesInternal.h"
 #include "Security.h"
 
 namespace kestrel::engine {
@@ -300,6 +301,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (document.cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
+    pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
     std::string target;
     if (!custom) {
       const std::string* named = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : &document.path;

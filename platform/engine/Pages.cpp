@@ -1,15 +1,18 @@
 // Page handles and the page list: counting, acquiring, creating, deleting
 // and moving pages. The rules are set out in catalogue/Pages.h.
 //
-// The page list is qpdf's: it walks the tree once and keeps the list and
-// each page's position up to date through its own edits, so an edit costs
-// the pages it moves, not a walk of the document.
+// Until its first edit a document's pages are qpdf's list, walked once,
+// with positions made on first use. The first edit lays the pages out in
+// the engine's own tree (PageTree.h), which then answers for them: each
+// edit costs a few small nodes, not the document's size. qpdf's list is
+// brought up to date once before qpdf reads it again (a save).
 #include <limits>
 #include <qpdf/QPDFWriter.hh>
 #include <unordered_set>
 
 #include "Handles.h"
 #include "KestrelPageTestHooks.h"
+#include "PageTree.h"
 #include "PagesInternal.h"
 
 namespace kestrel::engine::pages {
@@ -21,11 +24,13 @@ using cos::Fail;
 struct DocumentPages {
   std::unordered_map<QPDFObjGen, PDPage, cos::ObjGenHash> handles;
   bool treeChecked = false;
-  // qpdf keeps page positions once an edit has flattened the tree; before
-  // that they are ours, made on first use.
-  bool edited = false;
+  // Before the first edit: positions in qpdf's list, made on first use.
   bool positionsMade = false;
   std::unordered_map<QPDFObjGen, int, cos::ObjGenHash> positions;
+  // From the first edit on.
+  std::unique_ptr<PageTree> tree;
+  // qpdf's own page list lags the tree.
+  bool qpdfStale = false;
 };
 
 HandleRegistry<Page, PDPage>& Registry() {
@@ -60,11 +65,42 @@ void CheckPageTree(QPDF& pdf) {
   }
 }
 
-void MarkEdited(const Opened& doc) {
+// qpdf's list of the pages, its tree checked before qpdf first walks it.
+const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages& state) {
+  try {
+    if (!state.treeChecked) {
+      CheckPageTree(doc.pdf);
+      state.treeChecked = true;
+    }
+    return doc.pdf.getAllPages();
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {  // qpdf found the tree unusable
+    Fail(kErrBadPageTree);
+  }
+}
+
+// The tree to edit, made on the first edit. Its nodes carry no inheritable
+// attributes, so each page first takes what it inherits.
+PageTree& TreeToEdit(const Opened& doc) {
   DocumentPages& state = StateOf(doc.handle);
-  state.edited = true;
-  state.positions.clear();
-  state.positionsMade = false;
+  if (state.tree == nullptr) {
+    const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
+    try {
+      doc.pdf.pushInheritedAttributesToPage();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      Fail(kErrBadPageTree);
+    }
+    state.tree = std::make_unique<PageTree>(doc.pdf, doc.pdf.getRoot().getKey("/Pages"), pages);
+    state.positions.clear();
+    state.positionsMade = false;
+  }
+  state.qpdfStale = true;
+  return *state.tree;
 }
 
 // The handle of a page of the document, with one more reference.
@@ -91,10 +127,8 @@ PDPage HandleOf(PDDoc doc, QPDFObjectHandle dict) {
   return handle;
 }
 
-int CheckedCount(const Opened& doc) { return static_cast<int>(PageList(doc).size()); }
-
 void CheckAfter(const Opened& doc, ASInt32 after) {
-  if (after < kBeforeFirstPage || after >= CheckedCount(doc)) Fail(kErrPageNumber);
+  if (after < kBeforeFirstPage || after >= PageCount(doc)) Fail(kErrPageNumber);
 }
 
 }  // namespace
@@ -107,21 +141,23 @@ Opened Open(PDDoc doc) {
   return Opened{doc, *document, cosDoc, cosDoc.Pdf()};
 }
 
-const std::vector<QPDFObjectHandle>& PageList(const Opened& doc) {
+int PageCount(const Opened& doc) {
   DocumentPages& state = StateOf(doc.handle);
-  try {
-    if (!state.treeChecked) {
-      CheckPageTree(doc.pdf);
-      state.treeChecked = true;
-    }
-    return doc.pdf.getAllPages();
-  } catch (const cos::CosError&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {  // qpdf found the tree unusable
-    Fail(kErrBadPageTree);
-  }
+  if (state.tree != nullptr) return state.tree->Count();
+  return static_cast<int>(QpdfPages(doc, state).size());
+}
+
+QPDFObjectHandle PageAt(const Opened& doc, int index) {
+  DocumentPages& state = StateOf(doc.handle);
+  if (state.tree != nullptr) return state.tree->At(index);
+  return QpdfPages(doc, state).at(static_cast<std::size_t>(index));
+}
+
+void SyncQpdfPages(PDDoc doc, QPDF& pdf) {
+  auto found = States().find(doc);
+  if (found == States().end() || !found->second.qpdfStale) return;
+  pdf.updateAllPagesCache();
+  found->second.qpdfStale = false;
 }
 
 Page& LivePage(PDPage handle) {
@@ -132,18 +168,9 @@ Page& LivePage(PDPage handle) {
 }
 
 int PositionOf(const Opened& doc, QPDFObjectHandle page) {
-  const std::vector<QPDFObjectHandle>& list = PageList(doc);
   DocumentPages& state = StateOf(doc.handle);
-  if (state.edited) {
-    if (list.empty()) return -1;
-    try {
-      return doc.pdf.findPage(page);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {  // not in the list
-      return -1;
-    }
-  }
+  if (state.tree != nullptr) return state.tree->PositionOf(page.getObjGen());
+  const std::vector<QPDFObjectHandle>& list = QpdfPages(doc, state);
   if (!state.positionsMade) {
     state.positions.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) state.positions.emplace(list[i].getObjGen(), static_cast<int>(i));
@@ -154,30 +181,20 @@ int PositionOf(const Opened& doc, QPDFObjectHandle page) {
 }
 
 void InsertAfter(const Opened& doc, int after, const std::vector<QPDFObjectHandle>& pages) {
-  QPDFObjectHandle previous;
-  if (after >= 0) previous = PageList(doc).at(static_cast<std::size_t>(after));
-  MarkEdited(doc);
-  for (const QPDFObjectHandle& page : pages) {
-    if (previous.isInitialized()) {
-      doc.pdf.addPageAt(page, false, previous);
-    } else {
-      doc.pdf.addPage(page, true);
-    }
-    previous = page;
-  }
+  PageTree& tree = TreeToEdit(doc);
+  for (const QPDFObjectHandle& page : pages) tree.Insert(++after, page);
 }
 
-void Remove(const Opened& doc, QPDFObjectHandle page) {
-  MarkEdited(doc);
-  doc.pdf.removePage(page);
-}
+void Remove(const Opened& doc, QPDFObjectHandle page) { TreeToEdit(doc).Remove(page.getObjGen()); }
 
 std::vector<QPDFObjectHandle> SourceRange(const Opened& doc, ASInt32 first, ASInt32 count) {
-  const std::vector<QPDFObjectHandle>& list = PageList(doc);
-  const auto n = static_cast<ASInt32>(list.size());
+  const ASInt32 n = PageCount(doc);
   if (first < 0 || first >= n) Fail(kErrPageNumber);
   if (count < 1 || count > n - first) Fail(kErrPageRange);
-  return std::vector<QPDFObjectHandle>(list.begin() + first, list.begin() + first + count);
+  std::vector<QPDFObjectHandle> range;
+  range.reserve(static_cast<std::size_t>(count));
+  for (ASInt32 i = first; i < first + count; ++i) range.push_back(PageAt(doc, i));
+  return range;
 }
 
 void RequirePermission(PDDoc doc, ASInt32 operation) {
@@ -201,15 +218,14 @@ namespace kestrel::engine::slots::PDModel {
 using namespace kestrel::engine::pages;
 
 ASInt32 GetNumPages(PDDoc doc) {
-  return cos::Run([&] { return static_cast<ASInt32>(PageList(Open(doc)).size()); });
+  return cos::Run([&] { return static_cast<ASInt32>(PageCount(Open(doc))); });
 }
 
 PDPage AcquirePage(PDDoc doc, ASInt32 index) {
   return cos::Run([&] {
     const Opened opened = Open(doc);
-    const std::vector<QPDFObjectHandle>& list = PageList(opened);
-    if (index < 0 || index >= static_cast<ASInt32>(list.size())) cos::Fail(kErrPageNumber);
-    return HandleOf(doc, list[static_cast<std::size_t>(index)]);
+    if (index < 0 || index >= PageCount(opened)) cos::Fail(kErrPageNumber);
+    return HandleOf(doc, PageAt(opened, index));
   });
 }
 
@@ -246,13 +262,10 @@ void DeletePages(PDDoc doc, ASInt32 first, ASInt32 last, void*, void*) {
   RequirePermission(doc, kPermOpAssemble);
   cos::Run([&] {
     const Opened opened = Open(doc);
-    const int n = CheckedCount(opened);
+    const int n = PageCount(opened);
     if (first < 0 || first >= n || last < 0 || last >= n) cos::Fail(kErrPageNumber);
     if (first > last) cos::Fail(kErrPageRange);
-    const std::vector<QPDFObjectHandle>& list = PageList(opened);
-    std::vector<QPDFObjectHandle> leaving(list.begin() + first, list.begin() + last + 1);
-    // From the back: qpdf renumbers the pages after each removed one.
-    for (auto page = leaving.rbegin(); page != leaving.rend(); ++page) Remove(opened, *page);
+    for (const QPDFObjectHandle& page : SourceRange(opened, first, last - first + 1)) Remove(opened, page);
   });
 }
 
@@ -260,20 +273,13 @@ void MovePage(PDDoc doc, ASInt32 after, ASInt32 page) {
   RequirePermission(doc, kPermOpAssemble);
   cos::Run([&] {
     const Opened opened = Open(doc);
-    const int n = CheckedCount(opened);
-    if (page < 0 || page >= n) cos::Fail(kErrPageNumber);
+    if (page < 0 || page >= PageCount(opened)) cos::Fail(kErrPageNumber);
     CheckAfter(opened, after);
     if (after == page || after == page - 1) return;  // already there
-    const std::vector<QPDFObjectHandle>& list = PageList(opened);
-    QPDFObjectHandle moving = list[static_cast<std::size_t>(page)];
-    QPDFObjectHandle previous;
-    if (after >= 0) previous = list[static_cast<std::size_t>(after)];
+    QPDFObjectHandle moving = PageAt(opened, page);
     Remove(opened, moving);
-    if (previous.isInitialized()) {
-      opened.pdf.addPageAt(moving, false, previous);
-    } else {
-      opened.pdf.addPage(moving, true);
-    }
+    // Past the page, what it follows moved up one.
+    InsertAfter(opened, after < page ? after : after - 1, {moving});
   });
 }
 

@@ -186,7 +186,7 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
   cos::Run([&] {
     const Opened target = Open(doc);
     const Opened from = Open(source);
-    if (after < kBeforeFirstPage || after >= static_cast<ASInt32>(PageList(target).size())) {
+    if (after < kBeforeFirstPage || after >= PageCount(target)) {
       cos::Fail(kErrPageNumber);
     }
     const std::vector<QPDFObjectHandle> originals = SourceRange(from, sourceFirst, count);
@@ -215,7 +215,7 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
   cos::Run([&] {
     const Opened target = Open(doc);
     const Opened from = Open(source);
-    const auto n = static_cast<ASInt32>(PageList(target).size());
+    const ASInt32 n = PageCount(target);
     if (first < 0 || first >= n) cos::Fail(kErrPageNumber);
     if (count < 1 || count > n - first) cos::Fail(kErrPageRange);
     const std::vector<QPDFObjectHandle> originals = SourceRange(from, sourceFirst, count);

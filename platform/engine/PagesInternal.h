@@ -26,10 +26,14 @@ struct Opened {
 // locked document.
 Opened Open(PDDoc doc);
 
-// The document's pages in order. The list is qpdf's own cache, kept up to
-// date by the edits below; its tree is checked once before qpdf first walks
-// it.
-const std::vector<QPDFObjectHandle>& PageList(const Opened& doc);
+// The number of the document's pages, and the page at 0 <= index < count.
+// The page tree is checked once before qpdf first walks it.
+int PageCount(const Opened& doc);
+QPDFObjectHandle PageAt(const Opened& doc, int index);
+
+// Brings qpdf's own list of the pages up to date after the edits below;
+// called before qpdf reads it (a save).
+void SyncQpdfPages(PDDoc doc, QPDF& pdf);
 
 // The page of a live handle.
 struct Page {
