@@ -305,6 +305,154 @@ TEST_F(Pages, InsertDeleteAndMoveKeepTheOrderThroughAWrite) {
   EXPECT_TRUE(host::NoPending());
 }
 
+// A saved page tree as a reader checks it: every node's /Count is the pages
+// below it and every kid's /Parent its node. Returns the pages below.
+int CheckedTreeCount(QPDFObjectHandle node, int depth = 0) {
+  EXPECT_LT(depth, 16);
+  QPDFObjectHandle kids = node.getKey("/Kids");
+  if (!kids.isArray()) return 1;
+  int count = 0;
+  for (auto& kid : kids.aitems()) {
+    EXPECT_EQ(kid.getKey("/Parent").getObjGen(), node.getObjGen());
+    count += CheckedTreeCount(kid, depth + 1);
+  }
+  EXPECT_EQ(node.getKey("/Count").getIntValueAsInt(), count);
+  return count;
+}
+
+void ExpectSoundTree(const std::string& file, int pages) {
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  EXPECT_EQ(CheckedTreeCount(pdf.getRoot().getKey("/Pages")), pages);
+  EXPECT_EQ(static_cast<int>(pdf.getAllPages().size()), pages);
+}
+
+TEST_F(Pages, ManySingleEditsKeepOrderNumbersAndInheritanceThroughWrites) {
+  // Pages inheriting from the tree's root, and enough edits at random
+  // places to grow the tree several levels and shrink it again.
+  std::vector<std::string> markers;
+  for (int i = 0; i < 40; ++i) markers.push_back("P" + std::to_string(i));
+  CDocument* doc = OpenMarked("many", {markers, true});
+  CDocument* source = OpenMarked("source", {{"S0", "S1", "S2", "S3"}});
+
+  // The model: each page's object number (kept by every edit) and marker.
+  struct Entry {
+    int number;
+    std::string marker;
+  };
+  auto numberOf = [&](CPage* page) {
+    kestrel::EngineExceptionFrame frame;
+    return kestrel::engine::Cos::ObjGetNumber(Dict(page)->GetCosObj());
+  };
+  std::vector<Entry> model;
+  for (int i = 0; i < 40; ++i) model.push_back({numberOf(GetPage(doc, i).get()), markers[static_cast<std::size_t>(i)]});
+  auto expectModel = [&](const char* when) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(CSharp_Document_NumPages_get(doc), static_cast<int>(model.size()));
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      std::unique_ptr<CPage> page = GetPage(doc, static_cast<int>(i));
+      ASSERT_EQ(numberOf(page.get()), model[i].number) << i;
+      ASSERT_EQ(CSharp_Page_PageNumber_get(page.get()), static_cast<int>(i));
+    }
+  };
+  auto markerOrder = [&] {
+    std::string order;
+    for (const Entry& e : model) order += (order.empty() ? "" : " ") + e.marker;
+    return order;
+  };
+  std::unique_ptr<CPage> held = GetPage(doc, 7);  // a handle kept through every edit
+  const int heldNumber = numberOf(held.get());
+
+  unsigned seed = 7;
+  auto next = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<unsigned>(n));
+  };
+  auto edit = [&](int growth) {
+    const int n = static_cast<int>(model.size());
+    const int op = next(4 + growth);
+    if (op >= 4 || (op == 0 && n > 0)) {  // insert copies, or a new page
+      const int after = next(n + 1) - 1;
+      if (next(2) == 0) {
+        const int first = next(4);
+        const int count = 1 + next(4 - first);
+        CSharp_Document_InsertPages(doc, after, source, first, count, 0);
+        for (int k = 0; k < count; ++k) {
+          const int at = after + 1 + k;
+          model.insert(model.begin() + at, {numberOf(GetPage(doc, at).get()), "S" + std::to_string(first + k)});
+        }
+      } else {
+        CRect box(0, 0, 100, 100);
+        CSharp_Document_CreatePage(doc, after, &box);
+        std::unique_ptr<CPage> page = Take<CPage>(FactoryClass::Page);
+        model.insert(model.begin() + after + 1, {numberOf(page.get()), "-"});
+      }
+    } else if (op == 1 && n > 1) {  // delete one to three pages, never the held one
+      const int first = next(n);
+      const int last = std::min(n - 1, first + next(3));
+      bool holds = false;
+      for (int i = first; i <= last; ++i) holds |= model[static_cast<std::size_t>(i)].number == heldNumber;
+      if (holds) return;
+      CSharp_Document_DeletePages(doc, first, last);
+      model.erase(model.begin() + first, model.begin() + last + 1);
+    } else if (n > 0) {  // move
+      const int page = next(n);
+      const int after = next(n + 1) - 1;
+      CSharp_Document_MovePage(doc, after, page);
+      const Entry moving = model[static_cast<std::size_t>(page)];
+      if (after != page && after != page - 1) {
+        model.erase(model.begin() + page);
+        model.insert(model.begin() + (after < page ? after + 1 : after), moving);
+      }
+    }
+  };
+  auto numberOfHeld = [&] {
+    for (std::size_t i = 0; i < model.size(); ++i) {
+      if (model[i].number == heldNumber) return static_cast<int>(i);
+    }
+    return -1;
+  };
+
+  for (int step = 0; step < 1500; ++step) {
+    edit(8);  // mostly insertions
+    ASSERT_TRUE(host::NoPending()) << step;
+    ASSERT_EQ(CSharp_Page_PageNumber_get(held.get()), numberOfHeld()) << step;
+    if (step % 250 == 0) expectModel("growing");
+  }
+  ASSERT_GT(model.size(), 1200u);
+  expectModel("grown");
+
+  const std::string whole = dir.File("many-whole.pdf");
+  // Linearized, so qpdf walks the tree for its own page order too.
+  CSharp_Document_Save__SWIG_0(doc, 3 | kestrel::kSaveLinearize, host::Bstr(QM::Framework::UTF8ToUTF16(whole)));
+  ASSERT_TRUE(host::NoPending());
+  ExpectSoundTree(whole, static_cast<int>(model.size()));
+  CDocument* reopened = Open(whole);
+  EXPECT_EQ(Order(reopened), markerOrder());
+  CSharp_Document_Close(reopened);
+
+  while (model.size() > 3) {
+    edit(0);
+    ASSERT_TRUE(host::NoPending());
+    if (model.size() % 200 == 0) expectModel("shrinking");
+  }
+  expectModel("shrunk");
+  ASSERT_EQ(CSharp_Page_PageNumber_get(held.get()), numberOfHeld());
+  // As an update appended to the file the document was opened from (the
+  // copy saved above did not change it).
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  const std::string updatedFile = dir.File("many.pdf");
+  ExpectSoundTree(updatedFile, static_cast<int>(model.size()));
+  CDocument* updated = Open(updatedFile);
+  EXPECT_EQ(Order(updated), markerOrder());
+  // What the original pages inherited from the root is theirs now.
+  std::unique_ptr<CPage> original = GetPage(updated, numberOfHeld());
+  ExpectRect(Box(CSharp_Page_MediaBox_get, original.get()).get(), 0, 0, 300, 400);
+  EXPECT_EQ(CSharp_Page_Rotation_get(original.get()), 90);
+  EXPECT_TRUE(host::NoPending());
+}
+
 TEST_F(Pages, InsertingFromItselfGivesTheCopyItsOwnAnnotation) {
   CDocument* doc = OpenMarked("self", {{"A1", "A2"}, false, true});
   CSharp_Document_InsertPages(doc, 1, doc, 0, 1, 0);
