@@ -295,11 +295,12 @@ TEST_F(Pages, InsertDeleteAndMoveKeepTheOrderThroughAWrite) {
   CDocument* reopened = Open(file);
   EXPECT_EQ(Order(reopened), "A1 A3 B2 B1");
   check(reopened);
-  ASSERT_TRUE(a->Impl()->fileName);
-  const host::Bstr own(*a->Impl()->fileName);
-  CSharp_Document_Save__SWIG_0(a, 0, own);
+  // The copy saved above left the document's own file as it was; the
+  // stored file name now names the copy, so the update is read from the
+  // file the document was opened from.
+  CSharp_Document_Save__SWIG_2(a, 0);
   ASSERT_TRUE(host::NoPending());
-  CDocument* updated = Open(QM::Framework::UTF16ToUTF8(*a->Impl()->fileName));
+  CDocument* updated = Open(dir.File("a.pdf"));
   EXPECT_EQ(Order(updated), "A1 A3 B2 B1");
   check(updated);
   EXPECT_TRUE(host::NoPending());
