@@ -85,6 +85,7 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
 // The tree to edit, made on the first edit. Its nodes carry no inheritable
 // attributes, so each page first takes what it inherits.
 PageTree& TreeToEdit(const Opened& doc) {
+  doc.cos.MarkChanged();  // every caller edits the page list next
   DocumentPages& state = StateOf(doc.handle);
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);

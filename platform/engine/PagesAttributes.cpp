@@ -112,7 +112,11 @@ ASBool GetPageBox(PDPage handle, ASAtom atom, FixedRect* result) {
 void SetPageBox(PDPage handle, ASAtom atom, FixedRect rect) {
   const BoxName& box = BoxOf(atom);
   RequirePermission(GetPageDoc(handle), kPermOpModify);
-  cos::Run([&] { LivePage(handle).dict.replaceKey(box.key, RectArray(rect)); });
+  cos::Run([&] {
+    Page& page = LivePage(handle);
+    page.dict.replaceKey(box.key, RectArray(rect));
+    Open(page.doc).cos.MarkChanged();
+  });
 }
 
 void GetPageBBox(PDPage handle, FixedRect* result) {
@@ -140,7 +144,11 @@ ASInt16 GetPageRotate(PDPage handle) {
 void SetPageRotate(PDPage handle, ASInt32 rotation) {
   if (rotation % 90 != 0) Raise(kErrBadRotation);
   RequirePermission(GetPageDoc(handle), kPermOpAssemble);
-  cos::Run([&] { LivePage(handle).dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(NormalRotation(rotation))); });
+  cos::Run([&] {
+    Page& page = LivePage(handle);
+    page.dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(NormalRotation(rotation)));
+    Open(page.doc).cos.MarkChanged();
+  });
 }
 
 }  // namespace kestrel::engine::slots::PDModel

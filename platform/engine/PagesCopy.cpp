@@ -236,6 +236,7 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
       throw;
     }
     for (std::size_t i = 0; i < targets.size(); ++i) ApplyReplacement(targets[i], replacements[i], merge != 0);
+    target.cos.MarkChanged();
   });
 }
 

@@ -14,6 +14,7 @@
 #include "Source/Support/Framework/Strings.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentPropertiesExports.h"
+#include "document/PageExports.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
 #include "engine/Library.h"
@@ -328,6 +329,11 @@ TEST_F(DocumentSave, EditsOfEveryKindNeedASaveAndASaveClearsThat) {
       [&] { Mark(doc, 1); },
       [&] { CSharp_Document_Title_set(doc, title); },
       [&] { CSharp_Document_XMPMetadata_set(doc, packet); },
+      [&] { CSharp_Document_DeletePages(doc, 0, 0); },
+      [&] {
+        CSharp_Document_GetPage(doc, 0);
+        CSharp_Page_Rotation_set(host::Expect<kestrel::CPage>(FactoryClass::Page), 90);
+      },
   };
   for (const auto& edit : edits) {
     Save(doc, 0, in);
