@@ -3,6 +3,9 @@
 #include <cstddef>
 
 #include "engine/EngineText.h"
+#include "Source/Support/Framework/Strings.h"
+#include "Source/Support/Framework/Exceptions.h"
+#include "engine/EngineCalls.h"
 #include "interop/Strings.h"
 #include "objects/PDFObject.h"
 #include "win/OleStrings.h"
@@ -110,6 +113,20 @@ std::shared_ptr<ProgressMonitorRecord> CProgressMonitor::MakeEngineMonitor(CProg
   };
   record->monitor = monitor;
   return record;
+}
+
+std::shared_ptr<CReportProc*> CReportProc::MakeEngineClientData(CReportProc* proc) {
+  return std::make_shared<CReportProc*>(proc);
+}
+
+void CReportProc::EngineReportProc(ASInt16 kind, ASErrorCode code, ASText message, ASText text, ASCab details,
+                                   void* data) {
+  if (details != nullptr) engine::ASExtra::DestroyCabinet(details);
+  const std::u16string first = message != nullptr
+                                   ? CopyEngineText(message).GetWString()
+                                   : QM::Framework::ToWideString(QM::Framework::GetEngineErrorMessage(code));
+  const std::u16string second = text != nullptr ? CopyEngineText(text).GetWString() : std::u16string();
+  (*static_cast<CReportProc**>(data))->Call(kind, first, second);
 }
 
 std::shared_ptr<CCancelProc*> CCancelProc::MakeCallback(CCancelProc* proc) { return std::make_shared<CCancelProc*>(proc); }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "KestrelDocumentTypes.h"
+#include "KestrelReportTypes.h"
 #include "win/Types.h"
 
 namespace Swig {
@@ -57,6 +58,15 @@ class CReportProc {
  public:
   virtual ~CReportProc() = default;
   virtual void Call(std::int32_t, const std::u16string&, const std::u16string&) {}
+
+  // The client record of EngineReportProc for a procedure; the caller owns
+  // it for the operation.
+  static std::shared_ptr<CReportProc*> MakeEngineClientData(CReportProc* proc);
+  // The engine's report procedure: destroys the report's details at once,
+  // then calls the procedure with the kind and the two texts (a missing
+  // message becomes the engine's message for the code).
+  static void EngineReportProc(ASInt16 kind, ASErrorCode code, ASText message, ASText text, ASCab details,
+                               void* data);
 };
 
 class CPDFObjectEnumProc {

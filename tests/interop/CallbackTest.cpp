@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "KestrelErrors.h"
 #include "KestrelTestHooks.h"
+#include "interop/CallbackClasses.h"
 #include "document/DocumentExports.h"
 #include "engine/EngineCalls.h"
 #include "interop/CallbackExports.h"
@@ -76,6 +78,28 @@ TEST_F(Callbacks, ProgressMonitorDefaultsAndDelegates) {
   CSharp_ProgressMonitor_director_connect(&plain, nullptr, nullptr, setDuration, nullptr, getDuration, nullptr, nullptr);
   CSharp_ProgressMonitor_SetDuration(&plain, 3);
   EXPECT_EQ(CSharp_ProgressMonitor_GetDuration(&plain), 3);
+}
+
+TEST_F(Callbacks, EngineReportsReachAReportDirector) {
+  CSharp_new_Library__SWIG_0();
+  host::Expect<kestrel::CLibrary>(FactoryClass::Library);
+  CSharp_new_ReportProc();
+  auto* report = host::Expect<kestrel::CReportProc>(FactoryClass::ReportProc);
+  std::vector<std::pair<int, std::u16string>> calls;
+  Delegate<void(int, win::BSTR, win::BSTR)> onReport(
+      [&](int kind, win::BSTR message, win::BSTR text) { calls.emplace_back(kind, FromBstr(message) + u"|" + FromBstr(text)); });
+  CSharp_ReportProc_director_connect(report, onReport);
+  const auto data = kestrel::CReportProc::MakeEngineClientData(report);
+  const long cabinets = kestrel::test::LiveCabinets();
+  kestrel::test::SendReport(&kestrel::CReportProc::EngineReportProc, data.get(), -2, kestrel::kErrNoMemory,
+                            u"Font missing \u4E2D", u"Helvetica", true);
+  // No message: the engine's own for the code; no second text: empty.
+  kestrel::test::SendReport(&kestrel::CReportProc::EngineReportProc, data.get(), 3, kestrel::kErrNoMemory, nullptr,
+                            nullptr, false);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], std::make_pair(-2, std::u16string(u"Font missing \u4E2D|Helvetica")));
+  EXPECT_EQ(calls[1], std::make_pair(3, std::u16string(u"Out of memory.|")));
+  EXPECT_EQ(kestrel::test::LiveCabinets(), cabinets);  // the details were destroyed
 }
 
 TEST_F(Callbacks, SingleCallDirectors) {

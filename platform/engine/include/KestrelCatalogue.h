@@ -44,6 +44,7 @@
 #include "catalogue/Geometry.h"
 #include "catalogue/Metadata.h"
 #include "catalogue/Pages.h"
+#include "catalogue/Reports.h"
 #include "catalogue/Security.h"
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
@@ -61,7 +62,8 @@
   KESTREL_SLOTS_DOCUMENT_PROPERTIES(S) \
   KESTREL_SLOTS_PAGES(S)               \
   KESTREL_SLOTS_SECURITY(S)            \
-  KESTREL_SLOTS_TREES(S)
+  KESTREL_SLOTS_TREES(S)               \
+  KESTREL_SLOTS_REPORTS(S)
 
 namespace kestrel {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KestrelDocumentTypes.h"
+#include "KestrelReportTypes.h"
 #include "KestrelTypes.h"
 
 #define KESTREL_TEST_API __attribute__((visibility("default")))
@@ -45,6 +46,13 @@ KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();
+
+// Calls a report procedure as a long operation would: the texts as engine
+// text objects (null for none), with a details container when asked.
+KESTREL_TEST_API void SendReport(ReportProc proc, void* data, ASInt16 kind, ASErrorCode code,
+                                 const char16_t* message, const char16_t* text, bool withDetails);
+// Report details containers not yet destroyed, process-wide.
+KESTREL_TEST_API long LiveCabinets();
 
 // Live documents, process-wide.
 KESTREL_TEST_API long LiveDocuments();
