@@ -14,6 +14,7 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -79,7 +80,6 @@ class ReplacementFile {
   void Write(const char* data, std::size_t size) {
     if (size > 0 && std::fwrite(data, 1, size, file_) != size) Fail(kErrFileWrite);
   }
-  std::FILE* Stream() { return file_; }
 
   void Commit() {
     std::FILE* file = file_;
@@ -98,25 +98,14 @@ class ReplacementFile {
   bool committed_ = false;
 };
 
-// Writes to a FILE*, failing as the engine does.
-class StdioPipeline final : public Pipeline {
- public:
-  explicit StdioPipeline(ReplacementFile& file) : Pipeline("save", nullptr), file_(file) {}
-  void write(unsigned char const* data, size_t length) override {
-    file_.Write(reinterpret_cast<const char*>(data), length);
-  }
-  void finish() override {}
-
- private:
-  ReplacementFile& file_;
-};
-
-// Reports to the client's monitor and asks its cancel procedure between
-// the writer's steps.
-class Progress final : public QPDFWriter::ProgressReporter {
+// Reports to the client's monitor and asks its cancel procedure as the
+// bytes of the save are written. Both run the client's code, so they are
+// called only outside the layer's lock.
+class Progress final {
  public:
   explicit Progress(const PDSaveRecord& record) : record_(record) {}
-  void reportProgress(int percent) override {
+  // Fails with kErrSaveCancelled when the cancel procedure asks for it.
+  void Report(int percent) const {
     if (record_.monitor != nullptr && record_.monitor->setCurrentValue != nullptr) {
       record_.monitor->setCurrentValue(percent, record_.monitorData);
     }
@@ -126,6 +115,19 @@ class Progress final : public QPDFWriter::ProgressReporter {
  private:
   const PDSaveRecord& record_;
 };
+
+// Writes the bytes of a save in pieces, reporting after each.
+template <class WritePiece>
+void WriteReporting(const std::string& bytes, const Progress& progress, WritePiece write) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::size_t done = 0;
+  do {
+    const std::size_t n = std::min(kPiece, bytes.size() - done);
+    write(bytes.data() + done, n);
+    done += n;
+    progress.Report(bytes.empty() ? 100 : static_cast<int>(done * 100 / bytes.size()));
+  } while (done < bytes.size());
+}
 
 void Begin(const PDSaveRecord& record) {
   if (record.monitor == nullptr) return;
@@ -137,8 +139,8 @@ void End(const PDSaveRecord& record) {
   if (record.monitor != nullptr && record.monitor->end != nullptr) record.monitor->end(record.monitorData);
 }
 
-// Collects what is written, for a file of a custom file system, which is
-// written once the layer's lock is released.
+// Collects what is written; the bytes go to their file once the layer's
+// lock is released.
 class StringPipeline final : public Pipeline {
  public:
   explicit StringPipeline(std::string& out) : Pipeline("save", nullptr), out_(out) {}
@@ -165,9 +167,6 @@ void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipelin
     writer.forcePDFVersion(std::to_string(record.major) + "." + std::to_string(record.minor));
   }
   if (record.deterministicID != 0) writer.setDeterministicID(true);
-  if (record.monitor != nullptr || record.cancel != nullptr) {
-    writer.registerProgressReporter(std::make_shared<Progress>(record));
-  }
   writer.write();
 }
 
@@ -194,8 +193,7 @@ bool SameObject(QPDFObjectHandle now, QPDFObjectHandle before) {
 // The update section for what changed since the file's bytes: the changed
 // and new objects, their cross-reference section and a trailer that points
 // back to the file's own. Empty when nothing changed.
-std::string UpdateSection(cos::CosDocument& doc, const std::string& original, long long previous, std::size_t start,
-                          const Progress* progress) {
+std::string UpdateSection(cos::CosDocument& doc, const std::string& original, long long previous, std::size_t start) {
   QPDF& pdf = doc.Pdf();
   // A view of the bytes, not a copy of them.
   Buffer view(reinterpret_cast<unsigned char*>(const_cast<char*>(original.data())), original.size());
@@ -206,12 +204,7 @@ std::string UpdateSection(cos::CosDocument& doc, const std::string& original, lo
   std::string out;
   std::map<int, std::pair<int, std::size_t>> offsets;  // object number → (generation, offset)
   int highest = 0;
-  std::vector<QPDFObjectHandle> objects = pdf.getAllObjects();
-  std::size_t done = 0;
-  for (QPDFObjectHandle& object : objects) {
-    if (progress != nullptr && ++done % 256 == 0) {
-      const_cast<Progress*>(progress)->reportProgress(static_cast<int>(done * 100 / objects.size()));
-    }
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
     const QPDFObjGen og = object.getObjGen();
     highest = std::max(highest, og.getObj());
     QPDFObjectHandle old = before.getObjectByObjGen(og);
@@ -285,8 +278,9 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     LastSave() = *record;
   }
   const PDSaveRecord r = *record;
-  // A custom file system's file: its procedures are the client's code, so
-  // the bytes are made under the layer's lock and written after it.
+  // The bytes are made under the layer's lock and written after it: the
+  // monitor, the cancel procedure and a custom file system's procedures are
+  // the client's code, which may use the engine, also from another thread.
   const bool custom = r.fs != nullptr;
   if (custom && r.target == nullptr) Raise(kErrBadParameter);
   Begin(r);
@@ -296,13 +290,14 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   } ending{r};
   std::string bytes;
   bool full = (r.flags & kSaveFull) != 0;
+  std::string target;
+  std::optional<ReplacementFile> file;
   cos::Run([&] {
     Document& document = GetDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
     pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
-    std::string target;
     if (!custom) {
       const std::string* named = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : &document.path;
       if (named == nullptr) Fail(kErrBadParameter);
@@ -318,58 +313,61 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + std::to_string(r.major) + "." +
                                                                        std::to_string(r.minor)));
     }
-    std::optional<ReplacementFile> file;
-    if (!custom) file.emplace(target);
-    StringPipeline toMemory(bytes);
-    std::optional<StdioPipeline> toFile;
-    if (file) toFile.emplace(*file);
-    Pipeline& out = file ? static_cast<Pipeline&>(*toFile) : toMemory;
+    if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
     if (full) {
+      StringPipeline out(bytes);
       FullSave(document, pdf, r, out);
     } else {
-      Progress progress(r);
-      const bool reports = r.monitor != nullptr || r.cancel != nullptr;
       if (!original.empty() && original.back() != '\n' && original.back() != '\r') original += '\n';
-      const std::string update =
-          UpdateSection(cosDoc, original, previous, original.size(), reports ? &progress : nullptr);
-      out.write(reinterpret_cast<const unsigned char*>(original.data()), original.size());
-      out.write(reinterpret_cast<const unsigned char*>(update.data()), update.size());
+      bytes = UpdateSection(cosDoc, original, previous, original.size());
+      bytes.insert(0, original);
     }
-    if (file) file->Commit();
-    if (r.flags & kSaveCopy) return;
-    // The document is now of what was just written.
+  });
+
+  const Progress progress(r);
+  files::Guard([&] {
+    if (file) {
+      WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); });
+      file->Commit();
+    } else {
+      ASFile out = files::Open(r.fs, static_cast<ASPathName>(r.target), kFileWrite | kFileCreate);
+      files::Closer closer(out);
+      WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { files::Write(out, data, n); });
+      files::Flush(out);
+      closer.Close();
+    }
+    return 0;
+  });
+  if (r.flags & kSaveCopy) return;
+
+  // The document is now of what was just written, unless the client's code
+  // closed it meanwhile.
+  cos::Run([&] {
+    Document* document = FindDocument(doc);
+    if (document == nullptr || document->cos == nullptr) return;
     if (custom) {
       auto written = std::make_shared<Buffer>(bytes.size());
       if (!bytes.empty()) std::memcpy(written->getBuffer(), bytes.data(), bytes.size());
-      document.path.clear();
-      document.source = [written] { return std::make_shared<BufferInputSource>("stream", written.get()); };
+      document->path.clear();
+      document->source = [written] { return std::make_shared<BufferInputSource>("stream", written.get()); };
     } else {
-      document.path = target;
-      document.source = DiskSource(target);
+      document->path = target;
+      document->source = DiskSource(target);
     }
-    document.repair = false;
+    document->repair = false;
     // A rewrite numbers objects its own way; an update keeps the numbers.
-    document.updatable = !full;
-    document.flags &= ~(kDocNeedsSave | kDocIsModified);
+    document->updatable = !full;
+    document->flags &= ~(kDocNeedsSave | kDocIsModified);
     if (full) {
-      document.flags &= ~kDocRequiresFullSave;
+      document->flags &= ~kDocRequiresFullSave;
       if (r.flags & kSaveLinearize) {
-        document.flags |= kDocIsLinearized;
+        document->flags |= kDocIsLinearized;
       } else {
-        document.flags &= ~kDocIsLinearized;
+        document->flags &= ~kDocIsLinearized;
       }
-      cosDoc.flateStreams.reset();
+      cos::GetCosDocument(document->cos).flateStreams.reset();
     }
-    if (r.major != 0) SetDocumentVersion(document, r.major, r.minor);
-  });
-  if (!custom) return;
-  files::Guard([&] {
-    ASFile file = files::Open(r.fs, static_cast<ASPathName>(r.target), kFileWrite | kFileCreate);
-    files::Closer closer(file);
-    files::Write(file, bytes.data(), bytes.size());
-    files::Flush(file);
-    closer.Close();
-    return 0;
+    if (r.major != 0) SetDocumentVersion(*document, r.major, r.minor);
   });
 }
 

@@ -2,9 +2,12 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -316,6 +319,53 @@ TEST_F(DocumentSave, TheMonitorHearsTheSave) {
   EXPECT_EQ(monitor.values.back(), 100);
   EXPECT_GT(cancel.asked, 0);
   EXPECT_EQ(monitor.Duration, 100);
+}
+
+// The client's monitor and cancel procedure run while the engine is free:
+// they may use it from another thread, or use the document being saved.
+TEST_F(DocumentSave, TheMonitorMayUseTheEngineWhileTheSaveRuns) {
+  const std::string in = Pdf("in.pdf", 20);
+  {
+    CDocument* doc = Open(in);
+    struct Monitor : kestrel::CProgressMonitor {
+      void SetCurrentValue(std::int32_t) override {
+        if (done.valid()) return;
+        done = std::async(std::launch::async, [] {
+          kestrel::CLibrary library;
+          CDocument other;
+          other.Close();
+        });
+        // Waited for with a limit: a save that holds the engine would never let it finish.
+        answered = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+      }
+      std::future<void> done;
+      bool answered = false;
+    } monitor;
+    const host::Bstr path(Wide(dir.File("out.pdf")));
+    CSharp_Document_Save__SWIG_1(doc, 1, path, &monitor, nullptr);
+    EXPECT_TRUE(host::NoPending());
+    EXPECT_TRUE(monitor.done.valid());
+    EXPECT_TRUE(monitor.answered);
+  }
+  for (const int flags : {0, 1}) {
+    CDocument* doc = Open(in);
+    Mark(doc, 8);
+    // Closing the document from its own save's cancel procedure.
+    struct CloseIt : kestrel::CCancelProc {
+      bool Call() override {
+        if (doc != nullptr) CSharp_Document_Close(std::exchange(doc, nullptr));
+        return false;
+      }
+      CDocument* doc = nullptr;
+    } cancel;
+    cancel.doc = doc;
+    const std::string out = dir.File("closed" + std::to_string(flags) + ".pdf");
+    const host::Bstr path(Wide(out));
+    CSharp_Document_Save__SWIG_1(doc, flags | 0x2, path, nullptr, &cancel);
+    EXPECT_EQ(cancel.doc, nullptr) << flags;
+    host::TakePending();  // the closed document may fail its after-save step
+    EXPECT_EQ(Inspect(flags ? out : in).mark, 8) << flags;
+  }
 }
 
 TEST_F(DocumentSave, EditsOfEveryKindNeedASaveAndASaveClearsThat) {
