@@ -17,9 +17,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 
 #include "CosInternal.h"
@@ -55,13 +57,25 @@ class ReplacementFile {
       // Renaming would replace a file its owner made read-only.
       if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) Fail(kErrFileReadOnly);
       mode_ = existing.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode_ = 0666 & ~mask;
+      // A link stays a link: the file it names is the one replaced, and the
+      // new file is made beside that one, on its file system.
+      if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+      }
     }
-    temp_ = target + ".kestrel-XXXXXX";
-    const int fd = ::mkstemp(temp_.data());
+    // A new target gets the mode the umask leaves of 0666, from open itself:
+    // reading the umask means setting it, which races with other threads.
+    const mode_t create = mode_ != 0 ? 0600 : 0666;
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, ".kestrel-%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+      temp_ = target_ + suffix;
+      fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create);
+      if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) Fail(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileOpen);
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
@@ -84,7 +98,8 @@ class ReplacementFile {
   void Commit() {
     std::FILE* file = file_;
     file_ = nullptr;
-    const bool written = std::fflush(file) == 0 && ::fchmod(::fileno(file), mode_) == 0 && ::fsync(::fileno(file)) == 0;
+    const bool written = std::fflush(file) == 0 && (mode_ == 0 || ::fchmod(::fileno(file), mode_) == 0) &&
+                         ::fsync(::fileno(file)) == 0;
     if (std::fclose(file) != 0 || !written) Fail(kErrFileWrite);
     if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(kErrFileWrite);
     committed_ = true;
@@ -94,7 +109,7 @@ class ReplacementFile {
   std::string target_;
   std::string temp_;
   std::FILE* file_ = nullptr;
-  mode_t mode_ = 0644;
+  mode_t mode_ = 0;  // the existing target's, to be kept; 0 for a new one
   bool committed_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -291,6 +292,36 @@ TEST_F(DocumentSave, AFailedSaveLeavesTheTargetAndTheDocumentAsTheyWere) {
   EXPECT_EQ(*doc->Impl()->fileName, Wide(in));
   Save(doc, 1, dir.File("fine.pdf"));  // still open and usable
   EXPECT_TRUE(host::NoPending());
+}
+
+TEST_F(DocumentSave, ASaveThroughALinkReplacesTheFileItNames) {
+  namespace fs = std::filesystem;
+  const std::string real = Pdf("real.pdf", 1);
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string link = dir.File("link.pdf");
+  fs::create_symlink(real, link);
+  CDocument* doc = Open(Pdf("in.pdf", 2));
+  Mark(doc, 21);
+  Save(doc, 1, link);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Inspect(real).mark, 21);
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // The document is now of the link's file, and an update goes there too.
+  Mark(doc, 22);
+  Save(doc, 0, link);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(Inspect(real).mark, 22);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"in.pdf", "link.pdf", "real.pdf"}));
+
+  // A new file has the mode the umask leaves.
+  const mode_t mask = ::umask(027);
+  Save(doc, 1, dir.File("new.pdf"));
+  ::umask(mask);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(fs::status(dir.File("new.pdf")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 TEST_F(DocumentSave, TheMonitorHearsTheSave) {
