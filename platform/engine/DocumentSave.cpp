@@ -258,7 +258,11 @@ std::string UpdateSection(cos::CosDocument& doc, const std::string& original, lo
   for (const char* key : {"/Root", "/Info", "/ID"}) {
     if (current.hasKey(key)) trailer.replaceKey(key, current.getKey(key));
   }
-  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(highest + 1));
+  // An update may add entries to the table but never drop any: the file's
+  // own table may list free entries past its last object.
+  long long size = highest + 1;
+  if (current.getKey("/Size").isInteger()) size = std::max(size, current.getKey("/Size").getIntValue());
+  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
   trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
   out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
   return out;

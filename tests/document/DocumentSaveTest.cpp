@@ -217,6 +217,63 @@ TEST_F(DocumentSave, AnUpdateKeepsTheOriginalBytesAndReadsBackClean) {
   EXPECT_EQ(Inspect(in).mark, 4);
 }
 
+// A file whose table lists more entries than it has objects (free ones at
+// its end), with a page of generation 2.
+std::string SparseFile() {
+  const std::vector<std::string> objects = {
+      "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+      "2 0 obj\n<< /Type /Pages /Kids [3 2 R] /Count 1 >>\nendobj\n",
+      "3 2 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>\nendobj\n",
+  };
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> at;
+  for (const std::string& object : objects) {
+    at.push_back(out.size());
+    out += object;
+  }
+  const std::size_t table = out.size();
+  out += "xref\n0 9\n0000000000 65535 f\r\n";
+  const int generations[] = {0, 0, 2};
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu %05d n\r\n", at[i], generations[i]);
+    out += entry;
+  }
+  for (int i = 4; i < 9; ++i) out += "0000000000 00001 f\r\n";
+  out += "trailer\n<< /Size 9 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  return out;
+}
+
+// The /Size of a file's last trailer.
+long long LastTrailerSize(const std::string& bytes) {
+  const std::size_t at = bytes.find("/Size", bytes.rfind("trailer"));
+  return at == std::string::npos ? -1 : std::atoll(bytes.c_str() + at + 5);
+}
+
+TEST_F(DocumentSave, AnUpdateNeverShrinksTheTable) {
+  const std::string in = dir.File("sparse.pdf");
+  testpdf::Store(in, SparseFile());
+  CDocument* doc = Open(in);
+  Mark(doc, 6);
+  Save(doc, 0, in);
+  ASSERT_TRUE(host::NoPending());
+  const Found found = Inspect(in);
+  EXPECT_EQ(found.mark, 6);
+  EXPECT_EQ(found.pages, 1);
+  EXPECT_TRUE(found.clean);
+  EXPECT_EQ(LastTrailerSize(testpdf::Read(in)), 9);
+  // And one that adds an object.
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    Cos::DictPutByText(Cos::DocGetRoot(cos), "Extra", Cos::NewDict(cos, 1, 1));
+  }
+  Save(doc, 0, in);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_GE(LastTrailerSize(testpdf::Read(in)), 9);
+  EXPECT_TRUE(Inspect(in).clean);
+}
+
 TEST_F(DocumentSave, FullSavesWithObjectStreamsAndLinearizationReadBack) {
   CDocument* doc = Open(Pdf("in.pdf", 4));
   Mark(doc, 5);
