@@ -283,6 +283,33 @@ TEST_F(DocumentSecurity, AnEngineErrorOfARequestWithAPasswordHasNoTitle) {
 }
 
 // Through the library's own save.
+// An update cannot be appended to an encrypted file, nor change its
+// security: such a save rewrites the document's own file.
+TEST_F(DocumentSecurity, SavesOfAnEncryptedDocumentWithoutTheFullBitRewriteIt) {
+  const std::string source = Encrypted("source.pdf");
+  CDocument* doc = Open(source, "owner");
+  ASSERT_NE(doc, nullptr);
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    kestrel::engine::Cos::DictPutByText(kestrel::engine::Cos::DocGetRoot(cos), "Kestrel",
+                                         kestrel::engine::Cos::NewInteger(cos, 0, 1));
+  }
+  const host::Bstr path(Wide(source));
+  CSharp_Document_Save__SWIG_0(doc, 0, path);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(Inspect(source, "user").opened);
+  EXPECT_FALSE(Inspect(source, "").opened);
+
+  Secure(doc, kPrintAndCopy, "new owner", "new user", 1);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Save__SWIG_0(doc, 0, path);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(Inspect(source, "new user").opened);
+  EXPECT_FALSE(Inspect(source, "user").opened);
+  EXPECT_EQ(Inspect(source, "new user").R, 5);
+}
+
 TEST_F(DocumentSecurity, SavedSecurityAndItsRemovalReopenAsSet) {
   CDocument* doc = New();
   Secure(doc, kPrintAndCopy, "owner", "user", 2);
