@@ -133,7 +133,7 @@ PDDoc Authorize(PDDoc handle, PDAuthProc auth, void* data) {
     }
     return handle;
   }
-  const bool locked = cos::Run([&] { return GetDocument(handle).cos == nullptr; });
+  const bool locked = cos::Run([&] { return LiveDocument(handle).cos == nullptr; });
   if (locked) {
     slots::PDModel::CloseDocument(handle);
     Raise(kErrNeedPassword);

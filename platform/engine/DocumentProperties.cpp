@@ -135,7 +135,7 @@ namespace slots::PDModel {
 
 void SetDocumentFlags(PDDoc doc, ASUns32 mask) {
   cos::Run([&] {
-    Document& document = GetDocument(doc);
+    Document& document = LiveDocument(doc);
     if ((mask & ~kDocSettableFlags) != 0) Fail(kErrBadParameter);
     document.flags |= mask;
   });
@@ -143,7 +143,7 @@ void SetDocumentFlags(PDDoc doc, ASUns32 mask) {
 
 void ClearDocumentFlags(PDDoc doc, ASUns32 mask) {
   cos::Run([&] {
-    Document& document = GetDocument(doc);
+    Document& document = LiveDocument(doc);
     if ((mask & ~kDocSettableFlags) != 0) Fail(kErrBadParameter);
     document.flags &= ~mask;
   });

@@ -312,7 +312,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   std::string target;
   std::optional<ReplacementFile> file;
   cos::Run([&] {
-    Document& document = GetDocument(doc);
+    Document& document = LiveDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();

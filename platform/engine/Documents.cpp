@@ -15,12 +15,6 @@ HandleRegistry<Document, PDDoc>& Registry() {
   return registry;
 }
 
-Document& LiveDocument(PDDoc doc) {
-  Document* document = Registry().Find(doc);
-  if (document == nullptr) cos::Fail(kErrBadParameter);
-  return *document;
-}
-
 // Gives one reference back; the last one closes the document, its Cos
 // document and every handle of it.
 void DropReference(PDDoc doc) {
@@ -38,6 +32,12 @@ void DropReference(PDDoc doc) {
 Document& GetDocument(PDDoc doc) {
   Document* document = Registry().Find(doc);
   if (document == nullptr) Raise(kErrBadParameter);
+  return *document;
+}
+
+Document& LiveDocument(PDDoc doc) {
+  Document* document = Registry().Find(doc);
+  if (document == nullptr) cos::Fail(kErrBadParameter);
   return *document;
 }
 

@@ -64,7 +64,11 @@ struct Document {
 };
 
 // The live document of a handle; raises kErrBadParameter for a dead one.
+// Not inside cos::Run: a raise there would reach the frame's handler under
+// the lock and come out of Run as a Cos failure; use LiveDocument there.
 Document& GetDocument(PDDoc doc);
+// The same inside cos::Run: fails with kErrBadParameter for a dead handle.
+Document& LiveDocument(PDDoc doc);
 // The live document of a handle, or null; raises nothing.
 Document* FindDocument(PDDoc doc);
 

@@ -484,6 +484,33 @@ TEST_F(DocumentSave, EditsOfEveryKindNeedASaveAndASaveClearsThat) {
   }
 }
 
+// A dead handle is the engine's bad parameter, whichever slot it reaches.
+TEST_F(DocumentSave, ADeadDocumentHandleIsABadParameter) {
+  CDocument* doc = New();
+  const kestrel::PDDoc dead = doc->GetPDDoc();
+  CSharp_Document_Close(doc);
+  ASSERT_TRUE(host::NoPending());
+  const std::vector<std::function<void()>> calls = {
+      [&] {
+        kestrel::PDSaveRecord record{};
+        record.size = sizeof record;
+        kestrel::engine::PDModel::SaveDocument(dead, &record);
+      },
+      [&] { kestrel::engine::PDModel::SetDocumentFlags(dead, 1); },
+      [&] { kestrel::engine::PDModel::ClearDocumentFlags(dead, 1); },
+  };
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    std::int32_t code = 0;
+    try {
+      kestrel::EngineExceptionFrame frame;
+      calls[i]();
+    } catch (const QM::Framework::KestrelLibraryError& e) {
+      code = e.errorCode;
+    }
+    EXPECT_EQ(code, kestrel::kErrBadParameter) << i;
+  }
+}
+
 TEST_F(DocumentSave, ArgumentsAreChecked) {
   CDocument* doc = New();
   CSharp_Document_Save__SWIG_0(doc, 1, nullptr);
