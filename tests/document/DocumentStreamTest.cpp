@@ -181,4 +181,32 @@ TEST_F(DocumentStream, AFailingStreamFailsTheSave) {
   EXPECT_NE(doc->GetPDDoc(), nullptr);
 }
 
+TEST_F(DocumentStream, AFailedStreamSaveLeavesTheDocumentOfItsFile) {
+  testpdf::TempDir dir;
+  const std::string in = dir.File("in.pdf");
+  testpdf::Write(in, testpdf::Spec::Pages(2));
+  const host::Bstr path(Wide(in));
+  CSharp_new_Document__SWIG_1(path);
+  CDocument* doc = Taken();
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    Cos::DictPutByText(Cos::DocGetRoot(cos), "Kestrel", Cos::NewInteger(cos, 0, 4));
+  }
+  MemoryStream out;
+  out.failWrites = true;
+  CSharp_Document_Save__SWIG_5(doc, 0x4001, out.stream);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrFileWrite);
+  {
+    kestrel::EngineExceptionFrame frame;
+    EXPECT_NE(kestrel::engine::PDModel::GetDocumentFlags(doc->GetPDDoc()) & kestrel::kDocNeedsSave, 0u);
+  }
+  // Still of its file: an update goes there.
+  CSharp_Document_Save__SWIG_0(doc, 0, path);
+  EXPECT_TRUE(host::NoPending());
+  QPDF pdf;
+  pdf.processFile(in.c_str());
+  EXPECT_EQ(pdf.getRoot().getKey("/Kestrel").getIntValue(), 4);
+}
+
 }  // namespace
