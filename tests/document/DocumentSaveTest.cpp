@@ -294,6 +294,40 @@ TEST_F(DocumentSave, FullSavesWithObjectStreamsAndLinearizationReadBack) {
   EXPECT_TRUE(linear.isLinearized());
 }
 
+// Updates of files whose tables are streams, whose objects sit in object
+// streams, or that are linearized.
+TEST_F(DocumentSave, UpdatesFollowEveryKindOfTable) {
+  CDocument* source = Open(Pdf("in.pdf", 4));
+  for (const int flags : {0x1 | 0x10, 0x1 | 0x4}) {
+    const std::string file = dir.File("kind" + std::to_string(flags) + ".pdf");
+    Save(source, flags, file);
+    ASSERT_TRUE(host::NoPending()) << flags;
+    const std::string before = testpdf::Read(file);
+    CDocument* doc = Open(file);
+    Mark(doc, flags);
+    {
+      kestrel::EngineExceptionFrame frame;
+      const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+      // A page dictionary of the file changes too (in an object stream when there are some).
+      const kestrel::CosObj kids = Cos::DictGetByText(Cos::DictGetByText(Cos::DocGetRoot(cos), "Pages"), "Kids");
+      Cos::DictPutByText(Cos::ArrayGet(kids, 1), "Kestrel", Cos::NewInteger(cos, 0, 1));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending()) << flags;
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.substr(0, before.size()), before) << flags;
+    const Found found = Inspect(file);
+    EXPECT_EQ(found.mark, flags);
+    EXPECT_EQ(found.pages, 4);
+    EXPECT_TRUE(found.clean) << flags;
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    QPDFObjectHandle page = pdf.getAllPages().at(1);
+    EXPECT_EQ(page.getKey("/Kestrel").getIntValue(), 1) << flags;
+    CSharp_Document_Close(doc);
+  }
+}
+
 TEST_F(DocumentSave, ASaveOverItsOwnFileWorks) {
   const std::string in = Pdf("in.pdf", 2);
   CDocument* doc = Open(in);
