@@ -303,9 +303,22 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   const bool custom = r.fs != nullptr;
   if (custom && r.target == nullptr) Raise(kErrBadParameter);
   Begin(r);
+  // The monitor's operation ends also when the save fails; a failure of
+  // the client's code there cannot be reported over the save's own.
   struct Ending {
     const PDSaveRecord& record;
-    ~Ending() { End(record); }
+    bool ended = false;
+    ~Ending() {
+      if (ended) return;
+      try {
+        End(record);
+      } catch (...) {
+      }
+    }
+    void Now() {
+      ended = true;
+      End(record);
+    }
   } ending{r};
   std::string bytes;
   bool full = (r.flags & kSaveFull) != 0;
@@ -357,11 +370,9 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     return 0;
   });
-  if (r.flags & kSaveCopy) return;
-
   // The document is now of what was just written, unless the client's code
   // closed it meanwhile.
-  cos::Run([&] {
+  if (!(r.flags & kSaveCopy)) cos::Run([&] {
     Document* document = FindDocument(doc);
     if (document == nullptr || document->cos == nullptr) return;
     if (custom) {
@@ -388,6 +399,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     if (r.major != 0) SetDocumentVersion(*document, r.major, r.minor);
   });
+  ending.Now();
 }
 
 }  // namespace slots::PDModel

@@ -490,6 +490,25 @@ TEST_F(DocumentSave, TheMonitorMayUseTheEngineWhileTheSaveRuns) {
   }
 }
 
+// A failure of the monitor's own code reaches the caller, also when the
+// save failed before it.
+TEST_F(DocumentSave, AFailingMonitorFailsTheSaveAndNothingElse) {
+  CDocument* doc = Open(Pdf("in.pdf", 2));
+  struct Failing : kestrel::CProgressMonitor {
+    void EndOperation() override { throw std::runtime_error("the monitor failed"); }
+  } monitor;
+  const host::Bstr path(Wide(dir.File("out.pdf")));
+  CSharp_Document_Save__SWIG_1(doc, 1, path, &monitor, nullptr);
+  host::ExpectPending(Kind::Application, "the monitor failed");
+  struct Cancel : kestrel::CCancelProc {
+    bool Call() override { return true; }
+  } cancel;
+  CSharp_Document_Save__SWIG_1(doc, 1, path, &monitor, &cancel);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrSaveCancelled);
+  CSharp_Document_Save__SWIG_1(doc, 1, path, nullptr, nullptr);
+  EXPECT_TRUE(host::NoPending());
+}
+
 TEST_F(DocumentSave, EditsOfEveryKindNeedASaveAndASaveClearsThat) {
   const std::string in = Pdf("in.pdf");
   CDocument* doc = Open(in);
