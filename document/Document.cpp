@@ -66,12 +66,21 @@ void CDocumentImpl::OnDispose() {
     }
     const PDDoc doc = pdDoc_;
     pdDoc_ = nullptr;
-    engine::PDModel::CloseDocument(doc);
-    if (engineFile != nullptr) {
-      const ASFile file = engineFile;
-      engineFile = nullptr;
-      engine::OrbiSupport::FileClose(file);
+    const ASFile file = engineFile;
+    engineFile = nullptr;
+    try {
+      engine::PDModel::CloseDocument(doc);
+    } catch (...) {
+      // The file goes all the same; the document's failure is the one reported.
+      if (file != nullptr) {
+        try {
+          engine::OrbiSupport::FileClose(file);
+        } catch (...) {
+        }
+      }
+      throw;
     }
+    if (file != nullptr) engine::OrbiSupport::FileClose(file);
   }
   password.reset();
   if (missing) throw QM::Framework::InternalError("Document not found in known documents");

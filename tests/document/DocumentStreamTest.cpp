@@ -90,6 +90,22 @@ TEST_F(DocumentStream, AStreamOpenSeesWhatAPathOpenSees) {
   EXPECT_EQ(kestrel::test::LiveFiles(), files);
 }
 
+TEST_F(DocumentStream, TheStreamsFileIsClosedAlsoWhenClosingTheDocumentFails) {
+  const std::string file = dir.File("two.pdf");
+  testpdf::Write(file, testpdf::Spec::Pages(2));
+  MemoryStream stream(testpdf::Read(file));
+  CDocument* doc = OpenStream(stream);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(kestrel::test::LiveFiles(), files + 1);
+  const kestrel::PDDoc handle = doc->GetPDDoc();
+  kestrel::test::RaiseAtNextCall("PDModel", 0x11c, kestrel::kErrNoMemory);
+  CSharp_Document_Close(doc);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrNoMemory);
+  EXPECT_EQ(kestrel::test::LiveFiles(), files);
+  kestrel::EngineExceptionFrame frame;
+  kestrel::engine::PDModel::CloseDocument(handle);  // what the failed close left
+}
+
 TEST_F(DocumentStream, PasswordsAndBadBytesOnAStream) {
   const std::string file = dir.File("locked.pdf");
   testpdf::Spec spec;
