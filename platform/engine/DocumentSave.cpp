@@ -324,6 +324,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   bool full = (r.flags & kSaveFull) != 0;
   std::string target;
   std::optional<ReplacementFile> file;
+  ASUns32 unsaved = 0;
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
@@ -354,9 +355,25 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       bytes = UpdateSection(cosDoc, original, previous, original.size());
       bytes.insert(0, original);
     }
+    // What is made now is saved: an edit while the bytes are written (by the
+    // client's code) marks the document again. A failed write restores this.
+    if (!(r.flags & kSaveCopy)) {
+      unsaved = document.flags & (kDocNeedsSave | kDocIsModified);
+      document.flags &= ~unsaved;
+    }
   });
 
   const Progress progress(r);
+  struct Restore {
+    PDDoc doc;
+    const ASUns32& unsaved;
+    bool written = false;
+    ~Restore() {
+      if (written || unsaved == 0) return;
+      std::lock_guard<std::recursive_mutex> lock(cos::LayerMutex());
+      if (Document* document = FindDocument(doc)) document->flags |= unsaved;
+    }
+  } restore{doc, unsaved};
   files::Guard([&] {
     if (file) {
       WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); });
@@ -370,6 +387,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     return 0;
   });
+  restore.written = true;
   // The document is now of what was just written, unless the client's code
   // closed it meanwhile.
   if (!(r.flags & kSaveCopy)) cos::Run([&] {
@@ -387,7 +405,6 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     document->repair = false;
     // A rewrite numbers objects its own way; an update keeps the numbers.
     document->updatable = !full;
-    document->flags &= ~(kDocNeedsSave | kDocIsModified);
     if (full) {
       document->flags &= ~kDocRequiresFullSave;
       if (r.flags & kSaveLinearize) {

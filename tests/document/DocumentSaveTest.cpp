@@ -488,6 +488,34 @@ TEST_F(DocumentSave, TheMonitorMayUseTheEngineWhileTheSaveRuns) {
     host::TakePending();  // the closed document may fail its after-save step
     EXPECT_EQ(Inspect(flags ? out : in).mark, 8) << flags;
   }
+  for (const int flags : {0, 1}) {
+    // An edit made while the save writes is not in what it wrote: the
+    // document still needs a save, and the next one has it.
+    CDocument* doc = Open(in);
+    Mark(doc, 30);
+    struct EditIt : kestrel::CCancelProc {
+      bool Call() override {
+        if (doc != nullptr) Mark(std::exchange(doc, nullptr), 31);
+        return false;
+      }
+      CDocument* doc = nullptr;
+    } cancel;
+    cancel.doc = doc;
+    const std::string out = dir.File("edited" + std::to_string(flags) + ".pdf");
+    const host::Bstr path(Wide(out));
+    CSharp_Document_Save__SWIG_1(doc, flags, path, nullptr, &cancel);
+    ASSERT_TRUE(host::NoPending());
+    const std::string written = flags ? out : in;
+    EXPECT_EQ(Inspect(written).mark, 30) << flags;
+    {
+      kestrel::EngineExceptionFrame frame;
+      EXPECT_NE(kestrel::engine::PDModel::GetDocumentFlags(doc->GetPDDoc()) & kestrel::kDocNeedsSave, 0u) << flags;
+    }
+    CSharp_Document_Save__SWIG_0(doc, 0, path);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(Inspect(written).mark, 31) << flags;
+    CSharp_Document_Close(doc);
+  }
 }
 
 // A failure of the monitor's own code reaches the caller, also when the
