@@ -379,9 +379,12 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); });
       file->Commit();
     } else {
+      // Such a file cannot be put back: the cancel procedure is asked before
+      // anything is written to it.
+      progress.Report(100);
       ASFile out = files::Open(r.fs, static_cast<ASPathName>(r.target), kFileWrite | kFileCreate);
       files::Closer closer(out);
-      WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { files::Write(out, data, n); });
+      files::Write(out, bytes.data(), bytes.size());
       files::Flush(out);
       closer.Close();
     }

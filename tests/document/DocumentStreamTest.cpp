@@ -197,6 +197,27 @@ TEST_F(DocumentStream, AFailingStreamFailsTheSave) {
   EXPECT_NE(doc->GetPDDoc(), nullptr);
 }
 
+TEST_F(DocumentStream, ACancelledStreamSaveWritesNothing) {
+  CSharp_new_Document__SWIG_0();
+  CDocument* doc = Taken();
+  {
+    // Enough to be written in more than one piece.
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    const kestrel::CosObj root = Cos::DocGetRoot(cos);
+    for (int i = 0; i < 20000; ++i) {
+      Cos::DictPutByText(root, ("K" + std::to_string(i)).c_str(), Cos::NewInteger(cos, 1, i));
+    }
+  }
+  struct Cancel : kestrel::CCancelProc {
+    bool Call() override { return true; }
+  } cancel;
+  MemoryStream out;
+  CSharp_Document_Save__SWIG_4(doc, 0x4001, out.stream, nullptr, &cancel);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrSaveCancelled);
+  EXPECT_TRUE(out.data.empty());
+}
+
 TEST_F(DocumentStream, AFailedStreamSaveLeavesTheDocumentOfItsFile) {
   testpdf::TempDir dir;
   const std::string in = dir.File("in.pdf");
