@@ -24,7 +24,7 @@ const std::string& FileOf(int pages) {
   auto found = files.find(pages);
   if (found != files.end()) return found->second;
   const std::string file = dir.File(std::to_string(pages) + ".pdf");
-  testpdf::Write(file, testpdf::Spec::Pages(pages));
+  testpdf::Write(file, testpdf::Layout::Pages(pages));
   return files.emplace(pages, file).first->second;
 }
 
@@ -56,10 +56,10 @@ BENCHMARK(QpdfOpen)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 const std::string& LargeFile() {
   static testpdf::TempDir dir;
   static const std::string file = [] {
-    testpdf::Spec spec = testpdf::Spec::Pages(3000);
-    spec.content = true;
+    testpdf::Layout layout = testpdf::Layout::Pages(3000);
+    layout.content = true;
     const std::string name = dir.File("large.pdf");
-    testpdf::Write(name, spec);
+    testpdf::Write(name, layout);
     return name;
   }();
   return file;

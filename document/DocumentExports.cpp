@@ -31,17 +31,12 @@ KESTREL_EXPORT int CSharp_new_Document__SWIG_2(win::BSTR path, win::BSTR passwor
 
 namespace {
 
-// Opens the engine file of a .NET stream. Its failure reaches .NET as a
-// plain application error, not as a library exception.
+// Opens the engine file of a .NET stream; a failure is a library error.
 ASFile OpenStreamFile(CDotNetStreamFile* stream) {
   ASFile file = nullptr;
-  try {
-    const ASErrorCode code = engine::OrbiSupport::FileSysOpenFile(
-        GetStreamFileSystem(), reinterpret_cast<ASPathName>(stream), 0, &file);
-    if (code != 0) throw QM::Framework::KestrelLibraryError(code, u"", u"", u"");
-  } catch (const QM::Framework::KestrelLibraryError& e) {
-    throw std::runtime_error(e.what());
-  }
+  const ASErrorCode code = engine::OrbiSupport::FileSysOpenFile(GetStreamFileSystem(),
+                                                                reinterpret_cast<ASPathName>(stream), 0, &file);
+  if (code != 0) throw QM::Framework::KestrelLibraryError(code, u"", u"", u"");
   return file;
 }
 
@@ -50,7 +45,12 @@ ASFile OpenStreamFile(CDotNetStreamFile* stream) {
 template <class Make>
 int NewStreamDocument(CDotNetStreamFile* stream, std::initializer_list<frame::Check> checks, Make make) {
   ASFile file = nullptr;
-  frame::Standard(checks, [&] { file = OpenStreamFile(stream); });
+  // Its own catch path has no library clause: a failure to open the stream
+  // reaches .NET as an application error with the library error's text.
+  frame::Library(checks, [&] {
+    EngineExceptionFrame engineFrame;
+    file = OpenStreamFile(stream);
+  });
   if (file == nullptr) return 0;
   bool taken = false;
   const int result = frame::Standard(

@@ -32,59 +32,50 @@ void CheckOpenStatus(std::int16_t status, const std::string& prefix) {
   }
 }
 
+// The outcome of an open with a password: the open's own engine error
+// first, then one the callback kept (both titled), then a refusing answer
+// (its message after prefix). A refused document is closed before its
+// error is raised.
+PDDoc Authorized(PDDoc doc, ASErrorCode code, const OpenAuthorization& auth, const std::u16string& title,
+                 const std::string& prefix) {
+  if (code != 0) RaiseDocumentError(code, title);
+  EngineHandleGuard<PDDoc> opened(&CloseEngineDocument, doc);
+  if (auth.errorCode != 0) RaiseDocumentError(auth.errorCode, title);
+  CheckOpenStatus(auth.status, prefix);
+  opened.Dismiss();
+  return doc;
+}
+
 PDDoc OpenPath(const std::u16string& path) {
   PDDoc doc = nullptr;
-  ASErrorCode code = 0;
-  try {
-    ObjectModelEngineFrame frame;
+  const ASErrorCode code = CatchEngineError([&] {
     EnginePathName name(path);
     doc = engine::PDModel::OpenDocument(name.Get(), nullptr, nullptr, 1);
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    code = engine::Core::GetErrorCode();
-  }
+  });
   if (code != 0) RaiseDocumentError(code, path);
   return doc;
 }
 
 PDDoc OpenPathWithPassword(const std::u16string& path, OpenAuthorization& auth, bool flag) {
   PDDoc doc = nullptr;
-  ASErrorCode code = 0;
-  try {
-    ObjectModelEngineFrame frame;
+  const ASErrorCode code = CatchEngineError([&] {
     EnginePathName name(path);
     const ASCallback callback =
         engine::Core::MakeCallback(nullptr, reinterpret_cast<void*>(&OpenAuthorizationCallback));
     const ASFileSys fs = engine::OrbiSupport::DefaultFileSys();
     doc = engine::PDModel::OpenDocumentWithAuth(name.Get(), fs, callback, &auth, flag ? 1 : 0);
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    code = engine::Core::GetErrorCode();
-  }
-  if (code != 0) RaiseDocumentError(code, path);
-  // A document the request refused is closed before its error is raised.
-  EngineHandleGuard<PDDoc> opened(&CloseEngineDocument, doc);
-  if (auth.errorCode != 0) RaiseDocumentError(auth.errorCode, path);
-  CheckOpenStatus(auth.status, ToNarrowString(path) + ": ");
-  opened.Dismiss();
-  return doc;
+  });
+  return Authorized(doc, code, auth, path, ToNarrowString(path) + ": ");
 }
 
 PDDoc OpenFileWithPassword(ASFile file, OpenAuthorization& auth, bool flag) {
   PDDoc doc = nullptr;
-  ASErrorCode code = 0;
-  try {
-    ObjectModelEngineFrame frame;
+  const ASErrorCode code = CatchEngineError([&] {
     const ASCallback callback =
         engine::Core::MakeCallback(nullptr, reinterpret_cast<void*>(&OpenAuthorizationCallback));
     doc = engine::PDModel::OpenDocumentFromFileWithAuth(file, callback, &auth, flag ? 1 : 0);
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    code = engine::Core::GetErrorCode();
-  }
-  if (code != 0) RaiseDocumentError(code, u"Error opening document");
-  EngineHandleGuard<PDDoc> opened(&CloseEngineDocument, doc);
-  if (auth.errorCode != 0) RaiseDocumentError(auth.errorCode, u"Error opening document");
-  CheckOpenStatus(auth.status, "");
-  opened.Dismiss();
-  return doc;
+  });
+  return Authorized(doc, code, auth, u"Error opening document", "");
 }
 
 }  // namespace
@@ -93,14 +84,11 @@ ASBool OpenAuthorizationCallback(PDDoc doc, void* data) {
   auto& record = *static_cast<OpenAuthorization*>(data);
   record.status = 0;
   record.errorCode = 0;
-  try {
-    ObjectModelEngineFrame frame;
+  record.errorCode = CatchEngineError([&] {
     record.status = static_cast<std::int16_t>(
         engine::PDModel::PermRequest(doc, 1, record.operation, const_cast<char*>(record.password.c_str())));
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    record.errorCode = engine::Core::GetErrorCode();
-    return 0xFFFF;
-  }
+  });
+  if (record.errorCode != 0) return 0xFFFF;
   return record.status == 0 ? 1 : 0;
 }
 

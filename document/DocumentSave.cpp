@@ -68,9 +68,7 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
   const bool closeAfterSave = (word & kCloseAfterSave) != 0;
   const bool bit15 = (word & kBit15) != 0;
   word &= ~(kCloseAfterSave | kBit15);
-  ASErrorCode code = 0;
-  try {
-    ObjectModelEngineFrame frame;
+  const ASErrorCode code = CatchEngineError([&] {
     if (!(word & kSkipFonts)) CompleteFontsForSave();
     EnginePathName name(path);
     SaveRequest request;
@@ -83,9 +81,7 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
     PendingMajorVersion = -1;
     PendingMinorVersion = -1;
     if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    code = engine::Core::GetErrorCode();
-  }
+  });
   if (code != 0) RaiseDocumentError(code, path);
   if (word & kFull) Impl()->fileName = boost::make_shared<UTF16String>(path);
   if (closeAfterSave) Close();
@@ -112,9 +108,7 @@ void CDocument::Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fi
   auto word = static_cast<std::uint32_t>(flags);
   const bool closeAfterSave = (word & kCloseAfterSave) != 0;
   const bool bit15 = (word & kBit15) != 0;
-  ASErrorCode code = 0;
-  try {
-    ObjectModelEngineFrame frame;
+  const ASErrorCode code = CatchEngineError([&] {
     if (!(word & kSkipFonts)) CompleteFontsForSave();
     word &= ~(kCloseAfterSave | kBit15);
     // A stream is written whole unless the document goes with it.
@@ -129,9 +123,7 @@ void CDocument::Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fi
     PendingMajorVersion = -1;
     PendingMinorVersion = -1;
     if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    code = engine::Core::GetErrorCode();
-  }
+  });
   if (code != 0) RaiseDocumentError(code, u"Saving to stream failed.");
   if (closeAfterSave) Close();
 }

@@ -10,7 +10,7 @@ namespace kestrel {
 EnginePathName::EnginePathName(const std::u16string& fileName) {
   if (fileName.empty()) throw std::runtime_error("empty file name");
   const ASAtom type = engine::Core::AtomFromString("WinUnicodePath");
-  path_ = engine::OrbiSupport::PathFromSpec(nullptr, type, fileName.c_str(), nullptr);
+  path_ = engine::OrbiSupport::PathFromText(nullptr, type, fileName.c_str(), nullptr);
 }
 
 EnginePathName::~EnginePathName() {
@@ -44,7 +44,7 @@ std::u16string PathNameToWideString(ASPathName path) {
 
 ASPathName MakeCStringPathName(const std::string& text) {
   const ASAtom type = engine::Core::AtomFromString("Cstring");
-  return engine::OrbiSupport::PathFromSpec(nullptr, type, text.c_str(), nullptr);
+  return engine::OrbiSupport::PathFromText(nullptr, type, text.c_str(), nullptr);
 }
 
 }  // namespace kestrel

@@ -58,14 +58,24 @@ void SetPendingLibraryException(const QM::Framework::KestrelLibraryError& error)
 // For whatever no handler took, and for non-standard exceptions.
 void ReportUnexpected() noexcept;
 
-// The handlers of the standard frame, in their order.
-template <class F>
-bool WithStandardHandlers(F&& f) {
+// The handlers of the standard frame, in their order. Without the library
+// clause (the library variant: an engine start failure reaches .NET as an
+// application exception with its text) a KestrelLibraryError is handled as
+// the runtime error it also is.
+template <bool kLibraryClause, class F>
+bool WithHandlers(F&& f) {
   try {
-    f();
+    if constexpr (kLibraryClause) {
+      try {
+        f();
+      } catch (const QM::Framework::KestrelLibraryError& e) {
+        SetPendingLibraryException(e);
+        return false;
+      }
+    } else {
+      f();
+    }
     return true;
-  } catch (const QM::Framework::KestrelLibraryError& e) {
-    SetPendingLibraryException(e);
   } catch (const std::invalid_argument& e) {
     RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
   } catch (const std::domain_error& e) {
@@ -84,29 +94,14 @@ bool WithStandardHandlers(F&& f) {
   return false;
 }
 
-// The library variant: an engine start failure reaches .NET as an
-// application exception with its text.
+template <class F>
+bool WithStandardHandlers(F&& f) {
+  return WithHandlers<true>(std::forward<F>(f));
+}
+
 template <class F>
 bool WithLibraryHandlers(F&& f) {
-  try {
-    f();
-    return true;
-  } catch (const std::invalid_argument& e) {
-    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
-  } catch (const std::domain_error& e) {
-    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, e.what(), nullptr);
-  } catch (const std::overflow_error& e) {
-    RaiseException(ExceptionCode::Overflow, e.what());
-  } catch (const std::out_of_range& e) {
-    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
-  } catch (const std::length_error& e) {
-    RaiseException(ExceptionCode::IndexOutOfRange, e.what());
-  } catch (const std::runtime_error& e) {
-    RaiseException(ExceptionCode::Application, e.what());
-  } catch (const std::exception& e) {
-    RaiseException(ExceptionCode::Application, e.what());
-  }
-  return false;
+  return WithHandlers<false>(std::forward<F>(f));
 }
 
 // The vector variant: an index error names its parameter; an inconsistent

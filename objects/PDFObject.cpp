@@ -23,6 +23,8 @@ void PushEngineExceptionFrame() { engine::Core::PushExceptionFrame(0, &ThrowASEx
 
 void PopEngineExceptionFrame() { engine::Core::PopExceptionFrame(); }
 
+ASErrorCode CurrentEngineError() { return engine::Core::GetErrorCode(); }
+
 ObjectModelEngineFrame::ObjectModelEngineFrame() { PushEngineExceptionFrame(); }
 
 ObjectModelEngineFrame::~ObjectModelEngineFrame() {
@@ -174,23 +176,14 @@ boost::shared_ptr<const Container> LibraryContainer() {
 
 boost::shared_ptr<const Container> GetCosObjContainer(CosObj obj, const Container* fallback) {
   CosDoc cosDoc = nullptr;
-  try {
-    ObjectModelEngineFrame frame;
-    cosDoc = engine::Cos::ObjGetDoc(obj);
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    const ASErrorCode code = engine::Core::GetErrorCode();
-    if (code == kErrNoDocument) return LibraryContainer();
-    engine::Core::RaiseError(code);
-  }
+  ASErrorCode code = CatchEngineError([&] { cosDoc = engine::Cos::ObjGetDoc(obj); });
+  if (code == kErrNoDocument) return LibraryContainer();
+  if (code != 0) engine::Core::RaiseError(code);
 
   std::unique_ptr<CDocument> document;
-  try {
-    ObjectModelEngineFrame frame;
-    document.reset(CDocument::FindByPDDoc(engine::PDModel::GetDocFromCosDoc(cosDoc)));
-  } catch (const VKestrelException::ASExceptionInfo&) {
-    const ASErrorCode code = engine::Core::GetErrorCode();
-    if (code != kErrNoPDDoc) engine::Core::RaiseError(code);
-  }
+  code = CatchEngineError(
+      [&] { document.reset(CDocument::FindByPDDoc(engine::PDModel::GetDocFromCosDoc(cosDoc))); });
+  if (code != 0 && code != kErrNoPDDoc) engine::Core::RaiseError(code);
   if (document) return boost::shared_ptr<const Container>(document.release());
   if (fallback != nullptr) return boost::shared_ptr<const Container>(fallback, [](const Container*) {});
   return LibraryContainer();

@@ -48,6 +48,22 @@ void PushEngineExceptionFrame();
 void PopEngineExceptionFrame();
 [[noreturn]] void ThrowASExceptionInfo();
 
+// The engine's current error code, for code that caught ASExceptionInfo.
+ASErrorCode CurrentEngineError();
+
+// Runs body inside the object model's engine frame: 0, or the code of the
+// engine error that stopped it. Other exceptions pass on.
+template <class Body>
+ASErrorCode CatchEngineError(Body&& body) {
+  try {
+    ObjectModelEngineFrame frame;
+    body();
+    return 0;
+  } catch (const VKestrelException::ASExceptionInfo&) {
+    return CurrentEngineError();
+  }
+}
+
 class CPDFObjectImpl : public ContainerImpl, public Disposable {
  public:
   explicit CPDFObjectImpl(const Container& parent);

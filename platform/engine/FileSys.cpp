@@ -215,13 +215,13 @@ long LiveFileCount() { return Files().LiveCount(); }
 
 namespace slots::OrbiSupport {
 
-ASErrorCode FileSysMakePathName(ASFileSys fs, const void* spec, void*, ASPathName* result) {
+ASErrorCode FileSysMakePathName(ASFileSys fs, const void* name, void*, ASPathName* result) {
   if (fs == nullptr || result == nullptr) return kErrBadParameter;
   if (fs->size < sizeof(ASFileSysRec)) return kErrBadParameter;
-  if (spec == nullptr) return kErrBadPathName;
-  // The spec is the file system's own path name; its copy procedure says
+  if (name == nullptr) return kErrBadPathName;
+  // The name is the file system's own path name; its copy procedure says
   // what holding one more means.
-  ASPathName path = static_cast<ASPathName>(const_cast<void*>(spec));
+  ASPathName path = static_cast<ASPathName>(const_cast<void*>(name));
   *result = fs->copyPathName != nullptr ? fs->copyPathName(path) : path;
   return *result == nullptr ? kErrBadPathName : 0;
 }

@@ -73,13 +73,13 @@ const std::string& PathNameText(ASPathName path) {
 
 namespace slots::OrbiSupport {
 
-ASPathName PathFromSpec(ASFileSys fs, ASAtom specType, const void* spec, void*) {
-  if (fs != nullptr || spec == nullptr) Raise(kErrBadParameter);
+ASPathName PathFromText(ASFileSys fs, ASAtom textType, const void* text, void*) {
+  if (fs != nullptr || text == nullptr) Raise(kErrBadParameter);
   std::u16string name;
-  if (specType == Atom("WinUnicodePath")) {
-    name = static_cast<const char16_t*>(spec);
-  } else if (specType == Atom("Cstring")) {
-    name = Convert(win::CP_ACP, static_cast<const char*>(spec));
+  if (textType == Atom("WinUnicodePath")) {
+    name = static_cast<const char16_t*>(text);
+  } else if (textType == Atom("Cstring")) {
+    name = Convert(win::CP_ACP, static_cast<const char*>(text));
   } else {
     Raise(kErrUnknownPathType);
   }

@@ -34,7 +34,7 @@ ASPathName DefaultTempPath() {
   std::string path = (dir != nullptr && *dir != '\0') ? dir : "/tmp";
   if (path.back() != '/') path += '/';
   path += "kestrel";
-  return slots::OrbiSupport::PathFromSpec(nullptr, Atom("Cstring"), path.c_str(), nullptr);
+  return slots::OrbiSupport::PathFromText(nullptr, Atom("Cstring"), path.c_str(), nullptr);
 }
 
 std::u16string Copy(const char16_t* text) { return text == nullptr ? std::u16string() : std::u16string(text); }

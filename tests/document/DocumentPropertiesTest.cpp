@@ -412,11 +412,11 @@ TEST_F(DocumentProperties, PermissionFlagsAreTheEncryptionsWord) {
 
   for (testpdf::Security security : {testpdf::Security::kRC4_128, testpdf::Security::kAES_256}) {
     const std::string file = dir.File("secured" + std::to_string(static_cast<int>(security)) + ".pdf");
-    testpdf::Spec spec;
-    spec.security = security;
-    spec.owner = "owner";
-    spec.allowPrint = false;
-    testpdf::Write(file, spec);
+    testpdf::Layout layout;
+    layout.security = security;
+    layout.owner = "owner";
+    layout.allowPrint = false;
+    testpdf::Write(file, layout);
     QPDF check;
     check.processFile(file.c_str(), "owner");
     int revision = 0;

@@ -95,7 +95,7 @@ class DocumentSave : public ::testing::Test {
   }
   std::string Pdf(const std::string& name, int pages = 3) {
     const std::string file = dir.File(name);
-    testpdf::Write(file, testpdf::Spec::Pages(pages));
+    testpdf::Write(file, testpdf::Layout::Pages(pages));
     return file;
   }
   // The files of the folder, to see that a failed save left nothing behind.
@@ -610,7 +610,7 @@ TEST(DocumentSaveThreads, EightThreadsOpenEditAndSaveAtOnce) {
   std::vector<std::string> inputs;
   for (int t = 0; t < kThreads; ++t) {
     inputs.push_back(dir.File("in" + std::to_string(t) + ".pdf"));
-    testpdf::Write(inputs.back(), testpdf::Spec::Pages(t + 1));
+    testpdf::Write(inputs.back(), testpdf::Layout::Pages(t + 1));
   }
   std::vector<int> failures(kThreads, 0);
   std::vector<std::thread> threads;

@@ -97,12 +97,12 @@ class DocumentSecurity : public ::testing::Test {
   // An encrypted file: print allowed, modify not.
   std::string Encrypted(const std::string& name) {
     const std::string file = dir.File(name);
-    testpdf::Spec spec;
-    spec.security = testpdf::Security::kAES_256;
-    spec.user = "user";
-    spec.owner = "owner";
-    spec.allowModify = false;
-    testpdf::Write(file, spec);
+    testpdf::Layout layout;
+    layout.security = testpdf::Security::kAES_256;
+    layout.user = "user";
+    layout.owner = "owner";
+    layout.allowModify = false;
+    testpdf::Write(file, layout);
     return file;
   }
   static const kestrel::StandardSecurityRecord* Record(CDocument* doc) {

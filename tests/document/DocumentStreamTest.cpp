@@ -73,7 +73,7 @@ class DocumentStream : public ::testing::Test {
 
 TEST_F(DocumentStream, AStreamOpenSeesWhatAPathOpenSees) {
   const std::string file = dir.File("four.pdf");
-  testpdf::Write(file, testpdf::Spec::Pages(4));
+  testpdf::Write(file, testpdf::Layout::Pages(4));
   const host::Bstr path(Wide(file));
   CSharp_new_Document__SWIG_1(path);
   CDocument* fromPath = Taken();
@@ -92,7 +92,7 @@ TEST_F(DocumentStream, AStreamOpenSeesWhatAPathOpenSees) {
 
 TEST_F(DocumentStream, TheStreamsFileIsClosedAlsoWhenClosingTheDocumentFails) {
   const std::string file = dir.File("two.pdf");
-  testpdf::Write(file, testpdf::Spec::Pages(2));
+  testpdf::Write(file, testpdf::Layout::Pages(2));
   MemoryStream stream(testpdf::Read(file));
   CDocument* doc = OpenStream(stream);
   ASSERT_NE(doc, nullptr);
@@ -108,11 +108,11 @@ TEST_F(DocumentStream, TheStreamsFileIsClosedAlsoWhenClosingTheDocumentFails) {
 
 TEST_F(DocumentStream, PasswordsAndBadBytesOnAStream) {
   const std::string file = dir.File("locked.pdf");
-  testpdf::Spec spec;
-  spec.security = Security::kAES_256;
-  spec.user = "user";
-  spec.owner = "owner";
-  testpdf::Write(file, spec);
+  testpdf::Layout layout;
+  layout.security = Security::kAES_256;
+  layout.user = "user";
+  layout.owner = "owner";
+  testpdf::Write(file, layout);
   MemoryStream stream(testpdf::Read(file));
   OpenStream(stream, "wrong");
   host::ExpectPending(Kind::Application, "Invalid password. Document open request denied!");
@@ -136,11 +136,18 @@ TEST_F(DocumentStream, PasswordsAndBadBytesOnAStream) {
   EXPECT_EQ(p.code, kestrel::kErrNotPDF);
   CSharp_new_Document__SWIG_5(text.stream, nullptr, 1, 1);
   host::ExpectPending(Kind::ArgumentNull, "null string");
+
+  // A stream that cannot be opened is an application error, not a library one.
+  CSharp_new_Document__SWIG_4(nullptr);
+  p = host::TakePending().at(0);
+  EXPECT_EQ(p.kind, Kind::Application);
+  EXPECT_NE(p.message.find("Bad file name"), std::string::npos) << p.message;
+  EXPECT_TRUE(host::Proxies().empty());
 }
 
 TEST_F(DocumentStream, SavingToAStream) {
   const std::string file = dir.File("plain.pdf");
-  testpdf::Write(file, testpdf::Spec::Pages(2));
+  testpdf::Write(file, testpdf::Layout::Pages(2));
   MemoryStream input(testpdf::Read(file));
   CDocument* doc = OpenStream(input);
   ASSERT_NE(doc, nullptr);
@@ -221,7 +228,7 @@ TEST_F(DocumentStream, ACancelledStreamSaveWritesNothing) {
 TEST_F(DocumentStream, AFailedStreamSaveLeavesTheDocumentOfItsFile) {
   testpdf::TempDir dir;
   const std::string in = dir.File("in.pdf");
-  testpdf::Write(in, testpdf::Spec::Pages(2));
+  testpdf::Write(in, testpdf::Layout::Pages(2));
   const host::Bstr path(Wide(in));
   CSharp_new_Document__SWIG_1(path);
   CDocument* doc = Taken();

@@ -38,22 +38,22 @@ struct Marked {
   bool annotation = false;
 };
 
-void WriteMarked(const std::string& file, const Marked& spec) {
+void WriteMarked(const std::string& file, const Marked& layout) {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFPageDocumentHelper pages(pdf);
-  for (std::size_t i = 0; i < spec.markers.size(); ++i) {
+  for (std::size_t i = 0; i < layout.markers.size(); ++i) {
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page >>"));
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "%" + spec.markers[i] + "\n"));
-    if (!spec.inherited) page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 612 792]"));
-    if (spec.annotation && i == 0) {
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "%" + layout.markers[i] + "\n"));
+    if (!layout.inherited) page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 612 792]"));
+    if (layout.annotation && i == 0) {
       auto annotation = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] >>"));
       annotation.replaceKey("/P", page);
       page.replaceKey("/Annots", QPDFObjectHandle::newArray({annotation}));
     }
     pages.addPage(page, false);
   }
-  if (spec.inherited) {
+  if (layout.inherited) {
     auto root = pdf.getRoot().getKey("/Pages");
     auto font = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
     root.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 300 400]"));
@@ -90,9 +90,9 @@ class Pages : public ::testing::Test {
     CSharp_new_Document__SWIG_1(bstr);
     return host::Expect<CDocument>(FactoryClass::Document);
   }
-  CDocument* OpenMarked(const std::string& name, const Marked& spec) {
+  CDocument* OpenMarked(const std::string& name, const Marked& layout) {
     const std::string file = dir.File(name + ".pdf");
-    WriteMarked(file, spec);
+    WriteMarked(file, layout);
     return Open(file);
   }
   static CDocument* NewDocument() {

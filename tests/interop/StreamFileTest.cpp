@@ -200,7 +200,7 @@ TEST_F(StreamFiles, APdfReadFromAndWrittenToStreamsAndDiskFiles) {
   MemoryStream again;
   {
     kestrel::EngineExceptionFrame frame;
-    ASPathName disk = kestrel::engine::OrbiSupport::PathFromSpec(
+    ASPathName disk = kestrel::engine::OrbiSupport::PathFromText(
         nullptr, kestrel::engine::Core::AtomFromString("Cstring"), name, nullptr);
     EXPECT_EQ(kestrel::test::CopyPdf(fs, PathOf(output), nullptr, disk), 1);
     EXPECT_EQ(kestrel::test::CopyPdf(nullptr, disk, fs, PathOf(again)), 1);

@@ -36,11 +36,11 @@ class TempDir {
 
 enum class Security { kNone, kRC4_40, kRC4_128, kAES_128, kAES_256 };
 
-struct Spec {
-  static Spec Pages(int n) {
-    Spec spec;
-    spec.pages = n;
-    return spec;
+struct Layout {
+  static Layout Pages(int n) {
+    Layout layout;
+    layout.pages = n;
+    return layout;
   }
   int pages = 1;
   Security security = Security::kNone;
@@ -55,14 +55,14 @@ struct Spec {
 
 // A document of `pages` empty letter-size pages, each with a /Kestrel
 // integer of its number.
-inline void Write(const std::string& file, const Spec& spec = {}) {
+inline void Write(const std::string& file, const Layout& layout = {}) {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFPageDocumentHelper pages(pdf);
-  for (int i = 0; i < spec.pages; ++i) {
+  for (int i = 0; i < layout.pages; ++i) {
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Page /MediaBox [0 0 612 792] /Kestrel " + std::to_string(i + 1) + " >>"));
-    if (spec.content) {
+    if (layout.content) {
       page.replaceKey("/Contents", QPDFObjectHandle::newStream(
                                        &pdf, "BT /F1 12 Tf 72 720 Td (Page " + std::to_string(i + 1) + ") Tj ET\n"));
     }
@@ -70,25 +70,25 @@ inline void Write(const std::string& file, const Spec& spec = {}) {
   }
   QPDFWriter writer(pdf, file.c_str());
   writer.setStaticID(true);
-  const char* u = spec.user.c_str();
-  const char* o = spec.owner.c_str();
-  switch (spec.security) {
+  const char* u = layout.user.c_str();
+  const char* o = layout.owner.c_str();
+  switch (layout.security) {
     case Security::kNone:
       break;
     case Security::kRC4_40:
-      writer.setR2EncryptionParametersInsecure(u, o, spec.allowPrint, spec.allowModify, spec.allowExtract, true);
+      writer.setR2EncryptionParametersInsecure(u, o, layout.allowPrint, layout.allowModify, layout.allowExtract, true);
       break;
     case Security::kRC4_128:
-      writer.setR3EncryptionParametersInsecure(u, o, true, spec.allowExtract, true, true, true, spec.allowModify,
-                                               spec.allowPrint ? qpdf_r3p_full : qpdf_r3p_none);
+      writer.setR3EncryptionParametersInsecure(u, o, true, layout.allowExtract, true, true, true, layout.allowModify,
+                                               layout.allowPrint ? qpdf_r3p_full : qpdf_r3p_none);
       break;
     case Security::kAES_128:
-      writer.setR4EncryptionParametersInsecure(u, o, true, spec.allowExtract, true, true, true, spec.allowModify,
-                                               spec.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true, true);
+      writer.setR4EncryptionParametersInsecure(u, o, true, layout.allowExtract, true, true, true, layout.allowModify,
+                                               layout.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true, true);
       break;
     case Security::kAES_256:
-      writer.setR6EncryptionParameters(u, o, true, spec.allowExtract, true, true, true, spec.allowModify,
-                                       spec.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
+      writer.setR6EncryptionParameters(u, o, true, layout.allowExtract, true, true, true, layout.allowModify,
+                                       layout.allowPrint ? qpdf_r3p_full : qpdf_r3p_none, true);
       break;
   }
   writer.write();

@@ -3,7 +3,7 @@
 // A file system is a record of procedures (ASFileSysRec) that the engine
 // calls to open, read, write, position, size and close the files named by
 // its path names. A null ASFileSys is the engine's own file system of disk
-// files (path names from OrbiSupport PathFromSpec). Any other record is a
+// files (path names from OrbiSupport PathFromText). Any other record is a
 // custom one: its path names are whatever it says they are (the engine only
 // hands them back to its procedures), made by OrbiSupport FileSysMakePathName
 // and given back with ReleasePathName.

@@ -17,8 +17,8 @@
   S(OrbiSupport, 0x010, GetErrorMessage, const char*,                                                 \
     (kestrel::ASErrorCode code, char* buffer, kestrel::ASInt32 bufferSize))                           \
   S(OrbiSupport, 0x064, ReleasePathName, void, (kestrel::ASFileSys fs, kestrel::ASPathName path))     \
-  S(OrbiSupport, 0x0d0, PathFromSpec, kestrel::ASPathName,                                            \
-    (kestrel::ASFileSys fs, kestrel::ASAtom specType, const void* spec, void* reserved))              \
+  S(OrbiSupport, 0x0d0, PathFromText, kestrel::ASPathName,                                            \
+    (kestrel::ASFileSys fs, kestrel::ASAtom textType, const void* text, void* reserved))              \
   S(OrbiSupport, 0x168, PathToPlatform, kestrel::ASInt32,                                             \
     (kestrel::ASFileSys fs, kestrel::ASPathName path, kestrel::ASAtom platformType,                   \
      kestrel::ASPlatformPath* result))                                                                \

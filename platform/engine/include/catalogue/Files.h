@@ -12,10 +12,10 @@
 #include "KestrelFileSys.h"
 
 #define KESTREL_SLOTS_FILES(S)                                                                             \
-  /* A path name of a custom file system for spec: the file system's copy    \
-     of it (its copyPathName), or spec itself when it has none. */           \
+  /* A path name of a custom file system for name: the file system's copy    \
+     of it (its copyPathName), or name itself when it has none. */           \
   S(OrbiSupport, 0x068, FileSysMakePathName, kestrel::ASErrorCode,                                         \
-    (kestrel::ASFileSys fs, const void* spec, void* reserved, kestrel::ASPathName* result))                \
+    (kestrel::ASFileSys fs, const void* name, void* reserved, kestrel::ASPathName* result))                \
   S(OrbiSupport, 0x800, FileOpen, kestrel::ASFile,                                                         \
     (kestrel::ASFileSys fs, kestrel::ASPathName path, kestrel::ASInt32 mode))                              \
   S(OrbiSupport, 0x804, FileClose, void, (kestrel::ASFile file))                                           \
