@@ -1,0 +1,273 @@
+// Cos documents and their handle tables: how a CosObj names an object, how
+// one object keeps one handle, and how handles end.
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+#include "cos/CosInternal.h"
+#include "documents/Documents.h"
+
+namespace kestrel::engine::cos {
+namespace {
+
+// Free offsets are chosen by hand in several catalogue areas; two slots on
+// one offset would silently replace each other in the table.
+struct SlotPlace {
+  unsigned table;
+  unsigned offset;
+};
+constexpr SlotPlace kSlotPlaces[] = {
+#define KESTREL_SLOT_PLACE(table, offset, name, result, params) {static_cast<unsigned>(TableId::table), offset},
+    KESTREL_SLOTS(KESTREL_SLOT_PLACE)
+#undef KESTREL_SLOT_PLACE
+};
+constexpr bool SlotPlacesAreUnique() {
+  constexpr auto n = sizeof(kSlotPlaces) / sizeof(kSlotPlaces[0]);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (kSlotPlaces[i].table == kSlotPlaces[j].table && kSlotPlaces[i].offset == kSlotPlaces[j].offset) return false;
+    }
+  }
+  return true;
+}
+static_assert(SlotPlacesAreUnique(), "two catalogue slots share a table offset");
+
+struct Layer {
+  std::recursive_mutex mutex;
+  // Document ids count up and are never reused; 0 is the null object's.
+  ASUns32 lastId = 0;
+  std::unordered_map<ASUns32, std::unique_ptr<CosDocument>> documents;
+};
+
+Layer& TheLayer() {
+  static Layer layer;
+  return layer;
+}
+
+}  // namespace
+
+std::recursive_mutex& LayerMutex() { return TheLayer().mutex; }
+
+CosDocument::CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner)
+    : id_(id), pdf_(std::move(pdf)), owner_(owner) {}
+
+CosObj CosDocument::Intern(QPDFObjectHandle object) {
+  if (TypeOf(object) == kCosNull) return CosObj{};
+  const bool indirect = object.isIndirect();
+  const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
+  // A direct object is known by qpdf's own object, the one every handle of
+  // it shares (what isSameObjectAs compares).
+  const QPDFObject* identity = indirect ? nullptr : object.getObjectPtr();
+  if (indirect) {
+    if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
+  } else if (auto found = direct_.find(identity); found != direct_.end()) {
+    return CosObj{id_, found->second};
+  }
+  // Serials count up and are never reused; 0 is the null object's.
+  if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
+  const ASUns32 serial = nextSerial_;
+  Entry& entry = entries_[serial];
+  entry.serial = serial;
+  entry.object = object;
+  entry.indirect = indirect;
+  entry.objGen = objGen;
+  entry.identity = identity;
+  try {
+    if (indirect) {
+      indirect_.emplace(objGen, serial);
+    } else {
+      direct_.emplace(identity, serial);
+    }
+  } catch (...) {
+    entries_.erase(serial);
+    throw;
+  }
+  ++nextSerial_;
+  return CosObj{id_, serial};
+}
+
+Entry* CosDocument::Find(ASUns32 serial) {
+  auto found = entries_.find(serial);
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+Entry* CosDocument::FindByObject(QPDFObjectHandle& object) {
+  if (object.isIndirect()) {
+    auto found = indirect_.find(object.getObjGen());
+    return found == indirect_.end() ? nullptr : Find(found->second);
+  }
+  auto found = direct_.find(object.getObjectPtr());
+  return found == direct_.end() ? nullptr : Find(found->second);
+}
+
+void CosDocument::Forget(ASUns32 serial) {
+  auto found = entries_.find(serial);
+  if (found == entries_.end()) return;
+  if (found->second.indirect) {
+    indirect_.erase(found->second.objGen);
+  } else {
+    direct_.erase(found->second.identity);
+  }
+  entries_.erase(found);
+}
+
+CosDocument* FindCosDocument(ASUns32 id) {
+  Layer& layer = TheLayer();
+  auto found = layer.documents.find(id);
+  return found == layer.documents.end() ? nullptr : found->second.get();
+}
+
+CosDocument& GetCosDocument(CosDoc doc) {
+  const auto id = reinterpret_cast<std::uintptr_t>(doc);
+  CosDocument* document =
+      id == 0 || id > std::numeric_limits<ASUns32>::max() ? nullptr : FindCosDocument(static_cast<ASUns32>(id));
+  if (document == nullptr) Fail(kErrBadParameter);
+  return *document;
+}
+
+CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
+  Layer& layer = TheLayer();
+  if (layer.lastId == std::numeric_limits<ASUns32>::max()) Fail(kErrCosHandlesExhausted);
+  const ASUns32 id = layer.lastId + 1;
+  auto document = std::make_unique<CosDocument>(id, std::move(pdf), owner);
+  if (Document* engineDocument = FindDocument(owner)) document->SetChangeFlags(&engineDocument->flags);
+  const CosDoc handle = document->Handle();
+  layer.documents.emplace(id, std::move(document));
+  layer.lastId = id;
+  return handle;
+}
+
+void CloseCosDocument(CosDoc doc) {
+  const auto id = reinterpret_cast<std::uintptr_t>(doc);
+  Layer& layer = TheLayer();
+  auto found =
+      id > std::numeric_limits<ASUns32>::max() ? layer.documents.end() : layer.documents.find(static_cast<ASUns32>(id));
+  if (found == layer.documents.end()) return;
+  // Its handles end with it; they are released before its qpdf document.
+  layer.documents.erase(found);
+}
+
+long CosDocumentCount() { return static_cast<long>(TheLayer().documents.size()); }
+
+long CosHandleCount() {
+  long count = 0;
+  for (const auto& [id, document] : TheLayer().documents) count += document->HandleCount();
+  return count;
+}
+
+Entry* TryResolve(CosObj obj, CosDocument** doc) {
+  CosDocument* document = FindCosDocument(obj.a);
+  Entry* entry = document == nullptr ? nullptr : document->Find(obj.b);
+  if (doc != nullptr) *doc = entry == nullptr ? nullptr : document;
+  return entry;
+}
+
+Resolved Resolve(CosObj obj) {
+  if (obj.a == 0 && obj.b == 0) return {};
+  CosDocument* document = nullptr;
+  Entry* entry = TryResolve(obj, &document);
+  if (entry == nullptr) Fail(kErrCosInvalidObject);
+  return {document, entry};
+}
+
+ASInt32 TypeOf(QPDFObjectHandle& object) {
+  switch (object.getTypeCode()) {
+    case ::ot_integer:
+      return kCosInteger;
+    case ::ot_real:
+      return kCosReal;
+    case ::ot_boolean:
+      return kCosBoolean;
+    case ::ot_name:
+      return kCosName;
+    case ::ot_string:
+      return kCosString;
+    case ::ot_dictionary:
+      return kCosDict;
+    case ::ot_array:
+      return kCosArray;
+    case ::ot_stream:
+      return kCosStream;
+    default:  // null, and what only content streams or qpdf itself hold
+      return kCosNull;
+  }
+}
+
+void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit) {
+  std::vector<QPDFObjectHandle> stack;
+  std::unordered_set<const QPDFObject*> seen;  // a direct object may be stored twice
+  auto push = [&](QPDFObjectHandle child) {
+    if (!child.isIndirect() && seen.insert(child.getObjectPtr()).second) stack.push_back(child);
+  };
+  if (root.isStream()) {
+    push(root.getDict());
+  } else if (root.isArray()) {
+    for (auto& item : root.aitems()) push(item);
+  } else if (root.isDictionary()) {
+    for (auto& item : root.ditems()) push(item.second);
+  }
+  while (!stack.empty()) {
+    QPDFObjectHandle object = stack.back();
+    stack.pop_back();
+    if (!visit(object)) return;
+    if (object.isArray()) {
+      for (auto& item : object.aitems()) push(item);
+    } else if (object.isDictionary()) {
+      for (auto& item : object.ditems()) push(item.second);
+    }
+  }
+}
+
+}  // namespace kestrel::engine::cos
+
+namespace kestrel::engine::slots::Cos {
+
+using namespace kestrel::engine::cos;
+
+CosObj NewNull() { return CosObj{}; }
+
+// Answers for any handle, raising nothing: a dead or unknown one is null.
+ASInt32 ObjGetType(CosObj obj) {
+  try {
+    std::lock_guard<std::recursive_mutex> lock(LayerMutex());
+    Entry* entry = TryResolve(obj);
+    return entry == nullptr ? kCosNull : TypeOf(entry->object);
+  } catch (...) {  // an object of a damaged file that cannot be read
+    return kCosNull;
+  }
+}
+
+CosDoc ObjGetDoc(CosObj obj) {
+  return Run([&] {
+    Resolved object = Resolve(obj);
+    if (object.IsNull()) Fail(kErrNoDocument);
+    return object.doc->Handle();
+  });
+}
+
+CosObj DocGetRoot(CosDoc doc) {
+  return Run([&] {
+    CosDocument& document = GetCosDocument(doc);
+    return document.Intern(document.Pdf().getRoot());
+  });
+}
+
+void ObjDestroy(CosObj obj) {
+  Run([&] {
+    Resolved object = Resolve(obj);
+    if (object.IsNull()) return;
+    CosDocument& document = *object.doc;
+    QPDFObjectHandle target = object.entry->object;  // the entry may go in the walk
+    ForEachDirectInside(target, [&](QPDFObjectHandle& inner) {
+      if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
+      return true;
+    });
+    if (target.isIndirect()) {
+      document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
+      document.MarkChanged();
+    }
+    document.Forget(obj.b);
+  });
+}
+
+}  // namespace kestrel::engine::slots::Cos

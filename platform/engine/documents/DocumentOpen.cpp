@@ -1,0 +1,305 @@
+// Opening documents and answering permission requests.
+//
+// An open reads a file's header, cross-reference table and trailer through
+// qpdf; objects are read when first asked for. An encrypted file that its
+// empty user password does not open stays locked (no Cos document) until a
+// permission request brings a password that opens it.
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFSystemError.hh>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include "cos/CosInternal.h"
+#include "documents/Documents.h"
+#include "files/FileSys.h"
+#include "files/FileSysQpdf.h"
+#include "Limits.h"
+#include "text/TextCodec.h"
+
+namespace kestrel::engine {
+namespace {
+
+using cos::Fail;
+
+// Refuses a file that has no "%PDF-" header near its start, before qpdf
+// would try to rebuild something out of arbitrary bytes.
+void CheckHeader(InputSource& source) {
+  char head[limits::kHeaderSearchBytes];
+  source.seek(0, SEEK_SET);
+  const std::size_t n = source.read(head, sizeof head);
+  source.seek(0, SEEK_SET);
+  if (std::string_view(head, n).find("%PDF-") == std::string_view::npos) Fail(kErrNotPDF);
+}
+
+struct Loaded {
+  std::unique_ptr<QPDF> pdf;
+  bool repaired = false;
+};
+
+// Reads a file with a password ("" for none). Fails with kErrNeedPassword
+// when the password does not open it.
+Loaded Load(const SourceMaker& make, bool repair, const char* password) {
+  std::shared_ptr<InputSource> source;
+  try {
+    source = make();
+  } catch (const QPDFSystemError& e) {
+    Fail(e.getErrno() == ENOENT ? kErrFileNotFound : kErrFileOpen);
+  }
+  Loaded loaded;
+  try {
+    CheckHeader(*source);
+    loaded.pdf = std::make_unique<QPDF>();
+    loaded.pdf->setSuppressWarnings(true);
+    loaded.pdf->setAttemptRecovery(repair);
+    loaded.pdf->processInputSource(source, password);
+    // A file whose catalog cannot be found is no document, repaired or not.
+    if (!loaded.pdf->getRoot().isDictionary()) Fail(kErrDamaged);
+  } catch (const QPDFExc& e) {
+    switch (e.getErrorCode()) {
+      case qpdf_e_password:
+        Fail(kErrNeedPassword);
+      case qpdf_e_unsupported:
+        Fail(kErrUnsupportedSecurity);
+      case qpdf_e_system:
+        Fail(kErrFileRead);
+      default:
+        Fail(kErrDamaged);
+    }
+  } catch (const QPDFSystemError&) {
+    Fail(kErrFileRead);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::exception&) {
+    Fail(kErrDamaged);
+  }
+  // qpdf warns exactly when the file was not readable as written.
+  loaded.repaired = loaded.pdf->anyWarnings();
+  return loaded;
+}
+
+Access AccessOf(QPDF& pdf) {
+  return !pdf.isEncrypted() || pdf.ownerPasswordMatched() ? Access::kOwner : Access::kUser;
+}
+
+// Gives a locked document the qpdf document a password opened.
+void Unlock(PDDoc handle, Document& document, Loaded loaded) {
+  document.access = AccessOf(*loaded.pdf);
+  if (loaded.repaired) document.flags |= kDocWasRepaired;
+  // A rebuilt table's offsets are not the file's: no update can follow it.
+  document.updatable = !loaded.repaired;
+  ReadDocumentProperties(document, *loaded.pdf);
+  document.cos = cos::OpenCosDocument(std::move(loaded.pdf), handle);
+}
+
+PDDoc Open(SourceMaker make, bool repair, std::string path) {
+  return cos::Run([&] {
+    auto document = std::make_unique<Document>();
+    document->source = std::move(make);
+    document->path = std::move(path);
+    document->repair = repair;
+    document->access = Access::kLocked;
+    Loaded loaded;
+    try {
+      loaded = Load(document->source, repair, "");
+    } catch (const cos::CosError& e) {
+      if (e.code != kErrNeedPassword) throw;
+    }
+    Document* entered = document.get();
+    const PDDoc handle = AddDocument(std::move(document));
+    try {
+      if (loaded.pdf) Unlock(handle, *entered, std::move(loaded));
+    } catch (...) {
+      slots::PDModel::CloseDocument(handle);
+      throw;
+    }
+    return handle;
+  });
+}
+
+// Calls the open's authorisation callback outside the layer's lock (it
+// makes permission requests); an open without one refuses a locked file.
+PDDoc Authorize(PDDoc handle, PDAuthProc auth, void* data) {
+  if (auth != nullptr) {
+    try {
+      auth(handle, data);
+    } catch (...) {
+      slots::PDModel::CloseDocument(handle);
+      throw;
+    }
+    return handle;
+  }
+  const bool locked = cos::Run([&] { return LiveDocument(handle).cos == nullptr; });
+  if (locked) {
+    slots::PDModel::CloseDocument(handle);
+    Raise(kErrNeedPassword);
+  }
+  return handle;
+}
+
+
+// The bytes of an open file, read whole outside the layer's lock (a custom
+// file system's procedures are the client's code), then parsed from memory.
+SourceMaker FileSource(ASFile file) {
+  std::shared_ptr<Buffer> bytes = files::Guard([&] { return ReadWholeFile(file); });
+  return [bytes] { return std::make_shared<BufferInputSource>("stream", bytes.get()); };
+}
+
+// Whether a user may do the operation under the encryption's permission
+// bits; nullopt for an operation the engine does not know.
+std::optional<bool> UserMay(QPDF& pdf, ASInt32 operation) {
+  switch (operation) {
+    case kPermOpAll:
+      return pdf.allowModifyAll() && pdf.allowPrintHighRes() && pdf.allowExtractAll();
+    case kPermOpOpen:
+      return true;
+    case kPermOpPrint:
+      return pdf.allowPrintLowRes();
+    case kPermOpPrintHigh:
+      return pdf.allowPrintHighRes();
+    case kPermOpModify:
+    case kPermOpPageContent:
+      return pdf.allowModifyOther();
+    case kPermOpCopy:
+      return pdf.allowExtractAll();
+    case kPermOpAccessible:
+      return pdf.allowAccessibility();
+    case kPermOpAnnotate:
+      return pdf.allowModifyAnnotation();
+    case kPermOpFillForm:
+      return pdf.allowModifyForm();
+    case kPermOpSecure:
+      return false;
+    case kPermOpAssemble:
+      return pdf.allowModifyAssembly();
+    case kPermOpFullSave:
+      return pdf.allowModifyOther() || pdf.allowModifyAnnotation();
+    default:
+      return std::nullopt;
+  }
+}
+
+bool KnownOperation(ASInt32 operation) {
+  return (operation >= kPermOpAll && operation <= kPermOpFullSave) || operation == kPermOpPageContent;
+}
+
+// Tries a password on a document: it may unlock it, or raise a user's
+// access to the owner's. A password that opens nothing changes nothing.
+void TryPassword(PDDoc handle, Document& document, const char* password) {
+  if (document.access == Access::kOwner || !document.source) return;
+  Loaded loaded;
+  try {
+    loaded = Load(document.source, document.repair, password);
+  } catch (const cos::CosError& e) {
+    if (e.code != kErrNeedPassword) throw;
+  }
+  // Revisions 5 and 6 keep their passwords in UTF-8, which the caller's
+  // ANSI bytes are not once they leave ASCII.
+  const std::string utf8 = AnsiToUtf8(password);
+  if (!loaded.pdf && utf8 != password) {
+    try {
+      loaded = Load(document.source, document.repair, utf8.c_str());
+    } catch (const cos::CosError& e) {
+      if (e.code != kErrNeedPassword) throw;
+    }
+  }
+  if (!loaded.pdf) return;
+  if (document.access == Access::kLocked) {
+    Unlock(handle, document, std::move(loaded));
+  } else if (AccessOf(*loaded.pdf) == Access::kOwner) {
+    document.access = Access::kOwner;
+  }
+}
+
+}  // namespace
+
+namespace slots::Core {
+
+ASCallback MakeCallback(void*, void* proc) {
+  if (proc == nullptr) Raise(kErrBadParameter);
+  return proc;
+}
+
+}  // namespace slots::Core
+
+namespace slots::OrbiSupport {
+
+ASFileSys DefaultFileSys() { return nullptr; }
+
+ASErrorCode FileSysOpenFile(ASFileSys fs, ASPathName path, ASInt32 mode, ASFile* result) {
+  if (result == nullptr) return kErrBadParameter;
+  *result = nullptr;
+  try {
+    *result = files::Open(fs, path, mode == 0 ? kFileRead : mode);
+    return 0;
+  } catch (const cos::CosError& e) {
+    return e.code;
+  } catch (const std::bad_alloc&) {
+    return kErrNoMemory;
+  }
+}
+
+}  // namespace slots::OrbiSupport
+
+namespace slots::PDModel {
+
+PDDoc OpenDocument(ASPathName path, ASFileSys fs, PDAuthProc auth, ASBool repair) {
+  // Only the default file system has path names of its own so far.
+  if (fs != nullptr) Raise(kErrBadParameter);
+  const std::string file = PathNameText(path);
+  const PDDoc handle = Open(DiskSource(file), repair != 0, file);
+  return Authorize(handle, auth, nullptr);
+}
+
+PDDoc OpenDocumentWithAuth(ASPathName path, ASFileSys fs, ASCallback auth, void* data, ASBool repair) {
+  if (fs != nullptr) Raise(kErrBadParameter);
+  const std::string file = PathNameText(path);
+  const PDDoc handle = Open(DiskSource(file), repair != 0, file);
+  return Authorize(handle, reinterpret_cast<PDAuthProc>(auth), data);
+}
+
+PDDoc OpenDocumentFromFile(ASFile file, PDAuthProc auth, ASBool repair) {
+  const PDDoc handle = Open(FileSource(file), repair != 0, "");
+  return Authorize(handle, auth, nullptr);
+}
+
+PDDoc OpenDocumentFromFileWithAuth(ASFile file, ASCallback auth, void* data, ASBool repair) {
+  const PDDoc handle = Open(FileSource(file), repair != 0, "");
+  return Authorize(handle, reinterpret_cast<PDAuthProc>(auth), data);
+}
+
+ASInt32 PermRequest(PDDoc doc, ASInt32 target, ASInt32 operation, void* data) {
+  {
+    Hooks& hooks = GetHooks();
+    std::lock_guard<std::mutex> lock(hooks.mutex);
+    if (hooks.permStatus) {
+      GetDocument(doc);  // a dead handle is still an error
+      return *hooks.permStatus;
+    }
+  }
+  return cos::Run([&]() -> ASInt32 {
+    Document* document = FindDocument(doc);
+    if (document == nullptr) Fail(kErrBadParameter);
+    if (target != kPermTargetDocument && target != kPermTargetPage) return kPermUnknownTarget;
+    if (!KnownOperation(operation)) return kPermUnknownOperation;
+    if (data != nullptr) TryPassword(doc, *document, static_cast<const char*>(data));
+    switch (document->access) {
+      case Access::kLocked:
+        return kPermDenied;
+      case Access::kOwner:
+        return kPermGranted;
+      case Access::kUser:
+        break;
+    }
+    QPDF& pdf = cos::GetCosDocument(document->cos).Pdf();
+    return UserMay(pdf, operation).value_or(false) ? kPermGranted : kPermDenied;
+  });
+}
+
+}  // namespace slots::PDModel
+
+}  // namespace kestrel::engine

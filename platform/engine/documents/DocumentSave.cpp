@@ -1,0 +1,442 @@
+// Saving documents: full rewrites through qpdf's writer, and updates
+// appended to the bytes of the document's file.
+//
+// A disk target is written whole or not at all: the new file is made beside
+// it, synced, and renamed over it only when complete, so a failed save
+// leaves what was there untouched, and a save over the file the document
+// reads from works (the document keeps reading the old file's bytes, which
+// are the ones its objects came from).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "cos/CosInternal.h"
+#include "documents/Documents.h"
+#include "files/FileSys.h"
+#include "KestrelTestHooks.h"
+#include "pages/PagesInternal.h"
+#include "documents/Security.h"
+
+namespace kestrel::engine {
+namespace {
+
+using cos::Fail;
+
+// The last record a save was given, for the test hooks.
+std::mutex& LastSaveMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+PDSaveRecord& LastSave() {
+  static PDSaveRecord record;
+  return record;
+}
+
+// A new file beside the target, renamed over it by Commit; removed when
+// the save does not get that far.
+class ReplacementFile {
+ public:
+  explicit ReplacementFile(const std::string& target) : target_(target) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) == 0) {
+      if (S_ISDIR(existing.st_mode)) Fail(kErrFileOpen);
+      // Renaming would replace a file its owner made read-only.
+      if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) Fail(kErrFileReadOnly);
+      mode_ = existing.st_mode & 07777;
+      // A link stays a link: the file it names is the one replaced, and the
+      // new file is made beside that one, on its file system.
+      if (char* real = ::realpath(target.c_str(), nullptr)) {
+        target_ = real;
+        std::free(real);
+      }
+    }
+    // A new target gets the mode the umask leaves of 0666, from open itself:
+    // reading the umask means setting it, which races with other threads.
+    const mode_t create = mode_ != 0 ? 0600 : 0666;
+    std::random_device random;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, ".kestrel-%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+      temp_ = target_ + suffix;
+      fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) Fail(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileOpen);
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+      ::close(fd);
+      ::unlink(temp_.c_str());
+      Fail(kErrFileOpen);
+    }
+  }
+  ~ReplacementFile() {
+    if (file_ != nullptr) std::fclose(file_);
+    if (!committed_) ::unlink(temp_.c_str());
+  }
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  void Write(const char* data, std::size_t size) {
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) Fail(kErrFileWrite);
+  }
+
+  void Commit() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    const bool written = std::fflush(file) == 0 && (mode_ == 0 || ::fchmod(::fileno(file), mode_) == 0) &&
+                         ::fsync(::fileno(file)) == 0;
+    if (std::fclose(file) != 0 || !written) Fail(kErrFileWrite);
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(kErrFileWrite);
+    committed_ = true;
+  }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::FILE* file_ = nullptr;
+  mode_t mode_ = 0;  // the existing target's, to be kept; 0 for a new one
+  bool committed_ = false;
+};
+
+// Reports to the client's monitor and asks its cancel procedure as the
+// bytes of the save are written. Both run the client's code, so they are
+// called only outside the layer's lock.
+class Progress final {
+ public:
+  explicit Progress(const PDSaveRecord& record) : record_(record) {}
+  // Fails with kErrSaveCancelled when the cancel procedure asks for it.
+  void Report(int percent) const {
+    if (record_.monitor != nullptr && record_.monitor->setCurrentValue != nullptr) {
+      record_.monitor->setCurrentValue(percent, record_.monitorData);
+    }
+    if (record_.cancel != nullptr && record_.cancel(record_.cancelData) != 0) Fail(kErrSaveCancelled);
+  }
+
+ private:
+  const PDSaveRecord& record_;
+};
+
+// Writes the bytes of a save in pieces, reporting after each.
+template <class WritePiece>
+void WriteReporting(const std::string& bytes, const Progress& progress, WritePiece write) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::size_t done = 0;
+  do {
+    const std::size_t n = std::min(kPiece, bytes.size() - done);
+    write(bytes.data() + done, n);
+    done += n;
+    progress.Report(bytes.empty() ? 100 : static_cast<int>(done * 100 / bytes.size()));
+  } while (done < bytes.size());
+}
+
+void Begin(const PDSaveRecord& record) {
+  if (record.monitor == nullptr) return;
+  if (record.monitor->setDuration != nullptr) record.monitor->setDuration(100, record.monitorData);
+  if (record.monitor->begin != nullptr) record.monitor->begin(record.monitorData);
+}
+
+void End(const PDSaveRecord& record) {
+  if (record.monitor != nullptr && record.monitor->end != nullptr) record.monitor->end(record.monitorData);
+}
+
+// Collects what is written; the bytes go to their file once the layer's
+// lock is released.
+class StringPipeline final : public Pipeline {
+ public:
+  explicit StringPipeline(std::string& out) : Pipeline("save", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t length) override {
+    out_.append(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override {}
+
+ private:
+  std::string& out_;
+};
+
+void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipeline& pipeline) {
+  QPDFWriter writer(pdf);
+  writer.setOutputPipeline(&pipeline);
+  ConfigureWriterSecurity(document, writer);
+  if (record.flags & kSaveObjectStreams) {
+    writer.setObjectStreamMode(qpdf_o_generate);
+  } else if (record.flags & kSaveNoObjectStreams) {
+    writer.setObjectStreamMode(qpdf_o_disable);
+  }
+  if (record.flags & kSaveLinearize) writer.setLinearization(true);
+  if (record.major != 0) {
+    writer.forcePDFVersion(std::to_string(record.major) + "." + std::to_string(record.minor));
+  }
+  if (record.deterministicID != 0) writer.setDeterministicID(true);
+  writer.write();
+}
+
+// The offset after the last "startxref" of a file, or -1.
+long long LastCrossReference(const std::string& bytes) {
+  const std::size_t at = bytes.rfind("startxref");
+  if (at == std::string::npos) return -1;
+  const char* p = bytes.c_str() + at + 9;
+  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
+  char* end = nullptr;
+  const long long offset = std::strtoll(p, &end, 10);
+  return end == p || offset < 0 || static_cast<std::size_t>(offset) >= bytes.size() ? -1 : offset;
+}
+
+bool SameObject(QPDFObjectHandle now, QPDFObjectHandle before) {
+  if (now.isStream() != before.isStream()) return false;
+  if (!now.isStream()) return now.unparseResolved() == before.unparseResolved();
+  if (now.getDict().unparse() != before.getDict().unparse()) return false;
+  return now.getRawStreamData()->getSize() == before.getRawStreamData()->getSize() &&
+         std::memcmp(now.getRawStreamData()->getBuffer(), before.getRawStreamData()->getBuffer(),
+                     now.getRawStreamData()->getSize()) == 0;
+}
+
+// The update section for what changed since the file's bytes: the changed
+// and new objects, their cross-reference section and a trailer that points
+// back to the file's own. Empty when nothing changed.
+std::string UpdateSection(cos::CosDocument& doc, const std::string& original, long long previous, std::size_t start) {
+  QPDF& pdf = doc.Pdf();
+  // A view of the bytes, not a copy of them.
+  Buffer view(reinterpret_cast<unsigned char*>(const_cast<char*>(original.data())), original.size());
+  QPDF before;
+  before.setSuppressWarnings(true);
+  before.processInputSource(std::make_shared<BufferInputSource>("original", &view));
+
+  std::string out;
+  std::map<int, std::pair<int, std::size_t>> offsets;  // object number → (generation, offset)
+  int highest = 0;
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    const QPDFObjGen og = object.getObjGen();
+    highest = std::max(highest, og.getObj());
+    QPDFObjectHandle old = before.getObjectByObjGen(og);
+    if (!old.isNull() && SameObject(object, old)) continue;
+    if (old.isNull() && object.isNull()) continue;
+    offsets[og.getObj()] = {og.getGen(), start + out.size()};
+    out += std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " obj\n";
+    if (object.isStream()) {
+      std::shared_ptr<Buffer> data = object.getRawStreamData();
+      QPDFObjectHandle dict = object.getDict().shallowCopy();
+      dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data->getSize())));
+      out += cos::WriteObject(doc, dict) + "\nstream\n";
+      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      out += "\nendstream\nendobj\n";
+    } else {
+      out += cos::WriteObject(doc, object) + "\nendobj\n";
+    }
+  }
+  if (offsets.empty()) return {};
+
+  const std::size_t table = start + out.size();
+  out += "xref\n";
+  for (auto it = offsets.begin(); it != offsets.end();) {
+    auto last = it;
+    int count = 1;
+    for (auto next = std::next(it); next != offsets.end() && next->first == last->first + 1; ++next, ++count) last = next;
+    out += std::to_string(it->first) + " " + std::to_string(count) + "\n";
+    for (int i = 0; i < count; ++i, ++it) {
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%010zu %05d n\r\n", it->second.second, it->second.first);
+      out += entry;
+    }
+  }
+  QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle current = pdf.getTrailer();
+  for (const char* key : {"/Root", "/Info", "/ID"}) {
+    if (current.hasKey(key)) trailer.replaceKey(key, current.getKey(key));
+  }
+  // An update may add entries to the table but never drop any: the file's
+  // own table may list free entries past its last object.
+  long long size = highest + 1;
+  if (current.getKey("/Size").isInteger()) size = std::max(size, current.getKey("/Size").getIntValue());
+  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
+  trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
+  out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  return out;
+}
+
+std::string ReadAll(InputSource& source) {
+  std::string bytes;
+  char chunk[65536];
+  source.seek(0, SEEK_SET);
+  for (std::size_t n; (n = source.read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
+  return bytes;
+}
+
+// Whether an update can follow the document's file, and its bytes if so.
+bool CanUpdate(Document& document, QPDF& pdf, std::string& original, long long& previous) {
+  // An update cannot change the file's encryption, nor add to an encrypted
+  // file.
+  if (!document.updatable || !document.source || pdf.isEncrypted() || HasSecurityChange(document)) return false;
+  original = ReadAll(*document.source());
+  previous = LastCrossReference(original);
+  return previous >= 0;
+}
+
+}  // namespace
+
+namespace slots::PDModel {
+
+void SaveDocument(PDDoc doc, PDSaveRecord* record) {
+  if (record == nullptr || record->size != sizeof(PDSaveRecord)) Raise(kErrBadParameter);
+  {
+    std::lock_guard<std::mutex> lock(LastSaveMutex());
+    LastSave() = *record;
+  }
+  const PDSaveRecord r = *record;
+  // The bytes are made under the layer's lock and written after it: the
+  // monitor, the cancel procedure and a custom file system's procedures are
+  // the client's code, which may use the engine, also from another thread.
+  const bool custom = r.fs != nullptr;
+  if (custom && r.target == nullptr) Raise(kErrBadParameter);
+  Begin(r);
+  // The monitor's operation ends also when the save fails; a failure of
+  // the client's code there cannot be reported over the save's own.
+  struct Ending {
+    const PDSaveRecord& record;
+    bool ended = false;
+    ~Ending() {
+      if (ended) return;
+      try {
+        End(record);
+      } catch (...) {
+      }
+    }
+    void Now() {
+      ended = true;
+      End(record);
+    }
+  } ending{r};
+  std::string bytes;
+  bool full = (r.flags & kSaveFull) != 0;
+  std::string target;
+  std::optional<ReplacementFile> file;
+  ASUns32 unsaved = 0;
+  cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (document.cos == nullptr) Fail(kErrNeedPassword);
+    cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
+    QPDF& pdf = cosDoc.Pdf();
+    pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
+    if (!custom) {
+      const std::string* named = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : &document.path;
+      if (named == nullptr) Fail(kErrBadParameter);
+      target = *named;
+      if (target.empty()) Fail(kErrNoFileToSave);
+    }
+
+    if (document.flags & kDocRequiresFullSave) full = true;
+    std::string original;
+    long long previous = -1;
+    if (!full && !CanUpdate(document, pdf, original, previous)) full = true;
+    if (!full && r.major != 0) {
+      pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + std::to_string(r.major) + "." +
+                                                                       std::to_string(r.minor)));
+    }
+    if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
+    if (full) {
+      StringPipeline out(bytes);
+      FullSave(document, pdf, r, out);
+    } else {
+      if (!original.empty() && original.back() != '\n' && original.back() != '\r') original += '\n';
+      bytes = UpdateSection(cosDoc, original, previous, original.size());
+      bytes.insert(0, original);
+    }
+    // What is made now is saved: an edit while the bytes are written (by the
+    // client's code) marks the document again. A failed write restores this.
+    if (!(r.flags & kSaveCopy)) {
+      unsaved = document.flags & (kDocNeedsSave | kDocIsModified);
+      document.flags &= ~unsaved;
+    }
+  });
+
+  const Progress progress(r);
+  struct Restore {
+    PDDoc doc;
+    const ASUns32& unsaved;
+    bool written = false;
+    ~Restore() {
+      if (written || unsaved == 0) return;
+      std::lock_guard<std::recursive_mutex> lock(cos::LayerMutex());
+      if (Document* document = FindDocument(doc)) document->flags |= unsaved;
+    }
+  } restore{doc, unsaved};
+  files::Guard([&] {
+    if (file) {
+      WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); });
+      file->Commit();
+    } else {
+      // Such a file cannot be put back: the cancel procedure is asked before
+      // anything is written to it.
+      progress.Report(100);
+      ASFile out = files::Open(r.fs, static_cast<ASPathName>(r.target), kFileWrite | kFileCreate);
+      files::Closer closer(out);
+      files::Write(out, bytes.data(), bytes.size());
+      files::Flush(out);
+      closer.Close();
+    }
+    return 0;
+  });
+  restore.written = true;
+  // The document is now of what was just written, unless the client's code
+  // closed it meanwhile.
+  if (!(r.flags & kSaveCopy)) cos::Run([&] {
+    Document* document = FindDocument(doc);
+    if (document == nullptr || document->cos == nullptr) return;
+    if (custom) {
+      auto written = std::make_shared<Buffer>(bytes.size());
+      if (!bytes.empty()) std::memcpy(written->getBuffer(), bytes.data(), bytes.size());
+      document->path.clear();
+      document->source = [written] { return std::make_shared<BufferInputSource>("stream", written.get()); };
+    } else {
+      document->path = target;
+      document->source = DiskSource(target);
+    }
+    document->repair = false;
+    // A rewrite numbers objects its own way; an update keeps the numbers.
+    document->updatable = !full;
+    if (full) {
+      document->flags &= ~kDocRequiresFullSave;
+      if (r.flags & kSaveLinearize) {
+        document->flags |= kDocIsLinearized;
+      } else {
+        document->flags &= ~kDocIsLinearized;
+      }
+      cos::GetCosDocument(document->cos).flateStreams.reset();
+    }
+    if (r.major != 0) SetDocumentVersion(*document, r.major, r.minor);
+  });
+  ending.Now();
+}
+
+}  // namespace slots::PDModel
+
+namespace slots::PDFEditWrite {
+
+void AfterSave(PDDoc doc) { GetDocument(doc); }
+
+}  // namespace slots::PDFEditWrite
+
+}  // namespace kestrel::engine
+
+namespace kestrel::test {
+
+PDSaveRecord LastSaveRecord() {
+  std::lock_guard<std::mutex> lock(engine::LastSaveMutex());
+  return engine::LastSave();
+}
+
+}  // namespace kestrel::test

@@ -1,0 +1,108 @@
+#include "documents/Documents.h"
+
+#include <limits>
+#include <qpdf/FileInputSource.hh>
+
+#include "cos/CosInternal.h"
+#include "Handles.h"
+#include "pages/PagesInternal.h"
+
+namespace kestrel::engine {
+namespace {
+
+HandleRegistry<Document, PDDoc>& Registry() {
+  static HandleRegistry<Document, PDDoc> registry;
+  return registry;
+}
+
+// Gives one reference back; the last one closes the document, its Cos
+// document and every handle of it.
+void DropReference(PDDoc doc) {
+  cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (--document.references > 0) return;
+    pages::ForgetDocumentPages(doc);  // page handles end with their document
+    cos::CloseCosDocument(document.cos);
+    Registry().Remove(doc);
+  });
+}
+
+}  // namespace
+
+Document& GetDocument(PDDoc doc) {
+  Document* document = Registry().Find(doc);
+  if (document == nullptr) Raise(kErrBadParameter);
+  return *document;
+}
+
+Document& LiveDocument(PDDoc doc) {
+  Document* document = Registry().Find(doc);
+  if (document == nullptr) cos::Fail(kErrBadParameter);
+  return *document;
+}
+
+Document* FindDocument(PDDoc doc) { return Registry().Find(doc); }
+
+SourceMaker DiskSource(const std::string& file) {
+  return [file] { return std::make_shared<::FileInputSource>(file.c_str()); };
+}
+
+PDDoc AddDocument(std::unique_ptr<Document> document) { return Registry().Add(std::move(document)); }
+
+long LiveDocumentCount() { return Registry().LiveCount(); }
+
+namespace slots::PDModel {
+
+PDDoc CreateDocument() {
+  return cos::Run([&] {
+    auto pdf = std::make_unique<QPDF>();
+    pdf->emptyPDF();
+    auto document = std::make_unique<Document>();
+    Document* made = document.get();
+    const PDDoc handle = Registry().Add(std::move(document));
+    try {
+      ReadDocumentProperties(*made, *pdf);
+      made->cos = cos::OpenCosDocument(std::move(pdf), handle);
+    } catch (...) {
+      Registry().Remove(handle);
+      throw;
+    }
+    return handle;
+  });
+}
+
+void AcquireDocument(PDDoc doc) {
+  cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (document.references == std::numeric_limits<int>::max()) cos::Fail(kErrBadParameter);
+    ++document.references;
+  });
+}
+
+void ReleaseDocument(PDDoc doc) { DropReference(doc); }
+
+void CloseDocument(PDDoc doc) { DropReference(doc); }
+
+CosDoc GetCosDoc(PDDoc doc) {
+  return cos::Run([&] {
+    Document& document = LiveDocument(doc);
+    if (document.cos == nullptr) cos::Fail(kErrNeedPassword);
+    return document.cos;
+  });
+}
+
+ASUns32 GetDocumentFlags(PDDoc doc) {
+  return cos::Run([&] { return LiveDocument(doc).flags; });
+}
+
+PDDoc GetDocFromCosDoc(CosDoc doc) {
+  return cos::Run([&] {
+    const PDDoc owner = cos::GetCosDocument(doc).Owner();
+    if (owner == nullptr) cos::Fail(kErrNoPDDoc);
+    return owner;
+  });
+}
+
+}  // namespace slots::PDModel
+
+}  // namespace kestrel::engine

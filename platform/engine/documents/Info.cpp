@@ -1,0 +1,104 @@
+// The information dictionary: its text entries, and the dictionary itself.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "cos/CosInternal.h"
+#include "documents/Documents.h"
+#include "text/TextCodec.h"
+#include "documents/Xmp.h"
+
+namespace kestrel::engine {
+namespace {
+
+using cos::Fail;
+
+QPDFObjectHandle InfoDict(QPDF& pdf, bool create) {
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  QPDFObjectHandle info = trailer.getKey("/Info");
+  if (info.isDictionary() || !create) return info;
+  info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  trailer.replaceKey("/Info", info);
+  return info;
+}
+
+// The qpdf document of a document; one that is about to change is marked
+// changed.
+QPDF& PdfOf(PDDoc doc, bool change = false) {
+  Document* document = FindDocument(doc);
+  if (document == nullptr) Fail(kErrBadParameter);
+  if (document->cos == nullptr) Fail(kErrNeedPassword);
+  cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+  if (change) cosDoc.MarkChanged();
+  return cosDoc.Pdf();
+}
+
+std::string KeyName(const std::string& key) {
+  if (key.empty()) Fail(kErrBadParameter);
+  return "/" + key;
+}
+
+}  // namespace
+
+namespace xmp {
+
+std::string InfoEntry(QPDF& pdf, const std::string& key) {
+  QPDFObjectHandle info = InfoDict(pdf, false);
+  if (!info.isDictionary()) return {};
+  QPDFObjectHandle value = info.getKey(KeyName(key));
+  return value.isString() ? value.getUTF8Value() : std::string();
+}
+
+void SetInfoEntry(QPDF& pdf, const std::string& key, const std::string& utf8Value) {
+  InfoDict(pdf, true).replaceKey(KeyName(key), QPDFObjectHandle::newUnicodeString(utf8Value));
+}
+
+}  // namespace xmp
+
+namespace slots::PDModel {
+
+ASInt32 GetInfoLength(PDDoc doc, const char* key, char* buffer, ASInt32 size) {
+  return cos::Run([&]() -> ASInt32 {
+    if (key == nullptr || size < 0) Fail(kErrBadParameter);
+    QPDFObjectHandle info = InfoDict(PdfOf(doc), false);
+    if (!info.isDictionary()) return 0;
+    QPDFObjectHandle value = info.getKey(KeyName(key));
+    if (!value.isString()) return 0;
+    const std::string bytes = value.getStringValue();
+    if (buffer != nullptr) std::memcpy(buffer, bytes.data(), std::min(bytes.size(), static_cast<std::size_t>(size)));
+    if (bytes.size() > static_cast<std::size_t>(std::numeric_limits<ASInt32>::max())) Fail(kErrCosRange);
+    return static_cast<ASInt32>(bytes.size());
+  });
+}
+
+void GetInfoText(PDDoc doc, ASText key, ASText value) {
+  cos::Run([&] {
+    const std::string name = Utf16ToUtf8(TextObjectUnits(key));
+    SetTextObjectUnits(value, Utf8ToUtf16(xmp::InfoEntry(PdfOf(doc), name)));
+  });
+}
+
+void SetInfoText(PDDoc doc, ASText key, ASText value) {
+  cos::Run([&] {
+    QPDF& pdf = PdfOf(doc, true);
+    const std::string name = Utf16ToUtf8(TextObjectUnits(key));
+    const std::string text = Utf16ToUtf8(TextObjectUnits(value));
+    xmp::SetInfoEntry(pdf, name, text);
+    xmp::FollowInfoEntry(pdf, name, text);
+  });
+}
+
+}  // namespace slots::PDModel
+
+namespace slots::Cos {
+
+CosObj DocGetInfoDict(CosDoc doc) {
+  return cos::Run([&] {
+    cos::CosDocument& document = cos::GetCosDocument(doc);
+    return document.Intern(InfoDict(document.Pdf(), true));
+  });
+}
+
+}  // namespace slots::Cos
+
+}  // namespace kestrel::engine

@@ -1,0 +1,280 @@
+// Open files over the disk file system (POSIX descriptors) or a custom
+// file system's procedures, and their slots.
+#include "files/FileSys.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
+#include <string>
+
+#include "Handles.h"
+
+namespace kestrel::engine {
+namespace {
+
+struct OpenFileRec {
+  ASFileSys fs = nullptr;   // null: a disk file
+  FileSysHandle handle = nullptr;
+  int fd = -1;
+  ASInt32 mode = 0;
+};
+
+HandleRegistry<OpenFileRec, ASFile>& Files() {
+  static HandleRegistry<OpenFileRec, ASFile> registry;
+  return registry;
+}
+
+OpenFileRec& Live(ASFile file) {
+  OpenFileRec* rec = Files().Find(file);
+  if (rec == nullptr) cos::Fail(kErrBadParameter);
+  return *rec;
+}
+
+void Check(ASErrorCode code) {
+  if (code != 0) cos::Fail(code);
+}
+
+// A custom record's procedure, which must be there.
+template <class P>
+P Need(P procedure) {
+  if (procedure == nullptr) cos::Fail(kErrBadParameter);
+  return procedure;
+}
+
+void CheckRecord(ASFileSys fs) {
+  if (fs->size < sizeof(ASFileSysRec)) cos::Fail(kErrBadParameter);
+}
+
+// ---- disk files ----
+
+ASInt64 DiskSeek(const OpenFileRec& rec, off_t offset, int whence) {
+  const off_t at = ::lseek(rec.fd, offset, whence);
+  if (at < 0) cos::Fail(kErrFileRead);
+  return static_cast<ASInt64>(at);
+}
+
+}  // namespace
+
+namespace files {
+
+ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
+  if ((mode & (kFileRead | kFileWrite)) == 0 || (mode & ~(kFileRead | kFileWrite | kFileCreate)) != 0) {
+    cos::Fail(kErrBadParameter);
+  }
+  auto rec = std::make_unique<OpenFileRec>();
+  rec->fs = fs;
+  rec->mode = mode;
+  if (fs == nullptr) {
+    const std::string* name = FindDiskPath(path);
+    if (name == nullptr) cos::Fail(kErrBadParameter);
+    int flags = O_CLOEXEC;
+    if (mode & kFileWrite) {
+      flags |= ((mode & kFileRead) ? O_RDWR : O_WRONLY) | O_CREAT;
+      if (mode & kFileCreate) flags |= O_TRUNC;
+    } else {
+      flags |= O_RDONLY;
+    }
+    rec->fd = ::open(name->c_str(), flags, 0666);
+    if (rec->fd < 0) cos::Fail(kErrFileOpen);
+  } else {
+    CheckRecord(fs);
+    Need(fs->close);
+    Need(fs->setPosition);
+    Need(fs->getPosition);
+    Need(fs->getEndOfFile);
+    if (mode & kFileRead) Need(fs->read);
+    if (mode & kFileWrite) Need(fs->write);
+    FileSysHandle handle = nullptr;
+    const ASErrorCode code = Need(fs->open)(path, mode, &handle);
+    if (code != 0) cos::Fail(code);
+    rec->handle = handle;
+  }
+  const int fd = rec->fd;
+  const FileSysHandle handle = rec->handle;
+  try {
+    return Files().Add(std::move(rec));
+  } catch (...) {
+    // Not registered: give the file back.
+    if (fs == nullptr) {
+      ::close(fd);
+    } else {
+      fs->close(handle);
+    }
+    throw;
+  }
+}
+
+void Close(ASFile file) {
+  std::unique_ptr<OpenFileRec> rec = Files().Remove(file);
+  if (!rec) cos::Fail(kErrBadParameter);
+  if (rec->fs == nullptr) {
+    if (::close(rec->fd) != 0) cos::Fail(kErrFileWrite);
+    return;
+  }
+  Check(rec->fs->close(rec->handle));
+}
+
+std::size_t Read(ASFile file, char* buffer, std::size_t count) {
+  OpenFileRec& rec = Live(file);
+  if ((rec.mode & kFileRead) == 0) cos::Fail(kErrFileRead);
+  std::size_t done = 0;
+  while (done < count) {
+    ASInt64 n;
+    if (rec.fs == nullptr) {
+      const ssize_t got = ::read(rec.fd, buffer + done, count - done);
+      if (got < 0 && errno == EINTR) continue;
+      n = got < 0 ? -1 : static_cast<ASInt64>(got);
+    } else {
+      n = rec.fs->read(buffer + done, 1, count - done, rec.handle);
+    }
+    if (n < 0) cos::Fail(n < -1 && n >= -std::numeric_limits<ASErrorCode>::max() ? static_cast<ASErrorCode>(-n) : kErrFileRead);
+    if (n == 0) break;
+    // A file system answering more than it was asked is broken; what it
+    // wrote past the request cannot be undone, but it is not counted.
+    done += std::min<std::size_t>(static_cast<std::size_t>(n), count - done);
+  }
+  return done;
+}
+
+void Write(ASFile file, const char* buffer, std::size_t count) {
+  OpenFileRec& rec = Live(file);
+  if ((rec.mode & kFileWrite) == 0) cos::Fail(kErrFileWrite);
+  std::size_t done = 0;
+  while (done < count) {
+    ASInt64 n;
+    if (rec.fs == nullptr) {
+      const ssize_t put = ::write(rec.fd, buffer + done, count - done);
+      if (put < 0 && errno == EINTR) continue;
+      n = put < 0 ? -1 : static_cast<ASInt64>(put);
+    } else {
+      n = rec.fs->write(buffer + done, 1, count - done, rec.handle);
+    }
+    if (n < 0) cos::Fail(n < -1 && n >= -std::numeric_limits<ASErrorCode>::max() ? static_cast<ASErrorCode>(-n) : kErrFileWrite);
+    // A file system that takes nothing would be asked for ever.
+    if (n == 0) cos::Fail(kErrFileWrite);
+    done += std::min<std::size_t>(static_cast<std::size_t>(n), count - done);
+  }
+}
+
+void SetPos(ASFile file, ASInt64 position) {
+  OpenFileRec& rec = Live(file);
+  if (position < 0) cos::Fail(kErrBadParameter);
+  if (rec.fs == nullptr) {
+    DiskSeek(rec, static_cast<off_t>(position), SEEK_SET);
+    return;
+  }
+  Check(rec.fs->setPosition(rec.handle, position));
+}
+
+ASInt64 GetPos(ASFile file) {
+  OpenFileRec& rec = Live(file);
+  if (rec.fs == nullptr) return DiskSeek(rec, 0, SEEK_CUR);
+  ASInt64 position = 0;
+  Check(rec.fs->getPosition(rec.handle, &position));
+  return position;
+}
+
+void SetEOF(ASFile file, ASInt64 length) {
+  OpenFileRec& rec = Live(file);
+  if (length < 0) cos::Fail(kErrBadParameter);
+  if ((rec.mode & kFileWrite) == 0) cos::Fail(kErrFileWrite);
+  if (rec.fs == nullptr) {
+    if (::ftruncate(rec.fd, static_cast<off_t>(length)) != 0) cos::Fail(kErrFileWrite);
+    return;
+  }
+  Check(Need(rec.fs->setEndOfFile)(rec.handle, length));
+}
+
+ASInt64 GetEOF(ASFile file) {
+  OpenFileRec& rec = Live(file);
+  if (rec.fs == nullptr) {
+    struct stat status {};
+    if (::fstat(rec.fd, &status) != 0) cos::Fail(kErrFileRead);
+    return static_cast<ASInt64>(status.st_size);
+  }
+  ASInt64 length = 0;
+  Check(rec.fs->getEndOfFile(rec.handle, &length));
+  return length;
+}
+
+void Flush(ASFile file) {
+  OpenFileRec& rec = Live(file);
+  if (rec.fs == nullptr) {
+    if ((rec.mode & kFileWrite) && ::fsync(rec.fd) != 0 && errno != EINVAL) cos::Fail(kErrFileWrite);
+    return;
+  }
+  if (rec.fs->flush != nullptr) Check(rec.fs->flush(rec.handle));
+}
+
+long LiveFileCount() { return Files().LiveCount(); }
+
+}  // namespace files
+
+namespace slots::OrbiSupport {
+
+ASErrorCode FileSysMakePathName(ASFileSys fs, const void* name, void*, ASPathName* result) {
+  if (fs == nullptr || result == nullptr) return kErrBadParameter;
+  if (fs->size < sizeof(ASFileSysRec)) return kErrBadParameter;
+  if (name == nullptr) return kErrBadPathName;
+  // The name is the file system's own path name; its copy procedure says
+  // what holding one more means.
+  ASPathName path = static_cast<ASPathName>(const_cast<void*>(name));
+  *result = fs->copyPathName != nullptr ? fs->copyPathName(path) : path;
+  return *result == nullptr ? kErrBadPathName : 0;
+}
+
+ASFile FileOpen(ASFileSys fs, ASPathName path, ASInt32 mode) {
+  return files::Guard([&] { return files::Open(fs, path, mode); });
+}
+
+void FileClose(ASFile file) {
+  files::Guard([&] { files::Close(file); });
+}
+
+ASInt32 FileRead(ASFile file, char* buffer, ASInt32 count) {
+  return files::Guard([&] {
+    if (count < 0 || (buffer == nullptr && count > 0)) cos::Fail(kErrBadParameter);
+    return static_cast<ASInt32>(files::Read(file, buffer, static_cast<std::size_t>(count)));
+  });
+}
+
+ASInt32 FileWrite(ASFile file, const char* buffer, ASInt32 count) {
+  return files::Guard([&] {
+    if (count < 0 || (buffer == nullptr && count > 0)) cos::Fail(kErrBadParameter);
+    files::Write(file, buffer, static_cast<std::size_t>(count));
+    return count;
+  });
+}
+
+void FileSetPos(ASFile file, ASInt64 position) {
+  files::Guard([&] { files::SetPos(file, position); });
+}
+
+ASInt64 FileGetPos(ASFile file) {
+  return files::Guard([&] { return files::GetPos(file); });
+}
+
+void FileSetEOF(ASFile file, ASInt64 length) {
+  files::Guard([&] { files::SetEOF(file, length); });
+}
+
+ASInt64 FileGetEOF(ASFile file) {
+  return files::Guard([&] { return files::GetEOF(file); });
+}
+
+void FileFlush(ASFile file) {
+  files::Guard([&] { files::Flush(file); });
+}
+
+ASAtom FileSysGetName(ASFileSys fs) {
+  if (fs == nullptr) return Atom("DiskFileSys");
+  if (fs->size < sizeof(ASFileSysRec) || fs->getFileSysName == nullptr) Raise(kErrBadParameter);
+  return fs->getFileSysName();
+}
+
+}  // namespace slots::OrbiSupport
+
+}  // namespace kestrel::engine

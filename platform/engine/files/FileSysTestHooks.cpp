@@ -1,0 +1,35 @@
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "files/FileSysQpdf.h"
+#include "KestrelFileSysTestHooks.h"
+#include "files/ReadStreams.h"
+
+namespace kestrel::test {
+
+long LiveFiles() { return engine::files::LiveFileCount(); }
+
+long LiveReadStreams() { return engine::streams::LiveStreamCount(); }
+
+int CopyPdf(ASFileSys inFs, ASPathName in, ASFileSys outFs, ASPathName out) {
+  using namespace engine;
+  return files::Guard([&] {
+    ASFile source = files::Open(inFs, in, kFileRead);
+    files::Closer closeSource(source);
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processInputSource(std::make_shared<FileInputSource>(source, "input"));
+    const int pages = static_cast<int>(pdf.getAllPages().size());
+
+    ASFile target = files::Open(outFs, out, kFileWrite | kFileCreate);
+    files::Closer closeTarget(target);
+    FilePipeline pipeline(target);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&pipeline);
+    writer.write();
+    closeTarget.Close();
+    return pages;
+  });
+}
+
+}  // namespace kestrel::test

@@ -1,0 +1,317 @@
+// Page handles and the page list: counting, acquiring, creating, deleting
+// and moving pages. The rules are set out in catalogue/Pages.h.
+//
+// Until its first edit a document's pages are qpdf's list, walked once,
+// with positions made on first use. The first edit lays the pages out in
+// the engine's own tree (PageTree.h), which then answers for them: each
+// edit costs a few small nodes, not the document's size. qpdf's list is
+// brought up to date once before qpdf reads it again (a save).
+#include <limits>
+#include <qpdf/QPDFWriter.hh>
+#include <unordered_set>
+
+#include "Handles.h"
+#include "KestrelPageTestHooks.h"
+#include "pages/PageTree.h"
+#include "pages/PagesInternal.h"
+
+namespace kestrel::engine::pages {
+namespace {
+
+using cos::Fail;
+
+// What the engine knows of one document's pages.
+struct DocumentPages {
+  std::unordered_map<QPDFObjGen, PDPage, cos::ObjGenHash> handles;
+  bool treeChecked = false;
+  // Before the first edit: positions in qpdf's list, made on first use.
+  bool positionsMade = false;
+  std::unordered_map<QPDFObjGen, int, cos::ObjGenHash> positions;
+  // From the first edit on.
+  std::unique_ptr<PageTree> tree;
+  // qpdf's own page list lags the tree.
+  bool qpdfStale = false;
+};
+
+HandleRegistry<Page, PDPage>& Registry() {
+  static HandleRegistry<Page, PDPage> registry;
+  return registry;
+}
+
+std::unordered_map<PDDoc, DocumentPages>& States() {
+  static std::unordered_map<PDDoc, DocumentPages> states;
+  return states;
+}
+
+DocumentPages& StateOf(PDDoc doc) { return States()[doc]; }
+
+// qpdf walks a page tree recursively: a tree nested deeper than any real
+// one is refused before it does.
+void CheckPageTree(QPDF& pdf) {
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  if (!root.isDictionary() || !root.getKey("/Kids").isArray()) Fail(kErrBadPageTree);
+  std::vector<std::pair<QPDFObjectHandle, int>> stack{{root, 0}};
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> seen;
+  while (!stack.empty()) {
+    auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (depth > limits::kMaxPageTreeDepth) Fail(kErrBadPageTree);
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    if (!kids.isArray()) continue;
+    for (auto& kid : kids.aitems()) {
+      if (kid.isDictionary()) stack.emplace_back(kid, depth + 1);
+    }
+  }
+}
+
+// qpdf's list of the pages, its tree checked before qpdf first walks it.
+const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages& state) {
+  try {
+    if (!state.treeChecked) {
+      CheckPageTree(doc.pdf);
+      state.treeChecked = true;
+    }
+    return doc.pdf.getAllPages();
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {  // qpdf found the tree unusable
+    Fail(kErrBadPageTree);
+  }
+}
+
+// The tree to edit, made on the first edit. Its nodes carry no inheritable
+// attributes, so each page first takes what it inherits.
+PageTree& TreeToEdit(const Opened& doc) {
+  doc.cos.MarkChanged();  // every caller edits the page list next
+  DocumentPages& state = StateOf(doc.handle);
+  if (state.tree == nullptr) {
+    const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
+    try {
+      doc.pdf.pushInheritedAttributesToPage();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      Fail(kErrBadPageTree);
+    }
+    state.tree = std::make_unique<PageTree>(doc.pdf, doc.pdf.getRoot().getKey("/Pages"), pages);
+    state.positions.clear();
+    state.positionsMade = false;
+  }
+  state.qpdfStale = true;
+  return *state.tree;
+}
+
+// The handle of a page of the document, with one more reference.
+PDPage HandleOf(PDDoc doc, QPDFObjectHandle dict) {
+  DocumentPages& state = StateOf(doc);
+  const QPDFObjGen og = dict.getObjGen();
+  if (auto found = state.handles.find(og); found != state.handles.end()) {
+    if (Page* page = Registry().Find(found->second)) {
+      if (page->references == std::numeric_limits<int>::max()) Fail(kErrBadParameter);
+      ++page->references;
+      return found->second;
+    }
+  }
+  auto page = std::make_unique<Page>();
+  page->doc = doc;
+  page->dict = dict;
+  const PDPage handle = Registry().Add(std::move(page));
+  try {
+    state.handles[og] = handle;
+  } catch (...) {
+    Registry().Remove(handle);
+    throw;
+  }
+  return handle;
+}
+
+void CheckAfter(const Opened& doc, ASInt32 after) {
+  if (after < kBeforeFirstPage || after >= PageCount(doc)) Fail(kErrPageNumber);
+}
+
+}  // namespace
+
+Opened Open(PDDoc doc) {
+  Document* document = FindDocument(doc);
+  if (document == nullptr) Fail(kErrBadParameter);
+  if (document->cos == nullptr) Fail(kErrNeedPassword);
+  cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+  return Opened{doc, *document, cosDoc, cosDoc.Pdf()};
+}
+
+int PageCount(const Opened& doc) {
+  DocumentPages& state = StateOf(doc.handle);
+  if (state.tree != nullptr) return state.tree->Count();
+  return static_cast<int>(QpdfPages(doc, state).size());
+}
+
+QPDFObjectHandle PageAt(const Opened& doc, int index) {
+  DocumentPages& state = StateOf(doc.handle);
+  if (state.tree != nullptr) return state.tree->At(index);
+  return QpdfPages(doc, state).at(static_cast<std::size_t>(index));
+}
+
+void SyncQpdfPages(PDDoc doc, QPDF& pdf) {
+  auto found = States().find(doc);
+  if (found == States().end() || !found->second.qpdfStale) return;
+  pdf.updateAllPagesCache();
+  found->second.qpdfStale = false;
+}
+
+Page& LivePage(PDPage handle) {
+  Page* page = Registry().Find(handle);
+  if (page == nullptr) Fail(kErrBadParameter);
+  if (!page->dict.isDictionary()) Fail(kErrCosInvalidObject);
+  return *page;
+}
+
+int PositionOf(const Opened& doc, QPDFObjectHandle page) {
+  DocumentPages& state = StateOf(doc.handle);
+  if (state.tree != nullptr) return state.tree->PositionOf(page.getObjGen());
+  const std::vector<QPDFObjectHandle>& list = QpdfPages(doc, state);
+  if (!state.positionsMade) {
+    state.positions.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) state.positions.emplace(list[i].getObjGen(), static_cast<int>(i));
+    state.positionsMade = true;
+  }
+  auto found = state.positions.find(page.getObjGen());
+  return found == state.positions.end() ? -1 : found->second;
+}
+
+void InsertAfter(const Opened& doc, int after, const std::vector<QPDFObjectHandle>& pages) {
+  PageTree& tree = TreeToEdit(doc);
+  for (const QPDFObjectHandle& page : pages) tree.Insert(++after, page);
+}
+
+void Remove(const Opened& doc, QPDFObjectHandle page) { TreeToEdit(doc).Remove(page.getObjGen()); }
+
+std::vector<QPDFObjectHandle> SourceRange(const Opened& doc, ASInt32 first, ASInt32 count) {
+  const ASInt32 n = PageCount(doc);
+  if (first < 0 || first >= n) Fail(kErrPageNumber);
+  if (count < 1 || count > n - first) Fail(kErrPageRange);
+  std::vector<QPDFObjectHandle> range;
+  range.reserve(static_cast<std::size_t>(count));
+  for (ASInt32 i = first; i < first + count; ++i) range.push_back(PageAt(doc, i));
+  return range;
+}
+
+void RequirePermission(PDDoc doc, ASInt32 operation) {
+  cos::Run([&] { Open(doc); });  // a dead or locked document fails as such
+  if (slots::PDModel::PermRequest(doc, kPermTargetDocument, operation, nullptr) != kPermGranted) {
+    Raise(kErrNoPermission);
+  }
+}
+
+void ForgetDocumentPages(PDDoc doc) {
+  auto found = States().find(doc);
+  if (found == States().end()) return;
+  for (const auto& [og, handle] : found->second.handles) Registry().Remove(handle);
+  States().erase(found);
+}
+
+}  // namespace kestrel::engine::pages
+
+namespace kestrel::engine::slots::PDModel {
+
+using namespace kestrel::engine::pages;
+
+ASInt32 GetNumPages(PDDoc doc) {
+  return cos::Run([&] { return static_cast<ASInt32>(PageCount(Open(doc))); });
+}
+
+PDPage AcquirePage(PDDoc doc, ASInt32 index) {
+  return cos::Run([&] {
+    const Opened opened = Open(doc);
+    if (index < 0 || index >= PageCount(opened)) cos::Fail(kErrPageNumber);
+    return HandleOf(doc, PageAt(opened, index));
+  });
+}
+
+PDPage CreatePage(PDDoc doc, ASInt32 after, FixedRect mediaBox) {
+  RequirePermission(doc, kPermOpAssemble);
+  return cos::Run([&] {
+    const Opened opened = Open(doc);
+    CheckAfter(opened, after);
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    dict.replaceKey("/MediaBox", RectArray(mediaBox));
+    dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle page = opened.pdf.makeIndirectObject(dict);
+    InsertAfter(opened, after, {page});
+    return HandleOf(doc, page);
+  });
+}
+
+void ReleasePage(PDPage handle) {
+  cos::Run([&] {
+    Page* page = Registry().Find(handle);
+    if (page == nullptr) cos::Fail(kErrBadParameter);
+    if (--page->references > 0) return;
+    auto state = States().find(page->doc);
+    if (state != States().end()) {
+      auto entry = state->second.handles.find(page->dict.getObjGen());
+      if (entry != state->second.handles.end() && entry->second == handle) state->second.handles.erase(entry);
+    }
+    Registry().Remove(handle);
+  });
+}
+
+void DeletePages(PDDoc doc, ASInt32 first, ASInt32 last, void*, void*) {
+  RequirePermission(doc, kPermOpAssemble);
+  cos::Run([&] {
+    const Opened opened = Open(doc);
+    const int n = PageCount(opened);
+    if (first < 0 || first >= n || last < 0 || last >= n) cos::Fail(kErrPageNumber);
+    if (first > last) cos::Fail(kErrPageRange);
+    for (const QPDFObjectHandle& page : SourceRange(opened, first, last - first + 1)) Remove(opened, page);
+  });
+}
+
+void MovePage(PDDoc doc, ASInt32 after, ASInt32 page) {
+  RequirePermission(doc, kPermOpAssemble);
+  cos::Run([&] {
+    const Opened opened = Open(doc);
+    if (page < 0 || page >= PageCount(opened)) cos::Fail(kErrPageNumber);
+    CheckAfter(opened, after);
+    if (after == page || after == page - 1) return;  // already there
+    QPDFObjectHandle moving = PageAt(opened, page);
+    Remove(opened, moving);
+    // Past the page, what it follows moved up one.
+    InsertAfter(opened, after < page ? after : after - 1, {moving});
+  });
+}
+
+ASInt32 GetPageNumber(PDPage handle) {
+  return cos::Run([&] {
+    Page& page = LivePage(handle);
+    return static_cast<ASInt32>(PositionOf(Open(page.doc), page.dict));
+  });
+}
+
+CosObj GetPageCosObj(PDPage handle) {
+  return cos::Run([&] {
+    Page& page = LivePage(handle);
+    return Open(page.doc).cos.Intern(page.dict);
+  });
+}
+
+PDDoc GetPageDoc(PDPage handle) {
+  return cos::Run([&] { return LivePage(handle).doc; });
+}
+
+}  // namespace kestrel::engine::slots::PDModel
+
+namespace kestrel::test {
+
+int PageReferences(PDPage handle) {
+  std::lock_guard<std::recursive_mutex> lock(engine::cos::LayerMutex());
+  engine::pages::Page* page = engine::pages::Registry().Find(handle);
+  return page == nullptr ? 0 : page->references;
+}
+
+long LivePages() { return engine::pages::Registry().LiveCount(); }
+
+}  // namespace kestrel::test
