@@ -19,6 +19,9 @@ thread_local signed char t_engineStarted = -1;
 // The record in the engine's thread block while the flag is 1, so that the
 // lookup of every engine call is a plain thread-local read.
 thread_local EngineTables* t_tables = nullptr;
+// Counts the starts and stops of the calling thread's engine, so that a
+// frame can tell whether the engine it was pushed on still runs.
+thread_local unsigned t_session = 0;
 
 // Where the engine keeps each thread's block; written by the engine.
 ASUns32 g_tlsIndex = win::TLS_OUT_OF_INDEXES;
@@ -53,6 +56,7 @@ constexpr const char* kExtensionNames[] = {
 };
 
 void SetStarted(bool started) {
+  ++t_session;
   t_engineStarted = started ? 1 : 0;
   t_tables = started ? static_cast<EngineTables*>(win::TlsGetValue(g_tlsIndex)) : nullptr;
   if (t_tables == nullptr) t_engineStarted = 0;
@@ -63,6 +67,8 @@ EngineTables::Entry& EntryOf(EngineTables& tables, TableId id) { return tables.e
 }  // namespace
 
 bool EngineStarted() { return t_engineStarted == 1 && t_tables != nullptr; }
+
+unsigned EngineSession() { return EngineStarted() ? t_session : 0; }
 
 EngineTables& GetEngineTables() {
   if (t_engineStarted == 1 && t_tables != nullptr) return *t_tables;
@@ -200,12 +206,21 @@ void ThrowEngineError() {
   throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", u"", u"");
 }
 
-EngineExceptionFrame::EngineExceptionFrame() : armed_(CLibrary::Initialized()) {
-  if (armed_) engine::Core::PushExceptionFrame(0, &ThrowEngineError);
+EngineExceptionFrame::EngineExceptionFrame() : session_(CLibrary::Initialized() ? EngineSession() : 0) {
+  if (session_ != 0) engine::Core::PushExceptionFrame(0, &ThrowEngineError);
 }
 
-EngineExceptionFrame::~EngineExceptionFrame() {
-  if (armed_) engine::Core::PopExceptionFrame();
+EngineExceptionFrame::~EngineExceptionFrame() { PopEngineFrameOf(session_); }
+
+void PopEngineFrameOf(unsigned session) noexcept {
+  // A callback may have terminated the library meanwhile: its frames went
+  // with that engine, and a later start has frames of its own.
+  if (session == 0 || EngineSession() != session) return;
+  try {
+    engine::Core::PopExceptionFrame();
+  } catch (...) {
+    // Popping a frame the running engine holds does not fail.
+  }
 }
 
 }  // namespace kestrel

@@ -43,6 +43,9 @@ class ObjectModelEngineFrame {
   ~ObjectModelEngineFrame();
   ObjectModelEngineFrame(const ObjectModelEngineFrame&) = delete;
   ObjectModelEngineFrame& operator=(const ObjectModelEngineFrame&) = delete;
+
+ private:
+  unsigned session_ = 0;
 };
 void PushEngineExceptionFrame();
 void PopEngineExceptionFrame();
