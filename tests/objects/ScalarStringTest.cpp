@@ -239,7 +239,8 @@ TEST_F(ScalarsAndStrings, BytesStayAsTheyAreAndDecodeAsPDFText) {
   const Bytes raw = {'a', 0x00, 'b', 0xFF, 0x80};
   CPDFString* string = StringOfBytes(raw);
   EXPECT_EQ(BytesOf(string), raw);
-  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), u"a");  // the text ends at the NUL
+  // A NUL is a character like any other: the text goes on past it.
+  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), std::u16string(u"a\0b\u00FF\u2022", 5));
 
   struct Case {
     Bytes bytes;
