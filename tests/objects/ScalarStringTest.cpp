@@ -218,7 +218,7 @@ TEST_F(ScalarsAndStrings, UnicodeTextGetsTheMarkAndBigEndianUnits) {
   const std::u16string text(u"A\U0001F600\u0000z", 5);
   CPDFString* string = StringOfText(text, true);
   EXPECT_EQ(BytesOf(string), (Bytes{0xFE, 0xFF, 0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x00, 0x00, 0x7A}));
-  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), u"A\U0001F600");  // up to the NUL
+  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), text);  // the NUL and what follows it too
 
   CPDFString* euro = StringOfText(u"\u20AC\u0416", true);
   EXPECT_EQ(Text(CSharp_PDFString_Value_get(euro)), u"\u20AC\u0416");
