@@ -41,7 +41,7 @@ ASFile OpenStreamFile(CDotNetStreamFile* stream) {
   return file;
 }
 
-void CloseStreamFile(ASFile file) { engine::OrbiSupport::FileClose(file); }
+void CloseStreamFile(ASFile file) { engine::release::OrbiSupport::FileClose(file); }
 
 // Opens the document of a stream; the engine file is closed again when no
 // document takes it.

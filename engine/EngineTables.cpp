@@ -22,6 +22,9 @@ thread_local EngineTables* t_tables = nullptr;
 // Counts the starts and stops of the calling thread's engine, so that a
 // frame can tell whether the engine it was pushed on still runs.
 thread_local unsigned t_session = 0;
+// The record of an engine shut down on this thread (not one that failed to
+// start), whose releases still reach it.
+thread_local EngineTables* t_shutDownTables = nullptr;
 
 // Where the engine keeps each thread's block; written by the engine.
 ASUns32 g_tlsIndex = win::TLS_OUT_OF_INDEXES;
@@ -57,6 +60,7 @@ constexpr const char* kExtensionNames[] = {
 
 void SetStarted(bool started) {
   ++t_session;
+  t_shutDownTables = nullptr;
   t_engineStarted = started ? 1 : 0;
   t_tables = started ? static_cast<EngineTables*>(win::TlsGetValue(g_tlsIndex)) : nullptr;
   if (t_tables == nullptr) t_engineStarted = 0;
@@ -72,6 +76,12 @@ unsigned EngineSession() { return EngineStarted() ? t_session : 0; }
 
 EngineTables& GetEngineTables() {
   if (t_engineStarted == 1 && t_tables != nullptr) return *t_tables;
+  throw std::runtime_error(kNotInitializedMessage);
+}
+
+EngineTables& GetEngineTablesForRelease() {
+  if (t_engineStarted == 1 && t_tables != nullptr) return *t_tables;
+  if (t_engineStarted == 0 && t_shutDownTables != nullptr) return *t_shutDownTables;
   throw std::runtime_error(kNotInitializedMessage);
 }
 
@@ -188,8 +198,10 @@ ASErrorCode StartEngine(const KestrelInitRecord& record) {
 }
 
 void TerminateEngine() {
+  EngineTables* tables = t_tables;
   engine::KestrelLibrary::Shutdown();
   SetStarted(false);
+  t_shutDownTables = tables;
 }
 
 EngineTable GetExtensionTable(ExtensionId id) {

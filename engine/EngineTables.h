@@ -27,6 +27,12 @@ inline constexpr char kNotInitializedMessage[] = "The Kestrel Library is not ini
 // kNotInitializedMessage unless this thread started the engine.
 EngineTables& GetEngineTables();
 
+// The calling thread's record also after its engine was shut down (the
+// engine keeps the thread's block): for releases only, see
+// engine::release. Throws the not-initialised error on a thread that never
+// started the engine.
+EngineTables& GetEngineTablesForRelease();
+
 // Whether GetEngineTables would succeed on this thread.
 bool EngineStarted();
 

@@ -20,7 +20,7 @@ ASText EngineText::FromUnits(const std::u16string& text) {
 EngineText::~EngineText() {
   if (text_ == nullptr) return;
   try {
-    engine::ASExtra::DestroyText(text_);
+    engine::release::ASExtra::DestroyText(text_);
   } catch (...) {
     // A destructor cannot report it; the engine keeps the object.
   }
