@@ -239,6 +239,7 @@ const std::vector<Kind>& Kinds() {
        {Act::Delete, Act::Close, Act::Terminate, Act::Throw},
        true,
        [](Session& s, const std::string& dir) {
+         NewDict(s);  // another holder of the document: deleting the facade saved leaves it open
          CSharp_new_CancelProc();
          auto* cancel = s.Keep(Take<kestrel::CCancelProc>(), &CSharp_delete_CancelProc);
          Delegate<std::uint32_t()> call([&s] {
@@ -253,6 +254,7 @@ const std::vector<Kind>& Kinds() {
        {Act::Delete, Act::Close, Act::Terminate, Act::Throw},
        true,
        [](Session& s, const std::string& dir) {
+         NewDict(s);
          CSharp_new_ProgressMonitor();
          auto* monitor = s.Keep(Take<kestrel::CProgressMonitor>(), &CSharp_delete_ProgressMonitor);
          Delegate<void(int)> setCurrentValue([&s](int) { s.Trigger(); });
@@ -265,6 +267,7 @@ const std::vector<Kind>& Kinds() {
        {Act::Delete, Act::Close, Act::Terminate, Act::Throw},
        true,
        [](Session& s, const std::string&) {
+         NewDict(s);
          ActingStream out(s, {});
          CSharp_new_CancelProc();
          auto* cancel = s.Keep(Take<kestrel::CCancelProc>(), &CSharp_delete_CancelProc);
