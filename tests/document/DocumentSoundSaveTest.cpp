@@ -311,7 +311,7 @@ TEST_F(DocumentSoundSave, XMPMetadataOfADictionaryIsCapped) {
   auto* dict = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
   EXPECT_EQ(CSharp_PDFDict_XMPMetadata_get(dict), nullptr);
   EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadXMP);
-  CSharp_Document_XMPMetadata_get(doc);  // the document's own packet: none
+  host::TakeBstr(CSharp_Document_XMPMetadata_get(doc));  // the document's own packet: none
   EXPECT_TRUE(host::NoPending());
 }
 
