@@ -272,6 +272,13 @@ TEST_F(DocumentSoundSave, ADocumentSavesBackIntoItsOwnStream) {
     stream.position = 0;
     CDocument* again = OpenStream(stream);
     ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(again), 2);
+    {
+      kestrel::EngineExceptionFrame frame;
+      const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(again->GetPDDoc());
+      EXPECT_EQ(Cos::IntegerValue(Cos::DictGetByText(Cos::DocGetRoot(cos), "Kestrel")),
+                flags + (flags == 0x4001 ? 1 : 2));
+    }
     CSharp_Document_Close(again);
   }
 }
@@ -497,6 +504,18 @@ TEST_F(DocumentSoundSave, AHeaderVersionBeyondAnyIsRepaired) {
         EXPECT_EQ(found.version, c.written);
       }
     }
+    // A save to the document's own file without the full bit: a repaired
+    // document is written in full, so its header is mended there too.
+    CDocument* own = OpenBytes("own.pdf", Assemble(objects, " /Size {size}", c.header));
+    ASSERT_NE(own, nullptr);
+    Mark(own, 6);
+    Save(own, 0, dir.File("ignored.pdf"));
+    ASSERT_TRUE(host::NoPending());
+    const Found found = Inspect(testpdf::Read(dir.File("own.pdf")));
+    EXPECT_TRUE(found.clean);
+    EXPECT_EQ(found.mark, 6);
+    EXPECT_EQ(found.version, c.written);
+    CSharp_Document_Close(own);
     CSharp_Document_Close(doc);
   }
 }
