@@ -171,18 +171,23 @@ class DocumentSoundSave : public ::testing::Test {
 // them, however often a save replaces what the document is of.
 TEST_F(DocumentSoundSave, AStreamDocumentSavesToPathsAgainAndAgain) {
   const std::string bytes = Large(2);
-  testpdf::Layout layout = testpdf::Layout::Pages(2);
-  layout.security = testpdf::Security::kAES_256;
-  layout.user = "user";
-  layout.owner = "owner";
-  layout.content = true;
-  const std::string lockedFile = dir.File("locked.pdf");
-  testpdf::Write(lockedFile, layout);
+  std::string locked;
+  {
+    QPDF pdf;
+    pdf.processMemoryFile("large", bytes.data(), bytes.size());
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setCompressStreams(false);
+    writer.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true, qpdf_r3p_full, true);
+    writer.write();
+    std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    locked.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+  }
   struct Case {
     const char* name;
     std::string bytes;
     const char* password;  // the open's, tried on the stream's bytes
-  } cases[] = {{"plain", bytes, nullptr}, {"unlocked", testpdf::Read(lockedFile), "owner"}};
+  } cases[] = {{"unlocked", locked, "owner"}, {"plain", bytes, nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemoryStream stream(c.bytes);
