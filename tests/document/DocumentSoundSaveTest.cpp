@@ -567,15 +567,18 @@ TEST_F(DocumentSoundSave, APageTreeRootWithAParentIsMended) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string own = dir.File("parent.pdf");
     CDocument* doc = OpenBytes("parent.pdf", Assemble(c.objects));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(CSharp_Document_NumPages_get(doc), 1);
     ASSERT_TRUE(host::NoPending());
     EXPECT_NE(Flags(doc) & kestrel::kDocWasRepaired, 0u);
-    for (int flags : {1, 0}) {  // a full save, then an update of the saved file
+    // A save to the document's own file without the full bit, then a full
+    // save elsewhere.
+    for (int flags : {0, 1}) {
       SCOPED_TRACE(flags);
       Mark(doc, 7 + flags);
-      const std::string out = dir.File("mended.pdf");
+      const std::string out = flags == 0 ? own : dir.File("mended.pdf");
       Save(doc, flags, out);
       ASSERT_TRUE(host::NoPending());
       const Found found = Inspect(testpdf::Read(out));
