@@ -14,6 +14,8 @@
 #include "interop/LibraryExports.h"
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
+#include "objects/PDFString.h"
+#include "objects/PDFStringExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestPdfs.h"
 
@@ -470,6 +472,70 @@ TEST_F(Pages, InsertingFromItselfGivesTheCopyItsOwnAnnotation) {
   // The copy shares the original's content stream.
   EXPECT_EQ(Cos::ObjGetNumber(Cos::DictGetByText(copy, "Contents")),
             Cos::ObjGetNumber(Cos::DictGetByText(original, "Contents")));
+}
+
+// The hex flag of a string goes with its copies, direct or indirect, in
+// every deep copy: pages inserted or replaced, within a document or from
+// another, and objects cloned into another document.
+TEST_F(Pages, CopiesKeepTheHexFlagOfTheirStrings) {
+  CDocument* a = OpenMarked("a", {{"A1", "A2"}});
+  CDocument* b = NewDocument();
+  {
+    std::unique_ptr<CPDFDict> page = Dict(GetPage(a, 0).get());
+    const host::Bstr text(u"abc");
+    CSharp_new_PDFString__SWIG_4(text, a, 0, 1);
+    auto* direct = host::Expect<kestrel::CPDFString>(FactoryClass::PDFString);
+    CSharp_new_PDFString__SWIG_4(text, a, 1, 1);
+    auto* indirect = host::Expect<kestrel::CPDFString>(FactoryClass::PDFString);
+    CSharp_new_PDFString__SWIG_4(text, a, 0, 0);
+    auto* plain = host::Expect<kestrel::CPDFString>(FactoryClass::PDFString);
+    // In the resources, which a replacement takes too.
+    CSharp_new_PDFDict__SWIG_0(a, 0);
+    auto* resources = host::Expect<CPDFDict>(FactoryClass::PDFDict);
+    CSharp_PDFDict_Put__SWIG_1(resources, host::Bstr(u"H"), direct);
+    CSharp_PDFDict_Put__SWIG_1(resources, host::Bstr(u"I"), indirect);
+    CSharp_PDFDict_Put__SWIG_1(resources, host::Bstr(u"P"), plain);
+    CSharp_PDFDict_Put__SWIG_1(page.get(), host::Bstr(u"Resources"), resources);
+    ASSERT_TRUE(host::NoPending());
+  }
+  // The flags of the strings of a page's resources as the exports read
+  // them, "HIP".
+  auto flags = [&](CPage* page) {
+    std::unique_ptr<CPDFDict> dict = Dict(page);
+    CSharp_PDFDict_Get__SWIG_1(dict.get(), host::Bstr(u"Resources"));
+    auto resources = Take<CPDFDict>(FactoryClass::PDFDict);
+    if (resources == nullptr) return std::string("no resources");
+    std::string out;
+    for (const char16_t* key : {u"H", u"I", u"P"}) {
+      CSharp_PDFDict_Get__SWIG_1(resources.get(), host::Bstr(key));
+      auto string = Take<kestrel::CPDFString>(FactoryClass::PDFString);
+      out += string == nullptr ? '-' : CSharp_PDFString_StoredAsHex_get(string.get()) != 0 ? '1' : '0';
+    }
+    return out;
+  };
+  CSharp_Document_InsertPages(b, -1, a, 0, 1, 0);
+  CSharp_Document_InsertPages(a, 1, a, 0, 1, 0);
+  CSharp_Document_ReplacePages(a, 1, b, 0, 1, 0);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(flags(GetPage(a, 0).get()), "110");
+  EXPECT_EQ(flags(GetPage(b, 0).get()), "110");  // from another document
+  EXPECT_EQ(flags(GetPage(a, 2).get()), "110");  // within the document
+  EXPECT_EQ(flags(GetPage(a, 1).get()), "110");  // a replacement
+  // Written as the flags say.
+  std::unique_ptr<CPDFDict> copied = Dict(GetPage(b, 0).get());
+  EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/H")), "<616263>");
+  EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/I")), "<616263>");
+  EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/P")), "(abc)");
+
+  // A dictionary cloned into another document: the string it refers to too.
+  CSharp_PDFDict_Get__SWIG_1(Dict(GetPage(a, 0).get()).get(), host::Bstr(u"Resources"));
+  auto resources = Take<CPDFDict>(FactoryClass::PDFDict);
+  ASSERT_NE(resources, nullptr);
+  CSharp_PDFObject_Clone__SWIG_1(resources.get(), b);
+  auto clone = Take<CPDFDict>(FactoryClass::PDFDict);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(kestrel::test::ObjectText(Key(clone->GetCosObj(), "I")), "<616263>");
+  EXPECT_EQ(kestrel::test::ObjectText(Key(clone->GetCosObj(), "H")), "<616263>");
 }
 
 TEST_F(Pages, ReplacingKeepsThePageObjectsAndMergesAnnotationsWhenAsked) {
