@@ -114,6 +114,7 @@ bool DictHasKeyNamed(CosObj dict, const std::string& key) { return ExpectDict(di
 
 void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
   Resolved object = ExpectDict(dict);
+  object.doc->NoteEdit(object.entry->object);
   object.entry->object.replaceKey(key, StoredValue(object, value));
   object.doc->MarkChanged();
 }
@@ -121,6 +122,7 @@ void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
 void DictRemoveKey(CosObj dict, const std::string& key) {
   Resolved object = ExpectDict(dict);
   if (!object.entry->object.hasKey(key)) return;
+  object.doc->NoteEdit(object.entry->object);
   object.entry->object.removeKey(key);
   object.doc->MarkChanged();
 }
@@ -266,6 +268,7 @@ CosObj ArrayGet(CosObj array, ASInt32 index) {
 void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
+    object.doc->NoteEdit(object.entry->object);
     QPDFObjectHandle stored = StoredValue(object, value);
     if (index == object.entry->object.getArrayNItems()) {
       object.entry->object.appendItem(stored);
@@ -279,6 +282,7 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
 void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
+    object.doc->NoteEdit(object.entry->object);
     object.entry->object.insertItem(index, StoredValue(object, value));
     object.doc->MarkChanged();
   });
@@ -294,6 +298,7 @@ void ArrayRemove(CosObj array, CosObj value) {
     const int length = items.getArrayNItems();
     for (int i = 0; i < length; ++i) {
       if (CompareObjects(object.doc->Id(), items.getArrayItem(i), wantedDoc, wantedObject) == 0) {
+        object.doc->NoteEdit(items);
         items.eraseItem(i);
         object.doc->MarkChanged();
         return;
@@ -305,6 +310,7 @@ void ArrayRemove(CosObj array, CosObj value) {
 void ArrayRemoveAt(CosObj array, ASInt32 index) {
   Run([&] {
     Resolved object = ArrayAt(array, index, false);
+    object.doc->NoteEdit(object.entry->object);
     object.entry->object.eraseItem(index);
     object.doc->MarkChanged();
   });

@@ -21,6 +21,12 @@
 // thumbnail. With merge, the source page's annotations are added to the
 // target's.
 //
+// Edits through the object layer. A change to the catalog, a node of the
+// page tree or a node's /Kids made with the Cos dictionary and array slots
+// is seen by the next call of a page-list slot, which reads the tree again
+// as it then stands (refusing it, as on the first read, when it is nested
+// deeper than the engine's limit). Copied strings keep their hex flag.
+//
 // Permissions. Creating, inserting, deleting, moving and rotating pages
 // need the assemble permission of the document; replacing pages and
 // setting boxes need the modify permission; the source of an insert or
