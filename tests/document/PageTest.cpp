@@ -482,7 +482,7 @@ TEST_F(Pages, InsertingFromItselfGivesTheCopyItsOwnAnnotation) {
 // another, and objects cloned into another document.
 TEST_F(Pages, CopiesKeepTheHexFlagOfTheirStrings) {
   CDocument* a = OpenMarked("a", {{"A1", "A2"}});
-  CDocument* b = NewDocument();
+  CDocument* b = OpenMarked("b", {{"B1"}});
   {
     std::unique_ptr<CPDFDict> page = Dict(GetPage(a, 0).get());
     const host::Bstr text(u"abc");
@@ -529,6 +529,17 @@ TEST_F(Pages, CopiesKeepTheHexFlagOfTheirStrings) {
   EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/H")), "<616263>");
   EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/I")), "<616263>");
   EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/P")), "(abc)");
+  // An update appended to the file writes them so too, and they read back.
+  const std::size_t before = testpdf::Read(dir.File("b.pdf")).size();
+  CSharp_Document_Save__SWIG_2(b, 0);
+  ASSERT_TRUE(host::NoPending());
+  const std::string saved = testpdf::Read(dir.File("b.pdf"));
+  ASSERT_GT(saved.size(), before);
+  const std::string update = saved.substr(before);
+  EXPECT_NE(update.find("/H <616263>"), std::string::npos) << update;
+  EXPECT_NE(update.find("/P (abc)"), std::string::npos) << update;
+  EXPECT_NE(update.find("obj\n<616263>"), std::string::npos) << update;
+  EXPECT_EQ(Order(Open(dir.File("b.pdf"))), "A1 B1");
 
   // A dictionary cloned into another document: the string it refers to too.
   CSharp_PDFDict_Get__SWIG_1(Dict(GetPage(a, 0).get()).get(), host::Bstr(u"Resources"));
