@@ -2,6 +2,7 @@
 
 #include "engine/EngineCalls.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 namespace kestrel {
