@@ -16,11 +16,8 @@
 #include "pages/PagesInternal.h"
 
 namespace kestrel::engine::pages {
-namespace {
 
-using cos::Fail;
-
-// What the engine knows of one document's pages.
+// What the engine knows of one document's pages; guarded by its lock.
 struct DocumentPages {
   std::unordered_map<QPDFObjGen, PDPage, cos::ObjGenHash> handles;
   bool treeChecked = false;
@@ -33,17 +30,30 @@ struct DocumentPages {
   bool qpdfStale = false;
 };
 
-HandleRegistry<Page, PDPage>& Registry() {
-  static HandleRegistry<Page, PDPage> registry;
-  return registry;
-}
+namespace {
 
-std::unordered_map<PDDoc, DocumentPages>& States() {
-  static std::unordered_map<PDDoc, DocumentPages> states;
-  return states;
-}
+using cos::Fail;
 
-DocumentPages& StateOf(PDDoc doc) { return States()[doc]; }
+// Page handles. A page is used under its document's lock; a handle
+// released on another thread meanwhile is found dead once that is held.
+HandleRegistry<Page, PDPage>& Registry() { return Lasting<HandleRegistry<Page, PDPage>>(); }
+
+DocumentPages& StateOf(Document& document) {
+  if (document.pages == nullptr) document.pages = std::make_shared<DocumentPages>();
+  return *document.pages;
+}
+DocumentPages& StateOf(const Opened& doc) { return StateOf(doc.document); }
+
+// The page of a handle, with its document's lock held; kErrBadParameter
+// for a dead handle.
+Page& HeldPage(PDPage handle) {
+  std::shared_ptr<Page> page = Registry().Find(handle);
+  if (page == nullptr) Fail(kErrBadParameter);
+  LiveDocument(page->doc);
+  // Released on another thread while this one waited for the lock.
+  if (Registry().Find(handle) != page) Fail(kErrBadParameter);
+  return *page;  // the registry keeps it while the lock is held
+}
 
 // qpdf walks a page tree recursively: a tree nested deeper than any real
 // one is refused before it does.
@@ -86,7 +96,7 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
 // attributes, so each page first takes what it inherits.
 PageTree& TreeToEdit(const Opened& doc) {
   doc.cos.MarkChanged();  // every caller edits the page list next
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = StateOf(doc);
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     try {
@@ -106,10 +116,10 @@ PageTree& TreeToEdit(const Opened& doc) {
 
 // The handle of a page of the document, with one more reference.
 PDPage HandleOf(PDDoc doc, QPDFObjectHandle dict) {
-  DocumentPages& state = StateOf(doc);
+  DocumentPages& state = StateOf(LiveDocument(doc));
   const QPDFObjGen og = dict.getObjGen();
   if (auto found = state.handles.find(og); found != state.handles.end()) {
-    if (Page* page = Registry().Find(found->second)) {
+    if (std::shared_ptr<Page> page = Registry().Find(found->second)) {
       if (page->references == std::numeric_limits<int>::max()) Fail(kErrBadParameter);
       ++page->references;
       return found->second;
@@ -143,33 +153,32 @@ Opened Open(PDDoc doc) {
 }
 
 int PageCount(const Opened& doc) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = StateOf(doc);
   if (state.tree != nullptr) return state.tree->Count();
   return static_cast<int>(QpdfPages(doc, state).size());
 }
 
 QPDFObjectHandle PageAt(const Opened& doc, int index) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = StateOf(doc);
   if (state.tree != nullptr) return state.tree->At(index);
   return QpdfPages(doc, state).at(static_cast<std::size_t>(index));
 }
 
 void SyncQpdfPages(PDDoc doc, QPDF& pdf) {
-  auto found = States().find(doc);
-  if (found == States().end() || !found->second.qpdfStale) return;
+  Document& document = LiveDocument(doc);
+  if (document.pages == nullptr || !document.pages->qpdfStale) return;
   pdf.updateAllPagesCache();
-  found->second.qpdfStale = false;
+  document.pages->qpdfStale = false;
 }
 
 Page& LivePage(PDPage handle) {
-  Page* page = Registry().Find(handle);
-  if (page == nullptr) Fail(kErrBadParameter);
-  if (!page->dict.isDictionary()) Fail(kErrCosInvalidObject);
-  return *page;
+  Page& page = HeldPage(handle);
+  if (!page.dict.isDictionary()) Fail(kErrCosInvalidObject);
+  return page;
 }
 
 int PositionOf(const Opened& doc, QPDFObjectHandle page) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = StateOf(doc);
   if (state.tree != nullptr) return state.tree->PositionOf(page.getObjGen());
   const std::vector<QPDFObjectHandle>& list = QpdfPages(doc, state);
   if (!state.positionsMade) {
@@ -206,10 +215,10 @@ void RequirePermission(PDDoc doc, ASInt32 operation) {
 }
 
 void ForgetDocumentPages(PDDoc doc) {
-  auto found = States().find(doc);
-  if (found == States().end()) return;
-  for (const auto& [og, handle] : found->second.handles) Registry().Remove(handle);
-  States().erase(found);
+  Document& document = LiveDocument(doc);
+  if (document.pages == nullptr) return;
+  for (const auto& [og, handle] : document.pages->handles) Registry().Remove(handle);
+  document.pages.reset();
 }
 
 }  // namespace kestrel::engine::pages
@@ -247,13 +256,11 @@ PDPage CreatePage(PDDoc doc, ASInt32 after, FixedRect mediaBox) {
 
 void ReleasePage(PDPage handle) {
   cos::Run([&] {
-    Page* page = Registry().Find(handle);
-    if (page == nullptr) cos::Fail(kErrBadParameter);
-    if (--page->references > 0) return;
-    auto state = States().find(page->doc);
-    if (state != States().end()) {
-      auto entry = state->second.handles.find(page->dict.getObjGen());
-      if (entry != state->second.handles.end() && entry->second == handle) state->second.handles.erase(entry);
+    Page& page = HeldPage(handle);
+    if (--page.references > 0) return;
+    if (const auto& state = LiveDocument(page.doc).pages) {
+      auto entry = state->handles.find(page.dict.getObjGen());
+      if (entry != state->handles.end() && entry->second == handle) state->handles.erase(entry);
     }
     Registry().Remove(handle);
   });
@@ -307,9 +314,12 @@ PDDoc GetPageDoc(PDPage handle) {
 namespace kestrel::test {
 
 int PageReferences(PDPage handle) {
-  std::lock_guard<std::recursive_mutex> lock(engine::cos::LayerMutex());
-  engine::pages::Page* page = engine::pages::Registry().Find(handle);
-  return page == nullptr ? 0 : page->references;
+  try {
+    engine::cos::Scope scope;
+    return engine::pages::HeldPage(handle).references;
+  } catch (const engine::cos::CosError&) {
+    return 0;
+  }
 }
 
 long LivePages() { return engine::pages::Registry().LiveCount(); }
