@@ -62,6 +62,7 @@ struct Hooks {
   std::map<std::string, ASUns32> forcedVersions;
   ASErrorCode failInit = 0;
   bool failThreadBlock = false;
+  bool initOutOfMemory = false;
   std::map<ASErrorCode, std::optional<std::string>> messages;
   std::optional<ASInt32> permStatus;  // the answer of every permission request
 };
