@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 
+#include "Handles.h"
 #include "EngineInternal.h"
 #include "KestrelEntry.h"
 #include "win/System.h"
@@ -20,10 +21,7 @@ alignas(16) thread_local unsigned char t_block[kThreadBlockSize];
 
 }  // namespace
 
-Hooks& GetHooks() {
-  static Hooks hooks;
-  return hooks;
-}
+Hooks& GetHooks() { return Lasting<Hooks>(); }
 
 namespace slots::KestrelLibrary {
 
