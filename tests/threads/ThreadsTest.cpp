@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +19,8 @@
 
 #include "KestrelErrors.h"
 #include "KestrelFileSys.h"
+#include "KestrelFileSysTestHooks.h"
+#include "KestrelStreamTypes.h"
 #include "Source/Support/Framework/Exceptions.h"
 #include "KestrelTestHooks.h"
 #include "Source/Support/Framework/Global.h"
@@ -280,36 +284,67 @@ TEST_F(Threads, ADocumentClosedOnOneThreadIsACleanErrorOnAnother) {
   EXPECT_EQ(kestrel::test::LiveDocuments(), 0);
 }
 
-TEST_F(Threads, AFileClosedOnOneThreadIsACleanErrorOnAnother) {
+// A handle of each kind is read on one thread while another closes it.
+struct Closable {
+  const char* kind;
+  std::function<void*()> open;
+  std::function<void(void*)> read;
+  std::function<void(void*)> close;
+};
+
+kestrel::ASInt32 EndlessZeros(char* buffer, kestrel::ASInt32 count, void*) {
+  std::fill(buffer, buffer + count, '\0');
+  return count;
+}
+
+TEST_F(Threads, AFileOrStreamClosedOnOneThreadIsACleanErrorOnAnother) {
   kestrel::CLibrary library;
   const std::string file = dir.File("f.pdf");
   testpdf::Write(file, testpdf::Layout::Pages(5));
+  const kestrel::EnginePathName name(Wide(file));
   namespace Orbi = kestrel::engine::OrbiSupport;
-  for (int round = 0; round < 40; ++round) {
-    kestrel::ASFile handle = nullptr;
-    const kestrel::EnginePathName name(Wide(file));
-    ASSERT_EQ(ErrorOf([&] { handle = Orbi::FileOpen(nullptr, name.Get(), kestrel::kFileRead); }), 0);
-    std::atomic<int> unexpected{0};
-    std::thread reader([&] {
-      kestrel::CLibrary own;
-      char buffer[64];
-      for (;;) {
-        const kestrel::ASErrorCode code = ErrorOf([&] {
-          Orbi::FileSetPos(handle, 0);
-          Orbi::FileRead(handle, buffer, sizeof buffer);
-        });
-        if (code == kestrel::kErrBadParameter) break;
-        if (code != 0) {
-          ++unexpected;
-          break;
+  kestrel::EngineReadProcs procs;
+  procs.read = &EndlessZeros;
+  const Closable kinds[] = {
+      {"file", [&] { return static_cast<void*>(Orbi::FileOpen(nullptr, name.Get(), kestrel::kFileRead)); },
+       [](void* h) {
+         char buffer[64];
+         Orbi::FileSetPos(static_cast<kestrel::ASFile>(h), 0);
+         Orbi::FileRead(static_cast<kestrel::ASFile>(h), buffer, sizeof buffer);
+       },
+       [](void* h) { Orbi::FileClose(static_cast<kestrel::ASFile>(h)); }},
+      {"read stream", [&] { return static_cast<void*>(Orbi::NewProcReadStream(&procs, nullptr)); },
+       [](void* h) {
+         char buffer[64];
+         Orbi::ReadStreamRead(buffer, 1, sizeof buffer, static_cast<kestrel::ASStm>(h));
+       },
+       [](void* h) { Orbi::ReadStreamClose(static_cast<kestrel::ASStm>(h)); }},
+  };
+  for (const Closable& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    for (int round = 0; round < 40; ++round) {
+      void* handle = nullptr;
+      ASSERT_EQ(ErrorOf([&] { handle = kind.open(); }), 0);
+      std::atomic<int> unexpected{0};
+      std::thread reader([&] {
+        kestrel::CLibrary own;
+        for (;;) {
+          const kestrel::ASErrorCode code = ErrorOf([&] { kind.read(handle); });
+          if (code == kestrel::kErrBadParameter) break;
+          if (code != 0) {
+            ++unexpected;
+            break;
+          }
         }
-      }
-    });
-    std::this_thread::yield();
-    ASSERT_EQ(ErrorOf([&] { Orbi::FileClose(handle); }), 0);
-    reader.join();
-    EXPECT_EQ(unexpected.load(), 0);
+      });
+      std::this_thread::yield();
+      ASSERT_EQ(ErrorOf([&] { kind.close(handle); }), 0);
+      reader.join();
+      EXPECT_EQ(unexpected.load(), 0);
+    }
   }
+  EXPECT_EQ(kestrel::test::LiveFiles(), 0);
+  EXPECT_EQ(kestrel::test::LiveReadStreams(), 0);
 }
 
 TEST_F(Threads, ObjectsUnderTheGlobalRootAreMadeAndUsedOnEveryThread) {
