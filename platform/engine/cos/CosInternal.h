@@ -46,7 +46,8 @@ struct CosError {
 // Lock order: locks are ordered by creation (documents in the order they
 // were opened or made). A thread holding locks takes a later one by waiting
 // for it; operations where two documents meet (copying pages or objects,
-// comparing objects) take both locks in that order before they start
+// comparing objects, a key or value of another document) take both locks
+// in that order before they start
 // (HoldBoth), so two threads crossing the same two documents never
 // deadlock. A lock earlier than one already held is only tried, for a
 // bounded time, and fails with kErrDocumentBusy: that path is a client's
