@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,26 +20,24 @@
 #include "KestrelFileSys.h"
 #include "KestrelFileSysTestHooks.h"
 #include "KestrelStreamTypes.h"
-#include "Source/Support/Framework/Exceptions.h"
 #include "KestrelTestHooks.h"
+#include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Global.h"
 #include "Source/Support/Framework/Strings.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
 #include "engine/EngineCalls.h"
-#include "engine/Geometry.h"
 #include "engine/EnginePathName.h"
 #include "engine/EngineTables.h"
+#include "engine/Geometry.h"
 #include "engine/Library.h"
 #include "interop/LibraryExports.h"
-#include "objects/PDFObjectExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestObjects.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
 
-using host::Kind;
 using kestrel::CDocument;
 using kestrel::interop::FactoryClass;
 
