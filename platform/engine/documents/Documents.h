@@ -13,6 +13,7 @@
 #include "KestrelDocumentTypes.h"
 #include "KestrelSecurityTypes.h"
 
+class Buffer;
 class InputSource;
 class QPDF;
 
@@ -92,6 +93,9 @@ inline void HoldDocuments(PDDoc x, PDDoc y) { cos::HoldBoth(LockOf(x), LockOf(y)
 
 // A reader of a disk file, opened anew at each call.
 SourceMaker DiskSource(const std::string& file);
+// Readers of bytes in memory. Each reader shares the bytes, so they live as
+// long as the qpdf document that reads them, whatever becomes of the maker.
+SourceMaker MemorySource(std::shared_ptr<Buffer> bytes);
 
 // Enters a new document, inside a lock scope which then holds it.
 PDDoc AddDocument(std::unique_ptr<Document> document);
