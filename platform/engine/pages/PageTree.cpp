@@ -22,9 +22,11 @@ struct PageTree::Node {
   }
 };
 
-PageTree::PageTree(QPDF& pdf, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages)
-    : pdf_(pdf), root_(std::make_unique<Node>()) {
+PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,
+                   const std::vector<QPDFObjectHandle>& pages)
+    : pdf_(pdf), cos_(cos), root_(std::make_unique<Node>()) {
   root_->dict = root;
+  cos_.WatchPageTree(root);
   if (pages.size() <= kMaxKids) {
     root_->pages = pages;
     Rewrite(*root_);
@@ -123,6 +125,7 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf) {
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
   node->dict = pdf_.makeIndirectObject(dict);
+  cos_.WatchPageTree(node->dict);
   return node;
 }
 
@@ -152,7 +155,9 @@ void PageTree::Rewrite(Node& node) {
       count += child->count;
     }
   }
+  if (node.kids.isInitialized()) cos_.UnwatchPageTree(node.kids);
   node.kids = QPDFObjectHandle::newArray(items);
+  cos_.WatchPageTree(node.kids);
   node.dict.replaceKey("/Kids", node.kids);
   SetCount(node, count);
 }
@@ -194,11 +199,18 @@ void PageTree::Split(Node& node) {
   if (parent.Size() > kMaxKids) Split(parent);
 }
 
+// A node that leaves the tree is no longer the index's concern.
+void PageTree::Unwatch(Node& node) {
+  cos_.UnwatchPageTree(node.dict);
+  if (node.kids.isInitialized()) cos_.UnwatchPageTree(node.kids);
+}
+
 // Takes empty nodes out of the tree, from a leaf up.
 void PageTree::Prune(Node* node) {
   while (node != root_.get() && node->count == 0) {
     Node* parent = node->parent;
     const std::size_t at = parent->IndexOf(node);
+    Unwatch(*node);
     parent->kids.eraseItem(static_cast<int>(at));
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(at));
     node = parent;
@@ -211,6 +223,7 @@ void PageTree::Prune(Node* node) {
 void PageTree::Collapse() {
   while (!root_->leaf && root_->children.size() == 1) {
     std::unique_ptr<Node> child = std::move(root_->children.front());
+    Unwatch(*child);
     root_->children.clear();
     root_->leaf = child->leaf;
     root_->pages = std::move(child->pages);

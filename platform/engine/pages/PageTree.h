@@ -27,7 +27,9 @@ class PageTree {
 
   // Lays the pages out under the document's root node, which keeps its
   // other keys; the nodes below it are new.
-  PageTree(QPDF& pdf, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
+  // Its nodes and their /Kids are watched in cos as long as they are the
+  // tree's.
+  PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
   ~PageTree();
   PageTree(const PageTree&) = delete;
   PageTree& operator=(const PageTree&) = delete;
@@ -50,9 +52,11 @@ class PageTree {
   void Rewrite(Node& node);
   void Split(Node& node);
   void Prune(Node* node);
+  void Unwatch(Node& node);
   void Collapse();
 
   QPDF& pdf_;
+  cos::CosDocument& cos_;
   std::unique_ptr<Node> root_;
   std::unordered_map<QPDFObjGen, Node*, cos::ObjGenHash> leafOf_;
 };
