@@ -340,7 +340,8 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     QPDF& pdf = cosDoc.Pdf();
     pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
     if (!custom) {
-      const std::string* named = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : &document.path;
+      const auto given = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : nullptr;
+      const std::string* named = r.target != nullptr ? given.get() : &document.path;
       if (named == nullptr) Fail(kErrBadParameter);
       target = *named;
       if (target.empty()) Fail(kErrNoFileToSave);
@@ -381,8 +382,11 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     bool written = false;
     ~Restore() {
       if (written || unsaved == 0) return;
-      std::lock_guard<std::recursive_mutex> lock(cos::LayerMutex());
-      if (Document* document = FindDocument(doc)) document->flags |= unsaved;
+      try {
+        cos::Scope scope;
+        if (Document* document = FindDocument(doc)) document->flags |= unsaved;
+      } catch (...) {  // the document is busy on another thread: nothing to restore into
+      }
     }
   } restore{doc, unsaved};
   files::Guard([&] {
