@@ -49,6 +49,7 @@
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
 #include "catalogue/Trees.h"
+#include "catalogue/OptionalContent.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -63,7 +64,8 @@
   KESTREL_SLOTS_PAGES(S)               \
   KESTREL_SLOTS_SECURITY(S)            \
   KESTREL_SLOTS_TREES(S)               \
-  KESTREL_SLOTS_REPORTS(S)
+  KESTREL_SLOTS_REPORTS(S)              \
+  KESTREL_SLOTS_OPTIONAL_CONTENT(S)
 
 namespace kestrel {
 
