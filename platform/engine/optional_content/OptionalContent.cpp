@@ -640,6 +640,9 @@ void DocRemoveOCG(PDOCG group) {
     cos::Resolved dict = ResolveDict(group);
     QPDFObjectHandle object = dict.entry->object;
     RemoveEverywhere(*dict.doc, object);
+    // Nothing names the group now; its dictionary goes too, so that every
+    // handle on it is dead.
+    if (object.isIndirect()) dict.doc->Pdf().replaceObject(object.getObjGen(), QPDFObjectHandle::newNull());
     dict.doc->MarkChanged();
   });
 }
