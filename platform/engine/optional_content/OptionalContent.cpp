@@ -49,6 +49,8 @@ cos::Resolved ResolveDict(Handle handle) {
   if (handle == nullptr) Fail(kErrBadParameter);
   cos::Resolved object = cos::Resolve(ObjOf(handle));
   if (object.IsNull()) Fail(kErrBadParameter);
+  // A removed group's dictionary is a null object now: the group is gone.
+  if (object.entry->object.isNull()) Fail(kErrCosInvalidObject);
   if (!object.entry->object.isDictionary()) Fail(kErrCosWrongType);
   return object;
 }
@@ -511,6 +513,12 @@ bool DropFromMembership(QPDFObjectHandle md, QPDFObjectHandle& group) {
     std::unordered_set<const QPDFObject*> path;
     if (DropFromExpression(ve, group, 0, path)) md.removeKey("/VE");
   }
+  // Left without groups, it has no effect here; AllOn says so to viewers
+  // that read an empty list by its policy.
+  QPDFObjectHandle left = md.getKey("/OCGs");
+  if (named && !md.hasKey("/VE") && (!left.isArray() || left.getArrayNItems() == 0)) {
+    md.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
+  }
   return named;
 }
 
@@ -561,6 +569,7 @@ void RemoveEverywhere(cos::CosDocument& doc, QPDFObjectHandle& group) {
             QPDFObjectHandle empty = QPDFObjectHandle::newDictionary();
             empty.replaceKey("/Type", QPDFObjectHandle::newName("/OCMD"));
             empty.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+            empty.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
             value.replaceKey(name, pdf.makeIndirectObject(empty));
           }
         }
@@ -978,7 +987,7 @@ ASBool OCContextIsVisible(PDOCContext handle, CosObj oc) {
     cos::CosDocument& cd = CosOf(context->doc);
     cos::Resolved value = cos::ResolveIn(cd, oc);
     if (context->mode == kOCDrawAll) return ASBool{1};
-    if (value.IsNull()) return ASBool{1};
+    if (value.IsNull() || !value.entry->object.isDictionary()) return ASBool{1};
     if (context->mode == kOCDrawNoOptional) return ASBool{0};
     States states = [&](QPDFObjectHandle& group) { return StateOf(*context, cd, group); };
     std::optional<bool> says = Says(cd.Pdf(), value.entry->object, states);
