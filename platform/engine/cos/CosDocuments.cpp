@@ -1,5 +1,6 @@
 // Cos documents and their handle tables: how a CosObj names an object, how
 // one object keeps one handle, and how handles end.
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -51,7 +52,66 @@ std::recursive_mutex& LayerMutex() { return TheLayer().mutex; }
 CosDocument::CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner)
     : id_(id), pdf_(std::move(pdf)), owner_(owner) {}
 
-CosObj CosDocument::Intern(QPDFObjectHandle object) {
+namespace {
+
+void AddOwner(Entry& entry, QPDFObjGen owner) {
+  if (std::find(entry.owners.begin(), entry.owners.end(), owner) == entry.owners.end()) entry.owners.push_back(owner);
+}
+
+// What holds the objects read from holder: holder itself when indirect.
+void AddOwners(Entry& entry, const Entry& holder) {
+  if (&entry == &holder) return;
+  if (holder.indirect) {
+    AddOwner(entry, holder.objGen);
+  } else {
+    for (const QPDFObjGen& owner : holder.owners) AddOwner(entry, owner);
+  }
+}
+
+}  // namespace
+
+void CosDocument::MarkChanged(QPDFObjGen object) {
+  changes_.insert(object);
+  if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+}
+
+void CosDocument::MarkChanged(const Entry& entry) {
+  if (entry.indirect) {
+    changes_.insert(entry.objGen);
+  } else {
+    changes_.insert(entry.owners.begin(), entry.owners.end());
+  }
+  if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+}
+
+void CosDocument::MarkChanged(QPDFObjectHandle& object) {
+  if (object.isIndirect()) {
+    MarkChanged(object.getObjGen());
+  } else if (Entry* entry = FindByObject(object)) {
+    MarkChanged(*entry);
+  } else if (changeFlags_ != nullptr) {
+    *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+  }
+}
+
+void CosDocument::Adopt(QPDFObjectHandle value, const Entry& holder) {
+  if (direct_.empty() || value.isIndirect()) return;
+  auto adopt = [&](QPDFObjectHandle& inner) {
+    if (Entry* entry = FindByObject(inner)) AddOwners(*entry, holder);
+    return true;
+  };
+  adopt(value);
+  ForEachDirectInside(value, adopt);
+}
+
+void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
+  Entry holder;
+  holder.indirect = true;
+  holder.objGen = owner;
+  Adopt(value, holder);
+}
+
+CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   if (TypeOf(object) == kCosNull) return CosObj{};
   const bool indirect = object.isIndirect();
   const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
@@ -61,6 +121,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object) {
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
   } else if (auto found = direct_.find(identity); found != direct_.end()) {
+    if (holder != nullptr) AddOwners(entries_[found->second], *holder);
     return CosObj{id_, found->second};
   }
   // Serials count up and are never reused; 0 is the null object's.
@@ -73,6 +134,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object) {
   entry.objGen = objGen;
   entry.identity = identity;
   try {
+    if (!indirect && holder != nullptr) AddOwners(entry, *holder);
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
@@ -123,6 +185,13 @@ CosDocument& GetCosDocument(CosDoc doc) {
       id == 0 || id > std::numeric_limits<ASUns32>::max() ? nullptr : FindCosDocument(static_cast<ASUns32>(id));
   if (document == nullptr) Fail(kErrBadParameter);
   return *document;
+}
+
+CosDocument& CosDocumentOf(const QPDF& pdf) {
+  for (const auto& [id, document] : TheLayer().documents) {
+    if (&document->Pdf() == &pdf) return *document;
+  }
+  Fail(kErrBadParameter);
 }
 
 CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
@@ -264,7 +333,7 @@ void ObjDestroy(CosObj obj) {
     });
     if (target.isIndirect()) {
       document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
-      document.MarkChanged();
+      document.MarkChanged(target.getObjGen());
     }
     document.Forget(obj.b);
   });

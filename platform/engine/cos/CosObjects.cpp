@@ -185,8 +185,6 @@ class Copier {
       : source_(source), target_(target), sameDocument_(&source == &target) {}
 
   bool SameDocument() const { return sameDocument_; }
-  // Whether the copy made new indirect objects in the target.
-  bool MadeObjects() const { return !pending_.empty(); }
 
   // A value inside the copy.
   QPDFObjectHandle Value(QPDFObjectHandle value, int depth) {
@@ -204,6 +202,7 @@ class Copier {
     // reads as null.
     QPDFObjectHandle copy =
         source.isStream() ? target_.Pdf().newStream() : QPDFObjectHandle::newReserved(&target_.Pdf());
+    target_.MarkChanged(copy.getObjGen());
     if (remember) copies_.emplace(source.getObjGen(), copy);
     pending_.emplace_back(source, copy);
     return copy;
@@ -315,7 +314,9 @@ void Write(CosDocument& doc, QPDFObjectHandle object, int depth, std::string& ou
   } else if (object.isDictionary()) {
     out += "<< ";
     for (auto& [key, value] : object.ditems()) {
-      if (value.isNull()) continue;  // no entry
+      // A direct null is no entry; a reference is written as it is, without
+      // reading the object it names.
+      if (!value.isIndirect() && value.isNull()) continue;
       out += QPDFObjectHandle::newName(key).unparse();
       out += ' ';
       Write(doc, value, depth + 1, out);
@@ -413,7 +414,7 @@ CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
       copier.Abandon();
       throw;
     }
-    if (copy.isIndirect() || copier.MadeObjects()) document.MarkChanged();
+    if (copy.isIndirect()) document.MarkChanged(copy.getObjGen());
     const CosObj result = document.Intern(copy);
     if (hex) {
       if (Entry* entry = document.Find(result.b)) entry->hex = true;

@@ -32,7 +32,7 @@ CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
   CosDocument& document = GetCosDocument(doc);
   if (indirect != 0) {
     object = document.Pdf().makeIndirectObject(object);
-    document.MarkChanged();
+    document.MarkChanged(object.getObjGen());
   }
   return document.Intern(object);
 }
@@ -94,22 +94,24 @@ ASInt32 CheckedLength(std::size_t size) {
 
 CosObj DictGetKey(CosObj dict, const std::string& key) {
   Resolved object = Expect(dict, kCosDict);
-  return object.doc->Intern(object.entry->object.getKey(key));
+  return object.doc->Intern(object.entry->object.getKey(key), object.entry);
 }
 
 bool DictHasKeyNamed(CosObj dict, const std::string& key) { return Expect(dict, kCosDict).entry->object.hasKey(key); }
 
 void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
   Resolved object = Expect(dict, kCosDict);
-  object.entry->object.replaceKey(key, StoredValue(object, value));
-  object.doc->MarkChanged();
+  QPDFObjectHandle stored = StoredValue(object, value);
+  object.entry->object.replaceKey(key, stored);
+  object.doc->Adopt(stored, *object.entry);
+  object.doc->MarkChanged(*object.entry);
 }
 
 void DictRemoveKey(CosObj dict, const std::string& key) {
   Resolved object = Expect(dict, kCosDict);
   if (!object.entry->object.hasKey(key)) return;
   object.entry->object.removeKey(key);
-  object.doc->MarkChanged();
+  object.doc->MarkChanged(*object.entry);
 }
 
 // An array with its length, and the index checked against it; last is the
@@ -225,7 +227,7 @@ void StringSetHex(CosObj obj, ASUns8 hex) {
   Run([&] {
     Resolved object = Expect(obj, kCosString);
     object.entry->hex = hex != 0;
-    object.doc->MarkChanged();
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
@@ -246,7 +248,7 @@ ASInt32 ArrayLength(CosObj array) {
 CosObj ArrayGet(CosObj array, ASInt32 index) {
   return Run([&] {
     Resolved object = ArrayAt(array, index, false);
-    return object.doc->Intern(object.entry->object.getArrayItem(index));
+    return object.doc->Intern(object.entry->object.getArrayItem(index), object.entry);
   });
 }
 
@@ -259,15 +261,18 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
     } else {
       object.entry->object.setArrayItem(index, stored);
     }
-    object.doc->MarkChanged();
+    object.doc->Adopt(stored, *object.entry);
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
 void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
-    object.entry->object.insertItem(index, StoredValue(object, value));
-    object.doc->MarkChanged();
+    QPDFObjectHandle stored = StoredValue(object, value);
+    object.entry->object.insertItem(index, stored);
+    object.doc->Adopt(stored, *object.entry);
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
@@ -282,7 +287,7 @@ void ArrayRemove(CosObj array, CosObj value) {
     for (int i = 0; i < length; ++i) {
       if (CompareObjects(object.doc->Id(), items.getArrayItem(i), wantedDoc, wantedObject) == 0) {
         items.eraseItem(i);
-        object.doc->MarkChanged();
+        object.doc->MarkChanged(*object.entry);
         return;
       }
     }
@@ -293,7 +298,7 @@ void ArrayRemoveAt(CosObj array, ASInt32 index) {
   Run([&] {
     Resolved object = ArrayAt(array, index, false);
     object.entry->object.eraseItem(index);
-    object.doc->MarkChanged();
+    object.doc->MarkChanged(*object.entry);
   });
 }
 

@@ -22,8 +22,8 @@ struct PageTree::Node {
   }
 };
 
-PageTree::PageTree(QPDF& pdf, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages)
-    : pdf_(pdf), root_(std::make_unique<Node>()) {
+PageTree::PageTree(cos::CosDocument& doc, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages)
+    : doc_(doc), pdf_(doc.Pdf()), root_(std::make_unique<Node>()) {
   root_->dict = root;
   if (pages.size() <= kMaxKids) {
     root_->pages = pages;
@@ -99,6 +99,7 @@ void PageTree::Insert(int position, QPDFObjectHandle page) {
   node->pages.insert(node->pages.begin() + static_cast<std::ptrdiff_t>(at), page);
   leafOf_[page.getObjGen()] = node;
   page.replaceKey("/Parent", node->dict);
+  Mark(page);
   for (Node* n = node; n != nullptr; n = n->parent) SetCount(*n, n->count + 1);
   if (node->pages.size() > kMaxKids) Split(*node);
 }
@@ -123,12 +124,14 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf) {
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
   node->dict = pdf_.makeIndirectObject(dict);
+  Mark(node->dict);
   return node;
 }
 
 void PageTree::SetCount(Node& node, int count) {
   node.count = count;
   node.dict.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+  Mark(node.dict);
 }
 
 // Writes a node's /Kids afresh from what it holds in memory and makes every
@@ -139,7 +142,12 @@ void PageTree::Rewrite(Node& node) {
   int count = 0;
   if (node.leaf) {
     for (QPDFObjectHandle& page : node.pages) {
-      page.replaceKey("/Parent", node.dict);
+      // A page already under this node is left as it is.
+      QPDFObjectHandle parent = page.getKey("/Parent");
+      if (!parent.isIndirect() || parent.getObjGen() != node.dict.getObjGen()) {
+        page.replaceKey("/Parent", node.dict);
+        Mark(page);
+      }
       leafOf_[page.getObjGen()] = &node;
       items.push_back(page);
     }
@@ -148,6 +156,7 @@ void PageTree::Rewrite(Node& node) {
     for (auto& child : node.children) {
       child->parent = &node;
       child->dict.replaceKey("/Parent", node.dict);
+      Mark(child->dict);
       items.push_back(child->dict);
       count += child->count;
     }
@@ -190,6 +199,7 @@ void PageTree::Split(Node& node) {
   right->parent = &parent;
   right->dict.replaceKey("/Parent", parent.dict);
   parent.kids.insertItem(static_cast<int>(at), right->dict);
+  Mark(parent.dict);
   parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(at), std::move(right));
   if (parent.Size() > kMaxKids) Split(parent);
 }
@@ -200,6 +210,7 @@ void PageTree::Prune(Node* node) {
     Node* parent = node->parent;
     const std::size_t at = parent->IndexOf(node);
     parent->kids.eraseItem(static_cast<int>(at));
+    Mark(parent->dict);
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(at));
     node = parent;
   }

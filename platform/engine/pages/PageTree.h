@@ -26,8 +26,9 @@ class PageTree {
   static constexpr std::size_t kMaxKids = 32;
 
   // Lays the pages out under the document's root node, which keeps its
-  // other keys; the nodes below it are new.
-  PageTree(QPDF& pdf, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
+  // other keys; the nodes below it are new. Every node and page whose
+  // entries the tree changes is marked in the document's record of changes.
+  PageTree(cos::CosDocument& doc, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
   ~PageTree();
   PageTree(const PageTree&) = delete;
   PageTree& operator=(const PageTree&) = delete;
@@ -46,12 +47,14 @@ class PageTree {
   struct Node;
 
   std::unique_ptr<Node> NewNode(bool leaf);
-  static void SetCount(Node& node, int count);
+  void SetCount(Node& node, int count);
+  void Mark(const QPDFObjectHandle& object) { doc_.MarkChanged(object.getObjGen()); }
   void Rewrite(Node& node);
   void Split(Node& node);
   void Prune(Node* node);
   void Collapse();
 
+  cos::CosDocument& doc_;
   QPDF& pdf_;
   std::unique_ptr<Node> root_;
   std::unordered_map<QPDFObjGen, Node*, cos::ObjGenHash> leafOf_;

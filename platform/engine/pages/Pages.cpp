@@ -82,21 +82,53 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
   }
 }
 
+// Marks what taking the inherited attributes down to the pages changes:
+// each page that lacks one its ancestors give, and each node that gives one.
+void MarkInheriting(const Opened& doc, const std::vector<QPDFObjectHandle>& pages) {
+  static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> givers;
+  for (QPDFObjectHandle page : pages) {
+    QPDFObjectHandle parent = page.getKey("/Parent");
+    bool inherits = false;
+    for (int depth = 0; parent.isDictionary() && depth <= limits::kMaxPageTreeDepth; ++depth) {
+      const QPDFObjGen og = parent.getObjGen();
+      bool gives = false;
+      for (const char* key : kInheritable) {
+        if (parent.hasKey(key)) {
+          gives = true;
+          if (!page.hasKey(key)) inherits = true;
+        }
+      }
+      if (gives && parent.isIndirect() && givers.insert(og).second) doc.cos.MarkChanged(og);
+      parent = parent.getKey("/Parent");
+    }
+    if (inherits) doc.cos.MarkChanged(page.getObjGen());
+  }
+}
+
 // The tree to edit, made on the first edit. Its nodes carry no inheritable
 // attributes, so each page first takes what it inherits.
 PageTree& TreeToEdit(const Opened& doc) {
-  doc.cos.MarkChanged();  // every caller edits the page list next
   DocumentPages& state = StateOf(doc.handle);
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     try {
+      MarkInheriting(doc, pages);
+      // qpdf makes an attribute that several pages take an object of its
+      // own; such objects take the numbers after every other.
+      const std::size_t before = doc.pdf.getObjectCount();
       doc.pdf.pushInheritedAttributesToPage();
+      const std::size_t after = doc.pdf.getObjectCount();
+      const std::size_t most = 4 * (pages.size() + 1);
+      for (std::size_t n = after; n > before && after - n < most; --n) {
+        doc.cos.MarkChanged(QPDFObjGen(static_cast<int>(n), 0));
+      }
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
       Fail(kErrBadPageTree);
     }
-    state.tree = std::make_unique<PageTree>(doc.pdf, doc.pdf.getRoot().getKey("/Pages"), pages);
+    state.tree = std::make_unique<PageTree>(doc.cos, doc.pdf.getRoot().getKey("/Pages"), pages);
     state.positions.clear();
     state.positionsMade = false;
   }
@@ -240,6 +272,7 @@ PDPage CreatePage(PDDoc doc, ASInt32 after, FixedRect mediaBox) {
     dict.replaceKey("/MediaBox", RectArray(mediaBox));
     dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
     QPDFObjectHandle page = opened.pdf.makeIndirectObject(dict);
+    opened.cos.MarkChanged(page.getObjGen());
     InsertAfter(opened, after, {page});
     return HandleOf(doc, page);
   });

@@ -76,6 +76,7 @@ void PageCopier::Map(QPDFObjectHandle source, QPDFObjectHandle target) { copies_
 QPDFObjectHandle PageCopier::CopyAnnotation(QPDFObjectHandle annotation) {
   if (auto found = copies_.find(annotation.getObjGen()); found != copies_.end()) return found->second;
   QPDFObjectHandle copy = QPDFObjectHandle::newReserved(&target_);
+  record_.MarkChanged(copy.getObjGen());
   copies_.emplace(annotation.getObjGen(), copy);
   pending_.emplace_back(annotation, copy);
   return copy;
@@ -93,6 +94,7 @@ QPDFObjectHandle PageCopier::Reserve(QPDFObjectHandle source) {
   // Reserved rather than null: a dictionary drops an entry whose value
   // reads as null.
   QPDFObjectHandle copy = source.isStream() ? target_.newStream() : QPDFObjectHandle::newReserved(&target_);
+  record_.MarkChanged(copy.getObjGen());
   copies_.emplace(source.getObjGen(), copy);
   pending_.emplace_back(source, copy);
   return copy;
@@ -190,12 +192,13 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
       cos::Fail(kErrPageNumber);
     }
     const std::vector<QPDFObjectHandle> originals = SourceRange(from, sourceFirst, count);
-    PageCopier copier(from.pdf, target.pdf);
+    PageCopier copier(from.pdf, target.cos);
     std::vector<QPDFObjectHandle> copies;
     copies.reserve(originals.size());
     try {
       for (const QPDFObjectHandle& original : originals) {
         copies.push_back(target.pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+        target.cos.MarkChanged(copies.back().getObjGen());
         copier.Map(original, copies.back());
       }
       for (std::size_t i = 0; i < originals.size(); ++i) FillPage(copier, originals[i], copies[i], true);
@@ -220,7 +223,7 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
     if (count < 1 || count > n - first) cos::Fail(kErrPageRange);
     const std::vector<QPDFObjectHandle> originals = SourceRange(from, sourceFirst, count);
     const std::vector<QPDFObjectHandle> targets = SourceRange(target, first, count);
-    PageCopier copier(from.pdf, target.pdf);
+    PageCopier copier(from.pdf, target.cos);
     // Every replacement is made before any target changes, so a source
     // range that overlaps the targets is read as it was.
     std::vector<QPDFObjectHandle> replacements;
@@ -235,8 +238,15 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
       copier.Abandon();
       throw;
     }
-    for (std::size_t i = 0; i < targets.size(); ++i) ApplyReplacement(targets[i], replacements[i], merge != 0);
-    target.cos.MarkChanged();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      ApplyReplacement(targets[i], replacements[i], merge != 0);
+      target.cos.MarkChanged(targets[i].getObjGen());
+      // Merged annotations go into the target's own array, which may be an
+      // object of its own.
+      QPDFObjectHandle page = targets[i];
+      QPDFObjectHandle annotations = page.getKey("/Annots");
+      if (annotations.isIndirect()) target.cos.MarkChanged(annotations.getObjGen());
+    }
   });
 }
 

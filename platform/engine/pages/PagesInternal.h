@@ -71,7 +71,9 @@ void Remove(const Opened& doc, QPDFObjectHandle page);
 // Copies of pages, from one document into the same or another.
 class PageCopier {
  public:
-  PageCopier(QPDF& source, QPDF& target) : target_(target), sameDocument_(&source == &target) {}
+  // Every object the copy makes is marked in the target's record of changes.
+  PageCopier(QPDF& source, cos::CosDocument& target)
+      : target_(target.Pdf()), record_(target), sameDocument_(&source == &target_) {}
 
   // References to the source page lead to the target page.
   void Map(QPDFObjectHandle source, QPDFObjectHandle target);
@@ -91,6 +93,7 @@ class PageCopier {
   void FillStream(QPDFObjectHandle source, QPDFObjectHandle copy);
 
   QPDF& target_;
+  cos::CosDocument& record_;
   bool sameDocument_;
   std::unordered_map<QPDFObjGen, QPDFObjectHandle, cos::ObjGenHash> copies_;
   std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> pending_;  // (source, copy)

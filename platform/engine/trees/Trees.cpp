@@ -4,6 +4,8 @@
 // must stay different keys.
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -69,7 +71,7 @@ CosObj NewTree(PDDoc doc, const std::string& itemsKey) {
     cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
     QPDFObjectHandle root = cosDoc.Pdf().makeIndirectObject(QPDFObjectHandle::newDictionary());
     root.replaceKey(itemsKey, QPDFObjectHandle::newArray());
-    cosDoc.MarkChanged();
+    cosDoc.MarkChanged(root.getObjGen());
     return cosDoc.Intern(root);
   });
 }
@@ -404,6 +406,83 @@ bool NameRemove(QPDFObjectHandle root, const std::string& key) {
   return true;
 }
 
+// The child a number belongs under: the first whose highest key is not
+// below it, else the last one.
+int ChooseNumberKid(QPDFObjectHandle& kids, ASInt32 key) {
+  int low = 0;
+  int high = kids.getArrayNItems() - 1;
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    QPDFObjectHandle kid = kids.getArrayItem(mid);
+    QPDFObjectHandle limits = kid.isDictionary() ? kid.getKey(kLimits) : QPDFObjectHandle::newNull();
+    const bool bounded = limits.isArray() && limits.getArrayNItems() == 2 && limits.getArrayItem(1).isInteger();
+    if (!bounded || limits.getArrayItem(1).getIntValue() >= key) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+// The objects an edit of one key may change: the nodes on the way from the
+// root to the key's leaf and, with neighbours, those beside each (a split
+// puts a new node beside one, a merge takes one in), with their arrays that
+// are objects of their own; a direct node stands for what holds the root.
+// Taken before and after an edit, so that both ways are covered.
+std::vector<QPDFObjGen> Way(cos::Resolved& root, const std::function<int(QPDFObjectHandle&)>& choose, bool neighbours) {
+  std::vector<QPDFObjGen> way;
+  auto take = [&](QPDFObjectHandle node) {
+    if (!node.isDictionary()) return;
+    if (node.isIndirect()) {
+      way.push_back(node.getObjGen());
+    } else if (root.entry->indirect) {
+      way.push_back(root.entry->objGen);
+    } else {
+      way.insert(way.end(), root.entry->owners.begin(), root.entry->owners.end());
+    }
+    for (const std::string* key : {&kNames, &kNums, &kKids, &kLimits}) {
+      QPDFObjectHandle value = node.getKey(*key);
+      if (value.isIndirect()) way.push_back(value.getObjGen());
+    }
+  };
+  QPDFObjectHandle node = root.entry->object;
+  take(node);
+  for (int depth = 0; depth <= limits::kMaxNestingDepth; ++depth) {
+    QPDFObjectHandle kids = NonEmptyKids(node);
+    if (kids.isNull()) break;
+    const int n = kids.getArrayNItems();
+    const int i = std::clamp(choose(kids), 0, n - 1);
+    const int from = neighbours ? std::max(0, i - 1) : i;
+    const int to = neighbours ? std::min(n - 1, i + 1) : i;
+    for (int j = from; j <= to; ++j) take(kids.getArrayItem(j));
+    node = kids.getArrayItem(i);
+    if (!node.isDictionary()) break;
+  }
+  return way;
+}
+
+std::vector<QPDFObjGen> NameWay(cos::Resolved& root, const std::string& key, bool neighbours = true) {
+  return Way(root, [&](QPDFObjectHandle& kids) { return ChooseKid(kids, key); }, neighbours);
+}
+
+std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, ASInt32 key, bool neighbours = true) {
+  return Way(root, [&](QPDFObjectHandle& kids) { return ChooseNumberKid(kids, key); }, neighbours);
+}
+
+void MarkWay(cos::Resolved& root, const std::vector<QPDFObjGen>& way) {
+  root.doc->MarkChanged(*root.entry);
+  for (const QPDFObjGen& object : way) root.doc->MarkChanged(object);
+}
+
+// A holder for the values read from the nodes of a way: what an edit of
+// such a value changes.
+cos::Entry WayHolder(std::vector<QPDFObjGen> way) {
+  cos::Entry holder;
+  holder.owners = std::move(way);
+  return holder;
+}
+
 using Entries = std::vector<std::pair<CosObj, CosObj>>;
 
 // The entries in the order of the tree, each node walked once.
@@ -432,11 +511,20 @@ Entries CollectNames(cos::Resolved& root) {
     }
     QPDFObjectHandle items = node.getKey(kNames);
     if (!items.isArray()) continue;
+    cos::Entry holder;  // what an edit of a value read here changes
+    if (items.isIndirect()) holder.owners.push_back(items.getObjGen());
+    if (node.isIndirect()) {
+      holder.owners.push_back(node.getObjGen());
+    } else if (root.entry->indirect) {
+      holder.owners.push_back(root.entry->objGen);
+    } else {
+      holder.owners = root.entry->owners;
+    }
     const int pairs = items.getArrayNItems() / 2;
     for (int i = 0; i < pairs; ++i) {
       QPDFObjectHandle key = items.getArrayItem(2 * i);
       if (!key.isString()) continue;
-      const CosObj value = root.doc->Intern(items.getArrayItem(2 * i + 1));
+      const CosObj value = root.doc->Intern(items.getArrayItem(2 * i + 1), &holder);
       if (value.a == 0 && value.b == 0) continue;  // a null value is no entry
       out.emplace_back(root.doc->Intern(key), value);
     }
@@ -484,10 +572,12 @@ void PrepareNumberRoot(QPDFObjectHandle& root) {
 }
 
 void RemoveNumber(cos::Resolved& root, ASInt32 key) {
+  const std::vector<QPDFObjGen> before = NumberWay(root, key);
   const bool removed = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.remove(key); });
   if (!removed) return;
   DropRootLimits(root.entry->object);
-  root.doc->MarkChanged();
+  MarkWay(root, before);
+  MarkWay(root, NumberWay(root, key));
 }
 
 }  // namespace
@@ -518,12 +608,18 @@ void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
     if (keyObject.IsNull() || !keyObject.entry->object.isString()) Fail(kErrCosWrongType);
     const std::string bytes = keyObject.entry->object.getStringValue();
     QPDFObjectHandle stored = StoredValue(root, value);
+    const std::vector<QPDFObjGen> before = NameWay(root, bytes);
     if (stored.isNull()) {
-      if (NameRemove(root.entry->object, bytes)) root.doc->MarkChanged();
+      if (NameRemove(root.entry->object, bytes)) {
+        MarkWay(root, before);
+        MarkWay(root, NameWay(root, bytes));
+      }
       return;
     }
     NameInsert(root.doc->Pdf(), root.entry->object, bytes, stored);
-    root.doc->MarkChanged();
+    MarkWay(root, before);
+    MarkWay(root, NameWay(root, bytes));
+    root.doc->Adopt(stored, WayHolder(NameWay(root, bytes, false)));
   });
 }
 
@@ -535,7 +631,8 @@ ASBool NameTreeGet(PDNameTree tree, const char* key, ASInt32 length, CosObj* val
     QPDFObjectHandle items = path.back().node.getKey(kNames);
     const Position at = FindInLeaf(items, bytes);
     if (!at.found) return 0;
-    const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1));
+    const cos::Entry holder = WayHolder(NameWay(root, bytes, false));
+    const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1), &holder);
     if (value != nullptr) *value = found;
     return 1;
   });
@@ -544,7 +641,12 @@ ASBool NameTreeGet(PDNameTree tree, const char* key, ASInt32 length, CosObj* val
 void NameTreeRemove(PDNameTree tree, const char* key, ASInt32 length) {
   cos::Run([&] {
     cos::Resolved root = Root(Words(tree));
-    if (NameRemove(root.entry->object, KeyBytes(key, length))) root.doc->MarkChanged();
+    const std::string bytes = KeyBytes(key, length);
+    const std::vector<QPDFObjGen> before = NameWay(root, bytes);
+    if (NameRemove(root.entry->object, bytes)) {
+      MarkWay(root, before);
+      MarkWay(root, NameWay(root, bytes));
+    }
   });
 }
 
@@ -594,10 +696,13 @@ void NumTreePut(PDNumTree tree, ASInt32 key, CosObj value) {
       RemoveNumber(root, key);
       return;
     }
+    const std::vector<QPDFObjGen> before = NumberWay(root, key);
     PrepareNumberRoot(root.entry->object);
     WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.insert(key, stored); });
     DropRootLimits(root.entry->object);
-    root.doc->MarkChanged();
+    MarkWay(root, before);
+    MarkWay(root, NumberWay(root, key));
+    root.doc->Adopt(stored, WayHolder(NumberWay(root, key, false)));
   });
 }
 
@@ -608,7 +713,8 @@ ASBool NumTreeGet(PDNumTree tree, ASInt32 key, CosObj* value) {
     const bool present =
         WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.findObject(key, found); });
     if (!present) return 0;
-    const CosObj object = root.doc->Intern(found);
+    const cos::Entry holder = WayHolder(NumberWay(root, key, false));
+    const CosObj object = root.doc->Intern(found, &holder);
     if (value != nullptr) *value = object;
     return 1;
   });
