@@ -98,8 +98,7 @@ void PageTree::Insert(int position, QPDFObjectHandle page) {
   node->kids.insertItem(position, page);
   node->pages.insert(node->pages.begin() + static_cast<std::ptrdiff_t>(at), page);
   leafOf_[page.getObjGen()] = node;
-  page.replaceKey("/Parent", node->dict);
-  Mark(page);
+  SetParent(page, node->dict);
   for (Node* n = node; n != nullptr; n = n->parent) SetCount(*n, n->count + 1);
   if (node->pages.size() > kMaxKids) Split(*node);
 }
@@ -128,6 +127,14 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf) {
   return node;
 }
 
+// A page already under the node is left as it is.
+void PageTree::SetParent(QPDFObjectHandle& page, const QPDFObjectHandle& node) {
+  QPDFObjectHandle parent = page.getKey("/Parent");
+  if (parent.isIndirect() && parent.getObjGen() == node.getObjGen()) return;
+  page.replaceKey("/Parent", node);
+  Mark(page);
+}
+
 void PageTree::SetCount(Node& node, int count) {
   node.count = count;
   node.dict.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
@@ -142,12 +149,7 @@ void PageTree::Rewrite(Node& node) {
   int count = 0;
   if (node.leaf) {
     for (QPDFObjectHandle& page : node.pages) {
-      // A page already under this node is left as it is.
-      QPDFObjectHandle parent = page.getKey("/Parent");
-      if (!parent.isIndirect() || parent.getObjGen() != node.dict.getObjGen()) {
-        page.replaceKey("/Parent", node.dict);
-        Mark(page);
-      }
+      SetParent(page, node.dict);
       leafOf_[page.getObjGen()] = &node;
       items.push_back(page);
     }

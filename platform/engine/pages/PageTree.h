@@ -48,6 +48,7 @@ class PageTree {
 
   std::unique_ptr<Node> NewNode(bool leaf);
   void SetCount(Node& node, int count);
+  void SetParent(QPDFObjectHandle& page, const QPDFObjectHandle& node);
   void Mark(const QPDFObjectHandle& object) { doc_.MarkChanged(object.getObjGen()); }
   void Rewrite(Node& node);
   void Split(Node& node);

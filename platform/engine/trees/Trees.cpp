@@ -6,6 +6,7 @@
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -470,9 +471,33 @@ std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, ASInt32 key, bool neighbo
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseNumberKid(kids, key); }, neighbours);
 }
 
-void MarkWay(cos::Resolved& root, const std::vector<QPDFObjGen>& way) {
-  root.doc->MarkChanged(*root.entry);
-  for (const QPDFObjGen& object : way) root.doc->MarkChanged(object);
+// The text of each object of a way before an edit; after it, those whose
+// text changed and those new to the way are marked changed, so that a node
+// the edit only passed through is not.
+using Snapshot = std::map<QPDFObjGen, std::string>;
+
+std::string TextOf(cos::Resolved& root, QPDFObjGen og) {
+  QPDF& pdf = root.doc->Pdf();
+  if (og.getObj() <= 0) return pdf.getTrailer().unparseResolved();
+  QPDFObjectHandle object = pdf.getObject(og);
+  return object.isStream() ? object.getDict().unparse() : object.unparseResolved();
+}
+
+Snapshot TakeSnapshot(cos::Resolved& root, const std::vector<QPDFObjGen>& way) {
+  Snapshot texts;
+  for (const QPDFObjGen& og : way) {
+    if (texts.count(og) == 0) texts.emplace(og, TextOf(root, og));
+  }
+  return texts;
+}
+
+void MarkEdited(cos::Resolved& root, const Snapshot& before, const std::vector<QPDFObjGen>& after) {
+  std::set<QPDFObjGen> objects(after.begin(), after.end());
+  for (const auto& [og, text] : before) objects.insert(og);
+  for (const QPDFObjGen& og : objects) {
+    auto was = before.find(og);
+    if (was == before.end() || was->second != TextOf(root, og)) root.doc->MarkChanged(og);
+  }
 }
 
 // A holder for the values read from the nodes of a way: what an edit of
@@ -572,12 +597,11 @@ void PrepareNumberRoot(QPDFObjectHandle& root) {
 }
 
 void RemoveNumber(cos::Resolved& root, ASInt32 key) {
-  const std::vector<QPDFObjGen> before = NumberWay(root, key);
+  const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
   const bool removed = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.remove(key); });
   if (!removed) return;
   DropRootLimits(root.entry->object);
-  MarkWay(root, before);
-  MarkWay(root, NumberWay(root, key));
+  MarkEdited(root, before, NumberWay(root, key));
 }
 
 }  // namespace
@@ -608,17 +632,13 @@ void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
     if (keyObject.IsNull() || !keyObject.entry->object.isString()) Fail(kErrCosWrongType);
     const std::string bytes = keyObject.entry->object.getStringValue();
     QPDFObjectHandle stored = StoredValue(root, value);
-    const std::vector<QPDFObjGen> before = NameWay(root, bytes);
+    const Snapshot before = TakeSnapshot(root, NameWay(root, bytes));
     if (stored.isNull()) {
-      if (NameRemove(root.entry->object, bytes)) {
-        MarkWay(root, before);
-        MarkWay(root, NameWay(root, bytes));
-      }
+      if (NameRemove(root.entry->object, bytes)) MarkEdited(root, before, NameWay(root, bytes));
       return;
     }
     NameInsert(root.doc->Pdf(), root.entry->object, bytes, stored);
-    MarkWay(root, before);
-    MarkWay(root, NameWay(root, bytes));
+    MarkEdited(root, before, NameWay(root, bytes));
     root.doc->Adopt(stored, WayHolder(NameWay(root, bytes, false)));
   });
 }
@@ -642,11 +662,8 @@ void NameTreeRemove(PDNameTree tree, const char* key, ASInt32 length) {
   cos::Run([&] {
     cos::Resolved root = Root(Words(tree));
     const std::string bytes = KeyBytes(key, length);
-    const std::vector<QPDFObjGen> before = NameWay(root, bytes);
-    if (NameRemove(root.entry->object, bytes)) {
-      MarkWay(root, before);
-      MarkWay(root, NameWay(root, bytes));
-    }
+    const Snapshot before = TakeSnapshot(root, NameWay(root, bytes));
+    if (NameRemove(root.entry->object, bytes)) MarkEdited(root, before, NameWay(root, bytes));
   });
 }
 
@@ -696,12 +713,11 @@ void NumTreePut(PDNumTree tree, ASInt32 key, CosObj value) {
       RemoveNumber(root, key);
       return;
     }
-    const std::vector<QPDFObjGen> before = NumberWay(root, key);
+    const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
     PrepareNumberRoot(root.entry->object);
     WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.insert(key, stored); });
     DropRootLimits(root.entry->object);
-    MarkWay(root, before);
-    MarkWay(root, NumberWay(root, key));
+    MarkEdited(root, before, NumberWay(root, key));
     root.doc->Adopt(stored, WayHolder(NumberWay(root, key, false)));
   });
 }
