@@ -70,6 +70,27 @@ void AddOwners(Entry& entry, const Entry& holder) {
 
 }  // namespace
 
+QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object, bool mark) {
+  if (object.isIndirect()) Fail(kErrBadParameter);
+  if (nextNumber_ == 0) {
+    long long next = 1;
+    QPDFObjectHandle size = pdf_->getTrailer().getKey("/Size");
+    if (size.isInteger()) next = std::max<long long>(next, size.getIntValue());
+    for (const auto& [og, entry] : pdf_->getXRefTable()) next = std::max<long long>(next, og.getObj() + 1LL);
+    if (next > std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
+    nextNumber_ = static_cast<int>(next);
+  }
+  // Numbers qpdf gave objects it made itself are taken.
+  for (;;) {
+    if (nextNumber_ == std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
+    const QPDFObjGen og(nextNumber_++, 0);
+    if (!pdf_->getObject(og).isNull()) continue;
+    pdf_->replaceObject(og, object);
+    if (mark) MarkChanged(og);
+    return pdf_->getObject(og);
+  }
+}
+
 void CosDocument::MarkChanged(QPDFObjGen object) {
   changes_.insert(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;

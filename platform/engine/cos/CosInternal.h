@@ -97,6 +97,12 @@ class CosDocument {
   void Forget(ASUns32 serial);
   long HandleCount() const { return static_cast<long>(entries_.size()); }
 
+  // A new indirect object of the document holding object (a direct one),
+  // marked changed unless mark is false. Numbered here rather than by qpdf, which reads every
+  // object of the file to choose a number; the number follows every one
+  // the file's table lists and every one made since.
+  QPDFObjectHandle MakeIndirect(QPDFObjectHandle object, bool mark = true);
+
   // The record of changes: every slot that makes, changes or destroys an
   // object of the document marks it here, which also sets the owning
   // document's NeedsSave and IsModified flags. An update writes exactly the
@@ -130,6 +136,7 @@ class CosDocument {
   ASUns32 nextSerial_ = 1;
   ASUns32* changeFlags_ = nullptr;
   std::set<QPDFObjGen> changes_;
+  int nextNumber_ = 0;  // 0 until the first MakeIndirect
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

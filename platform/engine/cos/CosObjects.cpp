@@ -407,7 +407,7 @@ CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
       } else if (remember) {  // references back to the original lead to the copy
         copy = copier.Reserve(original, true);
       } else {
-        copy = document.Pdf().makeIndirectObject(copier.Direct(original, 0));
+        copy = document.MakeIndirect(copier.Direct(original, 0));
       }
       copier.Finish();
     } catch (...) {

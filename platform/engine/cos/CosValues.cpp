@@ -31,8 +31,7 @@ namespace {
 CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
   CosDocument& document = GetCosDocument(doc);
   if (indirect != 0) {
-    object = document.Pdf().makeIndirectObject(object);
-    document.MarkChanged(object.getObjGen());
+    object = document.MakeIndirect(object);
   }
   return document.Intern(object);
 }

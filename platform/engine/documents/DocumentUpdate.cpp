@@ -247,8 +247,9 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
     out += "trailer\n" + cos::WriteObject(cosDoc, tail) + "\n";
   } else {
     // The stream is an object of its own: its number is taken in the
-    // document, so that no later object is given it.
-    const QPDFObjGen self = pdf.makeIndirectObject(QPDFObjectHandle::newNull()).getObjGen();
+    // document (by an empty placeholder no one refers to), so that no later
+    // object is given it.
+    const QPDFObjGen self = cosDoc.MakeIndirect(QPDFObjectHandle::newDictionary(), false).getObjGen();
     const TableEntry own{self.getObj(), 0, at, false};
     entries.insert(std::upper_bound(entries.begin(), entries.end(), own,
                                     [](const TableEntry& x, const TableEntry& y) { return x.number < y.number; }),

@@ -17,10 +17,9 @@ QPDFObjectHandle InfoDict(QPDF& pdf, bool create) {
   QPDFObjectHandle trailer = pdf.getTrailer();
   QPDFObjectHandle info = trailer.getKey("/Info");
   if (info.isDictionary() || !create) return info;
-  info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-  trailer.replaceKey("/Info", info);
   cos::CosDocument& record = cos::CosDocumentOf(pdf);
-  record.MarkChanged(info.getObjGen());
+  info = record.MakeIndirect(QPDFObjectHandle::newDictionary());
+  trailer.replaceKey("/Info", info);
   record.MarkChanged(cos::CosDocument::Trailer());
   return info;
 }

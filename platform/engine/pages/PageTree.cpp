@@ -122,8 +122,7 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf) {
   node->leaf = leaf;
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-  node->dict = pdf_.makeIndirectObject(dict);
-  Mark(node->dict);
+  node->dict = doc_.MakeIndirect(dict);
   return node;
 }
 

@@ -82,11 +82,14 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
   }
 }
 
+constexpr const char* kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+
 // Marks what taking the inherited attributes down to the pages changes:
 // each page that lacks one its ancestors give, and each node that gives one.
-void MarkInheriting(const Opened& doc, const std::vector<QPDFObjectHandle>& pages) {
-  static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+// Gives the pages that take one.
+std::vector<QPDFObjectHandle> MarkInheriting(const Opened& doc, const std::vector<QPDFObjectHandle>& pages) {
   std::unordered_set<QPDFObjGen, cos::ObjGenHash> givers;
+  std::vector<QPDFObjectHandle> takers;
   for (QPDFObjectHandle page : pages) {
     QPDFObjectHandle parent = page.getKey("/Parent");
     bool inherits = false;
@@ -102,8 +105,36 @@ void MarkInheriting(const Opened& doc, const std::vector<QPDFObjectHandle>& page
       if (gives && parent.isIndirect() && givers.insert(og).second) doc.cos.MarkChanged(og);
       parent = parent.getKey("/Parent");
     }
-    if (inherits) doc.cos.MarkChanged(page.getObjGen());
+    if (inherits) {
+      doc.cos.MarkChanged(page.getObjGen());
+      takers.push_back(page);
+    }
   }
+  return takers;
+}
+
+// qpdf makes an attribute that several pages take an object of its own:
+// the objects the takers hold now that were not there before are new.
+void MarkMadeForTakers(const Opened& doc, const std::vector<QPDFObjectHandle>& takers,
+                       const std::unordered_set<QPDFObjGen, cos::ObjGenHash>& before) {
+  for (QPDFObjectHandle page : takers) {
+    for (const char* key : kInheritable) {
+      QPDFObjectHandle value = page.getKey(key);
+      if (value.isIndirect() && before.count(value.getObjGen()) == 0) doc.cos.MarkChanged(value.getObjGen());
+    }
+  }
+}
+
+// The objects the takers' attributes are, before they take them.
+std::unordered_set<QPDFObjGen, cos::ObjGenHash> AttributeObjects(const std::vector<QPDFObjectHandle>& takers) {
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> objects;
+  for (QPDFObjectHandle page : takers) {
+    for (const char* key : kInheritable) {
+      QPDFObjectHandle value = Inherited(page, key);
+      if (value.isIndirect()) objects.insert(value.getObjGen());
+    }
+  }
+  return objects;
 }
 
 // The tree to edit, made on the first edit. Its nodes carry no inheritable
@@ -113,16 +144,10 @@ PageTree& TreeToEdit(const Opened& doc) {
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     try {
-      MarkInheriting(doc, pages);
-      // qpdf makes an attribute that several pages take an object of its
-      // own; such objects take the numbers after every other.
-      const std::size_t before = doc.pdf.getObjectCount();
+      const std::vector<QPDFObjectHandle> takers = MarkInheriting(doc, pages);
+      const auto before = AttributeObjects(takers);
       doc.pdf.pushInheritedAttributesToPage();
-      const std::size_t after = doc.pdf.getObjectCount();
-      const std::size_t most = 4 * (pages.size() + 1);
-      for (std::size_t n = after; n > before && after - n < most; --n) {
-        doc.cos.MarkChanged(QPDFObjGen(static_cast<int>(n), 0));
-      }
+      MarkMadeForTakers(doc, takers, before);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
@@ -271,8 +296,7 @@ PDPage CreatePage(PDDoc doc, ASInt32 after, FixedRect mediaBox) {
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     dict.replaceKey("/MediaBox", RectArray(mediaBox));
     dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    QPDFObjectHandle page = opened.pdf.makeIndirectObject(dict);
-    opened.cos.MarkChanged(page.getObjGen());
+    QPDFObjectHandle page = opened.cos.MakeIndirect(dict);
     InsertAfter(opened, after, {page});
     return HandleOf(doc, page);
   });

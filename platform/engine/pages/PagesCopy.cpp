@@ -197,8 +197,7 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
     copies.reserve(originals.size());
     try {
       for (const QPDFObjectHandle& original : originals) {
-        copies.push_back(target.pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
-        target.cos.MarkChanged(copies.back().getObjGen());
+        copies.push_back(target.cos.MakeIndirect(QPDFObjectHandle::newDictionary()));
         copier.Map(original, copies.back());
       }
       for (std::size_t i = 0; i < originals.size(); ++i) FillPage(copier, originals[i], copies[i], true);

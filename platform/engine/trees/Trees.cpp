@@ -70,9 +70,8 @@ CosObj NewTree(PDDoc doc, const std::string& itemsKey) {
     if (document == nullptr) Fail(kErrBadParameter);
     if (document->cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
-    QPDFObjectHandle root = cosDoc.Pdf().makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle root = cosDoc.MakeIndirect(QPDFObjectHandle::newDictionary());
     root.replaceKey(itemsKey, QPDFObjectHandle::newArray());
-    cosDoc.MarkChanged(root.getObjGen());
     return cosDoc.Intern(root);
   });
 }
@@ -268,7 +267,7 @@ const std::string& ItemsKey(QPDFObjectHandle& node) { return IsLeaf(node) ? kNam
 
 // Moves the upper half of a node's entries or children into a new node,
 // made indirect before anything is moved into it.
-QPDFObjectHandle SplitOff(QPDF& pdf, QPDFObjectHandle& node) {
+QPDFObjectHandle SplitOff(cos::CosDocument& doc, QPDFObjectHandle& node) {
   const bool leaf = IsLeaf(node);
   const int unit = leaf ? 2 : 1;
   QPDFObjectHandle items = node.getKey(leaf ? kNames : kKids);
@@ -277,17 +276,17 @@ QPDFObjectHandle SplitOff(QPDF& pdf, QPDFObjectHandle& node) {
   QPDFObjectHandle moved = QPDFObjectHandle::newArray();
   for (int i = keep * unit; i < count * unit; ++i) moved.appendItem(items.getArrayItem(i));
   for (int i = count * unit - 1; i >= keep * unit; --i) items.eraseItem(i);
-  QPDFObjectHandle sibling = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle sibling = doc.MakeIndirect(QPDFObjectHandle::newDictionary());
   sibling.replaceKey(leaf ? kNames : kKids, moved);
   return sibling;
 }
 
 // The root keeps its identity: its contents move into two new children.
-void SplitRoot(QPDF& pdf, QPDFObjectHandle& root) {
+void SplitRoot(cos::CosDocument& doc, QPDFObjectHandle& root) {
   const std::string key = ItemsKey(root);
-  QPDFObjectHandle left = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle left = doc.MakeIndirect(QPDFObjectHandle::newDictionary());
   left.replaceKey(key, root.getKey(key));
-  QPDFObjectHandle right = SplitOff(pdf, left);
+  QPDFObjectHandle right = SplitOff(doc, left);
   SetLimits(left);
   SetLimits(right);
   QPDFObjectHandle kids = QPDFObjectHandle::newArray();
@@ -297,7 +296,7 @@ void SplitRoot(QPDF& pdf, QPDFObjectHandle& root) {
   root.replaceKey(kKids, kids);
 }
 
-void NameInsert(QPDF& pdf, QPDFObjectHandle root, const std::string& key, QPDFObjectHandle value) {
+void NameInsert(cos::CosDocument& doc, QPDFObjectHandle root, const std::string& key, QPDFObjectHandle value) {
   std::vector<Step> path = PathTo(root, key);
   QPDFObjectHandle leaf = path.back().node;
   QPDFObjectHandle items = EditableItems(leaf);
@@ -312,13 +311,13 @@ void NameInsert(QPDF& pdf, QPDFObjectHandle root, const std::string& key, QPDFOb
   for (std::size_t level = path.size() - 1; level > 0; --level) {
     QPDFObjectHandle& node = path[level].node;
     if (Count(node) > kMaxNodeSize) {
-      QPDFObjectHandle sibling = SplitOff(pdf, node);
+      QPDFObjectHandle sibling = SplitOff(doc, node);
       SetLimits(sibling);
       path[level - 1].node.getKey(kKids).insertItem(path[level - 1].kid + 1, sibling);
     }
     SetLimits(node);
   }
-  if (Count(root) > kMaxNodeSize) SplitRoot(pdf, root);
+  if (Count(root) > kMaxNodeSize) SplitRoot(doc, root);
 }
 
 // Appends the entries or children of from to those of into.
@@ -637,7 +636,7 @@ void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
       if (NameRemove(root.entry->object, bytes)) MarkEdited(root, before, NameWay(root, bytes));
       return;
     }
-    NameInsert(root.doc->Pdf(), root.entry->object, bytes, stored);
+    NameInsert(*root.doc, root.entry->object, bytes, stored);
     MarkEdited(root, before, NameWay(root, bytes));
     root.doc->Adopt(stored, WayHolder(NameWay(root, bytes, false)));
   });
