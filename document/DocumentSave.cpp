@@ -83,7 +83,9 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
     if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
   });
   if (code != 0) RaiseDocumentError(code, path);
-  if (word & kFull) Impl()->fileName = boost::make_shared<UTF16String>(path);
+  // A copy leaves the document of its own file, so its name stays: saves
+  // to the stored name go where the document's own saves go.
+  if ((word & kFull) && !(word & kCopy)) Impl()->fileName = boost::make_shared<UTF16String>(path);
   if (closeAfterSave) Close();
 }
 

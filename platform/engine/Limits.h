@@ -24,6 +24,15 @@ inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{1} << 30;
 // shallower, and qpdf walks page trees recursively.
 inline constexpr int kMaxPageTreeDepth = 256;
 
+// Pages one document may have: far above any real document.
+inline constexpr std::size_t kMaxPages = std::size_t{1} << 20;
+
+// Kids of a page tree that readers mend one by one as they walk it: a page
+// named again (it becomes a copy of its own) or a kid that is no dictionary
+// (a missing object). A few are mended; a flood of them costs memory and
+// time far beyond the file's size, so more than this are refused.
+inline constexpr std::size_t kMaxMendedPageKids = 10000;
+
 // Bytes at the start of a file searched for the "%PDF-" header.
 inline constexpr std::size_t kHeaderSearchBytes = 1024;
 

@@ -366,7 +366,7 @@ public static class DocumentRoundTrips
                 using (document.CreatePage(-2, box)) { }
                 string copy = dir.File("copy.pdf");
                 document.Save(SaveFlags.Full | SaveFlags.Copy, copy);
-                Assert.Equal(copy, document.FileName, "a full copy also names the document");
+                Assert.Equal(null, document.FileName, "a copy leaves the document's name as it was");
                 string full = dir.File("full.pdf");
                 document.Save(SaveFlags.Full, full);
                 Assert.Equal(full, document.FileName, "file name");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "interop/StreamExports.h"
+#include "interop/StreamFile.h"
 #include "tests/host/Delegates.h"
 
 namespace kestrel::test {
@@ -21,7 +22,8 @@ inline std::string ToText(const Bytes& bytes) { return std::string(bytes.begin()
 
 // A growable memory stream as a .NET MemoryStream behaves. readExtra makes
 // each read answer that many bytes more than asked (a misbehaving stream);
-// failWrites makes writes throw.
+// failWrites makes writes throw; fixedLength makes it refuse to change its
+// length, as a stream that cannot be cut does.
 class MemoryStream {
  public:
   explicit MemoryStream(std::string initial = {})
@@ -46,6 +48,7 @@ class MemoryStream {
         position_([this] { return static_cast<std::int32_t>(position); }),
         call_([](std::int32_t) {}),
         setLength_([this](std::int32_t length) {
+          if (fixedLength) throw StreamLengthFixed();
           data.resize(static_cast<std::size_t>(length));
           position = std::min(position, data.size());
         }),
@@ -61,6 +64,7 @@ class MemoryStream {
   std::size_t position = 0;
   int readExtra = 0;
   bool failWrites = false;
+  bool fixedLength = false;
   int reads = 0;
 
  private:

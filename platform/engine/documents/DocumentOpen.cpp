@@ -4,12 +4,15 @@
 // qpdf; objects are read when first asked for. An encrypted file that its
 // empty user password does not open stays locked (no Cos document) until a
 // permission request brings a password that opens it.
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "cos/CosInternal.h"
@@ -34,6 +37,87 @@ void CheckHeader(InputSource& source) {
   if (std::string_view(head, n).find("%PDF-") == std::string_view::npos) Fail(kErrNotPDF);
 }
 
+// The version a header gets when its own is no PDF version: the last of
+// PDF 1, which every reader takes.
+constexpr std::string_view kRepairedVersion = "1.7";
+
+// Where the header's version stands and how long it is.
+struct VersionSpan {
+  qpdf_offset_t at = 0;
+  std::size_t length = 0;
+};
+
+// The version of the header qpdf takes (the first "%PDF-" near the start
+// followed by digits, a dot and digits) when its numbers are beyond any
+// version: past what the engine's 16-bit version fields hold. qpdf reads
+// those digits as they stand, and its writer copies them or fails on them.
+std::optional<VersionSpan> BadHeaderVersion(InputSource& source) {
+  // Room for the digits of a header that starts near the end of the range.
+  char head[limits::kHeaderSearchBytes + 64];
+  source.seek(0, SEEK_SET);
+  const std::size_t n = source.read(head, sizeof head);
+  source.seek(0, SEEK_SET);
+  const std::string_view text(head, n);
+  const auto digits = [&](std::size_t from) {
+    std::size_t end = from;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    return end;
+  };
+  const auto fits = [&](std::size_t from, std::size_t end) {
+    int value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data() + from, text.data() + end, value);
+    return ec == std::errc() && ptr == text.data() + end && value <= std::numeric_limits<ASInt16>::max();
+  };
+  for (std::size_t at = text.find("%PDF-"); at != std::string_view::npos && at <= limits::kHeaderSearchBytes;
+       at = text.find("%PDF-", at + 1)) {
+    const std::size_t major = at + 5;
+    const std::size_t dot = digits(major);
+    if (dot == major || dot >= text.size() || text[dot] != '.') continue;
+    const std::size_t end = digits(dot + 1);
+    if (end == dot + 1) continue;
+    // Digits that run to the end of what was read are too many anyway.
+    if (end < text.size() && fits(major, dot) && fits(dot + 1, end)) return std::nullopt;
+    return VersionSpan{static_cast<qpdf_offset_t>(major), end - major};
+  }
+  return std::nullopt;
+}
+
+// A file's bytes with its header's version replaced by kRepairedVersion,
+// padded with spaces to the same length, so every offset stays as it was.
+class RepairedHeaderSource final : public InputSource {
+ public:
+  RepairedHeaderSource(std::shared_ptr<InputSource> bytes, VersionSpan span)
+      : bytes_(std::move(bytes)), span_(span), replacement_(span.length, ' ') {
+    replacement_.replace(0, kRepairedVersion.size(), kRepairedVersion);
+  }
+  qpdf_offset_t findAndSkipNextEOL() override {
+    const qpdf_offset_t at = bytes_->findAndSkipNextEOL();
+    last_offset = bytes_->getLastOffset();
+    return at;
+  }
+  std::string const& getName() const override { return bytes_->getName(); }
+  qpdf_offset_t tell() override { return bytes_->tell(); }
+  void seek(qpdf_offset_t offset, int whence) override { bytes_->seek(offset, whence); }
+  void rewind() override { bytes_->rewind(); }
+  size_t read(char* buffer, size_t length) override {
+    const qpdf_offset_t start = bytes_->tell();
+    const size_t n = bytes_->read(buffer, length);
+    last_offset = bytes_->getLastOffset();
+    const qpdf_offset_t end = start + static_cast<qpdf_offset_t>(n);
+    const qpdf_offset_t spanEnd = span_.at + static_cast<qpdf_offset_t>(span_.length);
+    for (qpdf_offset_t i = std::max(start, span_.at); i < std::min(end, spanEnd); ++i) {
+      buffer[i - start] = replacement_[static_cast<std::size_t>(i - span_.at)];
+    }
+    return n;
+  }
+  void unreadCh(char ch) override { bytes_->unreadCh(ch); }
+
+ private:
+  std::shared_ptr<InputSource> bytes_;
+  VersionSpan span_;
+  std::string replacement_;
+};
+
 struct Loaded {
   std::unique_ptr<QPDF> pdf;
   bool repaired = false;
@@ -51,6 +135,11 @@ Loaded Load(const SourceMaker& make, bool repair, const char* password) {
   Loaded loaded;
   try {
     CheckHeader(*source);
+    // A version no PDF has is damage, repaired as the file is read.
+    if (const std::optional<VersionSpan> bad = BadHeaderVersion(*source)) {
+      source = std::make_shared<RepairedHeaderSource>(source, *bad);
+      loaded.repaired = true;
+    }
     loaded.pdf = std::make_unique<QPDF>();
     loaded.pdf->setSuppressWarnings(true);
     loaded.pdf->setAttemptRecovery(repair);
@@ -78,7 +167,7 @@ Loaded Load(const SourceMaker& make, bool repair, const char* password) {
     Fail(kErrDamaged);
   }
   // qpdf warns exactly when the file was not readable as written.
-  loaded.repaired = loaded.pdf->anyWarnings();
+  loaded.repaired = loaded.repaired || loaded.pdf->anyWarnings();
   return loaded;
 }
 
@@ -145,8 +234,7 @@ PDDoc Authorize(PDDoc handle, PDAuthProc auth, void* data) {
 // The bytes of an open file, read whole outside the layer's lock (a custom
 // file system's procedures are the client's code), then parsed from memory.
 SourceMaker FileSource(ASFile file) {
-  std::shared_ptr<Buffer> bytes = files::Guard([&] { return ReadWholeFile(file); });
-  return [bytes] { return std::make_shared<BufferInputSource>("stream", bytes.get()); };
+  return MemorySource(files::Guard([&] { return ReadWholeFile(file); }));
 }
 
 // Whether a user may do the operation under the encryption's permission

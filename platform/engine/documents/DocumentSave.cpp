@@ -183,7 +183,15 @@ void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipelin
   if (record.major != 0) {
     writer.forcePDFVersion(std::to_string(record.major) + "." + std::to_string(record.minor));
   }
-  if (record.deterministicID != 0) writer.setDeterministicID(true);
+  // An identifier made from the file's bytes cannot be the one its
+  // encryption key is made from: an encrypted file gets ordinary ones.
+  if (record.deterministicID != 0 && !WritesEncrypted(document)) writer.setDeterministicID(true);
+  // The writer puts the table's true size in place of the trailer's /Size,
+  // but only when the trailer has one.
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  if (!trailer.getKey("/Size").isInteger()) {
+    trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(static_cast<long long>(pdf.getObjectCount()) + 1));
+  }
   writer.write();
 }
 
@@ -272,6 +280,9 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
     if (full) {
+      // The linearizer walks the page tree: it meets the checks of every
+      // walk first.
+      if (r.flags & kSaveLinearize) pages::PageCount(pages::Open(doc));
       PDSaveRecord versioned = r;
       versioned.major = major;
       versioned.minor = minor;
@@ -354,6 +365,13 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       progress.Report(100);
       ASFile out = files::Open(r.fs, static_cast<ASPathName>(r.target), kFileWrite | kFileCreate);
       files::Closer closer(out);
+      // The file is the document alone, whatever the stream held or where
+      // it stood: written from its start and ended at the last byte. It is
+      // cut first, so a stream that cannot be cut fails before any write.
+      if (files::GetEOF(out) > static_cast<ASInt64>(bytes.size())) {
+        files::SetEOF(out, static_cast<ASInt64>(bytes.size()));
+      }
+      files::SetPos(out, 0);
       files::Write(out, bytes.data(), bytes.size());
       files::Flush(out);
       closer.Close();
@@ -370,7 +388,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       auto written = std::make_shared<Buffer>(bytes.size());
       if (!bytes.empty()) std::memcpy(written->getBuffer(), bytes.data(), bytes.size());
       document->path.clear();
-      document->source = [written] { return std::make_shared<BufferInputSource>("stream", written.get()); };
+      document->source = MemorySource(std::move(written));
     } else {
       document->path = target;
       document->source = DiskSource(target);

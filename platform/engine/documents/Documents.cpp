@@ -1,6 +1,7 @@
 #include "documents/Documents.h"
 
 #include <limits>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/FileInputSource.hh>
 
 #include "cos/CosInternal.h"
@@ -9,6 +10,20 @@
 
 namespace kestrel::engine {
 namespace {
+
+// Holds the bytes for the reader below; a base, so that it is made before
+// the reader and outlives it.
+struct SharedBytes {
+  std::shared_ptr<Buffer> bytes;
+};
+
+// A reader of a buffer that owns a share of it: qpdf reads stream data
+// from its source long after the open, at every save.
+class SharedBufferSource final : private SharedBytes, public BufferInputSource {
+ public:
+  explicit SharedBufferSource(std::shared_ptr<Buffer> shared)
+      : SharedBytes{std::move(shared)}, BufferInputSource("stream", bytes.get()) {}
+};
 
 HandleRegistry<Document, PDDoc>& Registry() {
   static HandleRegistry<Document, PDDoc> registry;
@@ -45,6 +60,10 @@ Document* FindDocument(PDDoc doc) { return Registry().Find(doc); }
 
 SourceMaker DiskSource(const std::string& file) {
   return [file] { return std::make_shared<::FileInputSource>(file.c_str()); };
+}
+
+SourceMaker MemorySource(std::shared_ptr<Buffer> bytes) {
+  return [bytes = std::move(bytes)] { return std::make_shared<SharedBufferSource>(bytes); };
 }
 
 PDDoc AddDocument(std::unique_ptr<Document> document) { return Registry().Add(std::move(document)); }

@@ -12,6 +12,7 @@
 #include "KestrelDocumentTypes.h"
 #include "KestrelSecurityTypes.h"
 
+class Buffer;
 class InputSource;
 class QPDF;
 
@@ -74,6 +75,9 @@ Document* FindDocument(PDDoc doc);
 
 // A reader of a disk file, opened anew at each call.
 SourceMaker DiskSource(const std::string& file);
+// Readers of bytes in memory. Each reader shares the bytes, so they live as
+// long as the qpdf document that reads them, whatever becomes of the maker.
+SourceMaker MemorySource(std::shared_ptr<Buffer> bytes);
 
 // Enters a new document; the caller holds the object layer's lock.
 PDDoc AddDocument(std::unique_ptr<Document> document);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cos/CosInternal.h"
+#include "documents/Xmp.h"
 #include "win/CodePage.h"
 
 namespace kestrel::engine {
@@ -24,8 +25,9 @@ std::optional<std::string> ReadMetadata(CosObj dict) {
   return cos::Run([&]() -> std::optional<std::string> {
     QPDFObjectHandle stream = ExpectDict(dict).entry->object.getKey(kMetadataKey);
     if (!stream.isStream()) return std::nullopt;
-    std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    // Read as the document's own packet is, with its cap: a small file can
+    // hold a stream that decodes to gigabytes.
+    return xmp::ReadMetadataStream(stream);
   });
 }
 

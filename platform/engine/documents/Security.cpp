@@ -57,6 +57,7 @@ StandardSecurityRecord FileRecord(QPDF& pdf) {
   } else {
     record.keyLength = V >= 4 ? 16 : 5;
   }
+  record.aes = stream == QPDF::e_aes || stream == QPDF::e_aesv3 ? 1 : 0;
   QPDFObjectHandle metadata = encrypt.getKey("/EncryptMetadata");
   record.encryptMetadata = metadata.isBool() && !metadata.getBoolValue() ? 0 : 1;
   return record;
@@ -70,25 +71,19 @@ bool Terminated(const char (&field)[kSecurityPasswordBytes]) {
 void CheckRecord(const StandardSecurityRecord& record) {
   if (record.size != sizeof(StandardSecurityRecord)) Fail(kErrBadParameter);
   if (!Terminated(record.userPassword) || !Terminated(record.ownerPassword)) Fail(kErrBadParameter);
-  bool keyFits = false;
-  switch (record.revision) {
-    case 2:
-      keyFits = record.keyLength == 5;
-      break;
-    case 3:
-      keyFits = record.keyLength >= 5 && record.keyLength <= 16;
-      break;
-    case 4:
-      keyFits = record.keyLength == 16;
-      break;
-    case 5:
-    case 6:
-      keyFits = record.keyLength == 32;
-      break;
-    default:
-      break;
+  // The kinds the writer makes (see KestrelSecurityTypes.h); anything else
+  // would be written as something the record did not ask for.
+  struct Kind {
+    ASInt32 revision, version, keyLength;
+  };
+  constexpr Kind kWritten[] = {{2, 1, 5}, {3, 2, 16}, {4, 4, 16}, {5, 5, 32}, {6, 5, 32}};
+  bool writable = false;
+  for (const Kind& kind : kWritten) {
+    writable = writable || (record.revision == kind.revision && record.version == kind.version &&
+                            record.keyLength == kind.keyLength);
   }
-  if (!keyFits) Fail(kErrBadParameter);
+  if (record.revision == 4 && record.aes != 0 && record.aes != 1) writable = false;
+  if (!writable) Fail(kErrUnwritableSecurity);
 }
 
 bool Has(ASUns32 permissions, ASUns32 bit) { return (permissions & bit) != 0; }
@@ -128,7 +123,7 @@ void ApplyRecord(const StandardSecurityRecord& record, QPDFWriter& writer) {
       break;
     case 4:
       writer.setR4EncryptionParametersInsecure(user.c_str(), owner.c_str(), accessible, copy, assemble, annotate, fill,
-                                               modify, PrintRight(p), metadata, true);
+                                               modify, PrintRight(p), metadata, record.aes != 0);
       break;
     case 5:
       writer.setR5EncryptionParameters(user.c_str(), owner.c_str(), accessible, copy, assemble, annotate, fill, modify,
@@ -152,6 +147,13 @@ void ConfigureWriterSecurity(Document& document, QPDFWriter& writer) {
   } else {
     writer.setPreserveEncryption(true);
   }
+}
+
+bool WritesEncrypted(const Document& document) {
+  const SecurityChoice& choice = document.security;
+  if (choice.chosen && choice.encrypt && choice.data) return true;
+  if (choice.chosen && !choice.encrypt) return false;
+  return FileIsEncrypted(document);
 }
 
 bool HasSecurityChange(const Document& document) {
@@ -220,6 +222,7 @@ void* NewSecurityData(PDDoc doc) {
       record->revision = base->revision;
       record->version = base->version;
       record->encryptMetadata = base->encryptMetadata;
+      record->aes = base->aes;
     }
     document.security.draft = std::move(record);
     return static_cast<void*>(document.security.draft.get());

@@ -16,6 +16,8 @@ namespace kestrel::engine {
 // the record set last, or no encryption; when nothing was chosen, the
 // file's own encryption is kept.
 void ConfigureWriterSecurity(Document& document, QPDFWriter& writer);
+// Whether the next full save writes an encrypted file.
+bool WritesEncrypted(const Document& document);
 // Whether the next save writes another encryption than the file has.
 bool HasSecurityChange(const Document& document);
 

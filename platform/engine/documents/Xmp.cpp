@@ -15,6 +15,7 @@
 
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
+#include "Limits.h"
 #include "text/TextCodec.h"
 
 namespace kestrel::engine {
@@ -39,8 +40,10 @@ constexpr char kEmptyPacket[] =
     "</x:xmpmeta>\n"
     "<?xpacket end=\"w\"?>";
 
-// A packet larger than this is refused rather than decoded into memory.
+// A packet larger than this is refused rather than decoded into memory; it
+// is far below what any one stream may decode to.
 constexpr std::size_t kMaxPacketBytes = std::size_t{16} << 20;
+static_assert(kMaxPacketBytes < limits::kMaxDecodedStreamBytes);
 
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
@@ -74,6 +77,20 @@ class CappedBuffer : public Pipeline {
   std::string bytes;
 };
 
+}  // namespace
+
+std::string ReadMetadataStream(QPDFObjectHandle stream) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
+    Fail(kErrTooManyFilters);
+  }
+  CappedBuffer buffer;
+  if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true)) Fail(kErrBadXMP);
+  return std::move(buffer.bytes);
+}
+
+namespace {
+
 QPDFObjectHandle MetadataStream(QPDF& pdf) {
   QPDFObjectHandle metadata = pdf.getRoot().getKey("/Metadata");
   return metadata.isStream() ? metadata : QPDFObjectHandle::newNull();
@@ -83,9 +100,7 @@ QPDFObjectHandle MetadataStream(QPDF& pdf) {
 std::string ReadPacket(QPDF& pdf) {
   QPDFObjectHandle stream = MetadataStream(pdf);
   if (stream.isNull()) return {};
-  CappedBuffer buffer;
-  if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true)) Fail(kErrBadXMP);
-  return std::move(buffer.bytes);
+  return ReadMetadataStream(stream);
 }
 
 void StorePacket(QPDF& pdf, const std::string& bytes) {

@@ -94,7 +94,9 @@ enum SaveFlag : ASUns16 {
 
 // What a save is told. The target is a path name of fs (null: the
 // document's own file, where it has one); for a custom file system it is
-// that file system's path name.
+// that file system's path name, and the file is written from its start and
+// cut at the last byte written (cut first, when it holds more, so a file
+// that cannot be cut fails before any write).
 struct PDSaveRecord {
   ASUns32 size = sizeof(PDSaveRecord);
   ASUns16 flags = 0;  // SaveFlag bits; others have no meaning yet
@@ -111,7 +113,9 @@ struct PDSaveRecord {
   ASInt16 major = 0;
   ASInt16 minor = 0;
   // Nonzero: the second file identifier is computed from the content, so
-  // saving the same document twice gives the same file.
+  // saving the same document twice gives the same file. Not for a file
+  // written encrypted: its key is made from its identifiers, so it gets
+  // ordinary ones.
   ASUns16 deterministicID = 0;
   ASUns16 reserved2[7] = {};
   ASUns32 flags2 = 0;  // no meaning yet

@@ -36,6 +36,8 @@
   E(kErrDamaged, 0x40040002, "The file is damaged and could not be repaired.")        \
   E(kErrNeedPassword, 0x40040003, "The document is protected by a password.")        \
   E(kErrUnsupportedSecurity, 0x40040004, "The document's security is not supported.") \
+  E(kErrUnwritableSecurity, 0x40040010,                                               \
+    "The engine cannot write this security: its revision, version, key length and cipher are not a kind it writes.") \
   E(kErrTooManyFilters, 0x40040005, "A stream has more filters than the engine allows.") \
   E(kErrStreamTooLarge, 0x40040006, "A stream decodes to more bytes than the engine allows.") \
   E(kErrNoFileToSave, 0x40040007, "The document has no file to save to.")             \
@@ -45,6 +47,8 @@
   E(kErrPageRange, 0x40060002, "The range of pages is not valid.")                   \
   E(kErrBadPageTree, 0x40060003, "The document's page tree is damaged.")             \
   E(kErrBadRotation, 0x40060004, "The page rotation must be a multiple of 90 degrees.") \
+  E(kErrPageTreeTooLarge, 0x40060005,                                                 \
+    "The document's page tree has more pages, or more repeated or missing kids, than the engine allows.") \
   /* Name and number trees */                                                         \
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \

@@ -12,14 +12,22 @@ namespace kestrel {
 // Passwords are NUL-terminated, in the ANSI code page, at most 255 bytes.
 inline constexpr ASSize kSecurityPasswordBytes = 256;
 
-// What each revision writes (the key length is in bytes):
-//   revision 2          RC4, 40-bit key (key length 5)
-//   revision 3          RC4, 40 to 128-bit key (key length 5 to 16)
-//   revision 4          AES, 128-bit key (key length 16)
-//   revisions 5 and 6   AES, 256-bit key (key length 32); 6 is the one
-//                       the PDF 2.0 standard keeps, 5 is deprecated
+// What each revision writes (the key length is in bytes), with the version
+// (/V) it goes with; the engine writes exactly these and refuses any other
+// record with kErrUnwritableSecurity:
+//   revision 2, version 1          RC4, 40-bit key (key length 5)
+//   revision 3, version 2          RC4, 128-bit key (key length 16)
+//   revision 4, version 4          AES or RC4 (aes: 1 or 0), 128-bit key
+//                                  (key length 16)
+//   revisions 5 and 6, version 5   AES, 256-bit key (key length 32); 6 is
+//                                  the one the PDF 2.0 standard keeps, 5 is
+//                                  deprecated
+// Files may hold revision 3 with shorter keys, or other versions; such an
+// encryption is read, and kept by saves that do not change the security,
+// but a record asking for it to be written again is refused.
 // A new record (PDModel NewSecurityData) starts as the document's current
-// encryption, or as revision 4 with version 4 for a document without one.
+// encryption, or as revision 4 with version 4 and AES for a document
+// without one.
 struct StandardSecurityRecord {
   ASUns32 size = sizeof(StandardSecurityRecord);
   ASBool newUserPassword = 0;   // the user password below is to be set
@@ -34,7 +42,7 @@ struct StandardSecurityRecord {
   ASInt32 keyLength = 16;
   ASInt32 revision = 4;         // /R
   ASBool encryptMetadata = 1;   // whether the XMP metadata is encrypted too
-  ASInt32 reserved0 = 0;
+  ASInt32 aes = 1;              // revision 4: 1 AES, 0 RC4; the others fix their cipher
   ASInt32 reserved1 = 0;
   ASInt32 version = 4;          // /V: the algorithm's version
 };

@@ -45,13 +45,48 @@ std::unordered_map<PDDoc, DocumentPages>& States() {
 
 DocumentPages& StateOf(PDDoc doc) { return States()[doc]; }
 
-// qpdf walks a page tree recursively: a tree nested deeper than any real
-// one is refused before it does.
-void CheckPageTree(QPDF& pdf) {
-  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+// The root of the page tree, mended as readers mend it when the catalog's
+// /Pages has a /Parent: when its parents lead up to a node with kids and no
+// parent of its own, that is the root (the catalog named a node below it);
+// otherwise the catalog's node is the root and its /Parent is dropped (it
+// may name the root's own kid, a loop qpdf would settle by taking a page
+// for the root). The document is then of repaired objects: its next save
+// writes them in full.
+QPDFObjectHandle MendedRoot(const Opened& doc) {
+  QPDFObjectHandle catalog = doc.pdf.getRoot();
+  QPDFObjectHandle root = catalog.getKey("/Pages");
+  if (!root.isDictionary() || !root.hasKey("/Parent")) return root;
+  QPDFObjectHandle top = root;
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> seen;
+  for (int depth = 0; top.isDictionary() && top.hasKey("/Parent") && depth <= limits::kMaxPageTreeDepth; ++depth) {
+    if (top.isIndirect() && !seen.insert(top.getObjGen()).second) break;
+    top = top.getKey("/Parent");
+  }
+  if (top.isDictionary() && !top.hasKey("/Parent") && top.getKey("/Kids").isArray()) {
+    catalog.replaceKey("/Pages", top);
+    root = top;
+  } else {
+    root.removeKey("/Parent");
+  }
+  doc.document.flags |= kDocWasRepaired;
+  doc.document.updatable = false;
+  return root;
+}
+
+// qpdf walks a page tree recursively, and mends the kids it finds wanting
+// one at a time: a tree nested deeper than any real one, or one with more
+// pages or kids to mend than the engine allows, is refused before it does.
+void CheckPageTree(const Opened& doc) {
+  QPDFObjectHandle root = MendedRoot(doc);
   if (!root.isDictionary() || !root.getKey("/Kids").isArray()) Fail(kErrBadPageTree);
   std::vector<std::pair<QPDFObjectHandle, int>> stack{{root, 0}};
   std::unordered_set<QPDFObjGen, cos::ObjGenHash> seen;
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> pages;
+  std::size_t leaves = 0;
+  std::size_t mended = 0;
+  const auto mend = [&] {
+    if (++mended > limits::kMaxMendedPageKids) Fail(kErrPageTreeTooLarge);
+  };
   while (!stack.empty()) {
     auto [node, depth] = stack.back();
     stack.pop_back();
@@ -60,7 +95,15 @@ void CheckPageTree(QPDF& pdf) {
     QPDFObjectHandle kids = node.getKey("/Kids");
     if (!kids.isArray()) continue;
     for (auto& kid : kids.aitems()) {
-      if (kid.isDictionary()) stack.emplace_back(kid, depth + 1);
+      if (!kid.isDictionary()) {
+        mend();  // qpdf takes it for a page all the same
+      } else if (kid.hasKey("/Kids")) {
+        stack.emplace_back(kid, depth + 1);
+        continue;
+      } else if (kid.isIndirect() && !pages.insert(kid.getObjGen()).second) {
+        mend();  // qpdf copies a page named again
+      }
+      if (++leaves > limits::kMaxPages) Fail(kErrPageTreeTooLarge);
     }
   }
 }
@@ -69,7 +112,7 @@ void CheckPageTree(QPDF& pdf) {
 const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages& state) {
   try {
     if (!state.treeChecked) {
-      CheckPageTree(doc.pdf);
+      CheckPageTree(doc);
       state.treeChecked = true;
     }
     return doc.pdf.getAllPages();

@@ -3,7 +3,9 @@
 // An open reads the cross-reference table and the trailer only; objects are
 // read when first asked for. With repair set, a damaged file is rebuilt as
 // far as it can be (the document's flag word then has kDocWasRepaired);
-// without it, damage is an error. Errors: kErrFileNotFound, kErrFileOpen,
+// without it, damage is an error. A header whose version is beyond any
+// (numbers past 16 bits) is read as "1.7", and the document has
+// kDocWasRepaired. Errors: kErrFileNotFound, kErrFileOpen,
 // kErrNotPDF, kErrDamaged, kErrUnsupportedSecurity; an encrypted document
 // that its empty user password does not open gives kErrNeedPassword when
 // the open has no authorisation callback. With a callback the open returns

@@ -39,6 +39,16 @@
 //
 // Page numbers: GetPageNumber answers -1 for a page no longer in its
 // document's page list.
+//
+// The page tree is checked when its pages are first counted or fetched
+// (and before a linearized save walks it). A catalog's /Pages with a
+// /Parent is mended as readers mend it: the root is the top of its parents
+// when that is a node with kids, else the catalog's node, whose /Parent is
+// dropped; the document then has kDocWasRepaired and its next save is a
+// full one. A tree nested too deeply or without kids raises
+// kErrBadPageTree; one with more pages, or more kids that name a page
+// again or no dictionary (a missing object), than the engine's limits
+// allow (Limits.h) raises kErrPageTreeTooLarge.
 #pragma once
 
 #include "KestrelCosTypes.h"

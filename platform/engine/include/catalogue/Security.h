@@ -13,8 +13,9 @@
 // next save would write without its passwords (the defaults of
 // StandardSecurityRecord when there is none), to be filled and handed to
 // SetSecurityData, which copies and checks it (kErrBadParameter for a
-// record of the wrong size, an unknown revision or key length, or a
-// password without its NUL). PDModel GetSecurityData (with the document's properties) describes the encryption the
+// record of the wrong size or a password without its NUL;
+// kErrUnwritableSecurity for a revision, version, key length and cipher
+// that the writer does not make as they stand, see KestrelSecurityTypes.h). PDModel GetSecurityData (with the document's properties) describes the encryption the
 // next save writes: the record set last, else the file's encryption (its
 // passwords left empty); null for a document without encryption. A locked
 // document raises kErrNeedPassword for both record slots.
