@@ -198,11 +198,15 @@ class Copier {
   // A new indirect object of the target to be filled from source later;
   // remembered so that references to source lead to it.
   QPDFObjectHandle Reserve(QPDFObjectHandle source, bool remember) {
-    // Reserved rather than null: a dictionary drops an entry whose value
-    // reads as null.
-    QPDFObjectHandle copy =
-        source.isStream() ? target_.Pdf().newStream() : QPDFObjectHandle::newReserved(&target_.Pdf());
-    target_.MarkChanged(copy.getObjGen());
+    // A placeholder rather than null: a dictionary drops an entry whose
+    // value reads as null.
+    QPDFObjectHandle copy;
+    if (source.isStream()) {
+      copy = target_.Pdf().newStream();
+      target_.MarkChanged(copy.getObjGen());
+    } else {
+      copy = target_.MakeIndirect(QPDFObjectHandle::newDictionary());
+    }
     if (remember) copies_.emplace(source.getObjGen(), copy);
     pending_.emplace_back(source, copy);
     return copy;
@@ -254,7 +258,7 @@ class Copier {
       if (source.isStream()) {
         FillStream(source, copy);
       } else {
-        target_.Pdf().replaceReserved(copy, Direct(source, 0));
+        target_.Pdf().replaceObject(copy.getObjGen(), Direct(source, 0));
       }
     }
     for (QPDFObjectHandle& copy : hexCopies_) {
@@ -262,13 +266,13 @@ class Copier {
     }
   }
 
-  // After a failure: a reserved object left in a document would make it
-  // impossible to write, so what was not filled becomes null.
+  // After a failure: what was not filled becomes null (a stream stays
+  // empty), so that no placeholder stands for a copy.
   void Abandon() noexcept {
     for (std::size_t i = filled_; i < pending_.size(); ++i) {
       try {
-        if (pending_[i].second.isReserved())
-          target_.Pdf().replaceReserved(pending_[i].second, QPDFObjectHandle::newNull());
+        if (!pending_[i].first.isStream())
+          target_.Pdf().replaceObject(pending_[i].second.getObjGen(), QPDFObjectHandle::newNull());
       } catch (...) {  // nothing more can be done for it
       }
     }

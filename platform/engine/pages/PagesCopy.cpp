@@ -75,8 +75,7 @@ void PageCopier::Map(QPDFObjectHandle source, QPDFObjectHandle target) { copies_
 
 QPDFObjectHandle PageCopier::CopyAnnotation(QPDFObjectHandle annotation) {
   if (auto found = copies_.find(annotation.getObjGen()); found != copies_.end()) return found->second;
-  QPDFObjectHandle copy = QPDFObjectHandle::newReserved(&target_);
-  record_.MarkChanged(copy.getObjGen());
+  QPDFObjectHandle copy = record_.MakeIndirect(QPDFObjectHandle::newDictionary());
   copies_.emplace(annotation.getObjGen(), copy);
   pending_.emplace_back(annotation, copy);
   return copy;
@@ -91,10 +90,15 @@ QPDFObjectHandle PageCopier::Value(QPDFObjectHandle value, int depth) {
 }
 
 QPDFObjectHandle PageCopier::Reserve(QPDFObjectHandle source) {
-  // Reserved rather than null: a dictionary drops an entry whose value
-  // reads as null.
-  QPDFObjectHandle copy = source.isStream() ? target_.newStream() : QPDFObjectHandle::newReserved(&target_);
-  record_.MarkChanged(copy.getObjGen());
+  // A placeholder rather than null: a dictionary drops an entry whose
+  // value reads as null.
+  QPDFObjectHandle copy;
+  if (source.isStream()) {
+    copy = target_.newStream();
+    record_.MarkChanged(copy.getObjGen());
+  } else {
+    copy = record_.MakeIndirect(QPDFObjectHandle::newDictionary());
+  }
   copies_.emplace(source.getObjGen(), copy);
   pending_.emplace_back(source, copy);
   return copy;
@@ -147,7 +151,7 @@ void PageCopier::Finish() {
     if (source.isStream()) {
       FillStream(source, copy);
     } else {
-      target_.replaceReserved(copy, Direct(source, 0));
+      target_.replaceObject(copy.getObjGen(), Direct(source, 0));
     }
   }
 }
@@ -155,7 +159,9 @@ void PageCopier::Finish() {
 void PageCopier::Abandon() noexcept {
   for (std::size_t i = filled_; i < pending_.size(); ++i) {
     try {
-      if (pending_[i].second.isReserved()) target_.replaceReserved(pending_[i].second, QPDFObjectHandle::newNull());
+      if (!pending_[i].first.isStream()) {
+        target_.replaceObject(pending_[i].second.getObjGen(), QPDFObjectHandle::newNull());
+      }
     } catch (...) {  // nothing more can be done for it
     }
   }
