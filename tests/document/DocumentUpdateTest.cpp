@@ -383,6 +383,59 @@ TEST_F(DocumentUpdate, AFileWithACrossReferenceStreamGetsOneInEachUpdate) {
   }
 }
 
+TEST_F(DocumentUpdate, APageEditWritesThePagesThatTakeWhatTheyInherited) {
+  const std::string file = dir.File("inherited.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper pages(pdf);
+    for (int i = 0; i < 3; ++i) {
+      pages.addPage(pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /Index " + std::to_string(i) + " >>")),
+                    false);
+    }
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    root.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 300 400]"));
+    root.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+    root.replaceKey("/Resources", QPDFObjectHandle::parse("<< /ProcSet [/PDF] >>"));
+    QPDFWriter writer(pdf, file.c_str());
+    writer.setStaticID(true);
+    writer.write();
+  }
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  std::set<int> changed;
+  {
+    kestrel::EngineExceptionFrame frame;
+    changed.insert(Number(Cos::DictGetByText(Root(doc), "Pages")));
+    for (int i = 0; i < 3; ++i) changed.insert(Number(PageDict(doc, i)));
+  }
+  kestrel::CRect box(0, 0, 100, 100);
+  CSharp_Document_CreatePage(doc, 2, &box);
+  host::Expect<kestrel::CPage>(FactoryClass::Page);
+  {
+    kestrel::EngineExceptionFrame frame;
+    changed.insert(Number(PageDict(doc, 3)));
+    // The attributes the pages now share are objects of their own.
+    changed.insert(Number(Cos::DictGetByText(PageDict(doc, 0), "MediaBox")));
+    changed.insert(Number(Cos::DictGetByText(PageDict(doc, 0), "Resources")));
+  }
+  Save(doc, 0, file);
+  ASSERT_TRUE(host::NoPending());
+  const std::string after = testpdf::Read(file);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  EXPECT_EQ(Appended(before, after).objects, changed);
+  Reading reading = Read(file);
+  EXPECT_TRUE(reading.clean);
+  ASSERT_EQ(reading.pdf->getAllPages().size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    QPDFObjectHandle page = PageOf(*reading.pdf, i);
+    EXPECT_EQ(page.getKey("/MediaBox").unparseResolved(), "[ 0 0 300 400 ]") << i;
+    EXPECT_EQ(page.getKey("/Rotate").getIntValue(), 90) << i;
+    EXPECT_TRUE(page.getKey("/Resources").isDictionary()) << i;
+  }
+  EXPECT_FALSE(reading.pdf->getRoot().getKey("/Pages").hasKey("/MediaBox"));
+}
+
 // A one-page file written by hand, after prefix, with extra entries in its
 // page; offsets count from the header, as readers count them.
 std::string HandFile(const std::string& prefix, const std::string& pageExtra) {

@@ -7,6 +7,7 @@
 // edit costs a few small nodes, not the document's size. qpdf's list is
 // brought up to date once before qpdf reads it again (a save).
 #include <limits>
+#include <map>
 #include <qpdf/QPDFWriter.hh>
 #include <unordered_set>
 
@@ -125,59 +126,54 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
   }
 }
 
-constexpr const char* kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
-
-// Marks what taking the inherited attributes down to the pages changes:
-// each page that lacks one its ancestors give, and each node that gives one.
-// Gives the pages that take one.
-std::vector<QPDFObjectHandle> MarkInheriting(const Opened& doc, const std::vector<QPDFObjectHandle>& pages) {
-  std::unordered_set<QPDFObjGen, cos::ObjGenHash> givers;
-  std::vector<QPDFObjectHandle> takers;
-  for (QPDFObjectHandle page : pages) {
-    QPDFObjectHandle parent = page.getKey("/Parent");
-    bool inherits = false;
-    for (int depth = 0; parent.isDictionary() && depth <= limits::kMaxPageTreeDepth; ++depth) {
-      const QPDFObjGen og = parent.getObjGen();
-      bool gives = false;
+// Takes the inherited attributes down to the pages that lack them and off
+// the nodes, as qpdf's own step does, marking each page and node it
+// changes. An attribute that is a direct array or dictionary becomes an
+// object of its own, which the pages share; qpdf would number that object
+// only after reading every object of the file.
+void PushInheritedAttributes(const Opened& doc) {
+  static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+  struct Frame {
+    QPDFObjectHandle node;
+    std::map<std::string, QPDFObjectHandle> inherited;
+    int depth;
+    QPDFObjGen holder;  // the object a direct node sits in
+  };
+  QPDFObjectHandle catalog = doc.pdf.getRoot();
+  std::vector<Frame> stack{{catalog.getKey("/Pages"), {}, 0, catalog.getObjGen()}};
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> seen;
+  while (!stack.empty()) {
+    Frame frame = std::move(stack.back());
+    stack.pop_back();
+    QPDFObjectHandle& node = frame.node;
+    if (!node.isDictionary() || frame.depth > limits::kMaxPageTreeDepth) continue;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+    const QPDFObjGen self = node.isIndirect() ? node.getObjGen() : frame.holder;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    bool changed = false;
+    if (kids.isArray()) {
       for (const char* key : kInheritable) {
-        if (parent.hasKey(key)) {
-          gives = true;
-          if (!page.hasKey(key)) inherits = true;
-        }
+        if (!node.hasKey(key)) continue;
+        QPDFObjectHandle value = node.getKey(key);
+        if (!value.isIndirect() && !value.isScalar()) value = doc.cos.MakeIndirect(value);
+        frame.inherited[key] = value;
+        node.removeKey(key);
+        changed = true;
       }
-      if (gives && parent.isIndirect() && givers.insert(og).second) doc.cos.MarkChanged(og);
-      parent = parent.getKey("/Parent");
+      // A direct array of kids sits in the node; one of its own holds them.
+      const QPDFObjGen kidsHolder = kids.isIndirect() ? kids.getObjGen() : self;
+      for (int i = kids.getArrayNItems() - 1; i >= 0; --i) {
+        stack.push_back({kids.getArrayItem(i), frame.inherited, frame.depth + 1, kidsHolder});
+      }
+    } else {
+      for (const auto& [key, value] : frame.inherited) {
+        if (node.hasKey(key)) continue;
+        node.replaceKey(key, value);
+        changed = true;
+      }
     }
-    if (inherits) {
-      doc.cos.MarkChanged(page.getObjGen());
-      takers.push_back(page);
-    }
+    if (changed) doc.cos.MarkChanged(self);
   }
-  return takers;
-}
-
-// qpdf makes an attribute that several pages take an object of its own:
-// the objects the takers hold now that were not there before are new.
-void MarkMadeForTakers(const Opened& doc, const std::vector<QPDFObjectHandle>& takers,
-                       const std::unordered_set<QPDFObjGen, cos::ObjGenHash>& before) {
-  for (QPDFObjectHandle page : takers) {
-    for (const char* key : kInheritable) {
-      QPDFObjectHandle value = page.getKey(key);
-      if (value.isIndirect() && before.count(value.getObjGen()) == 0) doc.cos.MarkChanged(value.getObjGen());
-    }
-  }
-}
-
-// The objects the takers' attributes are, before they take them.
-std::unordered_set<QPDFObjGen, cos::ObjGenHash> AttributeObjects(const std::vector<QPDFObjectHandle>& takers) {
-  std::unordered_set<QPDFObjGen, cos::ObjGenHash> objects;
-  for (QPDFObjectHandle page : takers) {
-    for (const char* key : kInheritable) {
-      QPDFObjectHandle value = Inherited(page, key);
-      if (value.isIndirect()) objects.insert(value.getObjGen());
-    }
-  }
-  return objects;
 }
 
 // The tree to edit, made on the first edit. Its nodes carry no inheritable
@@ -187,10 +183,7 @@ PageTree& TreeToEdit(const Opened& doc) {
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     try {
-      const std::vector<QPDFObjectHandle> takers = MarkInheriting(doc, pages);
-      const auto before = AttributeObjects(takers);
-      doc.pdf.pushInheritedAttributesToPage();
-      MarkMadeForTakers(doc, takers, before);
+      PushInheritedAttributes(doc);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
