@@ -147,6 +147,7 @@ class DocumentUpdate : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_TRUE(host::NoPending());
+    host::ReleaseProxies();
   }
 
   static CDocument* Open(const std::string& path) {
