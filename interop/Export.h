@@ -104,16 +104,17 @@ bool WithLibraryHandlers(F&& f) {
   return WithHandlers<false>(std::forward<F>(f));
 }
 
-// The vector variant: an index error names its parameter; an inconsistent
-// range is an argument error; a vector too long is an index error, as in
-// the standard frame.
+// The vector variant: an index error names its parameter and has no
+// message (null, as .NET then words its own); an inconsistent range is an
+// argument error; a vector too long is an index error, as in the standard
+// frame.
 template <class F>
 bool WithVectorHandlers(F&& f) {
   try {
     f();
     return true;
   } catch (const std::out_of_range& e) {
-    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, "", e.what());
+    RaiseArgumentException(ArgumentExceptionCode::ArgumentOutOfRange, nullptr, e.what());
   } catch (const std::invalid_argument& e) {
     RaiseArgumentException(ArgumentExceptionCode::Argument, e.what(), "");
   } catch (const std::length_error& e) {

@@ -24,7 +24,7 @@ class CPDFArray : public CPDFObject {
   void Put(std::int32_t index, const CPDFObject* value);
   void Remove(const CPDFObject* value);
   void RemoveAt(std::int32_t index);
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 };
 
 // The engine object of a value; the engine's null object for null.

@@ -43,7 +43,7 @@ class CPDFDict : public CPDFObject {
   // Null removes the metadata entry, where the document allows it.
   void SetXMPMetadata(const std::u16string* metadata);
 
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 };
 
 }  // namespace kestrel

@@ -122,7 +122,9 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
   CPDFObject* Clone(const CPDFObject& neighbour) const;
   CPDFObject* Clone(const CPDFObject& neighbour, bool indirect) const;
 
-  virtual std::u16string ToString() const;
+  // A plain member of each class, as every PDF object class has its own:
+  // through the base it gives the base text.
+  std::u16string ToString() const;
   // "Indirect=false", or "Indirect=true, ID=n, Generation=g".
   std::u16string FieldsToString() const;
 

@@ -17,7 +17,7 @@ class CPDFBoolean : public CPDFObject {
   CPDFBoolean* QM_SWIG_Internal_Clone() const override { return new CPDFBoolean(*this); }
 
   bool GetValue() const;
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 };
 
 class CPDFInteger : public CPDFObject {
@@ -28,7 +28,7 @@ class CPDFInteger : public CPDFObject {
   CPDFInteger* QM_SWIG_Internal_Clone() const override { return new CPDFInteger(*this); }
 
   std::int32_t GetValue() const;
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 };
 
 // The engine holds reals at single precision: a value reads back as the
@@ -41,7 +41,7 @@ class CPDFReal : public CPDFObject {
   CPDFReal* QM_SWIG_Internal_Clone() const override { return new CPDFReal(*this); }
 
   double GetValue() const;
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 };
 
 // The name's text without the solidus, as given: nothing is escaped. It
@@ -55,7 +55,7 @@ class CPDFName : public CPDFObject {
   CPDFName* QM_SWIG_Internal_Clone() const override { return new CPDFName(*this); }
 
   std::u16string GetValue() const;
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 };
 
 }  // namespace kestrel

@@ -62,7 +62,7 @@ class CPDFStream : public CPDFObject {
   // Replaces the data from the nozzle; the object keeps its identity.
   void SetDataInternal(BaseInputNozzle* nozzle, const CPDFObject* dict, const CPDFObject* params);
 
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 
  private:
   void InitFromNozzle(BaseInputNozzle* nozzle, CosDoc cosDoc, const CPDFObject* dict, const CPDFObject* params);

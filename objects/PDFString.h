@@ -28,7 +28,7 @@ class CPDFString : public CPDFObject {
   // The bytes decoded as a PDF text string, up to the first NUL unit.
   std::u16string GetValue() const;
   bool GetStoredAsHex() const;
-  std::u16string ToString() const override;
+  std::u16string ToString() const;
 
  private:
   void AttachString(CosObj obj, bool hex);

@@ -260,14 +260,42 @@ TEST_F(DocumentSecurity, PermissionRequestsAnswerAsTheEnginesTableSays) {
   ASSERT_NE(asUser, nullptr);
   ASSERT_NE(asOwner, nullptr);
   const host::Bstr user(u"user");
+  const host::Bstr owner(u"owner");
   const host::Bstr wrong(u"wrong");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.operation);
     EXPECT_EQ(CSharp_Document_PermRequest__SWIG_1(asUser, c.operation) != 0, c.user);
     EXPECT_EQ(CSharp_Document_PermRequest__SWIG_0(asUser, user, c.operation) != 0, c.user);
-    EXPECT_EQ(CSharp_Document_PermRequest__SWIG_0(asUser, wrong, c.operation) != 0, c.user);
     EXPECT_EQ(CSharp_Document_PermRequest__SWIG_1(asOwner, c.operation) != 0, c.operation != 17);
+    // A password is answered for itself, whatever the document's access.
+    EXPECT_EQ(CSharp_Document_PermRequest__SWIG_0(asOwner, user, c.operation) != 0, c.user);
+    EXPECT_EQ(CSharp_Document_PermRequest__SWIG_0(asOwner, owner, c.operation) != 0, c.operation != 17);
+    EXPECT_FALSE(CSharp_Document_PermRequest__SWIG_0(asUser, wrong, c.operation));
+    EXPECT_FALSE(CSharp_Document_PermRequest__SWIG_0(asOwner, wrong, c.operation));
   }
+  EXPECT_TRUE(host::NoPending());
+}
+
+TEST_F(DocumentSecurity, APasswordRaisesTheDocumentsAccessAndAWrongOneChangesNothing) {
+  const std::string file = Encrypted("access.pdf");
+  const host::Bstr user(u"user");
+  const host::Bstr owner(u"owner");
+  const host::Bstr wrong(u"wrong");
+  CDocument* doc = Open(file, "user");
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(CSharp_Document_PermRequest__SWIG_0(doc, wrong, kestrel::kPermOpPrint));
+  EXPECT_TRUE(CSharp_Document_PermRequest__SWIG_1(doc, kestrel::kPermOpPrint));
+  EXPECT_FALSE(CSharp_Document_PermRequest__SWIG_1(doc, kestrel::kPermOpModify));
+  // The owner's password raises the document to the owner's rights ...
+  EXPECT_TRUE(CSharp_Document_PermRequest__SWIG_0(doc, owner, kestrel::kPermOpModify));
+  EXPECT_TRUE(CSharp_Document_PermRequest__SWIG_1(doc, kestrel::kPermOpModify));
+  // ... which neither the user's nor a wrong one lowers again.
+  EXPECT_FALSE(CSharp_Document_PermRequest__SWIG_0(doc, user, kestrel::kPermOpModify));
+  EXPECT_FALSE(CSharp_Document_PermRequest__SWIG_0(doc, wrong, kestrel::kPermOpModify));
+  EXPECT_TRUE(CSharp_Document_PermRequest__SWIG_1(doc, kestrel::kPermOpModify));
+  // Without encryption there is no password to miss.
+  CDocument* plain = New();
+  EXPECT_TRUE(CSharp_Document_PermRequest__SWIG_0(plain, wrong, kestrel::kPermOpModify));
   EXPECT_TRUE(host::NoPending());
 }
 

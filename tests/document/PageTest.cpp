@@ -14,6 +14,11 @@
 #include "interop/LibraryExports.h"
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
+#include "objects/PDFScalarExports.h"
+#include "objects/PDFScalars.h"
+#include "objects/PDFArray.h"
+#include "objects/PDFString.h"
+#include "objects/PDFStringExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestPdfs.h"
 
@@ -472,6 +477,81 @@ TEST_F(Pages, InsertingFromItselfGivesTheCopyItsOwnAnnotation) {
             Cos::ObjGetNumber(Cos::DictGetByText(original, "Contents")));
 }
 
+// The hex flag of a string goes with its copies, direct or indirect, in
+// every deep copy: pages inserted or replaced, within a document or from
+// another, and objects cloned into another document.
+TEST_F(Pages, CopiesKeepTheHexFlagOfTheirStrings) {
+  CDocument* a = OpenMarked("a", {{"A1", "A2"}});
+  CDocument* b = OpenMarked("b", {{"B1"}});
+  {
+    std::unique_ptr<CPDFDict> page = Dict(GetPage(a, 0).get());
+    const host::Bstr text(u"abc");
+    CSharp_new_PDFString__SWIG_4(text, a, 0, 1);
+    auto* direct = host::Expect<kestrel::CPDFString>(FactoryClass::PDFString);
+    CSharp_new_PDFString__SWIG_4(text, a, 1, 1);
+    auto* indirect = host::Expect<kestrel::CPDFString>(FactoryClass::PDFString);
+    CSharp_new_PDFString__SWIG_4(text, a, 0, 0);
+    auto* plain = host::Expect<kestrel::CPDFString>(FactoryClass::PDFString);
+    // In the resources, which a replacement takes too.
+    CSharp_new_PDFDict__SWIG_0(a, 0);
+    auto* resources = host::Expect<CPDFDict>(FactoryClass::PDFDict);
+    CSharp_PDFDict_Put__SWIG_1(resources, host::Bstr(u"H"), direct);
+    CSharp_PDFDict_Put__SWIG_1(resources, host::Bstr(u"I"), indirect);
+    CSharp_PDFDict_Put__SWIG_1(resources, host::Bstr(u"P"), plain);
+    CSharp_PDFDict_Put__SWIG_1(page.get(), host::Bstr(u"Resources"), resources);
+    ASSERT_TRUE(host::NoPending());
+  }
+  // The flags of the strings of a page's resources as the exports read
+  // them, "HIP".
+  auto flags = [&](CPage* page) {
+    std::unique_ptr<CPDFDict> dict = Dict(page);
+    CSharp_PDFDict_Get__SWIG_1(dict.get(), host::Bstr(u"Resources"));
+    auto resources = Take<CPDFDict>(FactoryClass::PDFDict);
+    if (resources == nullptr) return std::string("no resources");
+    std::string out;
+    for (const char16_t* key : {u"H", u"I", u"P"}) {
+      CSharp_PDFDict_Get__SWIG_1(resources.get(), host::Bstr(key));
+      auto string = Take<kestrel::CPDFString>(FactoryClass::PDFString);
+      out += string == nullptr ? '-' : CSharp_PDFString_StoredAsHex_get(string.get()) != 0 ? '1' : '0';
+    }
+    return out;
+  };
+  CSharp_Document_InsertPages(b, -1, a, 0, 1, 0);
+  CSharp_Document_InsertPages(a, 1, a, 0, 1, 0);
+  CSharp_Document_ReplacePages(a, 1, b, 0, 1, 0);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(flags(GetPage(a, 0).get()), "110");
+  EXPECT_EQ(flags(GetPage(b, 0).get()), "110");  // from another document
+  EXPECT_EQ(flags(GetPage(a, 2).get()), "110");  // within the document
+  EXPECT_EQ(flags(GetPage(a, 1).get()), "110");  // a replacement
+  // Written as the flags say.
+  std::unique_ptr<CPDFDict> copied = Dict(GetPage(b, 0).get());
+  EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/H")), "<616263>");
+  EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/I")), "<616263>");
+  EXPECT_EQ(kestrel::test::ObjectText(Key(copied->GetCosObj(), "Resources/P")), "(abc)");
+  // An update appended to the file writes them so too, and they read back.
+  const std::size_t before = testpdf::Read(dir.File("b.pdf")).size();
+  CSharp_Document_Save__SWIG_2(b, 0);
+  ASSERT_TRUE(host::NoPending());
+  const std::string saved = testpdf::Read(dir.File("b.pdf"));
+  ASSERT_GT(saved.size(), before);
+  const std::string update = saved.substr(before);
+  EXPECT_NE(update.find("/H <616263>"), std::string::npos) << update;
+  EXPECT_NE(update.find("/P (abc)"), std::string::npos) << update;
+  EXPECT_NE(update.find("obj\n<616263>"), std::string::npos) << update;
+  EXPECT_EQ(Order(Open(dir.File("b.pdf"))), "A1 B1");
+
+  // A dictionary cloned into another document: the string it refers to too.
+  CSharp_PDFDict_Get__SWIG_1(Dict(GetPage(a, 0).get()).get(), host::Bstr(u"Resources"));
+  auto resources = Take<CPDFDict>(FactoryClass::PDFDict);
+  ASSERT_NE(resources, nullptr);
+  CSharp_PDFObject_Clone__SWIG_1(resources.get(), b);
+  auto clone = Take<CPDFDict>(FactoryClass::PDFDict);
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(kestrel::test::ObjectText(Key(clone->GetCosObj(), "I")), "<616263>");
+  EXPECT_EQ(kestrel::test::ObjectText(Key(clone->GetCosObj(), "H")), "<616263>");
+}
+
 TEST_F(Pages, ReplacingKeepsThePageObjectsAndMergesAnnotationsWhenAsked) {
   CDocument* a = OpenMarked("a", {{"A1", "A2", "A3"}});
   CDocument* b = OpenMarked("b", {{"B1", "B2"}, false, true});
@@ -614,6 +694,84 @@ TEST_F(Pages, ARefusedPermissionChangesNothing) {
 }
 
 // A page tree nested deeper than any real one: refused, not walked.
+// The page list answers from the tree as the object layer left it: an
+// edit of a node's /Kids or /Count through the dictionary and array
+// exports is seen by the next page-list call, before and after the engine
+// edited the list itself.
+TEST_F(Pages, EditsOfThePageTreeThroughTheObjectsReachThePageList) {
+  CDocument* a = OpenMarked("a", {{"A1", "A2", "A3"}});
+  CDocument* b = OpenMarked("b", {{"B1"}});
+  auto root = [&](CDocument* doc) {
+    CSharp_PDFDict_Get__SWIG_1(Dict(GetPage(doc, 0).get()).get(), host::Bstr(u"Parent"));
+    return Take<CPDFDict>(FactoryClass::PDFDict);
+  };
+  auto kids = [&](CPDFDict* node) {
+    CSharp_PDFDict_Get__SWIG_1(node, host::Bstr(u"Kids"));
+    return Take<kestrel::CPDFArray>(FactoryClass::PDFArray);
+  };
+  auto setCount = [&](CDocument* doc, CPDFDict* node, int count) {
+    CSharp_new_PDFInteger__SWIG_0(count, doc, 0);
+    auto value = Take<kestrel::CPDFInteger>(FactoryClass::PDFInteger);
+    CSharp_PDFDict_Put__SWIG_1(node, host::Bstr(u"Count"), value.get());
+  };
+  std::unique_ptr<CPage> third = GetPage(a, 2);
+  EXPECT_EQ(CSharp_Page_PageNumber_get(third.get()), 2);
+
+  // Before any page-list edit: qpdf's list is made again.
+  {
+    std::unique_ptr<CPDFDict> node = root(a);
+    CSharp_PDFArray_RemoveAt(kids(node.get()).get(), 0);
+    setCount(a, node.get(), 2);
+  }
+  EXPECT_EQ(CSharp_Document_NumPages_get(a), 2);
+  EXPECT_EQ(Order(a), "A2 A3");
+  EXPECT_EQ(CSharp_Page_PageNumber_get(third.get()), 1);
+
+  // After one: the engine's own tree gives way too.
+  CSharp_Document_InsertPages(a, 1, b, 0, 1, 0);
+  EXPECT_EQ(Order(a), "A2 A3 B1");
+  {
+    std::unique_ptr<CPDFDict> node = root(a);
+    std::unique_ptr<kestrel::CPDFArray> list = kids(node.get());
+    CSharp_PDFArray_Get(list.get(), 0);
+    auto first = Take<CPDFDict>(FactoryClass::PDFDict);
+    CSharp_PDFArray_RemoveAt(list.get(), 0);
+    CSharp_PDFArray_Add(list.get(), first.get());  // A2 goes last
+    setCount(a, node.get(), 3);
+  }
+  EXPECT_EQ(Order(a), "A3 B1 A2");
+  EXPECT_EQ(CSharp_Page_PageNumber_get(third.get()), 0);
+  // The engine edits the list as it now stands, and saves it so.
+  CSharp_Document_DeletePages(a, 1, 1);
+  EXPECT_EQ(Order(a), "A3 A2");
+  ASSERT_TRUE(host::NoPending());
+  const std::string file = dir.File("edited.pdf");
+  CSharp_Document_Save__SWIG_0(a, 1, host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Order(Open(file)), "A3 A2");
+  ExpectSoundTree(file, 2);
+
+  // A tree made too deep through the objects is refused, not walked.
+  std::unique_ptr<CPDFDict> node = root(b);
+  CSharp_Document_NumPages_get(b);
+  std::unique_ptr<CPDFDict> chain;
+  for (int i = 0; i < 300; ++i) {
+    CSharp_new_PDFDict__SWIG_0(b, 1);
+    auto next = Take<CPDFDict>(FactoryClass::PDFDict);
+    CSharp_new_PDFArray__SWIG_0(b, 0);
+    auto list = Take<kestrel::CPDFArray>(FactoryClass::PDFArray);
+    if (chain != nullptr) CSharp_PDFArray_Add(list.get(), chain.get());
+    CSharp_PDFDict_Put__SWIG_1(next.get(), host::Bstr(u"Kids"), list.get());
+    chain = std::move(next);
+  }
+  CSharp_PDFArray_Add(kids(node.get()).get(), chain.get());
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_NumPages_get(b);
+  ExpectEngineError(kestrel::kErrBadPageTree, "page tree is damaged");
+  CSharp_Document_GetPage(b, 0);
+  ExpectEngineError(kestrel::kErrBadPageTree, "page tree is damaged");
+}
+
 TEST_F(Pages, ADeepPageTreeIsRefused) {
   const int depth = 400;
   std::string body = "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n";

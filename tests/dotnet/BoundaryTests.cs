@@ -283,6 +283,8 @@ public static class OwnershipTests
                 {
                     Assert.Equal(typeof(PDFName), key.GetType(), "a key is a name");
                     Assert.True(key.OwnsNativeObject, "owned");
+                    // Each class prints its own text form.
+                    Assert.Equal("[ PDFName: Indirect=false, Value=Kids ]", key.ToString(), "the name's own text");
                 }
                 using (PDFObject copy = dict.Clone())
                     Assert.Equal(typeof(PDFDict), copy.GetType(), "a clone keeps its type");

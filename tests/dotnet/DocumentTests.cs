@@ -119,9 +119,12 @@ public static class PasswordTests
                 Assert.Equal("Secret", asUser.Title, "the information is decrypted");
                 Assert.True(asUser.PermRequest(PermRequestOperation.Print), "printing is allowed");
                 Assert.True(!asUser.PermRequest(PermRequestOperation.Modify), "changing is not");
-                // A wrong password adds nothing to the rights the document was opened with.
+                // A wrong password is refused, and changes nothing of the
+                // rights the document was opened with.
                 Assert.True(!asUser.PermRequest("wrong", PermRequestOperation.Modify), "a wrong password grants no change");
-                Assert.True(asUser.PermRequest("wrong", PermRequestOperation.Print), "nor takes a right away");
+                Assert.True(!asUser.PermRequest("wrong", PermRequestOperation.Print), "nor anything else");
+                Assert.True(asUser.PermRequest(PermRequestOperation.Print), "nor takes a right away");
+                Assert.True(asUser.PermRequest("user", PermRequestOperation.Print), "the user's password grants the user's rights");
                 Assert.True(asUser.PermRequest("owner-Größe", PermRequestOperation.Secure), "the owner's password grants all");
                 asUser.Close();
             }

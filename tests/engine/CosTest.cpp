@@ -235,6 +235,39 @@ TEST_F(CosObjects, ArraysAndDictionaries) {
   EXPECT_EQ(Text(dict), "<< /C 3 >>");
 }
 
+// Streams are dictionaries with data: every dictionary slot given a stream
+// acts on its dictionary.
+TEST_F(CosObjects, DictionaryOperationsOnAStreamActOnItsDictionary) {
+  const CosObj stream = kestrel::test::NewStream(doc, "data");
+  const CosObj dict = Cos::StreamDict(stream);
+  const ASAtom b = engine::Core::AtomFromString("B");
+  Cos::DictPutByText(stream, "A", Int(1));
+  Cos::DictPutByAtom(stream, b, Int(2));
+  Cos::DictPut(stream, Name("C"), Int(3));
+  EXPECT_TRUE(Cos::DictHasKeyByText(dict, "A"));  // in the stream's own dictionary
+  EXPECT_TRUE(Cos::DictHasKeyByText(stream, "A"));
+  EXPECT_TRUE(Cos::DictHasKeyByAtom(stream, b));
+  EXPECT_TRUE(Cos::DictHasKey(stream, Name("C")));
+  EXPECT_FALSE(Cos::DictHasKeyByText(stream, "D"));
+  EXPECT_EQ(Cos::IntegerValue(Cos::DictGetByText(stream, "A")), 1);
+  EXPECT_EQ(Cos::IntegerValue(Cos::DictGetByAtom(stream, b)), 2);
+  EXPECT_EQ(Cos::IntegerValue(Cos::DictGet(stream, Name("C"))), 3);
+  EXPECT_EQ(Cos::DictLength(stream), Cos::DictLength(dict));
+  Cos::DictRemoveByText(stream, "A");
+  Cos::DictRemoveByAtom(stream, b);
+  Cos::DictRemove(stream, Name("C"));
+  EXPECT_FALSE(Cos::DictHasKeyByText(dict, "A") || Cos::DictHasKeyByText(dict, "B") || Cos::DictHasKeyByText(dict, "C"));
+  EXPECT_EQ(kestrel::test::StreamData(stream), "data");  // the data untouched
+  // A stream refers to itself like any indirect object; its direct
+  // dictionary cannot be put inside itself.
+  Cos::DictPutByText(stream, "Self", stream);
+  EXPECT_EQ(Cos::DictGetByText(dict, "Self"), stream);
+  EXPECT_EQ(ErrorOf([&] { Cos::DictPutByText(stream, "Dict", dict); }), kErrCosCycle);
+  // Other types still are no dictionaries.
+  EXPECT_EQ(ErrorOf([&] { Cos::DictPutByText(Int(1), "K", Int(1)); }), kErrCosWrongType);
+  EXPECT_EQ(ErrorOf([&] { Cos::DictLength(Array({})); }), kErrCosWrongType);
+}
+
 TEST_F(CosObjects, DeadAndUnknownHandles) {
   const CosObj direct = Dict({{"K", Int(1)}});
   const CosObj inner = Cos::DictGetByText(direct, "K");

@@ -37,6 +37,7 @@ void OnException(const char* message) {
   Pending p;
   p.kind = K;
   p.message = message ? message : "";
+  p.nullMessage = message == nullptr;
   State().pending.push_back(std::move(p));
 }
 
@@ -45,6 +46,7 @@ void OnArgumentException(const char* message, const char* paramName) {
   Pending p;
   p.kind = K;
   p.message = message ? message : "";
+  p.nullMessage = message == nullptr;
   if (paramName != nullptr) p.paramName = std::string(paramName);
   State().pending.push_back(std::move(p));
 }

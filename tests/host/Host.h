@@ -44,6 +44,7 @@ const char* KindName(Kind kind);
 struct Pending {
   Kind kind = Kind::Application;
   std::string message;
+  bool nullMessage = false;  // the library passed no message at all
   std::optional<std::string> paramName;  // argument exceptions; nullopt for null
   // The library exception's other fields.
   std::int32_t code = 0;

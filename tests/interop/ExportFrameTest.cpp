@@ -248,7 +248,7 @@ TEST_F(ExportFrame, VariantsHandleTheirOwnShare) {
   EXPECT_EQ(Test_ThrowPlain(static_cast<int>(Throw::Runtime)), 0);
   host::ExpectPending(Kind::Application, "went wrong");
   Test_ThrowVector(0);
-  host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>("index"));
+  EXPECT_TRUE(host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>("index")).nullMessage);
   Test_ThrowVector(1);
   host::ExpectPending(Kind::Argument, "invalid range", std::optional<std::string>(""));
 }

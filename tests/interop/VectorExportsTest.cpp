@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "interop/GeometryExports.h"
 #include "interop/VectorExports.h"
@@ -25,8 +26,10 @@ class VectorExports : public ::testing::Test {
     for (std::uint32_t i = 0; i < CSharp_DoubleVector_size(v); ++i) out.push_back(CSharp_DoubleVector_getitem(v, static_cast<int>(i)));
     return out;
   }
+  // An index error has no message at all (null, not empty), only the name
+  // of its parameter.
   static void ExpectOutOfRange(const char* param) {
-    host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>(param));
+    EXPECT_TRUE(host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>(param)).nullMessage);
   }
   static void ExpectInvalidRange() { host::ExpectPending(Kind::Argument, "invalid range", std::optional<std::string>("")); }
 };
@@ -91,6 +94,50 @@ TEST_F(VectorExports, RangesAtAndPastTheirBounds) {
   EXPECT_EQ(CSharp_DoubleVector_capacity(reserved), 10u);  // the capacity stays
 
   for (DoubleVectorNative* d : {v, empty, middle, none, reserved}) CSharp_delete_DoubleVector(d);
+}
+
+// Every kind of vector reports its index errors alike.
+TEST_F(VectorExports, IndexErrorsOfEveryKindCarryOnlyTheParameterName) {
+  StringVectorNative* strings = CSharp_new_StringVector__SWIG_0();
+  PointVectorNative* points = CSharp_new_PointVector__SWIG_0();
+  BooleanVectorNative* flags = CSharp_new_BooleanVector__SWIG_0();
+  Int32VectorNative* ints = CSharp_new_Int32Vector__SWIG_0();
+  const host::Bstr text(u"x");
+  kestrel::CPoint point(1, 2);
+  CSharp_StringVector_Add(strings, text);
+  CSharp_PointVector_Add(points, &point);
+  CSharp_BooleanVector_Add(flags, 1);
+  CSharp_Int32Vector_Add(ints, 1);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* param;
+  } cases[] = {
+      {"string getitem", [&] { host::TakeBstr(CSharp_StringVector_getitem(strings, 1)); }, "index"},
+      {"string setitem", [&] { CSharp_StringVector_setitem(strings, -1, text); }, "index"},
+      {"string Insert", [&] { CSharp_StringVector_Insert(strings, 2, text); }, "index"},
+      {"string Repeat", [&] { CSharp_StringVector_Repeat(text, -1); }, "count"},
+      {"point getitemcopy", [&] { CSharp_PointVector_getitemcopy(points, 1); }, "index"},
+      {"point RemoveAt", [&] { CSharp_PointVector_RemoveAt(points, 1); }, "index"},
+      {"point SetRange", [&] { CSharp_PointVector_SetRange(points, -1, points); }, "index"},
+      {"point capacity", [&] { CSharp_new_PointVector__SWIG_1(-1); }, "capacity"},
+      {"flag getitem", [&] { CSharp_BooleanVector_getitem(flags, 1); }, "index"},
+      {"flag RemoveRange", [&] { CSharp_BooleanVector_RemoveRange(flags, 0, -1); }, "count"},
+      {"integer InsertRange", [&] { CSharp_Int32Vector_InsertRange(ints, 2, ints); }, "index"},
+      {"integer Reverse", [&] { CSharp_Int32Vector_Reverse__SWIG_1(ints, -1, 0); }, "index"},
+      {"integer GetRange", [&] { CSharp_Int32Vector_GetRange(ints, 0, -1); }, "count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.call();
+    ExpectOutOfRange(c.param);
+  }
+  EXPECT_EQ(CSharp_StringVector_size(strings), 1u);
+  EXPECT_EQ(CSharp_PointVector_size(points), 1u);
+  CSharp_delete_StringVector(strings);
+  CSharp_delete_PointVector(points);
+  CSharp_delete_BooleanVector(flags);
+  CSharp_delete_Int32Vector(ints);
 }
 
 TEST_F(VectorExports, NullHandlesSpellTheirTypes) {

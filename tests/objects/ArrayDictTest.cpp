@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "KestrelCosTestHooks.h"
 #include "KestrelErrors.h"
 #include "KestrelTestHooks.h"
@@ -255,8 +257,27 @@ TEST_F(ArraysAndDicts, VectorsOfPDFObjectsHoldClones) {
   CPDFObject* second = host::Expect<CPDFObject>(FactoryClass::PDFDict);
   EXPECT_NE(first, second);
 
-  CSharp_PDFObjectPtrVector_Insert(v, 3, dict);
-  host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>("index"));
+  // Index errors name their parameter and carry no message (null).
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* param;
+  } cases[] = {
+      {"Insert", [&] { CSharp_PDFObjectPtrVector_Insert(v, 3, dict); }, "index"},
+      {"getitem", [&] { CSharp_PDFObjectPtrVector_getitem(v, 2); }, "index"},
+      {"setitem", [&] { CSharp_PDFObjectPtrVector_setitem(v, -1, dict); }, "index"},
+      {"RemoveAt", [&] { CSharp_PDFObjectPtrVector_RemoveAt(v, 2); }, "index"},
+      {"RemoveRange", [&] { CSharp_PDFObjectPtrVector_RemoveRange(v, 0, -1); }, "count"},
+      {"SetRange", [&] { CSharp_PDFObjectPtrVector_SetRange(v, 1, v); }, "index"},
+      {"Repeat", [&] { CSharp_PDFObjectPtrVector_Repeat(dict, -1); }, "count"},
+      {"capacity", [&] { CSharp_new_PDFObjectPtrVector__SWIG_1(-1); }, "capacity"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.call();
+    EXPECT_TRUE(host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>(c.param)).nullMessage);
+  }
+  EXPECT_TRUE(host::Proxies().empty());  // no clone was handed over
   EXPECT_EQ(CSharp_PDFObjectPtrVector_size(v), 2u);
   CSharp_PDFObjectPtrVector_Add(v, nullptr);
   host::ExpectPending(Kind::ArgumentNull, "std::vector<boost::shared_ptr<CPDFObject > >::value_type const & type is null");

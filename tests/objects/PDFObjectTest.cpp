@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -8,7 +9,11 @@
 #include "document/DocumentExports.h"
 #include "engine/EngineCalls.h"
 #include "interop/LibraryExports.h"
+#include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
+#include "objects/PDFScalarExports.h"
+#include "objects/PDFStreamExports.h"
+#include "objects/PDFStringExports.h"
 #include "tests/host/Host.h"
 
 namespace {
@@ -95,6 +100,69 @@ TEST_F(PDFObjects, TextFormsAndNumbersOfDirectAndIndirectObjects) {
   EXPECT_EQ(CSharp_PDFObject_Generation_get(&directObject), 0);
   host::ExpectPending(Kind::Application, "Attempt to get a generation number for a direct PDFObject");
   EXPECT_EQ(CSharp_PDFObject_Generation_get(&indirectObject), 0);
+}
+
+// ToString belongs to each class: the base export gives the base text
+// whatever the object's kind, the class's own export its own.
+TEST_F(PDFObjects, TheBaseTextFormIsTheBaseClasssForEveryKind) {
+  const kestrel::CosDoc doc = CosDocOf(document);
+  using Own = std::function<win::BSTR(CPDFObject*)>;
+  struct Case {
+    CosObj obj;
+    FactoryClass cls;
+    Own own;
+    std::u16string ownText;
+  };
+  std::vector<Case> cases;
+  {
+    kestrel::EngineExceptionFrame frame;
+    cases = {
+        {Cos::NewInteger(doc, 0, 7), FactoryClass::PDFInteger,
+         [](CPDFObject* o) { return CSharp_PDFInteger_ToString(static_cast<kestrel::CPDFInteger*>(o)); },
+         u"[ PDFInteger: Indirect=false, Value=7 ]"},
+        {Cos::NewReal(doc, 0, 1.5f), FactoryClass::PDFReal,
+         [](CPDFObject* o) { return CSharp_PDFReal_ToString(static_cast<kestrel::CPDFReal*>(o)); },
+         u"[ PDFReal: Indirect=false, Value=1.5 ]"},
+        {Cos::NewBoolean(doc, 0, 1), FactoryClass::PDFBoolean,
+         [](CPDFObject* o) { return CSharp_PDFBoolean_ToString(static_cast<kestrel::CPDFBoolean*>(o)); },
+         u"[ PDFBoolean: Indirect=false, Value=true ]"},
+        {Cos::NewName(doc, 0, "N"), FactoryClass::PDFName,
+         [](CPDFObject* o) { return CSharp_PDFName_ToString(static_cast<kestrel::CPDFName*>(o)); },
+         u"[ PDFName: Indirect=false, Value=N ]"},
+        {Cos::NewString(doc, 0, "abc", 3), FactoryClass::PDFString,
+         [](CPDFObject* o) { return CSharp_PDFString_ToString(static_cast<kestrel::CPDFString*>(o)); },
+         u"[ PDFString: Indirect=false, Value=abc, Hex=false ]"},
+        {Cos::NewArray(doc, 0, 0), FactoryClass::PDFArray,
+         [](CPDFObject* o) { return CSharp_PDFArray_ToString(static_cast<kestrel::CPDFArray*>(o)); },
+         u"[ PDFArray: Indirect=false, Length=0 ]"},
+        {Cos::NewDict(doc, 0, 0), FactoryClass::PDFDict,
+         [](CPDFObject* o) { return CSharp_PDFDict_ToString(static_cast<kestrel::CPDFDict*>(o)); },
+         u"[ PDFDict: Indirect=false ]"},
+    };
+  }
+  for (const Case& c : cases) {
+    CPDFObject* object = Wrap(c.obj, c.cls);
+    EXPECT_EQ(Text(object), u"[ PDFObject: Indirect=false ]");
+    EXPECT_EQ(host::TakeBstr(c.own(object)), c.ownText);
+  }
+  // Indirect: with the numbers, and still the base text.
+  CosObj indirect;
+  {
+    kestrel::EngineExceptionFrame frame;
+    indirect = Cos::NewInteger(doc, 1, 9);
+  }
+  CPDFObject* number = Wrap(indirect, FactoryClass::PDFInteger);
+  const std::string id = std::to_string(CSharp_PDFObject_ID_get(number));
+  const std::u16string fields = u"Indirect=true, ID=" + std::u16string(id.begin(), id.end()) + u", Generation=0";
+  EXPECT_EQ(Text(number), u"[ PDFObject: " + fields + u" ]");
+  EXPECT_EQ(host::TakeBstr(CSharp_PDFInteger_ToString(static_cast<kestrel::CPDFInteger*>(number))),
+            u"[ PDFInteger: " + fields + u", Value=9 ]");
+  CPDFObject* stream = Wrap(kestrel::test::NewStream(doc, "data"), FactoryClass::PDFStream);
+  const std::string sid = std::to_string(CSharp_PDFObject_ID_get(stream));
+  const std::u16string sfields = u"Indirect=true, ID=" + std::u16string(sid.begin(), sid.end()) + u", Generation=0";
+  EXPECT_EQ(Text(stream), u"[ PDFObject: " + sfields + u" ]");
+  EXPECT_EQ(host::TakeBstr(CSharp_PDFStream_ToString(static_cast<kestrel::CPDFStream*>(stream))),
+            u"[ PDFStream: " + sfields + u" ]");
 }
 
 TEST_F(PDFObjects, CompareHashAndEquality) {

@@ -9,6 +9,9 @@
 #include "engine/EngineCalls.h"
 #include "interop/LibraryExports.h"
 #include "interop/VectorExports.h"
+#include "objects/PDFContainerExports.h"
+#include "objects/PDFDict.h"
+#include "objects/PDFObjectExports.h"
 #include "objects/PDFStreamExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestStreams.h"
@@ -122,6 +125,33 @@ TEST_F(PDFStreams, AStreamHoldsExactlyTheNozzlesBytes) {
       EXPECT_EQ(nozzle.asked.size(), 1u);  // the end at once
     }
   }
+}
+
+// The model's classes over streams (functions, profiles, images) use the
+// dictionary exports on the stream itself.
+TEST_F(PDFStreams, DictionaryExportsOverAStreamEditItsDictionary) {
+  Nozzle nozzle(Nozzle::Serving("data"));
+  CPDFStream* stream = NewStream(nozzle);
+  kestrel::interop::MakeManagedPDFObject(new kestrel::CPDFDict(*document, stream->GetCosObj()), 1);
+  auto* asDict = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+  CSharp_new_PDFDict__SWIG_0(document, 0);
+  auto* value = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+  const host::Bstr key(u"Extra");
+  CSharp_PDFDict_Put__SWIG_1(asDict, key, value);
+  EXPECT_TRUE(CSharp_PDFDict_Contains__SWIG_1(asDict, key));
+  CSharp_PDFDict_Get__SWIG_1(asDict, key);
+  host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+  PDFObjectPtrVectorNative* keys = CSharp_PDFDict_Keys_get(asDict);
+  ASSERT_NE(keys, nullptr);
+  EXPECT_GE(CSharp_PDFObjectPtrVector_size(keys), 2u);  // /Length and /Extra
+  CSharp_delete_PDFObjectPtrVector(keys);
+  // Seen through the stream's own dictionary.
+  CSharp_PDFStream_Dict_get(stream);
+  auto* own = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+  EXPECT_TRUE(CSharp_PDFDict_Contains__SWIG_1(own, key));
+  CSharp_PDFDict_Remove__SWIG_1(asDict, key);
+  EXPECT_FALSE(CSharp_PDFDict_Contains__SWIG_1(own, key));
+  EXPECT_EQ(ReadAll(NozzleOf(stream, kStreamDecoded), 64), "data");
 }
 
 TEST_F(PDFStreams, OutputNozzlesReadInChunksEachOnItsOwn) {

@@ -353,6 +353,7 @@ void ObjDestroy(CosObj obj) {
       return true;
     });
     if (target.isIndirect()) {
+      document.NoteEdit(target);
       document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
       document.MarkChanged(target.getObjGen());
     }

@@ -15,6 +15,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "EngineInternal.h"
@@ -124,6 +125,18 @@ class CosDocument {
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
+  // The objects the engine's index of the pages stands on: the catalog,
+  // the page tree's nodes and their /Kids. A slot that edits one of them
+  // (NoteEdit) leaves word for the page list to rebuild its index before
+  // its next answer (TakePageTreeEdit).
+  void WatchPageTree(QPDFObjectHandle object) { pageTreeObjects_.insert(object.getObjectPtr()); }
+  void UnwatchPageTree(QPDFObjectHandle object) { pageTreeObjects_.erase(object.getObjectPtr()); }
+  void ClearPageTreeWatch() { pageTreeObjects_.clear(); }
+  void NoteEdit(QPDFObjectHandle& object) {
+    if (!pageTreeObjects_.empty() && pageTreeObjects_.count(object.getObjectPtr()) != 0) pageTreeEdited_ = true;
+  }
+  bool TakePageTreeEdit() { return std::exchange(pageTreeEdited_, false); }
+
   // What the property slots keep: whether a stream of the file is
   // Flate-compressed (once asked), and the identifiers last handed out.
   std::optional<bool> flateStreams;
@@ -140,6 +153,8 @@ class CosDocument {
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;
+  std::unordered_set<const QPDFObject*> pageTreeObjects_;
+  bool pageTreeEdited_ = false;
 };
 
 // Documents of the layer; the callers hold the layer's lock.

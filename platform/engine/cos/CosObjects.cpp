@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "cos/CosCopier.h"
 #include "cos/CosInternal.h"
 
 namespace kestrel::engine::cos {
@@ -176,126 +177,6 @@ std::uint32_t Hash(ASUns32 doc, QPDFObjectHandle object, int depth) {
   }
   return hasher.Value();
 }
-
-// One copy into a target document. Indirect objects met on the way are
-// queued rather than followed, so only direct nesting costs recursion.
-class Copier {
- public:
-  Copier(CosDocument& source, CosDocument& target)
-      : source_(source), target_(target), sameDocument_(&source == &target) {}
-
-  bool SameDocument() const { return sameDocument_; }
-
-  // A value inside the copy.
-  QPDFObjectHandle Value(QPDFObjectHandle value, int depth) {
-    if (!value.isIndirect()) return Direct(value, depth);
-    if (sameDocument_) return value;
-    if (value.isNull()) return QPDFObjectHandle::newNull();  // refers to nothing
-    auto done = copies_.find(value.getObjGen());
-    return done != copies_.end() ? done->second : Reserve(value, true);
-  }
-
-  // A new indirect object of the target to be filled from source later;
-  // remembered so that references to source lead to it.
-  QPDFObjectHandle Reserve(QPDFObjectHandle source, bool remember) {
-    // A placeholder rather than null: a dictionary drops an entry whose
-    // value reads as null.
-    QPDFObjectHandle copy;
-    if (source.isStream()) {
-      copy = target_.Pdf().newStream();
-      target_.MarkChanged(copy.getObjGen());
-    } else {
-      copy = target_.MakeIndirect(QPDFObjectHandle::newDictionary());
-    }
-    if (remember) copies_.emplace(source.getObjGen(), copy);
-    pending_.emplace_back(source, copy);
-    return copy;
-  }
-
-  // A direct copy of the value of object (which may itself be indirect).
-  QPDFObjectHandle Direct(QPDFObjectHandle object, int depth) {
-    if (depth > kMaxNestingDepth) Fail(kErrCosTooDeep);
-    switch (TypeOf(object)) {
-      case kCosInteger:
-        return QPDFObjectHandle::newInteger(object.getIntValue());
-      case kCosReal:
-        return QPDFObjectHandle::newReal(object.getRealValue());
-      case kCosBoolean:
-        return QPDFObjectHandle::newBool(object.getBoolValue());
-      case kCosName:
-        return QPDFObjectHandle::newName(object.getName());
-      case kCosString: {
-        QPDFObjectHandle copy = QPDFObjectHandle::newString(object.getStringValue());
-        if (depth > 0) {  // the caller carries the top object's flag
-          Entry* entry = source_.FindByObject(object);
-          if (entry != nullptr && entry->hex) hexCopies_.push_back(copy);
-        }
-        return copy;
-      }
-      case kCosArray: {
-        QPDFObjectHandle copy = QPDFObjectHandle::newArray();
-        for (auto& item : object.aitems()) copy.appendItem(Value(item, depth + 1));
-        return copy;
-      }
-      case kCosDict: {
-        QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-        for (auto& [key, value] : object.ditems()) {
-          if (!value.isNull()) copy.replaceKey(key, Value(value, depth + 1));
-        }
-        return copy;
-      }
-      case kCosStream:  // a stream inside an object is always a reference
-        Fail(kErrCosFailure);
-      default:
-        return QPDFObjectHandle::newNull();
-    }
-  }
-
-  // Fills every reserved object, then marks the copied hex strings.
-  void Finish() {
-    for (; filled_ < pending_.size(); ++filled_) {
-      auto [source, copy] = pending_[filled_];  // filling may queue more
-      if (source.isStream()) {
-        FillStream(source, copy);
-      } else {
-        target_.Pdf().replaceObject(copy.getObjGen(), Direct(source, 0));
-      }
-    }
-    for (QPDFObjectHandle& copy : hexCopies_) {
-      if (Entry* entry = target_.Find(target_.Intern(copy).b)) entry->hex = true;
-    }
-  }
-
-  // After a failure: what was not filled becomes null (a stream stays
-  // empty), so that no placeholder stands for a copy.
-  void Abandon() noexcept {
-    for (std::size_t i = filled_; i < pending_.size(); ++i) {
-      try {
-        if (!pending_[i].first.isStream())
-          target_.Pdf().replaceObject(pending_[i].second.getObjGen(), QPDFObjectHandle::newNull());
-      } catch (...) {  // nothing more can be done for it
-      }
-    }
-  }
-
- private:
-  // The raw data with its filters, so nothing is decoded or re-encoded.
-  void FillStream(QPDFObjectHandle source, QPDFObjectHandle copy) {
-    QPDFObjectHandle dict = copy.getDict();
-    for (auto& [key, value] : source.getDict().ditems()) {
-      if (key != "/Length" && !value.isNull()) dict.replaceKey(key, Value(value, 1));
-    }
-    copy.replaceStreamData(source.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
-  }
-
-  CosDocument& source_;
-  CosDocument& target_;
-  bool sameDocument_;
-  std::unordered_map<QPDFObjGen, QPDFObjectHandle, ObjGenHash> copies_;
-  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> pending_;  // (source, copy)
-  std::size_t filled_ = 0;
-  std::vector<QPDFObjectHandle> hexCopies_;
-};
 
 void Write(CosDocument& doc, QPDFObjectHandle object, int depth, std::string& out) {
   if (depth > 0 && object.isIndirect()) {

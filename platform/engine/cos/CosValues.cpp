@@ -43,6 +43,19 @@ Resolved Expect(CosObj obj, ASInt32 type) {
   return object;
 }
 
+// The live dictionary of a handle: a dictionary, or a stream's own
+// dictionary (interned as the stream's Dict gives it), so that every
+// dictionary operation acts on a stream as on its dictionary.
+Resolved ExpectDict(CosObj obj) {
+  Resolved object = Resolve(obj);
+  if (!object.IsNull() && object.entry->object.isStream()) {
+    const CosObj dict = object.doc->Intern(object.entry->object.getDict(), object.entry);
+    return Resolved{object.doc, object.doc->Find(dict.b)};
+  }
+  if (object.IsNull() || TypeOf(object.entry->object) != kCosDict) Fail(kErrCosWrongType);
+  return object;
+}
+
 // What to store for value in container: the object itself, or a PDF null.
 QPDFObjectHandle StoredValue(Resolved& container, CosObj value) {
   Resolved stored = Resolve(value);
@@ -92,14 +105,15 @@ ASInt32 CheckedLength(std::size_t size) {
 }
 
 CosObj DictGetKey(CosObj dict, const std::string& key) {
-  Resolved object = Expect(dict, kCosDict);
+  Resolved object = ExpectDict(dict);
   return object.doc->Intern(object.entry->object.getKey(key), object.entry);
 }
 
-bool DictHasKeyNamed(CosObj dict, const std::string& key) { return Expect(dict, kCosDict).entry->object.hasKey(key); }
+bool DictHasKeyNamed(CosObj dict, const std::string& key) { return ExpectDict(dict).entry->object.hasKey(key); }
 
 void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
-  Resolved object = Expect(dict, kCosDict);
+  Resolved object = ExpectDict(dict);
+  object.doc->NoteEdit(object.entry->object);
   QPDFObjectHandle stored = StoredValue(object, value);
   object.entry->object.replaceKey(key, stored);
   object.doc->Adopt(stored, *object.entry);
@@ -107,8 +121,9 @@ void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
 }
 
 void DictRemoveKey(CosObj dict, const std::string& key) {
-  Resolved object = Expect(dict, kCosDict);
+  Resolved object = ExpectDict(dict);
   if (!object.entry->object.hasKey(key)) return;
+  object.doc->NoteEdit(object.entry->object);
   object.entry->object.removeKey(key);
   object.doc->MarkChanged(*object.entry);
 }
@@ -254,6 +269,7 @@ CosObj ArrayGet(CosObj array, ASInt32 index) {
 void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
+    object.doc->NoteEdit(object.entry->object);
     QPDFObjectHandle stored = StoredValue(object, value);
     if (index == object.entry->object.getArrayNItems()) {
       object.entry->object.appendItem(stored);
@@ -268,6 +284,7 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
 void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
+    object.doc->NoteEdit(object.entry->object);
     QPDFObjectHandle stored = StoredValue(object, value);
     object.entry->object.insertItem(index, stored);
     object.doc->Adopt(stored, *object.entry);
@@ -285,6 +302,7 @@ void ArrayRemove(CosObj array, CosObj value) {
     const int length = items.getArrayNItems();
     for (int i = 0; i < length; ++i) {
       if (CompareObjects(object.doc->Id(), items.getArrayItem(i), wantedDoc, wantedObject) == 0) {
+        object.doc->NoteEdit(items);
         items.eraseItem(i);
         object.doc->MarkChanged(*object.entry);
         return;
@@ -296,6 +314,7 @@ void ArrayRemove(CosObj array, CosObj value) {
 void ArrayRemoveAt(CosObj array, ASInt32 index) {
   Run([&] {
     Resolved object = ArrayAt(array, index, false);
+    object.doc->NoteEdit(object.entry->object);
     object.entry->object.eraseItem(index);
     object.doc->MarkChanged(*object.entry);
   });
@@ -308,7 +327,7 @@ CosObj NewDict(CosDoc doc, ASUns8 indirect, ASInt32 /*capacity*/) {
 }
 
 ASInt32 DictLength(CosObj dict) {
-  return Run([&] { return CheckedLength(Expect(dict, kCosDict).entry->object.getKeys().size()); });
+  return Run([&] { return CheckedLength(ExpectDict(dict).entry->object.getKeys().size()); });
 }
 
 CosObj DictGet(CosObj dict, CosObj key) {

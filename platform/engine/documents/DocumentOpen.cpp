@@ -275,10 +275,14 @@ bool KnownOperation(ASInt32 operation) {
   return (operation >= kPermOpAll && operation <= kPermOpFullSave) || operation == kPermOpPageContent;
 }
 
-// Tries a password on a document: it may unlock it, or raise a user's
-// access to the owner's. A password that opens nothing changes nothing.
-void TryPassword(PDDoc handle, Document& document, const char* password) {
-  if (document.access == Access::kOwner || !document.source) return;
+// Tries a password on a document and gives what it opens the document as:
+// the owner's or a user's access, or nothing for a password that matches
+// neither. A matching password may unlock the document, or raise a user's
+// access to the owner's; one that opens nothing changes nothing.
+std::optional<Access> TryPassword(PDDoc handle, Document& document, const char* password) {
+  // Without encryption there is no password to match: everything is open.
+  if (!document.source) return Access::kOwner;
+  if (document.cos != nullptr && !cos::GetCosDocument(document.cos).Pdf().isEncrypted()) return Access::kOwner;
   Loaded loaded;
   try {
     loaded = Load(document.source, document.repair, password);
@@ -295,12 +299,14 @@ void TryPassword(PDDoc handle, Document& document, const char* password) {
       if (e.code != kErrNeedPassword) throw;
     }
   }
-  if (!loaded.pdf) return;
+  if (!loaded.pdf) return std::nullopt;
+  const Access given = AccessOf(*loaded.pdf);
   if (document.access == Access::kLocked) {
     Unlock(handle, document, std::move(loaded));
-  } else if (AccessOf(*loaded.pdf) == Access::kOwner) {
+  } else if (given == Access::kOwner) {
     document.access = Access::kOwner;
   }
+  return given;
 }
 
 }  // namespace
@@ -374,8 +380,13 @@ ASInt32 PermRequest(PDDoc doc, ASInt32 target, ASInt32 operation, void* data) {
     if (document == nullptr) Fail(kErrBadParameter);
     if (target != kPermTargetDocument && target != kPermTargetPage) return kPermUnknownTarget;
     if (!KnownOperation(operation)) return kPermUnknownOperation;
-    if (data != nullptr) TryPassword(doc, *document, static_cast<const char*>(data));
-    switch (document->access) {
+    // With a password the answer is for that password, whatever the
+    // document's access already is.
+    Access access = document->access;
+    if (data != nullptr) {
+      access = TryPassword(doc, *document, static_cast<const char*>(data)).value_or(Access::kLocked);
+    }
+    switch (access) {
       case Access::kLocked:
         return kPermDenied;
       case Access::kOwner:

@@ -19,11 +19,14 @@ using PDAuthProc = ASBool (*)(PDDoc doc, void* data);
 using ASCallback = void*;
 
 // Permission requests: PDModel PermRequest(document, target, operation,
-// password or null). A password is tried as owner, then as user password;
-// one that matches raises the document's access for later requests (a
-// locked document is unlocked by it), one that does not changes nothing.
-// Documents without encryption, and documents opened with their owner
-// password, allow everything.
+// password or null). A password is tried as owner, then as user password,
+// and the answer is for that password: everything for the owner's, the
+// user's permissions for the user's, nothing for one that matches neither.
+// A matching password also raises the document's access for later requests
+// (a locked document is unlocked by it); one that does not changes nothing.
+// Without a password the answer is for the document's access. Documents
+// without encryption, and documents opened with their owner password, allow
+// everything.
 enum PermTarget : ASInt32 {
   kPermTargetDocument = 1,
   kPermTargetPage = 2,  // the same rights as the document

@@ -22,9 +22,11 @@ struct PageTree::Node {
   }
 };
 
-PageTree::PageTree(cos::CosDocument& doc, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages)
-    : doc_(doc), pdf_(doc.Pdf()), root_(std::make_unique<Node>()) {
+PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,
+                   const std::vector<QPDFObjectHandle>& pages)
+    : pdf_(pdf), cos_(cos), root_(std::make_unique<Node>()) {
   root_->dict = root;
+  cos_.WatchPageTree(root);
   if (pages.size() <= kMaxKids) {
     root_->pages = pages;
     Rewrite(*root_);
@@ -122,7 +124,8 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf) {
   node->leaf = leaf;
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-  node->dict = doc_.MakeIndirect(dict);
+  node->dict = cos_.MakeIndirect(dict);
+  cos_.WatchPageTree(node->dict);
   return node;
 }
 
@@ -162,7 +165,9 @@ void PageTree::Rewrite(Node& node) {
       count += child->count;
     }
   }
+  if (node.kids.isInitialized()) cos_.UnwatchPageTree(node.kids);
   node.kids = QPDFObjectHandle::newArray(items);
+  cos_.WatchPageTree(node.kids);
   node.dict.replaceKey("/Kids", node.kids);
   SetCount(node, count);
 }
@@ -205,11 +210,18 @@ void PageTree::Split(Node& node) {
   if (parent.Size() > kMaxKids) Split(parent);
 }
 
+// A node that leaves the tree is no longer the index's concern.
+void PageTree::Unwatch(Node& node) {
+  cos_.UnwatchPageTree(node.dict);
+  if (node.kids.isInitialized()) cos_.UnwatchPageTree(node.kids);
+}
+
 // Takes empty nodes out of the tree, from a leaf up.
 void PageTree::Prune(Node* node) {
   while (node != root_.get() && node->count == 0) {
     Node* parent = node->parent;
     const std::size_t at = parent->IndexOf(node);
+    Unwatch(*node);
     parent->kids.eraseItem(static_cast<int>(at));
     Mark(parent->dict);
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(at));
@@ -223,6 +235,7 @@ void PageTree::Prune(Node* node) {
 void PageTree::Collapse() {
   while (!root_->leaf && root_->children.size() == 1) {
     std::unique_ptr<Node> child = std::move(root_->children.front());
+    Unwatch(*child);
     root_->children.clear();
     root_->leaf = child->leaf;
     root_->pages = std::move(child->pages);

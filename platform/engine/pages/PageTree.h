@@ -27,8 +27,10 @@ class PageTree {
 
   // Lays the pages out under the document's root node, which keeps its
   // other keys; the nodes below it are new. Every node and page whose
-  // entries the tree changes is marked in the document's record of changes.
-  PageTree(cos::CosDocument& doc, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
+  // entries the tree changes is marked in cos's record of changes.
+  // Its nodes and their /Kids are watched in cos as long as they are the
+  // tree's.
+  PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
   ~PageTree();
   PageTree(const PageTree&) = delete;
   PageTree& operator=(const PageTree&) = delete;
@@ -49,14 +51,15 @@ class PageTree {
   std::unique_ptr<Node> NewNode(bool leaf);
   void SetCount(Node& node, int count);
   void SetParent(QPDFObjectHandle& page, const QPDFObjectHandle& node);
-  void Mark(const QPDFObjectHandle& object) { doc_.MarkChanged(object.getObjGen()); }
+  void Mark(const QPDFObjectHandle& object) { cos_.MarkChanged(object.getObjGen()); }
   void Rewrite(Node& node);
   void Split(Node& node);
   void Prune(Node* node);
+  void Unwatch(Node& node);
   void Collapse();
 
-  cos::CosDocument& doc_;
   QPDF& pdf_;
+  cos::CosDocument& cos_;
   std::unique_ptr<Node> root_;
   std::unordered_map<QPDFObjGen, Node*, cos::ObjGenHash> leafOf_;
 };

@@ -77,7 +77,11 @@ QPDFObjectHandle MendedRoot(const Opened& doc) {
 // qpdf walks a page tree recursively, and mends the kids it finds wanting
 // one at a time: a tree nested deeper than any real one, or one with more
 // pages or kids to mend than the engine allows, is refused before it does.
+// The catalog and the nodes walked are the objects whose edits through the
+// object layer the index must hear of.
 void CheckPageTree(const Opened& doc) {
+  doc.cos.ClearPageTreeWatch();
+  doc.cos.WatchPageTree(doc.pdf.getRoot());
   QPDFObjectHandle root = MendedRoot(doc);
   if (!root.isDictionary() || !root.getKey("/Kids").isArray()) Fail(kErrBadPageTree);
   std::vector<std::pair<QPDFObjectHandle, int>> stack{{root, 0}};
@@ -95,6 +99,8 @@ void CheckPageTree(const Opened& doc) {
     if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
     QPDFObjectHandle kids = node.getKey("/Kids");
     if (!kids.isArray()) continue;
+    doc.cos.WatchPageTree(node);
+    doc.cos.WatchPageTree(kids);
     for (auto& kid : kids.aitems()) {
       if (!kid.isDictionary()) {
         mend();  // qpdf takes it for a page all the same
@@ -109,12 +115,17 @@ void CheckPageTree(const Opened& doc) {
   }
 }
 
-// qpdf's list of the pages, its tree checked before qpdf first walks it.
+// qpdf's list of the pages, its tree checked before qpdf first walks it,
+// brought up to date when it lags the tree.
 const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages& state) {
   try {
     if (!state.treeChecked) {
       CheckPageTree(doc);
       state.treeChecked = true;
+    }
+    if (state.qpdfStale) {
+      doc.pdf.updateAllPagesCache();
+      state.qpdfStale = false;
     }
     return doc.pdf.getAllPages();
   } catch (const cos::CosError&) {
@@ -176,10 +187,25 @@ void PushInheritedAttributes(const Opened& doc) {
   }
 }
 
+// The state of a document's pages, forgotten when a node of its page tree
+// was edited through the object layer since the last answer: the index is
+// then made again from the tree as it now stands, checked again first.
+DocumentPages& Current(const Opened& doc) {
+  DocumentPages& state = StateOf(doc.handle);
+  if (doc.cos.TakePageTreeEdit()) {
+    state.tree.reset();
+    state.positions.clear();
+    state.positionsMade = false;
+    state.treeChecked = false;
+    state.qpdfStale = true;
+  }
+  return state;
+}
+
 // The tree to edit, made on the first edit. Its nodes carry no inheritable
 // attributes, so each page first takes what it inherits.
 PageTree& TreeToEdit(const Opened& doc) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = Current(doc);
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     try {
@@ -189,7 +215,9 @@ PageTree& TreeToEdit(const Opened& doc) {
     } catch (const std::exception&) {
       Fail(kErrBadPageTree);
     }
-    state.tree = std::make_unique<PageTree>(doc.cos, doc.pdf.getRoot().getKey("/Pages"), pages);
+    doc.cos.ClearPageTreeWatch();
+    doc.cos.WatchPageTree(doc.pdf.getRoot());
+    state.tree = std::make_unique<PageTree>(doc.pdf, doc.cos, doc.pdf.getRoot().getKey("/Pages"), pages);
     state.positions.clear();
     state.positionsMade = false;
   }
@@ -236,22 +264,22 @@ Opened Open(PDDoc doc) {
 }
 
 int PageCount(const Opened& doc) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = Current(doc);
   if (state.tree != nullptr) return state.tree->Count();
   return static_cast<int>(QpdfPages(doc, state).size());
 }
 
 QPDFObjectHandle PageAt(const Opened& doc, int index) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = Current(doc);
   if (state.tree != nullptr) return state.tree->At(index);
   return QpdfPages(doc, state).at(static_cast<std::size_t>(index));
 }
 
-void SyncQpdfPages(PDDoc doc, QPDF& pdf) {
-  auto found = States().find(doc);
-  if (found == States().end() || !found->second.qpdfStale) return;
-  pdf.updateAllPagesCache();
-  found->second.qpdfStale = false;
+void SyncQpdfPages(PDDoc doc, QPDF&) {
+  if (States().find(doc) == States().end()) return;  // qpdf's list is all there is
+  const Opened opened = Open(doc);
+  DocumentPages& state = Current(opened);
+  if (state.qpdfStale) QpdfPages(opened, state);
 }
 
 Page& LivePage(PDPage handle) {
@@ -262,7 +290,7 @@ Page& LivePage(PDPage handle) {
 }
 
 int PositionOf(const Opened& doc, QPDFObjectHandle page) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = Current(doc);
   if (state.tree != nullptr) return state.tree->PositionOf(page.getObjGen());
   const std::vector<QPDFObjectHandle>& list = QpdfPages(doc, state);
   if (!state.positionsMade) {

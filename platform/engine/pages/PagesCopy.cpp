@@ -6,7 +6,6 @@
 namespace kestrel::engine::pages {
 namespace {
 
-using cos::Fail;
 
 // Objects a copy must not pull in: through them a page would reach its
 // whole document.
@@ -71,100 +70,15 @@ void ApplyReplacement(QPDFObjectHandle target, QPDFObjectHandle replacement, boo
 
 }  // namespace
 
-void PageCopier::Map(QPDFObjectHandle source, QPDFObjectHandle target) { copies_[source.getObjGen()] = target; }
-
 QPDFObjectHandle PageCopier::CopyAnnotation(QPDFObjectHandle annotation) {
-  if (auto found = copies_.find(annotation.getObjGen()); found != copies_.end()) return found->second;
-  QPDFObjectHandle copy = record_.MakeIndirect(QPDFObjectHandle::newDictionary());
-  copies_.emplace(annotation.getObjGen(), copy);
-  pending_.emplace_back(annotation, copy);
-  return copy;
+  if (const QPDFObjectHandle* done = Copied(annotation)) return *done;
+  return Reserve(annotation, true);
 }
 
-QPDFObjectHandle PageCopier::Value(QPDFObjectHandle value, int depth) {
-  if (!value.isIndirect()) return Direct(value, depth);
-  if (auto found = copies_.find(value.getObjGen()); found != copies_.end()) return found->second;
-  if (sameDocument_) return value;
-  if (value.isNull() || IsTreeObject(value)) return QPDFObjectHandle::newNull();
-  return Reserve(value);
-}
-
-QPDFObjectHandle PageCopier::Reserve(QPDFObjectHandle source) {
-  // A placeholder rather than null: a dictionary drops an entry whose
-  // value reads as null.
-  QPDFObjectHandle copy;
-  if (source.isStream()) {
-    copy = target_.newStream();
-    record_.MarkChanged(copy.getObjGen());
-  } else {
-    copy = record_.MakeIndirect(QPDFObjectHandle::newDictionary());
-  }
-  copies_.emplace(source.getObjGen(), copy);
-  pending_.emplace_back(source, copy);
-  return copy;
-}
-
-QPDFObjectHandle PageCopier::Direct(QPDFObjectHandle object, int depth) {
-  if (depth > limits::kMaxNestingDepth) Fail(kErrCosTooDeep);
-  switch (cos::TypeOf(object)) {
-    case kCosInteger:
-      return QPDFObjectHandle::newInteger(object.getIntValue());
-    case kCosReal:
-      return QPDFObjectHandle::newReal(object.getRealValue());
-    case kCosBoolean:
-      return QPDFObjectHandle::newBool(object.getBoolValue());
-    case kCosName:
-      return QPDFObjectHandle::newName(object.getName());
-    case kCosString:
-      return QPDFObjectHandle::newString(object.getStringValue());
-    case kCosArray: {
-      QPDFObjectHandle copy = QPDFObjectHandle::newArray();
-      for (auto& item : object.aitems()) copy.appendItem(Value(item, depth + 1));
-      return copy;
-    }
-    case kCosDict: {
-      QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
-      for (auto& [key, value] : object.ditems()) {
-        if (!value.isNull()) copy.replaceKey(key, Value(value, depth + 1));
-      }
-      return copy;
-    }
-    case kCosStream:  // a stream inside an object is always a reference
-      Fail(kErrCosFailure);
-    default:
-      return QPDFObjectHandle::newNull();
-  }
-}
-
-void PageCopier::FillStream(QPDFObjectHandle source, QPDFObjectHandle copy) {
-  QPDFObjectHandle dict = copy.getDict();
-  for (auto& [key, value] : source.getDict().ditems()) {
-    if (key != "/Length" && !value.isNull()) dict.replaceKey(key, Value(value, 1));
-  }
-  // The raw data with its filters: nothing is decoded or re-encoded.
-  copy.replaceStreamData(source.getRawStreamData(), dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
-}
-
-void PageCopier::Finish() {
-  for (; filled_ < pending_.size(); ++filled_) {
-    auto [source, copy] = pending_[filled_];  // filling may queue more
-    if (source.isStream()) {
-      FillStream(source, copy);
-    } else {
-      target_.replaceObject(copy.getObjGen(), Direct(source, 0));
-    }
-  }
-}
-
-void PageCopier::Abandon() noexcept {
-  for (std::size_t i = filled_; i < pending_.size(); ++i) {
-    try {
-      if (!pending_[i].first.isStream()) {
-        target_.replaceObject(pending_[i].second.getObjGen(), QPDFObjectHandle::newNull());
-      }
-    } catch (...) {  // nothing more can be done for it
-    }
-  }
+QPDFObjectHandle PageCopier::Reference(QPDFObjectHandle value) {
+  if (const QPDFObjectHandle* done = Copied(value)) return *done;
+  if (!SameDocument() && IsTreeObject(value)) return QPDFObjectHandle::newNull();
+  return Copier::Reference(value);
 }
 
 std::vector<std::pair<std::string, QPDFObjectHandle>> CopiedEntries(QPDFObjectHandle page) {
@@ -198,7 +112,7 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
       cos::Fail(kErrPageNumber);
     }
     const std::vector<QPDFObjectHandle> originals = SourceRange(from, sourceFirst, count);
-    PageCopier copier(from.pdf, target.cos);
+    PageCopier copier(from.cos, target.cos);
     std::vector<QPDFObjectHandle> copies;
     copies.reserve(originals.size());
     try {
@@ -228,7 +142,7 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
     if (count < 1 || count > n - first) cos::Fail(kErrPageRange);
     const std::vector<QPDFObjectHandle> originals = SourceRange(from, sourceFirst, count);
     const std::vector<QPDFObjectHandle> targets = SourceRange(target, first, count);
-    PageCopier copier(from.pdf, target.cos);
+    PageCopier copier(from.cos, target.cos);
     // Every replacement is made before any target changes, so a source
     // range that overlaps the targets is read as it was.
     std::vector<QPDFObjectHandle> replacements;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cos/CosCopier.h"
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
 #include "KestrelGeometryTypes.h"
@@ -68,36 +69,18 @@ QPDFObjectHandle RectArray(const FixedRect& rect);
 void InsertAfter(const Opened& doc, int after, const std::vector<QPDFObjectHandle>& pages);
 void Remove(const Opened& doc, QPDFObjectHandle page);
 
-// Copies of pages, from one document into the same or another.
-class PageCopier {
+// Copies of pages, from one document into the same or another: the
+// object layer's copier, with references that would pull in the source's
+// page tree or catalog dropped.
+class PageCopier : public cos::Copier {
  public:
-  // Every object the copy makes is marked in the target's record of changes.
-  PageCopier(QPDF& source, cos::CosDocument& target)
-      : target_(target.Pdf()), record_(target), sameDocument_(&source == &target_) {}
+  PageCopier(cos::CosDocument& source, cos::CosDocument& target) : Copier(source, target) {}
 
-  // References to the source page lead to the target page.
-  void Map(QPDFObjectHandle source, QPDFObjectHandle target);
   // A copy of an annotation of its own, filled by Finish.
   QPDFObjectHandle CopyAnnotation(QPDFObjectHandle annotation);
-  // A value inside a copied page.
-  QPDFObjectHandle Value(QPDFObjectHandle value, int depth);
-  // Fills what was reserved.
-  void Finish();
-  // After a failure: what was reserved becomes null, so the document can
-  // still be written.
-  void Abandon() noexcept;
 
- private:
-  QPDFObjectHandle Reserve(QPDFObjectHandle source);
-  QPDFObjectHandle Direct(QPDFObjectHandle object, int depth);
-  void FillStream(QPDFObjectHandle source, QPDFObjectHandle copy);
-
-  QPDF& target_;
-  cos::CosDocument& record_;
-  bool sameDocument_;
-  std::unordered_map<QPDFObjGen, QPDFObjectHandle, cos::ObjGenHash> copies_;
-  std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> pending_;  // (source, copy)
-  std::size_t filled_ = 0;
+ protected:
+  QPDFObjectHandle Reference(QPDFObjectHandle value) override;
 };
 
 // The keys of a page to copy, with the inherited attributes it lacks.

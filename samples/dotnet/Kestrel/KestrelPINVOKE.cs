@@ -188,6 +188,26 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_PDFDictUpcast")]
         internal static extern IntPtr PDFDictUpcast(IntPtr derived);
 
+        // The text forms of the other kinds: each class has its own.
+        [DllImport(Library, EntryPoint = "CSharp_PDFBoolean_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFBoolean_ToString(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PDFInteger_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFInteger_ToString(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PDFReal_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFReal_ToString(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PDFName_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFName_ToString(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PDFString_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFString_ToString(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PDFStream_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string PDFStream_ToString(HandleRef self);
+
         // Upcasts of the scalar kinds, and the one scalar export used.
         [DllImport(Library, EntryPoint = "CSharp_PDFBooleanUpcast")]
         internal static extern IntPtr PDFBooleanUpcast(IntPtr derived);

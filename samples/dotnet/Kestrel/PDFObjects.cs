@@ -79,17 +79,59 @@ namespace Kestrel
 
     public class PDFBoolean : PDFObject
     {
-        internal PDFBoolean(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFBooleanUpcast(cPtr), owned) { }
+        // The object's own pointer, which its own exports take.
+        private readonly HandleRef ownCPtr;
+
+        internal PDFBoolean(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFBooleanUpcast(cPtr), owned)
+        {
+            ownCPtr = new HandleRef(this, cPtr);
+        }
+
+        // The class's own text form, with its value where it has one.
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFBoolean_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
     }
 
     public class PDFInteger : PDFObject
     {
-        internal PDFInteger(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFIntegerUpcast(cPtr), owned) { }
+        // The object's own pointer, which its own exports take.
+        private readonly HandleRef ownCPtr;
+
+        internal PDFInteger(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFIntegerUpcast(cPtr), owned)
+        {
+            ownCPtr = new HandleRef(this, cPtr);
+        }
+
+        // The class's own text form, with its value where it has one.
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFInteger_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
     }
 
     public class PDFReal : PDFObject
     {
-        internal PDFReal(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFRealUpcast(cPtr), owned) { }
+        // The object's own pointer, which its own exports take.
+        private readonly HandleRef ownCPtr;
+
+        internal PDFReal(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFRealUpcast(cPtr), owned)
+        {
+            ownCPtr = new HandleRef(this, cPtr);
+        }
+
+        // The class's own text form, with its value where it has one.
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFReal_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
     }
 
     public class PDFName : PDFObject
@@ -112,16 +154,51 @@ namespace Kestrel
                 return result;
             }
         }
+
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFName_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : nameCPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
     }
 
     public class PDFString : PDFObject
     {
-        internal PDFString(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStringUpcast(cPtr), owned) { }
+        // The object's own pointer, which its own exports take.
+        private readonly HandleRef ownCPtr;
+
+        internal PDFString(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStringUpcast(cPtr), owned)
+        {
+            ownCPtr = new HandleRef(this, cPtr);
+        }
+
+        // The class's own text form, with its value where it has one.
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFString_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
     }
 
     public class PDFStream : PDFObject
     {
-        internal PDFStream(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStreamUpcast(cPtr), owned) { }
+        // The object's own pointer, which its own exports take.
+        private readonly HandleRef ownCPtr;
+
+        internal PDFStream(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStreamUpcast(cPtr), owned)
+        {
+            ownCPtr = new HandleRef(this, cPtr);
+        }
+
+        // The class's own text form, with its value where it has one.
+        public override string ToString()
+        {
+            string result = KestrelPINVOKE.PDFStream_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            PendingException.ThrowIfPending();
+            return result;
+        }
     }
 
     public class PDFArray : PDFObject

@@ -52,7 +52,9 @@ namespace Kestrel
         {
             (m, p) => Set(new ArgumentException(Text(m), TextOrNull(p))),
             (m, p) => Set(new ArgumentNullException(TextOrNull(p), Text(m))),
-            (m, p) => Set(new ArgumentOutOfRangeException(TextOrNull(p), Text(m))),
+            // An index error of a vector comes without a message: .NET
+            // then gives its own.
+            (m, p) => Set(new ArgumentOutOfRangeException(TextOrNull(p), TextOrNull(m))),
         };
 
         private static readonly KestrelPINVOKE.LibraryExceptionDelegate libraryCallback =

@@ -25,6 +25,10 @@
 // or atoms are name texts without the solidus; key objects must be names,
 // from any document.
 //
+// Dictionaries. Every dictionary slot (length, get, has key, put, remove,
+// by key object, text or atom) given a stream acts on the stream's own
+// dictionary, as StreamDict gives it; other types raise kErrCosWrongType.
+//
 // Arrays. ArrayGet, ArrayRemoveAt: 0 <= index < length. ArrayInsert:
 // 0 <= index <= length. ArrayPut: 0 <= index <= length; at the length it
 // appends. Other indexes raise kErrCosRange. ArrayRemove removes the first

@@ -7,10 +7,10 @@
 //
 // Copies. InsertPages and ReplacePages copy pages with what they use:
 // contents, resources, annotations and every object these reach, each
-// once, keeping shared references. Inherited attributes (resources, media
-// and crop box, rotation) are written into the copy. References to pages
-// that are not copied, and to the source's page tree or catalog, become
-// null. Within one document the copies share the indirect objects of their
+// once, keeping shared references and the hex flags of strings, as ObjCopy
+// does. Inherited attributes (resources, media and crop box, rotation) are
+// written into the copy. References to pages that are not copied, and to
+// the source's page tree or catalog, become null. Within one document the copies share the indirect objects of their
 // originals, except annotations, which each copy has of its own. The
 // source document does not change. Document-level parts (bookmarks, forms,
 // threads, structure) are not copied, whatever the flags.
@@ -20,6 +20,12 @@
 // page's contents, resources, boxes, rotation, group, user unit and
 // thumbnail. With merge, the source page's annotations are added to the
 // target's.
+//
+// Edits through the object layer. A change to the catalog, a node of the
+// page tree or a node's /Kids made with the Cos dictionary and array slots
+// is seen by the next call of a page-list slot, which reads the tree again
+// as it then stands (refusing it, as on the first read, when it is nested
+// deeper than the engine's limit).
 //
 // Permissions. Creating, inserting, deleting, moving and rotating pages
 // need the assemble permission of the document; replacing pages and
