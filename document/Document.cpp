@@ -16,9 +16,11 @@ namespace {
 
 using DocumentMap = std::map<PDDoc, WrappedWeakPtr<CDocumentImpl>>;
 
+// Never destroyed, so nothing is released from it at process exit (see
+// HasPerThreadImplementation).
 boost::thread_specific_ptr<DocumentMap>& MapSlot() {
-  static boost::thread_specific_ptr<DocumentMap> slot;
-  return slot;
+  static auto* slot = new boost::thread_specific_ptr<DocumentMap>;
+  return *slot;
 }
 
 // The thread's map; created on demand only when create is set.

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "Handles.h"
 #include "EngineInternal.h"
 
 namespace kestrel::engine {
@@ -16,10 +17,8 @@ struct AtomTable {
   std::unordered_map<std::string_view, ASAtom> atoms;
 };
 
-AtomTable& Atoms() {
-  static AtomTable table;
-  return table;
-}
+// Never destroyed, as every engine registry (Handles.h).
+AtomTable& Atoms() { return Lasting<AtomTable>(); }
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // Engine start-up, the per-thread block and shutdown.
 #include <cstring>
 #include <mutex>
+#include <new>
 
+#include "Handles.h"
 #include "EngineInternal.h"
 #include "KestrelEntry.h"
 #include "win/System.h"
@@ -19,10 +21,7 @@ alignas(16) thread_local unsigned char t_block[kThreadBlockSize];
 
 }  // namespace
 
-Hooks& GetHooks() {
-  static Hooks hooks;
-  return hooks;
-}
+Hooks& GetHooks() { return Lasting<Hooks>(); }
 
 namespace slots::KestrelLibrary {
 
@@ -35,30 +34,43 @@ void Shutdown() { Thread().started = false; }
 using namespace kestrel;
 using namespace kestrel::engine;
 
+// Nothing leaves an entry but its result: a failure inside (memory, a lock)
+// is the entry's failure result.
 ASErrorCode KestrelInit(const KestrelInitRecord* record) {
-  {
-    Hooks& hooks = GetHooks();
-    std::lock_guard<std::mutex> lock(hooks.mutex);
-    if (hooks.failInit != 0) return hooks.failInit;
+  try {
+    {
+      Hooks& hooks = GetHooks();
+      std::lock_guard<std::mutex> lock(hooks.mutex);
+      if (hooks.failInit != 0) return hooks.failInit;
+      if (hooks.initOutOfMemory) throw std::bad_alloc();
+    }
+    if (record == nullptr || record->size != sizeof(KestrelInitRecord)) return kErrBadParameter;
+    RecordStartup(*record);
+    Thread().started = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return kErrNoMemory;
+  } catch (...) {
+    return kErrGeneral;
   }
-  if (record == nullptr || record->size != sizeof(KestrelInitRecord)) return kErrBadParameter;
-  RecordStartup(*record);
-  Thread().started = true;
-  return 0;
 }
 
 ASInt32 KestrelInitThreadLocalData(ASUns32* tlsIndex, ASUns32 blockSize) {
-  {
-    Hooks& hooks = GetHooks();
-    std::lock_guard<std::mutex> lock(hooks.mutex);
-    if (hooks.failThreadBlock) return 0;
+  try {
+    {
+      Hooks& hooks = GetHooks();
+      std::lock_guard<std::mutex> lock(hooks.mutex);
+      if (hooks.failThreadBlock) return 0;
+    }
+    if (tlsIndex == nullptr || blockSize == 0 || blockSize > kThreadBlockSize) return 0;
+    std::call_once(g_tlsOnce, [] { g_tlsIndex = win::TlsAlloc(); });
+    if (g_tlsIndex == win::TLS_OUT_OF_INDEXES) return 0;
+    // The block outlives a shutdown; a later start on the thread reuses it.
+    std::memset(t_block, 0, blockSize);
+    if (!win::TlsSetValue(g_tlsIndex, t_block)) return 0;
+    *tlsIndex = g_tlsIndex;
+    return 1;
+  } catch (...) {
+    return 0;
   }
-  if (tlsIndex == nullptr || blockSize == 0 || blockSize > kThreadBlockSize) return 0;
-  std::call_once(g_tlsOnce, [] { g_tlsIndex = win::TlsAlloc(); });
-  if (g_tlsIndex == win::TLS_OUT_OF_INDEXES) return 0;
-  // The block outlives a shutdown; a later start on the thread reuses it.
-  std::memset(t_block, 0, blockSize);
-  if (!win::TlsSetValue(g_tlsIndex, t_block)) return 0;
-  *tlsIndex = g_tlsIndex;
-  return 1;
 }

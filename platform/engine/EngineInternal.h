@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -61,6 +62,7 @@ struct Hooks {
   std::map<std::string, ASUns32> forcedVersions;
   ASErrorCode failInit = 0;
   bool failThreadBlock = false;
+  bool initOutOfMemory = false;
   std::map<ASErrorCode, std::optional<std::string>> messages;
   std::optional<ASInt32> permStatus;  // the answer of every permission request
 };
@@ -81,9 +83,10 @@ std::u16string TextObjectUnits(ASText text);
 ASPathName CopyPathName(ASPathName path);
 // The POSIX path (UTF-8) of a default-file-system path name; raises
 // kErrBadParameter for a dead one.
-const std::string& PathNameText(ASPathName path);
-// The POSIX path (UTF-8) of a disk path name, or null for an unknown one.
-const std::string* FindDiskPath(ASPathName path);
+std::string PathNameText(ASPathName path);
+// The POSIX path (UTF-8) of a disk path name, or null for an unknown one;
+// it stays valid when the path name is released meanwhile.
+std::shared_ptr<const std::string> FindDiskPath(ASPathName path);
 
 // Keeps what the start-up record said, for the test hooks.
 void RecordStartup(const KestrelInitRecord& record);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Handles.h"
 #include "EngineInternal.h"
 #include "KestrelTestHooks.h"
 
@@ -24,10 +25,7 @@ struct SettingsState {
   test::StartupRecord startup;
 };
 
-SettingsState& State() {
-  static SettingsState state;
-  return state;
-}
+SettingsState& State() { return Lasting<SettingsState>(); }
 
 ASPathName DefaultTempPath() {
   const char* dir = std::getenv("TMPDIR");

@@ -2,6 +2,7 @@
 // by name and version.
 #include <array>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "EngineInternal.h"
@@ -11,15 +12,21 @@ namespace kestrel::engine {
 namespace {
 
 // Every slot is entered through a trampoline that lets a test make the next
-// call of that slot fail.
+// call of that slot fail. Engine errors leave a slot through the frame's
+// handler, by design; memory running out anywhere in a slot becomes the
+// engine's own error too.
 template <TableId Table, unsigned Offset, auto Fn>
 struct Trampoline;
 
 template <TableId Table, unsigned Offset, class R, class... P, R (*Fn)(P...)>
 struct Trampoline<Table, Offset, Fn> {
   static R Call(P... args) {
-    CheckInjectedFault(Table, Offset);
-    return Fn(args...);
+    try {
+      CheckInjectedFault(Table, Offset);
+      return Fn(args...);
+    } catch (const std::bad_alloc&) {
+      Raise(kErrNoMemory);
+    }
   }
 };
 
@@ -106,5 +113,9 @@ ASUns32 GetTableVersion(EngineTable table) {
 }  // namespace kestrel::engine
 
 kestrel::EngineTable KestrelGetCoreHFT() {
-  return kestrel::engine::Tables()[static_cast<unsigned>(kestrel::TableId::Core)].entries.data();
+  try {
+    return kestrel::engine::Tables()[static_cast<unsigned>(kestrel::TableId::Core)].entries.data();
+  } catch (...) {  // the tables could not be built: no engine
+    return nullptr;
+  }
 }

@@ -13,6 +13,7 @@ void ResetHooks() {
   hooks.forcedVersions.clear();
   hooks.failInit = 0;
   hooks.failThreadBlock = false;
+  hooks.initOutOfMemory = false;
   hooks.messages.clear();
   hooks.permStatus.reset();
   engine::Thread().fault = {};
@@ -34,6 +35,12 @@ void FailInit(ASErrorCode code) {
   auto& hooks = GetHooks();
   std::lock_guard<std::mutex> lock(hooks.mutex);
   hooks.failInit = code;
+}
+
+void RunOutOfMemoryInInit(bool fail) {
+  auto& hooks = GetHooks();
+  std::lock_guard<std::mutex> lock(hooks.mutex);
+  hooks.initOutOfMemory = fail;
 }
 
 void FailThreadBlock(bool fail) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "KestrelEntry.h"
+#include "KestrelErrors.h"
 #include "engine/EngineCalls.h"
 #include "tests/support/EngineFixture.h"
 
@@ -103,6 +104,13 @@ TEST_F(EngineTest, StartFailuresLeaveTheThreadStopped) {
   EXPECT_EQ(StartEngine(test::EmptyInitRecord()), 0x40000005);
   EXPECT_FALSE(EngineStarted());
   kestrel::test::FailInit(0);
+
+  // Memory running out inside the engine's entry is its failure result, not
+  // an exception out of it.
+  kestrel::test::RunOutOfMemoryInInit(true);
+  EXPECT_EQ(StartEngine(test::EmptyInitRecord()), kErrNoMemory);
+  EXPECT_FALSE(EngineStarted());
+  kestrel::test::RunOutOfMemoryInInit(false);
 
   kestrel::test::FailThreadBlock(true);
   EXPECT_EQ(StartEngine(test::EmptyInitRecord()), 1);

@@ -149,16 +149,18 @@ void EndThreadManager(boost::shared_ptr<DisposalManager>* slot) {
 }  // namespace
 
 boost::shared_ptr<DisposalManager> GetThreadDisposalManager() {
-  static boost::thread_specific_ptr<boost::shared_ptr<DisposalManager>> slot(&EndThreadManager);
-  if (slot.get() == nullptr) slot.reset(new boost::shared_ptr<DisposalManager>(new DisposalManager));
-  return *slot;
+  // Never destroyed: at process exit the queues of the main thread are left
+  // to the operating system, not run after the engine's statics are gone.
+  static auto* slot = new boost::thread_specific_ptr<boost::shared_ptr<DisposalManager>>(&EndThreadManager);
+  if (slot->get() == nullptr) slot->reset(new boost::shared_ptr<DisposalManager>(new DisposalManager));
+  return **slot;
 }
 
 boost::shared_ptr<DisposalManager> GetGlobalDisposalManager() {
   static boost::once_flag once = BOOST_ONCE_INIT;
-  static boost::shared_ptr<DisposalManager> manager;
-  boost::call_once(once, [] { manager.reset(new GlobalDisposalManager); });
-  return manager;
+  static auto* manager = new boost::shared_ptr<DisposalManager>;  // never destroyed, as above
+  boost::call_once(once, [] { manager->reset(new GlobalDisposalManager); });
+  return *manager;
 }
 
 // ---- Disposable ----

@@ -6,13 +6,15 @@ namespace QM::Framework {
 namespace {
 
 boost::once_flag g_globalOnce = BOOST_ONCE_INIT;
-boost::shared_ptr<WrappedSharedPtr<CGlobalImpl>> g_global;
+// Never destroyed: objects under the global root stay to the end of the
+// process, and are not disposed from an exit handler.
+WrappedSharedPtr<CGlobalImpl>* g_global = nullptr;
 
 }  // namespace
 
 CGlobal::CGlobal() {
   boost::call_once(g_globalOnce, [] {
-    g_global.reset(new WrappedSharedPtr<CGlobalImpl>(WrappedSharedPtrNoCalls<CGlobalImpl>(new CGlobalImpl)));
+    g_global = new WrappedSharedPtr<CGlobalImpl>(WrappedSharedPtrNoCalls<CGlobalImpl>(new CGlobalImpl));
   });
   impl_ = *g_global;
   SetContainerLink(WrappedWeakPtr<ContainerImpl>(impl_), {});

@@ -107,9 +107,13 @@ class HasPerThreadImplementation {
     t_link = nullptr;
     delete link;
   }
+  // Never destroyed: destroying it at process exit would tear down the main
+  // thread's implementation (its documents, through the engine) after the
+  // engine's and qpdf's own statics are gone. What is left then is left to
+  // the operating system; threads that end still release theirs.
   static boost::thread_specific_ptr<WrappedSharedPtr<T>>& Slot() {
-    static boost::thread_specific_ptr<WrappedSharedPtr<T>> slot(&Release);
-    return slot;
+    static auto* slot = new boost::thread_specific_ptr<WrappedSharedPtr<T>>(&Release);
+    return *slot;
   }
   static inline thread_local WrappedSharedPtr<T>* t_link = nullptr;
 };

@@ -12,10 +12,7 @@ namespace {
 // the container exists so that its owner can be held to destroying it.
 struct Cabinet {};
 
-HandleRegistry<Cabinet, ASCab>& Cabinets() {
-  static HandleRegistry<Cabinet, ASCab> registry;
-  return registry;
-}
+HandleRegistry<Cabinet, ASCab>& Cabinets() { return Lasting<HandleRegistry<Cabinet, ASCab>>(); }
 
 }  // namespace
 

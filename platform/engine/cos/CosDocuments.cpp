@@ -7,6 +7,7 @@
 
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
+#include "Handles.h"
 
 namespace kestrel::engine::cos {
 namespace {
@@ -33,24 +34,34 @@ constexpr bool SlotPlacesAreUnique() {
 }
 static_assert(SlotPlacesAreUnique(), "two catalogue slots share a table offset");
 
+// The registry of Cos documents; its lock is held only to find, add or
+// remove one. Each document is guarded by its own lock.
 struct Layer {
-  std::recursive_mutex mutex;
+  std::mutex mutex;
   // Document ids count up and are never reused; 0 is the null object's.
   ASUns32 lastId = 0;
-  std::unordered_map<ASUns32, std::unique_ptr<CosDocument>> documents;
+  std::unordered_map<ASUns32, std::shared_ptr<CosDocument>> documents;
 };
 
-Layer& TheLayer() {
-  static Layer layer;
-  return layer;
+Layer& TheLayer() { return Lasting<Layer>(); }
+
+std::shared_ptr<CosDocument> Registered(ASUns32 id) {
+  Layer& layer = TheLayer();
+  std::lock_guard<std::mutex> lock(layer.mutex);
+  auto found = layer.documents.find(id);
+  return found == layer.documents.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<CosDocument> Registered(CosDoc doc) {
+  const auto id = reinterpret_cast<std::uintptr_t>(doc);
+  if (id == 0 || id > std::numeric_limits<ASUns32>::max()) return nullptr;
+  return Registered(static_cast<ASUns32>(id));
 }
 
 }  // namespace
 
-std::recursive_mutex& LayerMutex() { return TheLayer().mutex; }
-
-CosDocument::CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner)
-    : id_(id), pdf_(std::move(pdf)), owner_(owner) {}
+CosDocument::CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner, LockRef lock)
+    : id_(id), pdf_(std::move(pdf)), owner_(owner), lock_(std::move(lock)) {}
 
 namespace {
 
@@ -195,9 +206,13 @@ void CosDocument::Forget(ASUns32 serial) {
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {
-  Layer& layer = TheLayer();
-  auto found = layer.documents.find(id);
-  return found == layer.documents.end() ? nullptr : found->second.get();
+  std::shared_ptr<CosDocument> document = Registered(id);
+  if (document == nullptr) return nullptr;
+  Hold(document->Lock());
+  // Closed while this thread waited: the registry no longer holds it, and
+  // this reference is the last.
+  if (document->closed) return nullptr;
+  return document.get();  // the registry keeps it while the lock is held
 }
 
 CosDocument& GetCosDocument(CosDoc doc) {
@@ -209,18 +224,26 @@ CosDocument& GetCosDocument(CosDoc doc) {
 }
 
 CosDocument& CosDocumentOf(const QPDF& pdf) {
-  for (const auto& [id, document] : TheLayer().documents) {
+  // The caller holds the document's lock, so it stays registered.
+  Layer& layer = TheLayer();
+  std::lock_guard<std::mutex> guard(layer.mutex);
+  for (const auto& [id, document] : layer.documents) {
     if (&document->Pdf() == &pdf) return *document;
   }
   Fail(kErrBadParameter);
 }
 
 CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
+  // A document's Cos document shares its lock, which the caller holds.
+  Document* engineDocument = FindDocument(owner);
+  LockRef lock = engineDocument != nullptr ? engineDocument->lock : NewDocumentLock();
+  if (engineDocument == nullptr) Hold(*lock);
   Layer& layer = TheLayer();
+  std::lock_guard<std::mutex> guard(layer.mutex);
   if (layer.lastId == std::numeric_limits<ASUns32>::max()) Fail(kErrCosHandlesExhausted);
   const ASUns32 id = layer.lastId + 1;
-  auto document = std::make_unique<CosDocument>(id, std::move(pdf), owner);
-  if (Document* engineDocument = FindDocument(owner)) document->SetChangeFlags(&engineDocument->flags);
+  auto document = std::make_shared<CosDocument>(id, std::move(pdf), owner, std::move(lock));
+  if (engineDocument != nullptr) document->SetChangeFlags(&engineDocument->flags);
   const CosDoc handle = document->Handle();
   layer.documents.emplace(id, std::move(document));
   layer.lastId = id;
@@ -228,20 +251,39 @@ CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
 }
 
 void CloseCosDocument(CosDoc doc) {
-  const auto id = reinterpret_cast<std::uintptr_t>(doc);
-  Layer& layer = TheLayer();
-  auto found =
-      id > std::numeric_limits<ASUns32>::max() ? layer.documents.end() : layer.documents.find(static_cast<ASUns32>(id));
-  if (found == layer.documents.end()) return;
-  // Its handles end with it; they are released before its qpdf document.
-  layer.documents.erase(found);
+  std::shared_ptr<CosDocument> document = Registered(doc);
+  if (document == nullptr) return;
+  Hold(document->Lock());
+  if (document->closed) return;
+  document->closed = true;
+  {
+    Layer& layer = TheLayer();
+    std::lock_guard<std::mutex> guard(layer.mutex);
+    layer.documents.erase(document->Id());
+  }
+  // Its handles end with it; they are released before its qpdf document,
+  // here unless another thread still holds a reference.
 }
 
-long CosDocumentCount() { return static_cast<long>(TheLayer().documents.size()); }
+long CosDocumentCount() {
+  Layer& layer = TheLayer();
+  std::lock_guard<std::mutex> guard(layer.mutex);
+  return static_cast<long>(layer.documents.size());
+}
 
 long CosHandleCount() {
+  std::vector<std::shared_ptr<CosDocument>> documents;
+  {
+    Layer& layer = TheLayer();
+    std::lock_guard<std::mutex> guard(layer.mutex);
+    for (const auto& [id, document] : layer.documents) documents.push_back(document);
+  }
   long count = 0;
-  for (const auto& [id, document] : TheLayer().documents) count += document->HandleCount();
+  for (const auto& document : documents) {
+    Scope scope;  // one document at a time
+    Hold(document->Lock());
+    if (!document->closed) count += document->HandleCount();
+  }
   return count;
 }
 
@@ -258,6 +300,24 @@ Resolved Resolve(CosObj obj) {
   Entry* entry = TryResolve(obj, &document);
   if (entry == nullptr) Fail(kErrCosInvalidObject);
   return {document, entry};
+}
+
+Resolved ResolveIn(CosDocument& doc, CosObj obj) {
+  if (obj.a == 0 && obj.b == 0) return {};
+  // Another document's object, dead or alive, is not looked at: that would
+  // take its lock.
+  if (obj.a != doc.Id()) Fail(obj.a != 0 && Registered(obj.a) != nullptr ? kErrCosOtherDocument : kErrCosInvalidObject);
+  return Resolve(obj);
+}
+
+LockRef LockOf(CosObj obj) {
+  std::shared_ptr<CosDocument> document = obj.a == 0 ? nullptr : Registered(obj.a);
+  return document == nullptr ? nullptr : LockRef(&document->Lock());
+}
+
+LockRef LockOf(CosDoc doc) {
+  std::shared_ptr<CosDocument> document = Registered(doc);
+  return document == nullptr ? nullptr : LockRef(&document->Lock());
 }
 
 ASInt32 TypeOf(QPDFObjectHandle& object) {
@@ -319,7 +379,7 @@ CosObj NewNull() { return CosObj{}; }
 // Answers for any handle, raising nothing: a dead or unknown one is null.
 ASInt32 ObjGetType(CosObj obj) {
   try {
-    std::lock_guard<std::recursive_mutex> lock(LayerMutex());
+    Scope scope;
     Entry* entry = TryResolve(obj);
     return entry == nullptr ? kCosNull : TypeOf(entry->object);
   } catch (...) {  // an object of a damaged file that cannot be read

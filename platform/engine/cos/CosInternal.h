@@ -1,8 +1,11 @@
 // The object layer's own state: Cos documents, their handle tables, and the
-// one lock that serialises the layer (qpdf's objects are not synchronised,
-// and a document may be reached from more than one thread).
+// document locks that keep each document to one thread at a time (qpdf's
+// objects are not synchronised, and a document may be reached from more
+// than one thread; two documents are independent and run in parallel).
 #pragma once
 
+#include <atomic>
+#include <boost/smart_ptr/intrusive_ptr.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,20 +31,79 @@ namespace kestrel::engine::cos {
 using limits::kMaxNestingDepth;
 
 // Inside the layer errors are thrown as CosError; Run turns them into an
-// engine error once the lock is released, so a frame handler never runs
-// while the layer is locked or from inside a catch of ours.
+// engine error once the locks are released, so a frame handler never runs
+// while a document is locked or from inside a catch of ours.
 struct CosError {
   ASErrorCode code;
 };
 [[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code}; }
 
-std::recursive_mutex& LayerMutex();
+// ---- Document locks ----
+//
+// Each engine document has one lock, shared by its Cos document; every
+// operation on the document holds it. A lock is taken where a handle
+// (PDDoc, CosDoc, CosObj, PDPage) is resolved to its document, and held by
+// the calling thread until its outermost lock scope (Run, or a Scope) ends;
+// nested scopes and a second resolution of the same document take nothing
+// more. A document found closed once its lock is held is an unknown handle.
+//
+// Lock order: locks are ordered by creation (documents in the order they
+// were opened or made). A thread holding locks takes a later one by waiting
+// for it; operations where two documents meet (copying pages or objects,
+// comparing objects, a key or value of another document) take both locks
+// in that order before they start
+// (HoldBoth), so two threads crossing the same two documents never
+// deadlock. A lock earlier than one already held is only tried, for a
+// bounded time, and fails with kErrDocumentBusy: that path is a client's
+// callback reaching another document, never the engine's own work.
+// Registries' own locks and the small locks of shared state are taken after
+// document locks and never held while taking one; a file's or read
+// stream's lock is held for that one operation on it.
+class DocumentLock {
+ public:
+  DocumentLock();
+  DocumentLock(const DocumentLock&) = delete;
+  DocumentLock& operator=(const DocumentLock&) = delete;
+  std::uint64_t Order() const { return order_; }
+  std::timed_mutex& Mutex() { return mutex_; }
+
+ private:
+  friend void intrusive_ptr_add_ref(DocumentLock* lock) { lock->refs_.fetch_add(1, std::memory_order_relaxed); }
+  friend void intrusive_ptr_release(DocumentLock* lock) {
+    if (lock->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete lock;
+  }
+
+  std::atomic<long> refs_{0};
+  std::uint64_t order_;
+  std::timed_mutex mutex_;
+};
+// A reference to a lock: counted by hand, so the calling thread's record of
+// held locks stays plain data, usable during the thread's own clean-up.
+using LockRef = boost::intrusive_ptr<DocumentLock>;
+inline LockRef NewDocumentLock() { return LockRef(new DocumentLock()); }
+
+// Opens a lock scope on the calling thread; the outermost one releases, at
+// its end, every lock taken inside it.
+class Scope {
+ public:
+  Scope() noexcept;
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+};
+
+// Holds lock until the calling thread's outermost scope ends; nothing when
+// it is held already. Fails with kErrDocumentBusy (see above), or throws
+// std::logic_error outside any scope (an engine fault).
+void Hold(DocumentLock& lock);
+// Holds two locks, in lock order; either may be null.
+void HoldBoth(const LockRef& x, const LockRef& y);
 
 template <class Body>
 auto Run(Body&& body) -> decltype(body()) {
   ASErrorCode code = kErrCosFailure;
   try {
-    std::lock_guard<std::recursive_mutex> lock(LayerMutex());
+    Scope scope;
     return body();
   } catch (const CosError& e) {
     code = e.code;
@@ -79,12 +141,16 @@ struct Entry {
 
 class CosDocument {
  public:
-  CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner);
+  CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner, LockRef lock);
 
   ASUns32 Id() const { return id_; }
   CosDoc Handle() const { return reinterpret_cast<CosDoc>(static_cast<std::uintptr_t>(id_)); }
   QPDF& Pdf() { return *pdf_; }
   PDDoc Owner() const { return owner_; }
+  DocumentLock& Lock() const { return *lock_; }
+  // Set, under the lock, when the document closes: a thread that was
+  // waiting for the lock then finds it gone.
+  bool closed = false;
 
   // The handle of an object of this document: the one it already has, or a
   // new one. Every PDF null gives the null object. holder is the entry the
@@ -146,6 +212,7 @@ class CosDocument {
   ASUns32 id_;
   std::unique_ptr<QPDF> pdf_;  // declared first: outlives the handles
   PDDoc owner_;
+  LockRef lock_;
   ASUns32 nextSerial_ = 1;
   ASUns32* changeFlags_ = nullptr;
   std::set<QPDFObjGen> changes_;
@@ -157,7 +224,7 @@ class CosDocument {
   bool pageTreeEdited_ = false;
 };
 
-// Documents of the layer; the callers hold the layer's lock.
+// Documents of the layer, inside a lock scope: finding one holds its lock.
 CosDocument* FindCosDocument(ASUns32 id);
 CosDocument& GetCosDocument(CosDoc doc);  // fails with kErrBadParameter
 CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner);
@@ -177,6 +244,17 @@ struct Resolved {
 Resolved Resolve(CosObj obj);
 // The live object of a handle, or null for a dead or unknown one.
 Entry* TryResolve(CosObj obj, CosDocument** doc = nullptr);
+// An object that must belong to doc: the null object, or its live entry;
+// kErrCosOtherDocument for a handle of another live document, whose
+// objects are then not touched (nor its lock taken).
+Resolved ResolveIn(CosDocument& doc, CosObj obj);
+// The lock of the document of an object or of a Cos document, without
+// holding it; null for the null object or an unknown document. For
+// HoldBoth.
+LockRef LockOf(CosObj obj);
+LockRef LockOf(CosDoc doc);
+// Holds the locks of the documents of two objects, in lock order.
+inline void HoldDocumentsOf(CosObj x, CosObj y) { HoldBoth(LockOf(x), LockOf(y)); }
 
 // The engine's type code of a qpdf object.
 ASInt32 TypeOf(QPDFObjectHandle& object);

@@ -253,6 +253,7 @@ ASUns16 ObjGetGeneration(CosObj obj) {
 
 ASBool ObjEqual(CosObj x, CosObj y) {
   return Run([&]() -> ASBool {
+    HoldDocumentsOf(x, y);
     Side a = SideOf(x);
     Side b = SideOf(y);
     return Compare(a.doc, a.object, b.doc, b.object, 0) == 0;
@@ -261,6 +262,7 @@ ASBool ObjEqual(CosObj x, CosObj y) {
 
 ASInt32 ObjCompare(CosObj x, CosObj y) {
   return Run([&] {
+    HoldDocumentsOf(x, y);
     Side a = SideOf(x);
     Side b = SideOf(y);
     return Compare(a.doc, a.object, b.doc, b.object, 0);
@@ -276,6 +278,7 @@ ASInt32 ObjHash(CosObj obj) {
 
 CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
   return Run([&] {
+    HoldBoth(LockOf(obj), LockOf(target));
     Resolved source = Resolve(obj);
     CosDocument& document = GetCosDocument(target);
     if (source.IsNull()) return CosObj{};

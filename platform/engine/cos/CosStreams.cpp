@@ -83,13 +83,13 @@ struct Given {
 // dictionary, params a dictionary or array, both of that document.
 Given ResolveGiven(cos::CosDocument& target, CosObj dict, CosObj params) {
   Given given;
-  cos::Resolved d = cos::Resolve(dict);
+  cos::Resolved d = cos::ResolveIn(target, dict);
   if (!d.IsNull()) {
     if (d.doc != &target) cos::Fail(kErrCosOtherDocument);
     if (!d.entry->object.isDictionary()) cos::Fail(kErrCosWrongType);
     given.dict = d.entry->object;
   }
-  cos::Resolved p = cos::Resolve(params);
+  cos::Resolved p = cos::ResolveIn(target, params);
   if (!p.IsNull()) {
     if (p.doc != &target) cos::Fail(kErrCosOtherDocument);
     if (!p.entry->object.isDictionary() && !p.entry->object.isArray()) cos::Fail(kErrCosWrongType);

@@ -8,25 +8,19 @@ namespace kestrel::test {
 
 using namespace kestrel::engine::cos;
 
-long LiveCosDocuments() {
-  std::lock_guard<std::recursive_mutex> lock(LayerMutex());
-  return CosDocumentCount();
-}
+long LiveCosDocuments() { return CosDocumentCount(); }
 
-long LiveCosHandles() {
-  std::lock_guard<std::recursive_mutex> lock(LayerMutex());
-  return CosHandleCount();
-}
+long LiveCosHandles() { return CosHandleCount(); }
 
 long LiveCosHandles(CosDoc doc) {
-  std::lock_guard<std::recursive_mutex> lock(LayerMutex());
+  Scope scope;
   const auto id = reinterpret_cast<std::uintptr_t>(doc);
   CosDocument* document = id > 0xFFFFFFFFu ? nullptr : FindCosDocument(static_cast<ASUns32>(id));
   return document == nullptr ? -1 : document->HandleCount();
 }
 
 int DocumentReferences(PDDoc doc) {
-  std::lock_guard<std::recursive_mutex> lock(LayerMutex());
+  Scope scope;
   engine::Document* document = engine::FindDocument(doc);
   return document == nullptr ? 0 : document->references;
 }

@@ -58,7 +58,7 @@ Resolved ExpectDict(CosObj obj) {
 
 // What to store for value in container: the object itself, or a PDF null.
 QPDFObjectHandle StoredValue(Resolved& container, CosObj value) {
-  Resolved stored = Resolve(value);
+  Resolved stored = ResolveIn(*container.doc, value);
   if (stored.IsNull()) return QPDFObjectHandle::newNull();
   if (stored.doc != container.doc) Fail(kErrCosOtherDocument);
   QPDFObjectHandle object = stored.entry->object;
@@ -294,6 +294,7 @@ void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
 
 void ArrayRemove(CosObj array, CosObj value) {
   Run([&] {
+    HoldDocumentsOf(array, value);  // the value may be of another document
     Resolved object = Expect(array, kCosArray);
     Resolved wanted = Resolve(value);
     const ASUns32 wantedDoc = wanted.IsNull() ? 0 : wanted.doc->Id();
@@ -331,16 +332,28 @@ ASInt32 DictLength(CosObj dict) {
 }
 
 CosObj DictGet(CosObj dict, CosObj key) {
-  return Run([&] { return DictGetKey(dict, KeyFromObject(key)); });
+  return Run([&] {
+    HoldDocumentsOf(dict, key);  // a key may be a name of another document
+    return DictGetKey(dict, KeyFromObject(key));
+  });
 }
 ASBool DictHasKey(CosObj dict, CosObj key) {
-  return Run([&]() -> ASBool { return DictHasKeyNamed(dict, KeyFromObject(key)); });
+  return Run([&]() -> ASBool {
+    HoldDocumentsOf(dict, key);
+    return DictHasKeyNamed(dict, KeyFromObject(key));
+  });
 }
 void DictPut(CosObj dict, CosObj key, CosObj value) {
-  Run([&] { DictPutKey(dict, KeyFromObject(key), value); });
+  Run([&] {
+    HoldDocumentsOf(dict, key);
+    DictPutKey(dict, KeyFromObject(key), value);
+  });
 }
 void DictRemove(CosObj dict, CosObj key) {
-  Run([&] { DictRemoveKey(dict, KeyFromObject(key)); });
+  Run([&] {
+    HoldDocumentsOf(dict, key);
+    DictRemoveKey(dict, KeyFromObject(key));
+  });
 }
 
 CosObj DictGetByText(CosObj dict, const char* key) {

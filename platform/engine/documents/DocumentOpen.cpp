@@ -367,13 +367,15 @@ PDDoc OpenDocumentFromFileWithAuth(ASFile file, ASCallback auth, void* data, ASB
 }
 
 ASInt32 PermRequest(PDDoc doc, ASInt32 target, ASInt32 operation, void* data) {
+  std::optional<ASInt32> forced;
   {
     Hooks& hooks = GetHooks();
     std::lock_guard<std::mutex> lock(hooks.mutex);
-    if (hooks.permStatus) {
-      GetDocument(doc);  // a dead handle is still an error
-      return *hooks.permStatus;
-    }
+    forced = hooks.permStatus;
+  }
+  if (forced) {
+    GetDocument(doc);  // a dead handle is still an error
+    return *forced;
   }
   return cos::Run([&]() -> ASInt32 {
     Document* document = FindDocument(doc);

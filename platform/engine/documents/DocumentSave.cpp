@@ -256,7 +256,8 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     QPDF& pdf = cosDoc.Pdf();
     pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
     if (!custom) {
-      const std::string* named = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : &document.path;
+      const auto given = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : nullptr;
+      const std::string* named = r.target != nullptr ? given.get() : &document.path;
       if (named == nullptr) Fail(kErrBadParameter);
       target = *named;
       if (target.empty()) Fail(kErrNoFileToSave);
@@ -335,14 +336,17 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     bool written = false;
     ~Restore() {
       if (written || (unsaved == 0 && saved.empty())) return;
-      std::lock_guard<std::recursive_mutex> lock(cos::LayerMutex());
-      Document* document = FindDocument(doc);
-      if (document == nullptr) return;
-      document->flags |= unsaved;
       try {
-        if (document->cos != nullptr) cos::GetCosDocument(document->cos).RestoreChanges(saved);
-      } catch (...) {  // without memory for the record, the next save is a full one
-        document->flags |= kDocRequiresFullSave;
+        cos::Scope scope;
+        Document* document = FindDocument(doc);
+        if (document == nullptr) return;
+        document->flags |= unsaved;
+        try {
+          if (document->cos != nullptr) cos::GetCosDocument(document->cos).RestoreChanges(saved);
+        } catch (const std::bad_alloc&) {  // without the record, the next save is a full one
+          document->flags |= kDocRequiresFullSave;
+        }
+      } catch (...) {  // the document is busy on another thread: nothing to restore into
       }
     }
   } restore{doc, unsaved, saved};

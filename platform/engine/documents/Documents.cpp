@@ -25,9 +25,12 @@ class SharedBufferSource final : private SharedBytes, public BufferInputSource {
       : SharedBytes{std::move(shared)}, BufferInputSource("stream", bytes.get()) {}
 };
 
-HandleRegistry<Document, PDDoc>& Registry() {
-  static HandleRegistry<Document, PDDoc> registry;
-  return registry;
+HandleRegistry<Document, PDDoc>& Registry() { return Lasting<HandleRegistry<Document, PDDoc>>(); }
+
+// Enters a document that its lock scope holds from now on.
+PDDoc Enter(std::shared_ptr<Document> document) {
+  cos::Hold(*document->lock);
+  return Registry().Add(std::move(document));
 }
 
 // Gives one reference back; the last one closes the document, its Cos
@@ -38,6 +41,8 @@ void DropReference(PDDoc doc) {
     if (--document.references > 0) return;
     pages::ForgetDocumentPages(doc);  // page handles end with their document
     cos::CloseCosDocument(document.cos);
+    document.closed = true;
+    // Freed when the last thread using it lets go, after the lock is released.
     Registry().Remove(doc);
   });
 }
@@ -45,18 +50,29 @@ void DropReference(PDDoc doc) {
 }  // namespace
 
 Document& GetDocument(PDDoc doc) {
-  Document* document = Registry().Find(doc);
-  if (document == nullptr) Raise(kErrBadParameter);
+  Document* document = cos::Run([&] { return &LiveDocument(doc); });
   return *document;
 }
 
+Document* FindDocument(PDDoc doc) {
+  std::shared_ptr<Document> document = Registry().Find(doc);
+  if (document == nullptr) return nullptr;
+  cos::Hold(*document->lock);
+  // Closed while this thread waited for the lock.
+  if (document->closed) return nullptr;
+  return document.get();  // the registry keeps it while the lock is held
+}
+
 Document& LiveDocument(PDDoc doc) {
-  Document* document = Registry().Find(doc);
+  Document* document = FindDocument(doc);
   if (document == nullptr) cos::Fail(kErrBadParameter);
   return *document;
 }
 
-Document* FindDocument(PDDoc doc) { return Registry().Find(doc); }
+cos::LockRef LockOf(PDDoc doc) {
+  std::shared_ptr<Document> document = Registry().Find(doc);
+  return document == nullptr ? nullptr : document->lock;
+}
 
 SourceMaker DiskSource(const std::string& file) {
   return [file] { return std::make_shared<::FileInputSource>(file.c_str()); };
@@ -66,7 +82,7 @@ SourceMaker MemorySource(std::shared_ptr<Buffer> bytes) {
   return [bytes = std::move(bytes)] { return std::make_shared<SharedBufferSource>(bytes); };
 }
 
-PDDoc AddDocument(std::unique_ptr<Document> document) { return Registry().Add(std::move(document)); }
+PDDoc AddDocument(std::unique_ptr<Document> document) { return Enter(std::move(document)); }
 
 long LiveDocumentCount() { return Registry().LiveCount(); }
 
@@ -76,13 +92,14 @@ PDDoc CreateDocument() {
   return cos::Run([&] {
     auto pdf = std::make_unique<QPDF>();
     pdf->emptyPDF();
-    auto document = std::make_unique<Document>();
+    auto document = std::make_shared<Document>();
     Document* made = document.get();
-    const PDDoc handle = Registry().Add(std::move(document));
+    const PDDoc handle = Enter(std::move(document));
     try {
       ReadDocumentProperties(*made, *pdf);
       made->cos = cos::OpenCosDocument(std::move(pdf), handle);
     } catch (...) {
+      made->closed = true;
       Registry().Remove(handle);
       throw;
     }

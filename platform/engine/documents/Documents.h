@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "cos/CosInternal.h"
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
 #include "KestrelDocumentTypes.h"
@@ -17,6 +18,10 @@ class InputSource;
 class QPDF;
 
 namespace kestrel::engine {
+
+namespace pages {
+struct DocumentPages;  // what the engine knows of a document's pages
+}
 
 // Where an opened document's bytes come from: each call gives a new reader
 // of them, so that another password can be tried on the same file.
@@ -40,10 +45,15 @@ struct SecurityChoice {
   std::unique_ptr<StandardSecurityRecord> current;
 };
 
+// Every field is guarded by the document's lock (see cos::Hold), which its
+// Cos document shares.
 struct Document {
+  cos::LockRef lock = cos::NewDocumentLock();
+  // Set when the last reference is given back: a thread that was waiting
+  // for the lock then finds the handle dead.
+  bool closed = false;
   CosDoc cos = nullptr;  // opened and closed with the document; null while locked
   // Holders of the PDDoc: the one who made or opened it, and each acquire.
-  // Guarded by the object layer's lock.
   int references = 1;
   ASUns32 flags = 0;  // DocumentFlag bits
   Access access = Access::kOwner;
@@ -62,16 +72,24 @@ struct Document {
   ASInt16 majorVersion = 1;
   ASInt16 minorVersion = 3;
   SecurityChoice security;
+  // Page handles and the page list; goes with the document.
+  std::shared_ptr<pages::DocumentPages> pages;
 };
 
-// The live document of a handle; raises kErrBadParameter for a dead one.
+// Checks that a handle is live; raises kErrBadParameter for a dead one.
 // Not inside cos::Run: a raise there would reach the frame's handler under
 // the lock and come out of Run as a Cos failure; use LiveDocument there.
+// The document returned is not held: only the check is worth anything.
 Document& GetDocument(PDDoc doc);
-// The same inside cos::Run: fails with kErrBadParameter for a dead handle.
+// Inside a lock scope (cos::Run), holding the document's lock until the
+// scope ends: fails with kErrBadParameter for a dead handle.
 Document& LiveDocument(PDDoc doc);
-// The live document of a handle, or null; raises nothing.
+// The same, but null for a dead handle.
 Document* FindDocument(PDDoc doc);
+// The lock of a live document, without holding it; null for a dead handle.
+cos::LockRef LockOf(PDDoc doc);
+// Holds the locks of two documents, in lock order (see cos::HoldBoth).
+inline void HoldDocuments(PDDoc x, PDDoc y) { cos::HoldBoth(LockOf(x), LockOf(y)); }
 
 // A reader of a disk file, opened anew at each call.
 SourceMaker DiskSource(const std::string& file);
@@ -79,10 +97,10 @@ SourceMaker DiskSource(const std::string& file);
 // long as the qpdf document that reads them, whatever becomes of the maker.
 SourceMaker MemorySource(std::shared_ptr<Buffer> bytes);
 
-// Enters a new document; the caller holds the object layer's lock.
+// Enters a new document, inside a lock scope which then holds it.
 PDDoc AddDocument(std::unique_ptr<Document> document);
 
-// Properties. The caller holds the object layer's lock.
+// Properties. The caller holds the document's lock.
 // Reads the version, linearization and encryption of a document's qpdf
 // document into it, when it is opened or made.
 void ReadDocumentProperties(Document& document, QPDF& pdf);

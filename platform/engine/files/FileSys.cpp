@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "Handles.h"
@@ -20,18 +21,30 @@ struct OpenFileRec {
   FileSysHandle handle = nullptr;
   int fd = -1;
   ASInt32 mode = 0;
+  // Held for each operation on the file, so a close on another thread
+  // waits for a read or write in progress. Recursive: a custom file
+  // system's procedures are the client's code, which may use the file.
+  std::recursive_mutex mutex;
+  bool closed = false;  // under the lock
 };
 
-HandleRegistry<OpenFileRec, ASFile>& Files() {
-  static HandleRegistry<OpenFileRec, ASFile> registry;
-  return registry;
-}
+HandleRegistry<OpenFileRec, ASFile>& Files() { return Lasting<HandleRegistry<OpenFileRec, ASFile>>(); }
 
-OpenFileRec& Live(ASFile file) {
-  OpenFileRec* rec = Files().Find(file);
-  if (rec == nullptr) cos::Fail(kErrBadParameter);
-  return *rec;
-}
+// A live file, locked for one operation; kErrBadParameter for a handle that
+// is not (or no longer) live.
+class Live {
+ public:
+  explicit Live(ASFile file) : rec_(Files().Find(file)) {
+    if (rec_ == nullptr) cos::Fail(kErrBadParameter);
+    lock_ = std::unique_lock<std::recursive_mutex>(rec_->mutex);
+    if (rec_->closed) cos::Fail(kErrBadParameter);
+  }
+  OpenFileRec& operator*() const { return *rec_; }
+
+ private:
+  std::shared_ptr<OpenFileRec> rec_;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
 
 void Check(ASErrorCode code) {
   if (code != 0) cos::Fail(code);
@@ -64,11 +77,11 @@ ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
   if ((mode & (kFileRead | kFileWrite)) == 0 || (mode & ~(kFileRead | kFileWrite | kFileCreate)) != 0) {
     cos::Fail(kErrBadParameter);
   }
-  auto rec = std::make_unique<OpenFileRec>();
+  auto rec = std::make_shared<OpenFileRec>();
   rec->fs = fs;
   rec->mode = mode;
   if (fs == nullptr) {
-    const std::string* name = FindDiskPath(path);
+    const std::shared_ptr<const std::string> name = FindDiskPath(path);
     if (name == nullptr) cos::Fail(kErrBadParameter);
     int flags = O_CLOEXEC;
     if (mode & kFileWrite) {
@@ -108,8 +121,10 @@ ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
 }
 
 void Close(ASFile file) {
-  std::unique_ptr<OpenFileRec> rec = Files().Remove(file);
+  std::shared_ptr<OpenFileRec> rec = Files().Remove(file);
   if (!rec) cos::Fail(kErrBadParameter);
+  std::lock_guard<std::recursive_mutex> lock(rec->mutex);
+  rec->closed = true;
   if (rec->fs == nullptr) {
     if (::close(rec->fd) != 0) cos::Fail(kErrFileWrite);
     return;
@@ -118,7 +133,8 @@ void Close(ASFile file) {
 }
 
 std::size_t Read(ASFile file, char* buffer, std::size_t count) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if ((rec.mode & kFileRead) == 0) cos::Fail(kErrFileRead);
   std::size_t done = 0;
   while (done < count) {
@@ -140,7 +156,8 @@ std::size_t Read(ASFile file, char* buffer, std::size_t count) {
 }
 
 void Write(ASFile file, const char* buffer, std::size_t count) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if ((rec.mode & kFileWrite) == 0) cos::Fail(kErrFileWrite);
   std::size_t done = 0;
   while (done < count) {
@@ -160,7 +177,8 @@ void Write(ASFile file, const char* buffer, std::size_t count) {
 }
 
 void SetPos(ASFile file, ASInt64 position) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if (position < 0) cos::Fail(kErrBadParameter);
   if (rec.fs == nullptr) {
     DiskSeek(rec, static_cast<off_t>(position), SEEK_SET);
@@ -170,7 +188,8 @@ void SetPos(ASFile file, ASInt64 position) {
 }
 
 ASInt64 GetPos(ASFile file) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if (rec.fs == nullptr) return DiskSeek(rec, 0, SEEK_CUR);
   ASInt64 position = 0;
   Check(rec.fs->getPosition(rec.handle, &position));
@@ -178,7 +197,8 @@ ASInt64 GetPos(ASFile file) {
 }
 
 void SetEOF(ASFile file, ASInt64 length) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if (length < 0) cos::Fail(kErrBadParameter);
   if ((rec.mode & kFileWrite) == 0) cos::Fail(kErrFileWrite);
   if (rec.fs == nullptr) {
@@ -189,7 +209,8 @@ void SetEOF(ASFile file, ASInt64 length) {
 }
 
 ASInt64 GetEOF(ASFile file) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if (rec.fs == nullptr) {
     struct stat status {};
     if (::fstat(rec.fd, &status) != 0) cos::Fail(kErrFileRead);
@@ -201,7 +222,8 @@ ASInt64 GetEOF(ASFile file) {
 }
 
 void Flush(ASFile file) {
-  OpenFileRec& rec = Live(file);
+  const Live live(file);
+  OpenFileRec& rec = *live;
   if (rec.fs == nullptr) {
     if ((rec.mode & kFileWrite) && ::fsync(rec.fd) != 0 && errno != EINVAL) cos::Fail(kErrFileWrite);
     return;

@@ -22,14 +22,12 @@ struct PlatformPath {
   std::u16string text;
 };
 
-HandleRegistry<PathName, ASPathName>& PathNames() {
-  static HandleRegistry<PathName, ASPathName> registry;
-  return registry;
-}
+// Path names never change once made, so a shared reference is all a user
+// of one needs.
+HandleRegistry<PathName, ASPathName>& PathNames() { return Lasting<HandleRegistry<PathName, ASPathName>>(); }
 
 HandleRegistry<PlatformPath, ASPlatformPath>& PlatformPaths() {
-  static HandleRegistry<PlatformPath, ASPlatformPath> registry;
-  return registry;
+  return Lasting<HandleRegistry<PlatformPath, ASPlatformPath>>();
 }
 
 std::string Utf16ToUtf8(const std::u16string& text) {
@@ -54,19 +52,19 @@ std::u16string Convert(win::UINT codePage, const std::string& text) {
 
 long LivePathNameCount() { return PathNames().LiveCount(); }
 
-const std::string* FindDiskPath(ASPathName path) {
-  const PathName* name = PathNames().Find(path);
-  return name == nullptr ? nullptr : &name->path;
+std::shared_ptr<const std::string> FindDiskPath(ASPathName path) {
+  std::shared_ptr<const PathName> name = PathNames().Find(path);
+  return name == nullptr ? nullptr : std::shared_ptr<const std::string>(name, &name->path);
 }
 
 ASPathName CopyPathName(ASPathName path) {
-  const PathName* name = PathNames().Find(path);
+  std::shared_ptr<const PathName> name = PathNames().Find(path);
   if (name == nullptr) Raise(kErrBadParameter);
-  return PathNames().Add(std::make_unique<PathName>(*name));
+  return PathNames().Add(std::make_shared<PathName>(*name));
 }
 
-const std::string& PathNameText(ASPathName path) {
-  const PathName* name = PathNames().Find(path);
+std::string PathNameText(ASPathName path) {
+  std::shared_ptr<const PathName> name = PathNames().Find(path);
   if (name == nullptr) Raise(kErrBadParameter);
   return name->path;
 }
@@ -103,7 +101,7 @@ void ReleasePathName(ASFileSys fs, ASPathName path) {
 ASInt32 PathToPlatform(ASFileSys fs, ASPathName path, ASAtom platformType, ASPlatformPath* result) {
   if (result == nullptr || fs != nullptr) return kErrBadParameter;
   if (platformType != Atom("WinUnicodePath")) return kErrUnknownPathType;
-  const PathName* name = PathNames().Find(path);
+  std::shared_ptr<const PathName> name = PathNames().Find(path);
   if (name == nullptr) return kErrBadParameter;
   auto platform = std::make_unique<PlatformPath>();
   platform->text = Convert(win::CP_UTF8, name->path);
@@ -116,9 +114,9 @@ void ReleasePlatformPath(ASFileSys, ASPlatformPath path) {
 }
 
 const char16_t* PlatformPathText(ASPlatformPath path) {
-  const PlatformPath* platform = PlatformPaths().Find(path);
+  std::shared_ptr<const PlatformPath> platform = PlatformPaths().Find(path);
   if (platform == nullptr) Raise(kErrBadParameter);
-  return platform->text.c_str();
+  return platform->text.c_str();  // the caller's handle keeps it
 }
 
 }  // namespace slots::OrbiSupport

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "cos/CosInternal.h"
 #include "files/FileSys.h"
@@ -20,18 +21,28 @@ struct ReadStreamRec {
   std::shared_ptr<const Chunks> data;
   std::size_t part = 0;    // the chunk being read
   std::size_t offset = 0;  // within it
+  // Held for each read, so a close on another thread waits for it.
+  // Recursive: a read procedure is the client's code.
+  std::recursive_mutex mutex;
+  bool closed = false;  // under the lock
 };
 
-HandleRegistry<ReadStreamRec, ASStm>& Streams() {
-  static HandleRegistry<ReadStreamRec, ASStm> registry;
-  return registry;
-}
+HandleRegistry<ReadStreamRec, ASStm>& Streams() { return Lasting<HandleRegistry<ReadStreamRec, ASStm>>(); }
 
-ReadStreamRec& Live(ASStm stm) {
-  ReadStreamRec* rec = Streams().Find(stm);
-  if (rec == nullptr) cos::Fail(kErrBadParameter);
-  return *rec;
-}
+// A live stream, locked for one operation.
+class Live {
+ public:
+  explicit Live(ASStm stm) : rec_(Streams().Find(stm)) {
+    if (rec_ == nullptr) cos::Fail(kErrBadParameter);
+    lock_ = std::unique_lock<std::recursive_mutex>(rec_->mutex);
+    if (rec_->closed) cos::Fail(kErrBadParameter);
+  }
+  ReadStreamRec& operator*() const { return *rec_; }
+
+ private:
+  std::shared_ptr<ReadStreamRec> rec_;
+  std::unique_lock<std::recursive_mutex> lock_;
+};
 
 std::size_t ReadData(ReadStreamRec& rec, unsigned char* buffer, std::size_t count) {
   std::size_t done = 0;
@@ -72,13 +83,14 @@ std::size_t ReadProc(ReadStreamRec& rec, unsigned char* buffer, std::size_t coun
 namespace streams {
 
 ASStm NewDataStream(std::shared_ptr<const Chunks> data) {
-  auto rec = std::make_unique<ReadStreamRec>();
+  auto rec = std::make_shared<ReadStreamRec>();
   rec->data = std::move(data);
   return Streams().Add(std::move(rec));
 }
 
 std::size_t Read(ASStm stm, unsigned char* buffer, std::size_t count) {
-  ReadStreamRec& rec = Live(stm);
+  const Live live(stm);
+  ReadStreamRec& rec = *live;
   return rec.data ? ReadData(rec, buffer, count) : ReadProc(rec, buffer, count);
 }
 
@@ -97,7 +109,7 @@ void ReadInto(ASStm stm, ChunkSink& sink, long long limit) {
   }
 }
 
-void CheckLive(ASStm stm) { Live(stm); }
+void CheckLive(ASStm stm) { const Live live(stm); }
 
 long LiveStreamCount() { return Streams().LiveCount(); }
 
@@ -107,7 +119,7 @@ namespace slots::OrbiSupport {
 
 ASStm NewProcReadStream(const EngineReadProcs* procs, void* clientData) {
   if (procs == nullptr || procs->size < sizeof(EngineReadProcs) || procs->read == nullptr) Raise(kErrBadParameter);
-  auto rec = std::make_unique<ReadStreamRec>();
+  auto rec = std::make_shared<ReadStreamRec>();
   rec->procs = *procs;
   rec->client = clientData;
   return Streams().Add(std::move(rec));
@@ -124,9 +136,12 @@ ASInt32 ReadStreamRead(char* buffer, ASInt32 itemSize, ASInt32 itemCount, ASStm 
 }
 
 void ReadStreamClose(ASStm stm) {
-  std::unique_ptr<ReadStreamRec> rec = Streams().Remove(stm);
+  std::shared_ptr<ReadStreamRec> rec = Streams().Remove(stm);
   if (!rec) Raise(kErrBadParameter);
-  // Outside the registry's lock: the release procedure is the client's.
+  // Outside the registry's lock (the release procedure is the client's),
+  // after a read in progress on another thread.
+  std::lock_guard<std::recursive_mutex> lock(rec->mutex);
+  rec->closed = true;
   if (!rec->data && rec->procs.release != nullptr) rec->procs.release(rec->client);
 }
 

@@ -13,6 +13,8 @@
   E(kErrBadParameter, 0x40000003, "Bad parameter")                                   \
   E(kErrNotInitialized, 0x40000004, "The engine is not initialized for this thread.") \
   E(kErrTooManyFrames, 0x40000005, "Too many nested exception frames.")            \
+  E(kErrDocumentBusy, 0x40000006, "The document is in use on another thread.")      \
+  E(kErrTooManyDocuments, 0x40000007, "Too many documents are in use by one operation.") \
   E(kErrUnknownPathType, 0x40010001, "Unknown file name type")                      \
   E(kErrBadPathName, 0x40010002, "Bad file name")                                    \
   E(kErrFileOpen, 0x40010003, "The file could not be opened.")                       \

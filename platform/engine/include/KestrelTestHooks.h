@@ -25,6 +25,8 @@ KESTREL_TEST_API void ForceTableVersion(const char* name, ASUns32 version);
 // block cannot be had.
 KESTREL_TEST_API void FailInit(ASErrorCode code);
 KESTREL_TEST_API void FailThreadBlock(bool fail);
+// KestrelInit runs out of memory while it records the start-up record.
+KESTREL_TEST_API void RunOutOfMemoryInInit(bool fail);
 
 // The calling thread's next call of the slot raises code.
 KESTREL_TEST_API void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code);

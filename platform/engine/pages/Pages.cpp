@@ -17,11 +17,8 @@
 #include "pages/PagesInternal.h"
 
 namespace kestrel::engine::pages {
-namespace {
 
-using cos::Fail;
-
-// What the engine knows of one document's pages.
+// What the engine knows of one document's pages; guarded by its lock.
 struct DocumentPages {
   std::unordered_map<QPDFObjGen, PDPage, cos::ObjGenHash> handles;
   bool treeChecked = false;
@@ -34,17 +31,30 @@ struct DocumentPages {
   bool qpdfStale = false;
 };
 
-HandleRegistry<Page, PDPage>& Registry() {
-  static HandleRegistry<Page, PDPage> registry;
-  return registry;
-}
+namespace {
 
-std::unordered_map<PDDoc, DocumentPages>& States() {
-  static std::unordered_map<PDDoc, DocumentPages> states;
-  return states;
-}
+using cos::Fail;
 
-DocumentPages& StateOf(PDDoc doc) { return States()[doc]; }
+// Page handles. A page is used under its document's lock; a handle
+// released on another thread meanwhile is found dead once that is held.
+HandleRegistry<Page, PDPage>& Registry() { return Lasting<HandleRegistry<Page, PDPage>>(); }
+
+DocumentPages& StateOf(Document& document) {
+  if (document.pages == nullptr) document.pages = std::make_shared<DocumentPages>();
+  return *document.pages;
+}
+DocumentPages& StateOf(const Opened& doc) { return StateOf(doc.document); }
+
+// The page of a handle, with its document's lock held; kErrBadParameter
+// for a dead handle.
+Page& HeldPage(PDPage handle) {
+  std::shared_ptr<Page> page = Registry().Find(handle);
+  if (page == nullptr) Fail(kErrBadParameter);
+  LiveDocument(page->doc);
+  // Released on another thread while this one waited for the lock.
+  if (Registry().Find(handle) != page) Fail(kErrBadParameter);
+  return *page;  // the registry keeps it while the lock is held
+}
 
 // The root of the page tree, mended as readers mend it when the catalog's
 // /Pages has a /Parent: when its parents lead up to a node with kids and no
@@ -191,7 +201,7 @@ void PushInheritedAttributes(const Opened& doc) {
 // was edited through the object layer since the last answer: the index is
 // then made again from the tree as it now stands, checked again first.
 DocumentPages& Current(const Opened& doc) {
-  DocumentPages& state = StateOf(doc.handle);
+  DocumentPages& state = StateOf(doc);
   if (doc.cos.TakePageTreeEdit()) {
     state.tree.reset();
     state.positions.clear();
@@ -227,10 +237,10 @@ PageTree& TreeToEdit(const Opened& doc) {
 
 // The handle of a page of the document, with one more reference.
 PDPage HandleOf(PDDoc doc, QPDFObjectHandle dict) {
-  DocumentPages& state = StateOf(doc);
+  DocumentPages& state = StateOf(LiveDocument(doc));
   const QPDFObjGen og = dict.getObjGen();
   if (auto found = state.handles.find(og); found != state.handles.end()) {
-    if (Page* page = Registry().Find(found->second)) {
+    if (std::shared_ptr<Page> page = Registry().Find(found->second)) {
       if (page->references == std::numeric_limits<int>::max()) Fail(kErrBadParameter);
       ++page->references;
       return found->second;
@@ -276,17 +286,16 @@ QPDFObjectHandle PageAt(const Opened& doc, int index) {
 }
 
 void SyncQpdfPages(PDDoc doc, QPDF&) {
-  if (States().find(doc) == States().end()) return;  // qpdf's list is all there is
+  if (LiveDocument(doc).pages == nullptr) return;  // qpdf's list is all there is
   const Opened opened = Open(doc);
   DocumentPages& state = Current(opened);
   if (state.qpdfStale) QpdfPages(opened, state);
 }
 
 Page& LivePage(PDPage handle) {
-  Page* page = Registry().Find(handle);
-  if (page == nullptr) Fail(kErrBadParameter);
-  if (!page->dict.isDictionary()) Fail(kErrCosInvalidObject);
-  return *page;
+  Page& page = HeldPage(handle);
+  if (!page.dict.isDictionary()) Fail(kErrCosInvalidObject);
+  return page;
 }
 
 int PositionOf(const Opened& doc, QPDFObjectHandle page) {
@@ -327,10 +336,10 @@ void RequirePermission(PDDoc doc, ASInt32 operation) {
 }
 
 void ForgetDocumentPages(PDDoc doc) {
-  auto found = States().find(doc);
-  if (found == States().end()) return;
-  for (const auto& [og, handle] : found->second.handles) Registry().Remove(handle);
-  States().erase(found);
+  Document& document = LiveDocument(doc);
+  if (document.pages == nullptr) return;
+  for (const auto& [og, handle] : document.pages->handles) Registry().Remove(handle);
+  document.pages.reset();
 }
 
 }  // namespace kestrel::engine::pages
@@ -368,13 +377,11 @@ PDPage CreatePage(PDDoc doc, ASInt32 after, FixedRect mediaBox) {
 
 void ReleasePage(PDPage handle) {
   cos::Run([&] {
-    Page* page = Registry().Find(handle);
-    if (page == nullptr) cos::Fail(kErrBadParameter);
-    if (--page->references > 0) return;
-    auto state = States().find(page->doc);
-    if (state != States().end()) {
-      auto entry = state->second.handles.find(page->dict.getObjGen());
-      if (entry != state->second.handles.end() && entry->second == handle) state->second.handles.erase(entry);
+    Page& page = HeldPage(handle);
+    if (--page.references > 0) return;
+    if (const auto& state = LiveDocument(page.doc).pages) {
+      auto entry = state->handles.find(page.dict.getObjGen());
+      if (entry != state->handles.end() && entry->second == handle) state->handles.erase(entry);
     }
     Registry().Remove(handle);
   });
@@ -428,9 +435,12 @@ PDDoc GetPageDoc(PDPage handle) {
 namespace kestrel::test {
 
 int PageReferences(PDPage handle) {
-  std::lock_guard<std::recursive_mutex> lock(engine::cos::LayerMutex());
-  engine::pages::Page* page = engine::pages::Registry().Find(handle);
-  return page == nullptr ? 0 : page->references;
+  try {
+    engine::cos::Scope scope;
+    return engine::pages::HeldPage(handle).references;
+  } catch (const engine::cos::CosError&) {
+    return 0;
+  }
 }
 
 long LivePages() { return engine::pages::Registry().LiveCount(); }

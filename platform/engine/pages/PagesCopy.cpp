@@ -106,6 +106,7 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
   RequirePermission(doc, kPermOpAssemble);
   RequirePermission(source, kPermOpCopy);
   cos::Run([&] {
+    HoldDocuments(doc, source);
     const Opened target = Open(doc);
     const Opened from = Open(source);
     if (after < kBeforeFirstPage || after >= PageCount(target)) {
@@ -135,6 +136,7 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
   RequirePermission(doc, kPermOpModify);
   RequirePermission(source, kPermOpCopy);
   cos::Run([&] {
+    HoldDocuments(doc, source);
     const Opened target = Open(doc);
     const Opened from = Open(source);
     const ASInt32 n = PageCount(target);

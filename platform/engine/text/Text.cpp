@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Handles.h"
 #include "EngineInternal.h"
 #include "win/CodePage.h"
 
@@ -28,10 +29,7 @@ struct Store {
   std::unordered_map<std::uintptr_t, std::u16string> texts;
 };
 
-Store& TheStore() {
-  static Store store;
-  return store;
-}
+Store& TheStore() { return Lasting<Store>(); }
 
 // Every slot's work runs under Guard, which raises what failed once the
 // work has unwound; the store's lock is taken only around the store itself.

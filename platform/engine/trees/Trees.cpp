@@ -56,7 +56,7 @@ cos::Resolved Root(CosObj root) {
 // Answers for any handle, raising nothing.
 ASBool IsLiveDictionary(CosObj root) {
   try {
-    std::lock_guard<std::recursive_mutex> lock(cos::LayerMutex());
+    cos::Scope scope;
     cos::Entry* entry = cos::TryResolve(root);
     return entry != nullptr && entry->object.isDictionary() ? 1 : 0;
   } catch (...) {  // an object of a damaged file that cannot be read
@@ -79,7 +79,7 @@ CosObj NewTree(PDDoc doc, const std::string& itemsKey) {
 // What a tree stores for a value handle: the object, or a PDF null for the
 // null object.
 QPDFObjectHandle StoredValue(cos::Resolved& root, CosObj value) {
-  cos::Resolved stored = cos::Resolve(value);
+  cos::Resolved stored = cos::ResolveIn(*root.doc, value);
   if (stored.IsNull()) return QPDFObjectHandle::newNull();
   if (stored.doc != root.doc) Fail(kErrCosOtherDocument);
   QPDFObjectHandle object = stored.entry->object;
@@ -626,6 +626,7 @@ ASBool NameTreeEqual(PDNameTree x, PDNameTree y) { return x.a == y.a && x.b == y
 
 void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
   cos::Run([&] {
+    cos::HoldDocumentsOf(Words(tree), key);  // the key may be a string of another document
     cos::Resolved root = Root(Words(tree));
     cos::Resolved keyObject = cos::Resolve(key);
     if (keyObject.IsNull() || !keyObject.entry->object.isString()) Fail(kErrCosWrongType);

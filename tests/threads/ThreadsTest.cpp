@@ -1,0 +1,413 @@
+// Independent documents on separate threads: each thread with its own
+// library works on its own documents at the same time as the others, two
+// threads copying pages between the same two documents in opposite
+// directions never deadlock, and objects under the global root are used
+// from any thread. Built also with ThreadSanitizer (build-tsan).
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KestrelErrors.h"
+#include "KestrelFileSys.h"
+#include "KestrelFileSysTestHooks.h"
+#include "KestrelStreamTypes.h"
+#include "KestrelTestHooks.h"
+#include "Source/Support/Framework/Exceptions.h"
+#include "Source/Support/Framework/Global.h"
+#include "Source/Support/Framework/Strings.h"
+#include "document/DocumentExports.h"
+#include "document/PageExports.h"
+#include "engine/EngineCalls.h"
+#include "engine/EnginePathName.h"
+#include "engine/EngineTables.h"
+#include "engine/Geometry.h"
+#include "engine/Library.h"
+#include "interop/LibraryExports.h"
+#include "tests/host/Host.h"
+#include "tests/support/TestObjects.h"
+#include "tests/support/TestPdfs.h"
+
+namespace {
+
+using kestrel::CDocument;
+using kestrel::interop::FactoryClass;
+
+std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
+
+// What qpdf reads in a saved file: its page count, its title, and whether
+// reading every object and stream gave a warning.
+struct Found {
+  int pages = -1;
+  std::string title;
+  bool clean = false;
+};
+Found Inspect(const std::string& file) {
+  Found found;
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(file.c_str());
+    found.pages = static_cast<int>(pdf.getAllPages().size());
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    QPDFObjectHandle title = info.isDictionary() ? info.getKey("/Title") : QPDFObjectHandle::newNull();
+    if (title.isString()) found.title = title.getUTF8Value();
+    for (auto& object : pdf.getAllObjects()) {
+      if (object.isStream()) object.getStreamData(qpdf_dl_generalized);
+    }
+    found.clean = !pdf.anyWarnings();
+  } catch (const std::exception&) {
+    found.clean = false;
+  }
+  return found;
+}
+
+// Each thread keeps its own count of what went wrong; the main thread
+// reports them, as gtest's assertions are not for worker threads' failures
+// to stop on.
+struct Failures {
+  std::vector<std::string> notes;
+  void Note(bool ok, const std::string& what) {
+    if (!ok) notes.push_back(what);
+  }
+};
+
+// The next object handed over, kept until ReleaseProxies; null when it is
+// not one of cls.
+template <class T>
+T* Next(FactoryClass cls) {
+  if (host::Proxies().empty() || host::Proxies().front().cls != cls) return nullptr;
+  return static_cast<T*>(host::KeepNext());
+}
+
+// A thread's own library, its documents and their pages, through the
+// exports as .NET would use them; every file it saves is checked.
+void EditRounds(const std::string& file, int thread, int rounds, int startPages, Failures& failures) {
+  CSharp_new_Library__SWIG_0();
+  // Held apart from the documents' objects, which each round releases.
+  auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
+  int pages = startPages;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string tag = "t" + std::to_string(thread) + " r" + std::to_string(round);
+    const host::Bstr path(Wide(file));
+    CSharp_new_Document__SWIG_1(path);
+    auto* doc = Next<CDocument>(FactoryClass::Document);
+    failures.Note(doc != nullptr, tag + ": open");
+    failures.Note(host::NoPending(), tag + ": open's exceptions");
+    if (doc == nullptr) break;
+
+    // Edit: a title, a page more, on even rounds the first page less, and
+    // each page's rotation.
+    const host::Bstr title(Wide("title " + tag));
+    CSharp_Document_Title_set(doc, title);
+    kestrel::CRect box(0, 0, 300 + thread, 400 + round);
+    CSharp_Document_CreatePage(doc, pages - 1, &box);
+    Next<kestrel::CPage>(FactoryClass::Page);
+    ++pages;
+    if (round % 2 == 0 && pages > 1) {
+      CSharp_Document_DeletePages(doc, 0, 0);
+      --pages;
+    }
+    // Walk every page: its number, rotation, boxes and dictionary.
+    const int count = CSharp_Document_NumPages_get(doc);
+    failures.Note(count == pages, tag + ": page count " + std::to_string(count));
+    for (int i = 0; i < count; ++i) {
+      CSharp_Document_GetPage(doc, i);
+      auto* page = Next<kestrel::CPage>(FactoryClass::Page);
+      if (page == nullptr) break;
+      failures.Note(CSharp_Page_PageNumber_get(page) == i, tag + ": page number");
+      CSharp_Page_Rotation_set(page, ((i + round) % 4) * 90);
+      failures.Note(CSharp_Page_Rotation_get(page) == ((i + round) % 4) * 90, tag + ": rotation");
+      CSharp_Page_MediaBox_get(page);
+      CSharp_Page_CropBox_get(page);
+      CSharp_Page_PDFDict_get(page);
+      while (host::KeepNext() != nullptr) {
+      }
+    }
+    // Save: a full rewrite and an update in turn, over the file itself.
+    const int flags = round % 2 == 0 ? 1 : 0;
+    CSharp_Document_Save__SWIG_0(doc, flags, path);
+    failures.Note(host::NoPending(), tag + ": save");
+    CSharp_Document_Close(doc);
+    host::ReleaseProxies();
+    failures.Note(host::NoPending(), tag + ": calls");
+
+    const Found found = Inspect(file);
+    failures.Note(found.clean, tag + ": the saved file reads clean");
+    failures.Note(found.pages == pages, tag + ": saved pages " + std::to_string(found.pages));
+    failures.Note(found.title == "title " + tag, tag + ": saved title '" + found.title + "'");
+  }
+  host::ReleaseProxies();
+  CSharp_delete_Library(library);
+}
+
+class Threads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Install();
+    kestrel::test::ResetHooks();
+  }
+  void TearDown() override { EXPECT_TRUE(host::NoPending()); }
+
+  testpdf::TempDir dir;
+};
+
+TEST_F(Threads, EightLibrariesEditWalkAndSaveTheirOwnDocumentsAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 8;
+  std::vector<std::string> files;
+  for (int t = 0; t < kThreads; ++t) {
+    files.push_back(dir.File("doc" + std::to_string(t) + ".pdf"));
+    testpdf::Write(files.back(), testpdf::Layout::Pages(3 + t));
+  }
+  std::vector<Failures> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] { EditRounds(files[t], t, kRounds, 3 + t, failures[t]); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_TRUE(failures[t].notes.empty()) << "thread " << t << ": " << failures[t].notes.size()
+                                           << " failures, the first: " << failures[t].notes.front();
+  }
+  EXPECT_EQ(kestrel::test::LiveDocuments(), 0);
+}
+
+// Engine calls on documents of another thread (the engine's handles are
+// process-wide, and a document is locked for each operation on it): the
+// engine error of a call, or 0.
+template <class Call>
+kestrel::ASErrorCode ErrorOf(Call&& call) {
+  try {
+    kestrel::EngineExceptionFrame frame;
+    call();
+    return 0;
+  } catch (const QM::Framework::KestrelLibraryError& e) {
+    return e.errorCode;
+  }
+}
+
+TEST_F(Threads, CopyingPagesBothWaysBetweenTwoDocumentsAtOnceNeverDeadlocks) {
+  kestrel::CLibrary library;
+  const std::string a = dir.File("a.pdf");
+  const std::string b = dir.File("b.pdf");
+  testpdf::Write(a, testpdf::Layout::Pages(2));
+  testpdf::Write(b, testpdf::Layout::Pages(3));
+  CDocument docA(Wide(a));
+  CDocument docB(Wide(b));
+  const kestrel::PDDoc pdA = docA.GetPDDoc();
+  const kestrel::PDDoc pdB = docB.GetPDDoc();
+
+  constexpr int kRounds = 150;
+  std::atomic<int> errors{0};
+  auto copy = [&](kestrel::PDDoc into, kestrel::PDDoc from) {
+    kestrel::CLibrary own;
+    for (int i = 0; i < kRounds; ++i) {
+      // The last page of one after the first of the other, then the same
+      // page replaced in place, so both locks are taken each way.
+      const kestrel::ASErrorCode code = ErrorOf([&] {
+        namespace PDModel = kestrel::engine::PDModel;
+        PDModel::InsertPages(into, 0, from, PDModel::GetNumPages(from) - 1, 1, 0, nullptr, nullptr, nullptr,
+                             nullptr);
+        PDModel::ReplacePages(into, 1, from, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
+        kestrel::engine::Cos::ObjEqual(kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(into)),
+                                       kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(from)));
+      });
+      if (code != 0) ++errors;
+    }
+  };
+  std::thread one(copy, pdA, pdB);
+  std::thread two(copy, pdB, pdA);
+  one.join();
+  two.join();
+  EXPECT_EQ(errors.load(), 0);
+  EXPECT_EQ(docA.GetNumPages(), 2 + kRounds);
+  EXPECT_EQ(docB.GetNumPages(), 3 + kRounds);
+
+  // Both documents still save whole.
+  docA.Save(1, Wide(dir.File("a2.pdf")));
+  docB.Save(1, Wide(dir.File("b2.pdf")));
+  const Found foundA = Inspect(dir.File("a2.pdf"));
+  const Found foundB = Inspect(dir.File("b2.pdf"));
+  EXPECT_TRUE(foundA.clean);
+  EXPECT_TRUE(foundB.clean);
+  EXPECT_EQ(foundA.pages, 2 + kRounds);
+  EXPECT_EQ(foundB.pages, 3 + kRounds);
+}
+
+TEST_F(Threads, ADocumentClosedOnOneThreadIsACleanErrorOnAnother) {
+  kestrel::CLibrary library;
+  const std::string file = dir.File("c.pdf");
+  testpdf::Write(file, testpdf::Layout::Pages(40));
+  namespace PDModel = kestrel::engine::PDModel;
+  namespace Cos = kestrel::engine::Cos;
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round) {
+    kestrel::PDDoc doc = nullptr;
+    ASSERT_EQ(ErrorOf([&] { doc = PDModel::OpenDocument(kestrel::EnginePathName(Wide(file)).Get(), nullptr, nullptr, 1); }), 0);
+    std::atomic<bool> started{false};
+    std::atomic<int> unexpected{0};
+    std::thread reader([&] {
+      kestrel::CLibrary own;
+      started = true;
+      // Until the document is gone: every call either works or fails as a
+      // dead handle does.
+      for (;;) {
+        const kestrel::ASErrorCode code = ErrorOf([&] {
+          const kestrel::CosObj root = Cos::DocGetRoot(PDModel::GetCosDoc(doc));
+          Cos::DictGetByText(root, "Pages");
+          for (int i = 0; i < PDModel::GetNumPages(doc); ++i) PDModel::ReleasePage(PDModel::AcquirePage(doc, i));
+        });
+        if (code == kestrel::kErrBadParameter || code == kestrel::kErrCosInvalidObject) break;
+        if (code != 0) {
+          ++unexpected;
+          break;
+        }
+      }
+    });
+    while (!started) std::this_thread::yield();
+    ASSERT_EQ(ErrorOf([&] { PDModel::CloseDocument(doc); }), 0);
+    reader.join();
+    EXPECT_EQ(unexpected.load(), 0);
+  }
+  EXPECT_EQ(kestrel::test::LiveDocuments(), 0);
+}
+
+// A handle of each kind is read on one thread while another closes it.
+struct Closable {
+  const char* kind;
+  std::function<void*()> open;
+  std::function<void(void*)> read;
+  std::function<void(void*)> close;
+};
+
+kestrel::ASInt32 EndlessZeros(char* buffer, kestrel::ASInt32 count, void*) {
+  std::fill(buffer, buffer + count, '\0');
+  return count;
+}
+
+TEST_F(Threads, AFileOrStreamClosedOnOneThreadIsACleanErrorOnAnother) {
+  kestrel::CLibrary library;
+  const std::string file = dir.File("f.pdf");
+  testpdf::Write(file, testpdf::Layout::Pages(5));
+  const kestrel::EnginePathName name(Wide(file));
+  namespace Orbi = kestrel::engine::OrbiSupport;
+  kestrel::EngineReadProcs procs;
+  procs.read = &EndlessZeros;
+  const Closable kinds[] = {
+      {"file", [&] { return static_cast<void*>(Orbi::FileOpen(nullptr, name.Get(), kestrel::kFileRead)); },
+       [](void* h) {
+         char buffer[64];
+         Orbi::FileSetPos(static_cast<kestrel::ASFile>(h), 0);
+         Orbi::FileRead(static_cast<kestrel::ASFile>(h), buffer, sizeof buffer);
+       },
+       [](void* h) { Orbi::FileClose(static_cast<kestrel::ASFile>(h)); }},
+      {"read stream", [&] { return static_cast<void*>(Orbi::NewProcReadStream(&procs, nullptr)); },
+       [](void* h) {
+         char buffer[64];
+         Orbi::ReadStreamRead(buffer, 1, sizeof buffer, static_cast<kestrel::ASStm>(h));
+       },
+       [](void* h) { Orbi::ReadStreamClose(static_cast<kestrel::ASStm>(h)); }},
+  };
+  for (const Closable& kind : kinds) {
+    SCOPED_TRACE(kind.kind);
+    for (int round = 0; round < 40; ++round) {
+      void* handle = nullptr;
+      ASSERT_EQ(ErrorOf([&] { handle = kind.open(); }), 0);
+      std::atomic<int> unexpected{0};
+      std::thread reader([&] {
+        kestrel::CLibrary own;
+        for (;;) {
+          const kestrel::ASErrorCode code = ErrorOf([&] { kind.read(handle); });
+          if (code == kestrel::kErrBadParameter) break;
+          if (code != 0) {
+            ++unexpected;
+            break;
+          }
+        }
+      });
+      std::this_thread::yield();
+      ASSERT_EQ(ErrorOf([&] { kind.close(handle); }), 0);
+      reader.join();
+      EXPECT_EQ(unexpected.load(), 0);
+    }
+  }
+  EXPECT_EQ(kestrel::test::LiveFiles(), 0);
+  EXPECT_EQ(kestrel::test::LiveReadStreams(), 0);
+}
+
+TEST_F(Threads, ObjectsUnderTheGlobalRootAreMadeAndUsedOnEveryThread) {
+  kestrel::test::Journal journal;
+  kestrel::test::g_journal = &journal;
+  {
+    kestrel::test::Node shared(QM::Framework::CGlobal(), "shared");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 50; ++i) {
+          kestrel::test::Node own(QM::Framework::CGlobal(), "own");
+          own.SetValue(t);
+          shared.Exclusive();
+          own.DisposeChildren();
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(shared.Raw().overlaps.load(), 0);
+    EXPECT_EQ(journal.disposed.size(), 8u * 50u);
+  }
+  kestrel::test::g_journal = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the exit program with its arguments; its exit status, or -1 when it
+// did not exit (a signal).
+int RunChild(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  std::string program = KESTREL_EXIT_CHILD;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = args;
+  for (std::string& arg : copies) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(Threads, AProgramEndsCleanlyWithDocumentsStillOpen) {
+  const std::string updated = dir.File("updated.pdf");
+  testpdf::Write(updated, testpdf::Layout::Pages(3));
+  const std::string before = testpdf::Read(updated);
+  EXPECT_EQ(RunChild({"update", updated}), 0);
+  // The update was appended and reads back.
+  const std::string after = testpdf::Read(updated);
+  EXPECT_GT(after.size(), before.size());
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  const Found found = Inspect(updated);
+  EXPECT_TRUE(found.clean);
+  EXPECT_EQ(found.title, "updated");
+
+  const std::string one = dir.File("one.pdf");
+  const std::string two = dir.File("two.pdf");
+  testpdf::Write(one, testpdf::Layout::Pages(1));
+  testpdf::Write(two, testpdf::Layout::Pages(2));
+  EXPECT_EQ(RunChild({"two", one, two}), 0);
+}
+
+}  // namespace
