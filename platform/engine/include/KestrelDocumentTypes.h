@@ -111,8 +111,10 @@ struct PDSaveRecord {
   CancelProc cancel = nullptr;
   void* cancelData = nullptr;
   ASUns32 reserved1[4] = {};
-  // The PDF version to write, when major is not 0 (full saves; an update
-  // records it in the catalog's /Version).
+  // The PDF version to write: major.minor, or the document's own major
+  // version with minor when major is 0 and minor is not; none when both
+  // are 0. A full save writes it in the header; an update records a higher
+  // one in the catalog's /Version, and a lower one makes it a full save.
   ASInt16 major = 0;
   ASInt16 minor = 0;
   // Nonzero: the second file identifier is computed from the content, so
