@@ -134,6 +134,8 @@ CDocument::CDocument(PDDoc doc) : CDocument(RegisterDocumentImpl(doc)) {}
 CDocument::CDocument(const boost::shared_ptr<CDocumentImpl>& impl)
     : HasImplementation(impl), Container(ContainerPart()) {}
 
+CDocument::~CDocument() { FacadeWatch::FacadeDeleted(this); }
+
 PDDoc CDocument::GetPDDoc() const { return Impl()->GetPDDoc(); }
 
 void CDocument::Close() { Impl()->OnDispose(); }

@@ -94,6 +94,29 @@ ASBool OpenAuthorizationCallback(PDDoc doc, void* record);
 class CPage;
 struct CRect;
 
+class CDocument;
+
+// Watches a facade while an operation that calls .NET runs on this thread:
+// a callback may delete the facade, and the operation then touches it no
+// more. Whatever else the operation needs afterwards it holds itself.
+class FacadeWatch {
+ public:
+  explicit FacadeWatch(CDocument& facade);
+  ~FacadeWatch();
+  FacadeWatch(const FacadeWatch&) = delete;
+  FacadeWatch& operator=(const FacadeWatch&) = delete;
+
+  // A completed save's pending versions are written; a deleted facade has
+  // none left to clear.
+  void ClearPendingVersions() const;
+  // Called by every facade's destructor.
+  static void FacadeDeleted(const CDocument* facade) noexcept;
+
+ private:
+  CDocument* facade_;
+  FacadeWatch* outer_;
+};
+
 class CDocument : public HasImplementation<CDocumentImpl>, public Container {
  public:
   // A new empty document.
@@ -114,7 +137,7 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   explicit CDocument(PDDoc doc);
   // Another handle on a known implementation.
   explicit CDocument(const boost::shared_ptr<CDocumentImpl>& impl);
-  ~CDocument() override = default;
+  ~CDocument() override;
   CDocument(const CDocument&) = default;
   CDocument& operator=(const CDocument&) = default;
 

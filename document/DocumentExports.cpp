@@ -5,6 +5,7 @@
 #include "interop/StreamFile.h"
 #include "Source/Support/Framework/Exceptions.h"
 #include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
 
 using namespace kestrel;
 using namespace kestrel::interop;
@@ -40,6 +41,8 @@ ASFile OpenStreamFile(CDotNetStreamFile* stream) {
   return file;
 }
 
+void CloseStreamFile(ASFile file) { engine::release::OrbiSupport::FileClose(file); }
+
 // Opens the document of a stream; the engine file is closed again when no
 // document takes it.
 template <class Make>
@@ -52,19 +55,18 @@ int NewStreamDocument(CDotNetStreamFile* stream, std::initializer_list<frame::Ch
     file = OpenStreamFile(stream);
   });
   if (file == nullptr) return 0;
-  bool taken = false;
-  const int result = frame::Standard(
+  // Closed again unless a document takes it. The open has reported its
+  // failure already: one of the close (an engine that a stream's callback
+  // terminated, say) adds nothing.
+  EngineGuard<ASFile> unclaimed(&CloseStreamFile, file);
+  return frame::Standard(
       {},
       [&] {
         std::unique_ptr<CDocument> document = make(file);
-        taken = true;
+        unclaimed.Dismiss();
         return document;
       },
       frame::DeliverNew{FactoryClass::Document});
-  if (!taken) {
-    frame::Standard({}, [&] { engine::OrbiSupport::FileClose(file); });
-  }
-  return result;
 }
 
 }  // namespace

@@ -55,7 +55,25 @@ void LetGoOfEngineFile(CDocumentImpl& impl) {
   engine::OrbiSupport::FileClose(file);
 }
 
+thread_local FacadeWatch* t_watches = nullptr;
+
 }  // namespace
+
+FacadeWatch::FacadeWatch(CDocument& facade) : facade_(&facade), outer_(t_watches) { t_watches = this; }
+
+FacadeWatch::~FacadeWatch() { t_watches = outer_; }
+
+void FacadeWatch::ClearPendingVersions() const {
+  if (facade_ == nullptr) return;
+  facade_->PendingMajorVersion = -1;
+  facade_->PendingMinorVersion = -1;
+}
+
+void FacadeWatch::FacadeDeleted(const CDocument* facade) noexcept {
+  for (FacadeWatch* watch = t_watches; watch != nullptr; watch = watch->outer_) {
+    if (watch->facade_ == facade) watch->facade_ = nullptr;
+  }
+}
 
 void CDocument::CompleteFontsForSave() {
   // The model knows no font of a document yet, so none needs completing.
@@ -68,6 +86,10 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
   const bool closeAfterSave = (word & kCloseAfterSave) != 0;
   const bool bit15 = (word & kBit15) != 0;
   word &= ~(kCloseAfterSave | kBit15);
+  // The monitor and the cancel procedure may close the document or delete
+  // this facade: what the save needs after the engine call is held here.
+  const WrappedSharedPtr<CDocumentImpl> impl = Impl();
+  const FacadeWatch facade(*this);
   const ASErrorCode code = CatchEngineError([&] {
     if (!(word & kSkipFonts)) CompleteFontsForSave();
     EnginePathName name(path);
@@ -75,18 +97,17 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
     Fill(request, word, bit15, *this, monitor, cancel);
     request.record.target = (word & kFull) ? name.Get() : nullptr;
     request.record.fs = engine::OrbiSupport::DefaultFileSys();
-    const PDDoc doc = GetPDDoc();
+    const PDDoc doc = impl->GetPDDoc();
     engine::PDModel::SaveDocument(doc, &request.record);
     if (!(word & kCopy)) engine::PDFEditWrite::AfterSave(doc);
-    PendingMajorVersion = -1;
-    PendingMinorVersion = -1;
-    if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
+    facade.ClearPendingVersions();
+    if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*impl.Get());
   });
   if (code != 0) RaiseDocumentError(code, path);
   // A copy leaves the document of its own file, so its name stays: saves
   // to the stored name go where the document's own saves go.
-  if ((word & kFull) && !(word & kCopy)) Impl()->fileName = boost::make_shared<UTF16String>(path);
-  if (closeAfterSave) Close();
+  if ((word & kFull) && !(word & kCopy)) impl->fileName = boost::make_shared<UTF16String>(path);
+  if (closeAfterSave) impl->OnDispose();
 }
 
 void CDocument::CheckStreamSaveFlags(std::int32_t flags) {
@@ -110,6 +131,10 @@ void CDocument::Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fi
   auto word = static_cast<std::uint32_t>(flags);
   const bool closeAfterSave = (word & kCloseAfterSave) != 0;
   const bool bit15 = (word & kBit15) != 0;
+  // As for a path save: callbacks (the stream's too) may close the
+  // document or delete this facade.
+  const WrappedSharedPtr<CDocumentImpl> impl = Impl();
+  const FacadeWatch facade(*this);
   const ASErrorCode code = CatchEngineError([&] {
     if (!(word & kSkipFonts)) CompleteFontsForSave();
     word &= ~(kCloseAfterSave | kBit15);
@@ -119,15 +144,14 @@ void CDocument::Save(std::int32_t flags, CDotNetStreamFile* stream, ASFileSys fi
     Fill(request, engineWord, bit15, *this, monitor, cancel);
     request.record.target = stream;
     request.record.fs = fileSystem;
-    const PDDoc doc = GetPDDoc();
+    const PDDoc doc = impl->GetPDDoc();
     engine::PDModel::SaveDocument(doc, &request.record);
     if (!(word & kCopy)) engine::PDFEditWrite::AfterSave(doc);
-    PendingMajorVersion = -1;
-    PendingMinorVersion = -1;
-    if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*Impl().Get());
+    facade.ClearPendingVersions();
+    if ((word & kFull) && !(word & kCopy)) LetGoOfEngineFile(*impl.Get());
   });
   if (code != 0) RaiseDocumentError(code, u"Saving to stream failed.");
-  if (closeAfterSave) Close();
+  if (closeAfterSave) impl->OnDispose();
 }
 
 void CDocument::Save(std::int32_t flags) { Save(flags, static_cast<CProgressMonitor*>(nullptr), nullptr); }

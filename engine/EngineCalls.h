@@ -22,6 +22,24 @@ namespace kestrel::engine {
 KESTREL_SLOTS(KESTREL_SLOT_CALL)
 #undef KESTREL_SLOT_CALL
 
+// The same calls for giving back what an operation holds (a read stream, a
+// file, a block, a text) when its end comes: they reach the engine also
+// after a .NET callback terminated the library under the operation, since
+// the engine keeps the thread's block after a shutdown. Only for releases.
+namespace release {
+#define KESTREL_SLOT_RELEASE(table, offset, name, result, params)                                      \
+  namespace table {                                                                                    \
+  template <class... Args>                                                                             \
+  inline result name(Args&&... args) {                                                                 \
+    auto* fn = reinterpret_cast<slot_types::table::name*>(                                             \
+        const_cast<void*>(GetEngineTablesForRelease().Table(TableId::table)[offset / 4]));             \
+    return fn(std::forward<Args>(args)...);                                                            \
+  }                                                                                                    \
+  }
+KESTREL_SLOTS(KESTREL_SLOT_RELEASE)
+#undef KESTREL_SLOT_RELEASE
+}  // namespace release
+
 // Calls a slot of a given table pointer, for tables not in the record.
 template <class Fn, class... Args>
 inline auto CallSlot(EngineTable table, unsigned offset, Args&&... args) {

@@ -47,7 +47,7 @@ class EngineMemoryGuard : public EngineGuard<void*> {
   char* Bytes() const { return static_cast<char*>(Get()); }
 
  private:
-  static void FreeBlock(void* block) { engine::OrbiSupport::Free(block); }
+  static void FreeBlock(void* block) { engine::release::OrbiSupport::Free(block); }
 };
 
 }  // namespace kestrel

@@ -16,7 +16,7 @@ EnginePathName::EnginePathName(const std::u16string& fileName) {
 EnginePathName::~EnginePathName() {
   if (path_ == nullptr) return;
   try {
-    engine::OrbiSupport::ReleasePathName(nullptr, path_);
+    engine::release::OrbiSupport::ReleasePathName(nullptr, path_);
   } catch (...) {
     // Nothing sensible to do about a failed release in a destructor.
   }

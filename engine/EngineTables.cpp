@@ -19,6 +19,12 @@ thread_local signed char t_engineStarted = -1;
 // The record in the engine's thread block while the flag is 1, so that the
 // lookup of every engine call is a plain thread-local read.
 thread_local EngineTables* t_tables = nullptr;
+// Counts the starts and stops of the calling thread's engine, so that a
+// frame can tell whether the engine it was pushed on still runs.
+thread_local unsigned t_session = 0;
+// The record of an engine shut down on this thread (not one that failed to
+// start), whose releases still reach it.
+thread_local EngineTables* t_shutDownTables = nullptr;
 
 // Where the engine keeps each thread's block; written by the engine.
 ASUns32 g_tlsIndex = win::TLS_OUT_OF_INDEXES;
@@ -53,6 +59,8 @@ constexpr const char* kExtensionNames[] = {
 };
 
 void SetStarted(bool started) {
+  ++t_session;
+  t_shutDownTables = nullptr;
   t_engineStarted = started ? 1 : 0;
   t_tables = started ? static_cast<EngineTables*>(win::TlsGetValue(g_tlsIndex)) : nullptr;
   if (t_tables == nullptr) t_engineStarted = 0;
@@ -64,8 +72,16 @@ EngineTables::Entry& EntryOf(EngineTables& tables, TableId id) { return tables.e
 
 bool EngineStarted() { return t_engineStarted == 1 && t_tables != nullptr; }
 
+unsigned EngineSession() { return EngineStarted() ? t_session : 0; }
+
 EngineTables& GetEngineTables() {
   if (t_engineStarted == 1 && t_tables != nullptr) return *t_tables;
+  throw std::runtime_error(kNotInitializedMessage);
+}
+
+EngineTables& GetEngineTablesForRelease() {
+  if (t_engineStarted == 1 && t_tables != nullptr) return *t_tables;
+  if (t_engineStarted == 0 && t_shutDownTables != nullptr) return *t_shutDownTables;
   throw std::runtime_error(kNotInitializedMessage);
 }
 
@@ -182,8 +198,10 @@ ASErrorCode StartEngine(const KestrelInitRecord& record) {
 }
 
 void TerminateEngine() {
+  EngineTables* tables = t_tables;
   engine::KestrelLibrary::Shutdown();
   SetStarted(false);
+  t_shutDownTables = tables;
 }
 
 EngineTable GetExtensionTable(ExtensionId id) {
@@ -200,12 +218,21 @@ void ThrowEngineError() {
   throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", u"", u"");
 }
 
-EngineExceptionFrame::EngineExceptionFrame() : armed_(CLibrary::Initialized()) {
-  if (armed_) engine::Core::PushExceptionFrame(0, &ThrowEngineError);
+EngineExceptionFrame::EngineExceptionFrame() : session_(CLibrary::Initialized() ? EngineSession() : 0) {
+  if (session_ != 0) engine::Core::PushExceptionFrame(0, &ThrowEngineError);
 }
 
-EngineExceptionFrame::~EngineExceptionFrame() {
-  if (armed_) engine::Core::PopExceptionFrame();
+EngineExceptionFrame::~EngineExceptionFrame() { PopEngineFrameOf(session_); }
+
+void PopEngineFrameOf(unsigned session) noexcept {
+  // A callback may have terminated the library meanwhile: its frames went
+  // with that engine, and a later start has frames of its own.
+  if (session == 0 || EngineSession() != session) return;
+  try {
+    engine::Core::PopExceptionFrame();
+  } catch (...) {
+    // Popping a frame the running engine holds does not fail.
+  }
 }
 
 }  // namespace kestrel

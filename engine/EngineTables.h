@@ -27,8 +27,22 @@ inline constexpr char kNotInitializedMessage[] = "The Kestrel Library is not ini
 // kNotInitializedMessage unless this thread started the engine.
 EngineTables& GetEngineTables();
 
+// The calling thread's record also after its engine was shut down (the
+// engine keeps the thread's block): for releases only, see
+// engine::release. Throws the not-initialised error on a thread that never
+// started the engine.
+EngineTables& GetEngineTablesForRelease();
+
 // Whether GetEngineTables would succeed on this thread.
 bool EngineStarted();
+
+// Names the calling thread's running engine: a number that changes with
+// every start and stop; 0 while none runs.
+unsigned EngineSession();
+
+// Pops the innermost engine frame when the engine of the session it was
+// pushed in still runs; never throws. For the guards of engine frames.
+void PopEngineFrameOf(unsigned session) noexcept;
 
 // Starts the engine on the calling thread and fetches its tables. Returns 0,
 // KestrelInit's error code, or 1 when the thread block or a table cannot be
@@ -51,7 +65,9 @@ EngineTable GetExtensionTable(ExtensionId id);
 [[noreturn]] void ThrowEngineError();
 
 // Opens an engine exception frame for its lifetime when the thread's
-// library is initialised.
+// library is initialised. A call into .NET made inside it may terminate the
+// library: the frame is then gone with the engine, and the destructor pops
+// nothing (and never throws).
 class EngineExceptionFrame {
  public:
   EngineExceptionFrame();
@@ -60,7 +76,7 @@ class EngineExceptionFrame {
   EngineExceptionFrame& operator=(const EngineExceptionFrame&) = delete;
 
  private:
-  bool armed_;
+  unsigned session_;  // 0: no frame was pushed
 };
 
 }  // namespace kestrel

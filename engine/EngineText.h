@@ -12,7 +12,7 @@ class EngineText {
  public:
   // A new, empty text object.
   EngineText();
-  // A new text object with the text up to its first NUL.
+  // A new text object with all of the text, NULs included.
   explicit EngineText(const std::u16string& text);
   // Takes over a handle as it is; null holds nothing.
   explicit EngineText(ASText handle) : text_(handle) {}
@@ -23,10 +23,11 @@ class EngineText {
   ~EngineText();
 
   ASText Get() const { return text_; }
-  // The text up to its first NUL; empty when nothing is held.
+  // All of the text, NULs included; empty when nothing is held.
   std::u16string GetWString() const;
 
  private:
+  static ASText FromUnits(const std::u16string& text);
   ASText text_ = nullptr;
 };
 

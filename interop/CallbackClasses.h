@@ -1,6 +1,26 @@
 // Callback classes: small interfaces whose operations long operations call,
 // each with a harmless default. .NET implements them through director
 // classes that call one .NET delegate per operation.
+//
+// The rule for every member that calls into .NET (a director's delegate, a
+// monitor, a cancel or report procedure, an enumeration procedure, a .NET
+// stream or nozzle): the delegate may do anything the exports allow. It may
+// delete the object it was called for, close its document, terminate the
+// library, throw, or fail (answer null where a vector is due). So the
+// caller
+//   - holds, before the call, strong references to all it needs after it
+//     (the implementation link, not the public object: see
+//     CPDFObject::EnumPDFObjects and CDocument::Save), and copies what it
+//     reads from a public object into locals;
+//   - touches no member of a public object after the call (a facade that
+//     must be written afterwards is watched, as FacadeWatch does);
+//   - lets a library torn down during the call end in one clean error: the
+//     engine frames pop only on the engine they were pushed on, releases go
+//     through engine::release, and the next engine call reports the
+//     not-initialised error;
+//   - reports a delegate's failure through interop::FailDelegate, which ends
+//     the export with that one exception and hands nothing over.
+// The callbacks of later areas (word, render, print procedures) follow it.
 #pragma once
 
 #include <cstdint>

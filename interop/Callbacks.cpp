@@ -1,5 +1,7 @@
 #include "interop/Callbacks.h"
 
+#include <memory>
+
 #include "interop/Strings.h"
 #include "win/OleStrings.h"
 #include "win/System.h"
@@ -15,6 +17,11 @@ struct Registry {
   StringCallback string = nullptr;
   WStringCallback wstring = nullptr;
 } g_registry;
+
+struct BstrFree {
+  void operator()(char16_t* text) const { win::SysFreeString(text); }
+};
+using OwnedBstr = std::unique_ptr<char16_t, BstrFree>;
 
 void Unregistered(const char* what) {
   std::string text = "Kestrel: no ";
@@ -47,11 +54,33 @@ void RaiseLibraryException(const char* text, std::int32_t code, const std::u16st
     Unregistered("library exception");
     return;
   }
-  win::BSTR titleBstr = WStringToBstr(title);
-  win::BSTR infoBstr = WStringToBstr(info);
-  g_registry.library(text, code, titleBstr, infoBstr);
-  if (titleBstr != nullptr) win::SysFreeString(titleBstr);
-  if (infoBstr != nullptr) win::SysFreeString(infoBstr);
+  // Held so that a failure of the second conversion frees the first.
+  const OwnedBstr titleBstr(WStringToBstr(title));
+  const OwnedBstr infoBstr(WStringToBstr(info));
+  g_registry.library(text, code, titleBstr.get(), infoBstr.get());
+}
+
+namespace {
+thread_local DelegateFailures* t_failures = nullptr;
+}  // namespace
+
+DelegateFailures::DelegateFailures() noexcept : outer_(t_failures) { t_failures = this; }
+
+DelegateFailures::~DelegateFailures() { t_failures = outer_; }
+
+void DelegateFailures::Report() const { RaiseArgumentException(code_, message_.c_str(), nullptr); }
+
+void FailDelegate(ArgumentExceptionCode code, const char* message) {
+  if (DelegateFailures* failures = t_failures) {
+    if (!failures->failed_) {
+      failures->failed_ = true;
+      failures->code_ = code;
+      failures->message_ = message;
+    }
+  } else {
+    RaiseArgumentException(code, message, nullptr);
+  }
+  throw DelegateFailure(code, message);
 }
 
 void* MakeNarrowStringResult(const std::string& text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "win/Types.h"
@@ -45,5 +46,40 @@ void RaiseLibraryException(const char* text, std::int32_t code, const std::u16st
                            const std::u16string& info);
 // A narrow string result as .NET's string; null when no callback is registered.
 void* MakeNarrowStringResult(const std::string& text);
+
+// A delegate that fails (answers null where a vector is due) ends the
+// library call that reached it. FailDelegate records the failure for the
+// export running on this thread and throws DelegateFailure; whatever the
+// throw becomes on its way out (a file procedure's error code, the engine
+// error that follows) gives way to it: the export reports the delegate's
+// failure alone, hands nothing over and returns its default. Outside any
+// export the failure is raised at once before the throw.
+class DelegateFailure : public std::runtime_error {
+ public:
+  DelegateFailure(ArgumentExceptionCode code, const char* message) : std::runtime_error(message), code(code) {}
+  ArgumentExceptionCode code;
+};
+[[noreturn]] void FailDelegate(ArgumentExceptionCode code, const char* message);
+
+// The record of one export's delegate failures, opened by the export frame
+// for the export's length (nested exports have their own).
+class DelegateFailures {
+ public:
+  DelegateFailures() noexcept;
+  ~DelegateFailures();
+  DelegateFailures(const DelegateFailures&) = delete;
+  DelegateFailures& operator=(const DelegateFailures&) = delete;
+
+  bool Any() const { return failed_; }
+  // Raises the first failure as the export's one pending exception.
+  void Report() const;
+
+ private:
+  friend void FailDelegate(ArgumentExceptionCode, const char*);
+  DelegateFailures* outer_;
+  bool failed_ = false;
+  ArgumentExceptionCode code_ = ArgumentExceptionCode::Argument;
+  std::string message_;
+};
 
 }  // namespace kestrel::interop

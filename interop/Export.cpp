@@ -39,6 +39,8 @@ void SetPendingLibraryException(const QM::Framework::KestrelLibraryError& error)
 void ReportUnexpected() noexcept {
   try {
     throw;
+  } catch (const std::bad_alloc& e) {
+    RaiseException(ExceptionCode::OutOfMemory, e.what());
   } catch (const std::exception& e) {
     RaiseException(ExceptionCode::Application, e.what());
   } catch (...) {

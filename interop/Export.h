@@ -11,6 +11,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -88,6 +89,8 @@ bool WithHandlers(F&& f) {
     RaiseException(ExceptionCode::IndexOutOfRange, e.what());
   } catch (const std::runtime_error& e) {
     RaiseException(ExceptionCode::Application, e.what());
+  } catch (const std::bad_alloc& e) {
+    RaiseException(ExceptionCode::OutOfMemory, e.what());
   } catch (const std::exception& e) {
     RaiseException(ExceptionCode::Application, e.what());
   }
@@ -140,49 +143,66 @@ struct NoConversion {
 
 enum class Variant { Standard, FramedNoHandlers, Library, Plain, Vector };
 
+// Thrown past the handlers when a delegate failed during the body; not a
+// standard exception, so no handler takes it.
+struct DelegateFailed {};
+
+struct NoResult {};
+template <class T>
+using NonVoid = std::conditional_t<std::is_void_v<T>, NoResult, T>;
+
+template <class T, class Convert>
+struct ResultOf {
+  using type = std::decay_t<std::invoke_result_t<Convert&, T>>;
+};
+template <class Convert>
+struct ResultOf<void, Convert> {
+  using type = void;
+};
+
+template <class R>
+R Default() {
+  if constexpr (!std::is_void_v<R>) return R{};
+}
+
+template <class Body, class T>
+void Invoke(Body& body, std::optional<T>& result) {
+  if constexpr (std::is_same_v<T, NoResult>) {
+    body();
+  } else {
+    result.emplace(body());
+  }
+}
+
 // Runs the checks, then the body (inside an engine frame for the framed
 // variants) under the variant's handlers, then converts the result outside
-// the frame. On any failure the result is the default one.
+// the frame. On any failure the result is the default one. A delegate that
+// failed during the body ends the export with its own exception alone,
+// whatever else its failure caused on the way out.
 template <Variant V, class Body, class Convert = NoConversion>
 auto Run(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {}) noexcept {
   using T = std::invoke_result_t<Body&>;
-  if constexpr (std::is_void_v<T>) {
-    try {
-      if (!PassChecks(checks)) return;
-      auto call = [&] {
+  using R = typename ResultOf<T, Convert>::type;
+  std::optional<NonVoid<T>> result;
+  try {
+    if (!PassChecks(checks)) return Default<R>();
+    const DelegateFailures failures;
+    auto call = [&] {
+      try {
         if constexpr (V == Variant::Standard || V == Variant::FramedNoHandlers) {
           EngineExceptionFrame engineFrame;
-          body();
+          Invoke(body, result);
         } else {
-          body();
+          Invoke(body, result);
         }
-      };
-      if constexpr (V == Variant::Standard) {
-        WithStandardHandlers(call);
-      } else if constexpr (V == Variant::Library) {
-        WithLibraryHandlers(call);
-      } else if constexpr (V == Variant::Vector) {
-        WithVectorHandlers(call);
-      } else {
-        WithoutHandlers(call);
+      } catch (...) {
+        if (failures.Any()) throw DelegateFailed{};
+        throw;
       }
-    } catch (...) {
-      ReportUnexpected();
-    }
-  } else {
-    using R = std::decay_t<std::invoke_result_t<Convert&, T>>;
+      if (failures.Any()) throw DelegateFailed{};
+    };
+    bool ok;
     try {
-      if (!PassChecks(checks)) return R{};
-      std::optional<T> result;
-      auto call = [&] {
-        if constexpr (V == Variant::Standard || V == Variant::FramedNoHandlers) {
-          EngineExceptionFrame engineFrame;
-          result.emplace(body());
-        } else {
-          result.emplace(body());
-        }
-      };
-      bool ok;
       if constexpr (V == Variant::Standard) {
         ok = WithStandardHandlers(call);
       } else if constexpr (V == Variant::Library) {
@@ -192,12 +212,19 @@ auto Run(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {
       } else {
         ok = WithoutHandlers(call);
       }
-      if (!ok) return R{};
-      return R(convert(std::move(*result)));
-    } catch (...) {
-      ReportUnexpected();
-      return R{};
+    } catch (const DelegateFailed&) {
+      failures.Report();
+      return Default<R>();
     }
+    if (!ok) return Default<R>();
+    if constexpr (std::is_void_v<T>) {
+      return;
+    } else {
+      return R(convert(std::move(*result)));
+    }
+  } catch (...) {
+    ReportUnexpected();
+    return Default<R>();
   }
 }
 

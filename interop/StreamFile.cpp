@@ -15,13 +15,10 @@ namespace {
 
 constexpr char kNullVector[] = "Unexpected null return for type std::vector<unsigned char >";
 
-// A delegate's vector, copied; null raises the pending argument-null
-// exception and reads as no bytes.
+// A delegate's vector, copied. Null is the delegate's failure: it ends the
+// call that asked, with the argument-null exception as its only one.
 ByteVector CopyResult(const ByteVector* result) {
-  if (result == nullptr) {
-    interop::RaiseArgumentException(interop::ArgumentExceptionCode::ArgumentNull, kNullVector, nullptr);
-    return {};
-  }
+  if (result == nullptr) interop::FailDelegate(interop::ArgumentExceptionCode::ArgumentNull, kNullVector);
   return *result;
 }
 

@@ -90,8 +90,8 @@ void CNameTree::Remove(CPDFString key) const {
 }
 
 void CNameTree::EnumEntries(CPDFObjectEnumProc& proc) const {
-  const auto impl = Impl();
-  const PDFObjectEnumData data(&proc, &impl->GetParentContainer());
+  const auto impl = Impl();  // held for the walk: the procedure may delete this handle
+  const PDFObjectEnumData data(&proc, &impl->GetParentContainer(), impl.Get().get());
   engine::PDModel::NameTreeEnum(impl->tree, &PDFObjectEnumCallback, const_cast<PDFObjectEnumData*>(&data));
 }
 

@@ -25,15 +25,14 @@ void PopEngineExceptionFrame() { engine::Core::PopExceptionFrame(); }
 
 ASErrorCode CurrentEngineError() { return engine::Core::GetErrorCode(); }
 
-ObjectModelEngineFrame::ObjectModelEngineFrame() { PushEngineExceptionFrame(); }
-
-ObjectModelEngineFrame::~ObjectModelEngineFrame() {
-  try {
-    PopEngineExceptionFrame();
-  } catch (...) {
-    // Popping a frame the engine holds cannot fail; nothing to report here.
-  }
+ObjectModelEngineFrame::ObjectModelEngineFrame() {
+  PushEngineExceptionFrame();
+  session_ = EngineSession();
 }
+
+// Like the export frame's: nothing is popped once the engine it was pushed
+// on has stopped.
+ObjectModelEngineFrame::~ObjectModelEngineFrame() { PopEngineFrameOf(session_); }
 
 // ---- CPDFObjectImpl ----
 

@@ -43,6 +43,9 @@ class ObjectModelEngineFrame {
   ~ObjectModelEngineFrame();
   ObjectModelEngineFrame(const ObjectModelEngineFrame&) = delete;
   ObjectModelEngineFrame& operator=(const ObjectModelEngineFrame&) = delete;
+
+ private:
+  unsigned session_ = 0;
 };
 void PushEngineExceptionFrame();
 void PopEngineExceptionFrame();
@@ -145,11 +148,16 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
 // The client record of an engine walk: each entry is handed to proc as
 // temporary wrappers made under container.
 struct PDFObjectEnumData {
-  PDFObjectEnumData(CPDFObjectEnumProc* proc, const Container* container) : proc(proc), container(container) {}
+  PDFObjectEnumData(CPDFObjectEnumProc* proc, const Container* container, Disposable* walked = nullptr)
+      : proc(proc), container(container), walked(walked) {}
   ASBool Invoke(CosObj key, CosObj value) const;
 
   CPDFObjectEnumProc* proc;
   const Container* container;
+  // The implementation of what is walked, which the walk holds: once a
+  // procedure has closed its document, the next entry ends the walk with
+  // the disposal error rather than handing out entries of nothing.
+  Disposable* walked;
 };
 
 // The engine callback of every walk over PDF objects; data is a

@@ -7,6 +7,7 @@
 namespace kestrel {
 
 ASBool PDFObjectEnumData::Invoke(CosObj key, CosObj value) const {
+  if (walked != nullptr) walked->CheckValid();
   std::unique_ptr<CPDFObject> keyObject(CreatePDFObject(container, key));
   std::unique_ptr<CPDFObject> valueObject(CreatePDFObject(container, value));
   const std::uint16_t result = proc->Call(keyObject.get(), valueObject.get());
@@ -20,8 +21,12 @@ ASBool PDFObjectEnumCallback(CosObj key, CosObj value, void* data) {
 }
 
 std::uint16_t CPDFObject::EnumPDFObjects(CPDFObjectEnumProc& proc) const {
-  const PDFObjectEnumData data(&proc, &GetParentContainer());
-  return engine::Cos::ObjEnum(GetCosObj(), &PDFObjectEnumCallback, const_cast<PDFObjectEnumData*>(&data));
+  // The procedure may delete this wrapper (and with it the last handle on
+  // the implementation): the walk holds the implementation itself and
+  // touches nothing of this wrapper once it has begun.
+  const auto impl = Impl();
+  const PDFObjectEnumData data(&proc, &impl->GetParentContainer(), impl.Get().get());
+  return engine::Cos::ObjEnum(impl->cosObj, &PDFObjectEnumCallback, const_cast<PDFObjectEnumData*>(&data));
 }
 
 }  // namespace kestrel

@@ -39,7 +39,7 @@ ASInt32 InputNozzleReadProc(char* buffer, ASInt32 count, void* data) {
 
 void InputNozzleReleaseProc(void* data) { delete static_cast<NozzleCell*>(data); }
 
-void CloseEngineStream(ASStm stream) { engine::OrbiSupport::ReadStreamClose(stream); }
+void CloseEngineStream(ASStm stream) { engine::release::OrbiSupport::ReadStreamClose(stream); }
 
 // An engine read stream over the nozzle, closed when the operation ends on
 // any path (which frees the cell).

@@ -25,7 +25,12 @@ Hooks& GetHooks() { return Lasting<Hooks>(); }
 
 namespace slots::KestrelLibrary {
 
-void Shutdown() { Thread().started = false; }
+// The thread's error frames end with its engine: a frame its host pushed
+// before the shutdown is never popped.
+void Shutdown() {
+  Thread().started = false;
+  Thread().depth = 0;
+}
 
 }  // namespace slots::KestrelLibrary
 

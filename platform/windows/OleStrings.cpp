@@ -10,6 +10,9 @@ namespace win {
 namespace {
 
 std::atomic<long> g_liveBstrs{0};
+// Test control: allocations on this thread that succeed before one fails;
+// negative when none is to fail.
+thread_local long t_bstrsBeforeFailure = -1;
 
 using Prefix = std::uint32_t;
 
@@ -18,6 +21,7 @@ Prefix* Header(BSTR s) { return reinterpret_cast<Prefix*>(reinterpret_cast<char*
 }  // namespace
 
 BSTR SysAllocStringLen(const WCHAR* src, UINT len) {
+  if (t_bstrsBeforeFailure >= 0 && t_bstrsBeforeFailure-- == 0) return nullptr;
   // The byte length must fit the 32-bit prefix.
   if (len > (UINT32_MAX - sizeof(Prefix) - sizeof(WCHAR)) / sizeof(WCHAR)) return nullptr;
   const std::size_t bytes = static_cast<std::size_t>(len) * sizeof(WCHAR);
@@ -54,6 +58,7 @@ void SysFreeString(BSTR s) {
 
 namespace test {
 long LiveBstrCount() { return g_liveBstrs.load(std::memory_order_relaxed); }
+void FailBstrAllocationAfter(long successes) { t_bstrsBeforeFailure = successes; }
 }  // namespace test
 
 }  // namespace win

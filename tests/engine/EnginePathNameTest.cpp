@@ -40,6 +40,10 @@ TEST_F(PathNames, RoundTripAndRelease) {
       {u"/tmp/doc.pdf", u"/tmp/doc.pdf"},
       {u"/tmp/\u00FCber/\u4E2D\U0001F600.pdf", u"/tmp/\u00FCber/\u4E2D\U0001F600.pdf"},
       {u"dir\\sub\\file.pdf", u"dir/sub/file.pdf"},  // either separator
+      // A lone surrogate, inside or last, becomes U+FFFD, as in log file names.
+      {u"/tmp/a\xD800" u"b.pdf", u"/tmp/a\uFFFDb.pdf"},
+      {u"/tmp/end\xDC00", u"/tmp/end\uFFFD"},
+      {u"/tmp/end\xD800", u"/tmp/end\uFFFD"},
   };
   for (const auto& c : cases) {
     EnginePathName path(c.name);

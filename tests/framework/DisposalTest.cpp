@@ -186,6 +186,30 @@ TEST_F(Disposal, WorkForAnEndedThreadIsCarriedOutOrReleased) {
   EXPECT_EQ(journal.deleted.size(), 2u);
 }
 
+TEST_F(Disposal, WorkQueuedAsItsThreadEndsIsNeverLeftBehind) {
+  // Another thread asks for a disposal while the owner ends: the owner
+  // carries it out, or the request is released; it never stays queued.
+  constexpr int kRounds = 200;
+  for (int round = 0; round < kRounds; ++round) {
+    std::unique_ptr<Node> node;
+    boost::shared_ptr<QM::Framework::DisposalManager> manager;
+    std::atomic<bool> made{false};
+    std::thread owner([&] {
+      Root threadRoot;
+      node = std::make_unique<Node>(threadRoot, "n");
+      manager = node->Raw().GetOwningManager();
+      made = true;
+    });
+    while (!made) std::this_thread::yield();
+    node->DisposeChildren();  // races with the owner's end
+    owner.join();
+    EXPECT_EQ(manager->PendingCallCount(), 0u) << round;
+    node.reset();
+    manager.reset();
+  }
+  EXPECT_EQ(journal.deleted.size(), static_cast<std::size_t>(kRounds));
+}
+
 TEST_F(Disposal, ObjectIdsCountPerThread) {
   Node a(root, "a");
   Node b(root, "b");

@@ -323,6 +323,26 @@ TEST_F(LogTest, FileNamesOutsideTheAnsiCodePage) {
   EXPECT_EQ(ReadFile(dir_ / u8"caf\u00e9.log"), "narrow\n");
 }
 
+TEST_F(LogTest, LoneSurrogatesInFileNamesBecomeReplacementCharacters) {
+  struct Case {
+    std::u16string name;
+    const char8_t* file;
+  };
+  const Case cases[] = {
+      {u"a\xD800" u"b.log", u8"a\uFFFDb.log"},  // a high one inside
+      {u"c\xDC00.log", u8"c\uFFFD.log"},            // a low one alone
+      {u"end.log\xD800", u8"end.log\uFFFD"},        // a high one last
+      {u"pair\xD83D\xDE00.log", u8"pair\U0001F600.log"},  // a pair stays one character
+  };
+  for (const Case& c : cases) {
+    {
+      CFileAppender appender(400, Wide(dir_) + u"/" + c.name, u"%m");
+      appender.Append(400, u"kept");
+    }
+    EXPECT_EQ(ReadFile(dir_ / c.file), "kept\n") << reinterpret_cast<const char*>(c.file);
+  }
+}
+
 TEST_F(LogTest, UnopenableFileDropsItsRecordsAndSaysSoOnce) {
   win::test::CaptureDebugOutput(true);
   const std::u16string missing = Wide(dir_ / "missing" / "x.log");

@@ -9,6 +9,7 @@
 #include "interop/CallbackClasses.h"
 #include "document/DocumentExports.h"
 #include "engine/EngineCalls.h"
+#include "engine/EngineText.h"
 #include "interop/CallbackExports.h"
 #include "interop/LibraryExports.h"
 #include "objects/PDFContainerExports.h"
@@ -100,6 +101,24 @@ TEST_F(Callbacks, EngineReportsReachAReportDirector) {
   EXPECT_EQ(calls[0], std::make_pair(-2, std::u16string(u"Font missing \u4E2D|Helvetica")));
   EXPECT_EQ(calls[1], std::make_pair(3, std::u16string(u"Out of memory.|")));
   EXPECT_EQ(kestrel::test::LiveCabinets(), cabinets);  // the details were destroyed
+}
+
+TEST_F(Callbacks, EngineTextsReachDelegatesWhole) {
+  CSharp_new_Library__SWIG_0();
+  host::Expect<kestrel::CLibrary>(FactoryClass::Library);
+  CSharp_new_ProgressMonitor();
+  auto* monitor = host::Expect<kestrel::CProgressMonitor>(FactoryClass::ProgressMonitor);
+  std::vector<std::u16string> texts;
+  Delegate<void(win::BSTR)> setText([&](win::BSTR text) { texts.push_back(FromBstr(text)); });
+  CSharp_ProgressMonitor_director_connect(monitor, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, setText);
+  const auto record = kestrel::CProgressMonitor::MakeEngineMonitor(monitor);
+  const std::u16string text(u"page\0 2", 7);
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::EngineText engineText(text);
+    record->setText(engineText.Get(), record.get());
+  }
+  EXPECT_EQ(texts, std::vector<std::u16string>{text});
 }
 
 TEST_F(Callbacks, SingleCallDirectors) {

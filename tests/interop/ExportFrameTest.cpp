@@ -8,6 +8,7 @@
 #include "KestrelTestHooks.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
+#include "interop/Callbacks.h"
 #include "interop/Export.h"
 #include "interop/Handover.h"
 #include "interop/RegistrationExports.h"
@@ -28,7 +29,7 @@ struct CWidget {
 };
 
 enum class Throw { None, InvalidArgument, DomainError, Overflow, OutOfRange, LengthError, Runtime, Logic, Library,
-                   PageIndex, NotStandard, Engine };
+                   PageIndex, NotStandard, Engine, BadAlloc };
 
 void ThrowAs(Throw kind) {
   switch (kind) {
@@ -43,6 +44,7 @@ void ThrowAs(Throw kind) {
     case Throw::Library: throw QM::Framework::KestrelLibraryError(-7, u"Title \u20AC", u"extra \u4E2D", u"fallback");
     case Throw::PageIndex: throw QM::Framework::PageIndexRangeError("page 9");
     case Throw::NotStandard: throw 42;
+    case Throw::BadAlloc: throw std::bad_alloc();
     case Throw::Engine: kestrel::engine::Core::RaiseError(kestrel::kErrNoMemory);
   }
 }
@@ -81,6 +83,29 @@ KESTREL_EXPORT void Test_ThrowVector(int which) {
   frame::Vector({}, [&] {
     if (which == 0) throw std::out_of_range("index");
     throw std::invalid_argument("invalid range");
+  });
+}
+
+// A body during which a delegate failed: what the failure caused on the way
+// out (a swallowed throw, another error, a normal return) gives way to it.
+// A nested export's failure is its own.
+KESTREL_EXPORT int Test_DelegateFails(int then) {
+  return frame::Standard({}, [&] {
+    try {
+      kestrel::interop::FailDelegate(kestrel::interop::ArgumentExceptionCode::ArgumentNull, "delegate gave null");
+    } catch (const kestrel::interop::DelegateFailure&) {
+      // As a file procedure swallows it into an error code.
+    }
+    if (then == 1) throw std::runtime_error("The file is not a PDF document");
+    if (then == 2) ThrowAs(Throw::Engine);
+    return 7;
+  });
+}
+
+KESTREL_EXPORT int Test_NestedDelegateFails() {
+  return frame::Standard({}, [] {
+    Test_DelegateFails(0);
+    return 5;
   });
 }
 
@@ -210,6 +235,7 @@ TEST_F(ExportFrame, ExceptionsReachTheirCallbacksInOrder) {
       {Throw::Logic, Kind::Application, "illogical"},
       {Throw::PageIndex, Kind::Application, "page 9"},
       {Throw::NotStandard, Kind::Application, "Unknown exception"},
+      {Throw::BadAlloc, Kind::OutOfMemory, "std::bad_alloc"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -227,6 +253,36 @@ TEST_F(ExportFrame, ExceptionsReachTheirCallbacksInOrder) {
   EXPECT_EQ(p.title, u"Title \u20AC");
   EXPECT_EQ(p.info, u"extra \u4E2D");
   EXPECT_EQ(win::test::LiveBstrCount(), bstrs);  // both BSTRs were freed
+
+  // The second BSTR cannot be made: the first is freed, and .NET hears of
+  // the shortage alone.
+  win::test::FailBstrAllocationAfter(1);
+  EXPECT_EQ(Test_Throw(static_cast<int>(Throw::Library)), 0);
+  win::test::FailBstrAllocationAfter(-1);
+  host::ExpectPending(Kind::OutOfMemory, "std::bad_alloc");
+  EXPECT_EQ(win::test::LiveBstrCount(), bstrs);
+  // So does a result that cannot be made.
+  CWidget widget;
+  win::test::FailBstrAllocationAfter(0);
+  EXPECT_EQ(Test_Widget_Name_get(&widget), nullptr);
+  win::test::FailBstrAllocationAfter(-1);
+  host::ExpectPending(Kind::OutOfMemory, "std::bad_alloc");
+}
+
+TEST_F(ExportFrame, AFailedDelegateEndsTheExportWithItsExceptionAlone) {
+  kestrel::CLibrary library;
+  for (const int then : {0, 1, 2}) {
+    SCOPED_TRACE(then);
+    EXPECT_EQ(Test_DelegateFails(then), 0);
+    host::ExpectPending(Kind::ArgumentNull, "delegate gave null");
+  }
+  // A nested export reports its own; the outer one goes on.
+  EXPECT_EQ(Test_NestedDelegateFails(), 5);
+  host::ExpectPending(Kind::ArgumentNull, "delegate gave null");
+  // Outside any export the failure is raised at once.
+  EXPECT_THROW(kestrel::interop::FailDelegate(kestrel::interop::ArgumentExceptionCode::ArgumentNull, "alone"),
+               kestrel::interop::DelegateFailure);
+  host::ExpectPending(Kind::ArgumentNull, "alone");
 }
 
 TEST_F(ExportFrame, EngineErrorBecomesTheLibraryException) {
@@ -247,6 +303,8 @@ TEST_F(ExportFrame, VariantsHandleTheirOwnShare) {
   // Plain exports have no handlers of their own, but nothing escapes them.
   EXPECT_EQ(Test_ThrowPlain(static_cast<int>(Throw::Runtime)), 0);
   host::ExpectPending(Kind::Application, "went wrong");
+  EXPECT_EQ(Test_ThrowPlain(static_cast<int>(Throw::BadAlloc)), 0);
+  host::ExpectPending(Kind::OutOfMemory, "std::bad_alloc");
   Test_ThrowVector(0);
   EXPECT_TRUE(host::ExpectPending(Kind::ArgumentOutOfRange, "", std::optional<std::string>("index")).nullMessage);
   Test_ThrowVector(1);

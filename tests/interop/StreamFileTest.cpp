@@ -250,9 +250,8 @@ TEST_F(StreamFiles, StreamFileExports) {
   auto* stream = CSharp_new_CDotNetStreamFile();
   host::Delegate<Bytes*(std::int32_t)> none([](std::int32_t) -> Bytes* { return nullptr; });
   CSharp_CDotNetStreamFile_director_connect(stream, none, nullptr, nullptr, nullptr, nullptr, nullptr);
-  got = CSharp_CDotNetStreamFile_read(stream, 3);
-  EXPECT_TRUE(got->empty());
-  delete got;
+  // The delegate's failure ends the call: no vector comes back with it.
+  EXPECT_EQ(CSharp_CDotNetStreamFile_read(stream, 3), nullptr);
   host::ExpectPending(Kind::ArgumentNull, "Unexpected null return for type std::vector<unsigned char >");
   CSharp_delete_CDotNetStreamFile(stream);
 
@@ -280,9 +279,7 @@ TEST_F(StreamFiles, NozzleExports) {
   host::Delegate<Bytes*(std::int32_t)> read([](std::int32_t) -> Bytes* { return nullptr; });
   host::Delegate<void()> close([&] { ++closes; });
   CSharp_BaseInputNozzle_director_connect(input, read, close);
-  got = CSharp_BaseInputNozzle_read(input, 1);
-  EXPECT_TRUE(got->empty());
-  delete got;
+  EXPECT_EQ(CSharp_BaseInputNozzle_read(input, 1), nullptr);
   host::ExpectPending(Kind::ArgumentNull, "Unexpected null return for type std::vector<unsigned char >");
   CSharp_BaseInputNozzle_close(input);
   CSharp_BaseInputNozzle_closeSwigExplicitBaseInputNozzle(input);

@@ -198,6 +198,11 @@ TEST_F(ArraysAndDicts, XMPMetadataOfADictionary) {
   EXPECT_TRUE(Cos::ObjIsIndirect(stream));
   EXPECT_EQ(kestrel::test::StreamData(stream), "<x:xmpmeta>Caf\xC3\xA9 \xF0\x9F\x98\x80</x:xmpmeta>");  // UTF-8
   EXPECT_EQ(kestrel::test::ObjectText(stream), "<< /Length 33 /Subtype /XML /Type /Metadata >>");
+  // A NUL is written and read back like any other character.
+  const std::u16string withNul(u"<a>x\0y</a>", 11);
+  CSharp_PDFDict_XMPMetadata_set(dict, host::Bstr(withNul));
+  EXPECT_EQ(Text(CSharp_PDFDict_XMPMetadata_get(dict)), withNul);
+  EXPECT_EQ(kestrel::test::StreamData(stream), std::string("<a>x\0y</a>", 11));
   // A second packet goes into the same stream.
   CSharp_PDFDict_XMPMetadata_set(dict, host::Bstr(u""));
   EXPECT_EQ(Cos::DictGetByText(dict->GetCosObj(), "Metadata"), stream);

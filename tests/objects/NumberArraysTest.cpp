@@ -114,7 +114,9 @@ TEST_F(NumberArrays, EngineTextHolders) {
     EXPECT_NE(copy.Get(), text.Get());
     EXPECT_EQ(copy.GetWString(), text.GetWString());
     EXPECT_EQ(EngineText().GetWString(), u"");
-    EXPECT_EQ(EngineText(std::u16string(u"ab\0c", 4)).GetWString(), u"ab");  // up to the first NUL
+    // NULs are kept both ways.
+    EXPECT_EQ(EngineText(std::u16string(u"ab\0c", 4)).GetWString(), std::u16string(u"ab\0c", 4));
+    EXPECT_EQ(CopyEngineText(EngineText(std::u16string(u"\0\0", 2)).Get()).GetWString(), std::u16string(u"\0\0", 2));
 
     // Taking over a handle: the holder destroys it.
     EngineText adopted(engine::ASExtra::TextFromPDFText("x", 1));

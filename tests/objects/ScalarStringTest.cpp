@@ -218,7 +218,7 @@ TEST_F(ScalarsAndStrings, UnicodeTextGetsTheMarkAndBigEndianUnits) {
   const std::u16string text(u"A\U0001F600\u0000z", 5);
   CPDFString* string = StringOfText(text, true);
   EXPECT_EQ(BytesOf(string), (Bytes{0xFE, 0xFF, 0x00, 0x41, 0xD8, 0x3D, 0xDE, 0x00, 0x00, 0x00, 0x00, 0x7A}));
-  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), u"A\U0001F600");  // up to the NUL
+  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), text);  // the NUL and what follows it too
 
   CPDFString* euro = StringOfText(u"\u20AC\u0416", true);
   EXPECT_EQ(Text(CSharp_PDFString_Value_get(euro)), u"\u20AC\u0416");
@@ -239,7 +239,8 @@ TEST_F(ScalarsAndStrings, BytesStayAsTheyAreAndDecodeAsPDFText) {
   const Bytes raw = {'a', 0x00, 'b', 0xFF, 0x80};
   CPDFString* string = StringOfBytes(raw);
   EXPECT_EQ(BytesOf(string), raw);
-  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), u"a");  // the text ends at the NUL
+  // A NUL is a character like any other: the text goes on past it.
+  EXPECT_EQ(Text(CSharp_PDFString_Value_get(string)), std::u16string(u"a\0b\u00FF\u2022", 5));
 
   struct Case {
     Bytes bytes;

@@ -56,21 +56,26 @@ DisposalManager::DisposalManager()
 
 DisposalManager::~DisposalManager() = default;
 
+// Whether the thread has ended is decided under the lock, as ThreadEnded
+// marks it under the lock: work is either queued before the thread's last
+// look at its queues or refused after it, never left behind.
 void DisposalManager::RequestCall(boost::function<void()> call) {
-  if (ended_.load()) {
-    // Nobody will ever run work on the ended thread: release it now.
-    LogDisposalFailure("work queued for a thread that has ended was released");
-    return;
+  {
+    std::lock_guard<boost::recursive_mutex> lock(lock_);
+    if (!ended_.load()) {
+      pendingCalls_.push_back(std::move(call));
+      return;
+    }
   }
-  std::lock_guard<boost::recursive_mutex> lock(lock_);
-  pendingCalls_.push_back(std::move(call));
+  // Nobody will ever run work on the ended thread: release it now.
+  LogDisposalFailure("work queued for a thread that has ended was released");
 }
 
 void DisposalManager::RequestDeletion(Disposable* object) {
   boost::shared_ptr<Disposable> owned(object);
-  if (ended_.load()) return;  // deleted here and now, as the owner is gone
   std::lock_guard<boost::recursive_mutex> lock(lock_);
-  pendingDeletions_.push_back(std::move(owned));
+  if (!ended_.load()) pendingDeletions_.push_back(std::move(owned));
+  // Otherwise it is deleted here and now (after the lock), as the owner is gone.
 }
 
 bool DisposalManager::IsCurrentThread() const { return CurrentThreadSerial() == owningThreadSerial_; }
@@ -109,7 +114,10 @@ void DisposalManager::ProcessPending(bool runCalls) {
 void DisposalManager::ThreadEnded() {
   // The thread is still running its clean-up: it stays the owner, but no
   // other thread may queue work for it from now on.
-  ended_.store(true);
+  {
+    std::lock_guard<boost::recursive_mutex> lock(lock_);
+    ended_.store(true);
+  }
   ProcessPending(true);
   // Whatever is still queued now would wait for ever.
   std::vector<boost::shared_ptr<Disposable>> deletions;

@@ -34,9 +34,19 @@ std::wstring ToConsoleText(const std::u16string& text) {
 }
 
 // The file-system name of a Windows file name: UTF-8, and both '\' and '/'
-// separate directories.
+// separate directories. A lone surrogate, wherever it stands, becomes
+// U+FFFD, as in the engine's path names, rather than bytes that are no
+// UTF-8.
 std::string ToFileSystemName(std::u16string name) {
   std::replace(name.begin(), name.end(), u'\\', u'/');
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char16_t unit = name[i];
+    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000) {
+      ++i;  // a pair
+    } else if (unit >= 0xD800 && unit < 0xE000) {
+      name[i] = 0xFFFD;
+    }
+  }
   return UTF16ToUTF8(name);
 }
 

@@ -214,6 +214,16 @@ const char16_t* TextUnicode(ASText text) {
   return Guard([&] { return Locked([&](Store& store) { return Lookup(store, text).c_str(); }); });
 }
 
+ASInt32 TextLength(ASText text) {
+  return Guard([&] {
+    return Locked([&](Store& store) {
+      const std::size_t n = Lookup(store, text).size();
+      if (n > static_cast<std::size_t>(INT32_MAX)) Fail(kErrBadParameter);  // the length cannot say it
+      return static_cast<ASInt32>(n);
+    });
+  });
+}
+
 char* TextUnicodeCopy(ASText text, ASInt32 format) {
   const std::string bytes = Guard([&] {
     if (format != kTextUTF16BigEndian && format != kTextUTF16HostEndian) Fail(kErrBadParameter);

@@ -98,6 +98,33 @@ QPDFObjectHandle StoredValue(cos::Resolved& root, CosObj value) {
   return object;
 }
 
+// Whether value, stored inside target (a direct object), would make target
+// contain itself: value is target, or holds it through direct objects.
+// References close no such loop; they are legal PDF.
+bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
+  if (value.isIndirect() || target.isIndirect() || !(value.isArray() || value.isDictionary())) return false;
+  bool found = value.isSameObjectAs(target);
+  if (!found) {
+    cos::ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
+      found = inner.isSameObjectAs(target);
+      return !found;
+    });
+  }
+  return found;
+}
+
+// Whether a direct value holds itself now, as a tree's own code may have
+// just stored it inside a node it holds.
+bool HoldsItself(QPDFObjectHandle value) {
+  if (value.isIndirect() || !(value.isArray() || value.isDictionary())) return false;
+  bool found = false;
+  cos::ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
+    found = inner.isSameObjectAs(value);
+    return !found;
+  });
+  return found;
+}
+
 // ---- name trees ----
 
 QPDFObjectHandle NonEmptyKids(QPDFObjectHandle& node) {
@@ -300,6 +327,9 @@ void NameInsert(cos::CosDocument& doc, QPDFObjectHandle root, const std::string&
   std::vector<Step> path = PathTo(root, key);
   QPDFObjectHandle leaf = path.back().node;
   QPDFObjectHandle items = EditableItems(leaf);
+  // The tree's own arrays and nodes are no values of it (the root's list
+  // of entries, say): a value that holds the list it goes into is refused.
+  if (WouldHoldItself(value, items)) Fail(kErrCosCycle);
   if (leaf.hasKey(kKids)) leaf.removeKey(kKids);  // an empty list of children
   const Position at = FindInLeaf(items, key);
   if (at.found) {
@@ -334,6 +364,17 @@ void Absorb(QPDFObjectHandle& into, QPDFObjectHandle& from) {
 bool MergeSmall(QPDFObjectHandle& parentKids, int index, QPDFObjectHandle& node) {
   if (Count(node) >= kMinNodeSize) return false;
   const int n = parentKids.getArrayNItems();
+  // Nodes whose entries would end up holding the list they move into stay
+  // apart (a value may hold another node's list).
+  const auto movable = [](QPDFObjectHandle& into, QPDFObjectHandle& from) {
+    QPDFObjectHandle target = into.getKey(ItemsKey(into));
+    QPDFObjectHandle source = from.getKey(ItemsKey(from));
+    if (!source.isArray()) return true;
+    for (auto& item : source.aitems()) {
+      if (WouldHoldItself(item, target)) return false;
+    }
+    return true;
+  };
   const auto fits = [&](QPDFObjectHandle& other) {
     if (!other.isDictionary() || IsLeaf(other) != IsLeaf(node)) return false;
     if (IsLeaf(other)) {
@@ -344,7 +385,7 @@ bool MergeSmall(QPDFObjectHandle& parentKids, int index, QPDFObjectHandle& node)
   };
   if (index + 1 < n) {
     QPDFObjectHandle next = parentKids.getArrayItem(index + 1);
-    if (fits(next)) {
+    if (fits(next) && movable(node, next)) {
       if (IsLeaf(node)) EditableItems(node);
       Absorb(node, next);
       parentKids.eraseItem(index + 1);
@@ -353,7 +394,7 @@ bool MergeSmall(QPDFObjectHandle& parentKids, int index, QPDFObjectHandle& node)
   }
   if (index > 0) {
     QPDFObjectHandle previous = parentKids.getArrayItem(index - 1);
-    if (fits(previous)) {
+    if (fits(previous) && movable(previous, node)) {
       Absorb(previous, node);
       parentKids.eraseItem(index);
       SetLimits(previous);
@@ -379,6 +420,8 @@ void CollapseRoot(QPDFObjectHandle& root) {
     if (!only.isDictionary()) return;
     const std::string key = ItemsKey(only);
     QPDFObjectHandle items = only.getKey(key);
+    // A value that holds a direct root stays below it.
+    if (items.isArray() && WouldHoldItself(items, root)) return;
     root.removeKey(kKids);
     root.replaceKey(key, items.isArray() ? items : QPDFObjectHandle::newArray());
   }
@@ -713,11 +756,29 @@ void NumTreePut(PDNumTree tree, ASInt32 key, CosObj value) {
       RemoveNumber(root, key);
       return;
     }
-    const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
+    const Snapshot snapshot = TakeSnapshot(root, NumberWay(root, key));
     PrepareNumberRoot(root.entry->object);
+    // qpdf picks the node the value goes into; a value that turns out to
+    // hold it (the root's /Nums, say) is taken out again and refused.
+    const std::optional<QPDFObjectHandle> before = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) {
+      QPDFObjectHandle old;
+      return helper.findObject(key, old) ? std::optional<QPDFObjectHandle>(old) : std::nullopt;
+    });
     WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.insert(key, stored); });
     DropRootLimits(root.entry->object);
-    MarkEdited(root, before, NumberWay(root, key));
+    if (HoldsItself(stored)) {
+      WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) {
+        if (before) {
+          helper.insert(key, *before);
+        } else {
+          helper.remove(key);
+        }
+        return 0;
+      });
+      DropRootLimits(root.entry->object);
+      Fail(kErrCosCycle);
+    }
+    MarkEdited(root, snapshot, NumberWay(root, key));
     root.doc->Adopt(stored, WayHolder(NumberWay(root, key, false)));
   });
 }

@@ -32,4 +32,6 @@
   /* A new copy in PDFDocEncoding; length without the final NUL */                                     \
   S(ASExtra, 0x06c, TextPDFDocCopy, char*, (kestrel::ASText text, kestrel::ASInt32 * length))          \
   /* Replaces the text of target by that of source */                                                  \
-  S(ASExtra, 0x090, TextCopy, void, (kestrel::ASText target, kestrel::ASText source))
+  S(ASExtra, 0x090, TextCopy, void, (kestrel::ASText target, kestrel::ASText source))                  \
+  /* The number of units, NULs included: TextUnicode's units are read with it */                       \
+  S(ASExtra, 0xd20, TextLength, kestrel::ASInt32, (kestrel::ASText text))

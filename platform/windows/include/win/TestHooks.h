@@ -11,6 +11,10 @@ namespace win::test {
 // Strings made by SysAllocString* and not yet freed, process-wide.
 WIN_API long LiveBstrCount();
 
+// On the calling thread, lets that many more SysAllocString* calls succeed
+// and makes the next one fail; negative undoes it.
+WIN_API void FailBstrAllocationAfter(long successes);
+
 // Calls of MultiByteToWideChar and WideCharToMultiByte so far, process-wide.
 WIN_API long ConversionCallCount();
 
