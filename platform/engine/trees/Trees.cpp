@@ -67,10 +67,7 @@ ASBool IsLiveDictionary(CosObj root) {
 
 CosObj NewTree(PDDoc doc, const std::string& itemsKey) {
   return cos::Run([&] {
-    Document* document = FindDocument(doc);
-    if (document == nullptr) Fail(kErrBadParameter);
-    if (document->cos == nullptr) Fail(kErrNeedPassword);
-    cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+    cos::CosDocument& cosDoc = OpenedCosDocument(doc);
     QPDFObjectHandle root = cosDoc.MakeIndirect(QPDFObjectHandle::newDictionary());
     root.replaceKey(itemsKey, QPDFObjectHandle::newArray());
     return cosDoc.Intern(root);
