@@ -137,21 +137,6 @@ std::shared_ptr<const Chunks> ReadData(ASStm stm, ASInt32 length, bool compress)
   return sink.Take();
 }
 
-// Whether value, stored inside target (a direct object), would make target
-// contain itself: value is target, or holds it through direct objects.
-// References close no such loop; they are legal PDF.
-bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
-  if (value.isIndirect() || !(value.isArray() || value.isDictionary())) return false;
-  bool found = value.isSameObjectAs(target);
-  if (!found) {
-    cos::ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
-      found = inner.isSameObjectAs(target);
-      return !found;
-    });
-  }
-  return found;
-}
-
 void StoreData(QPDFObjectHandle& stream, std::shared_ptr<const Chunks> data, QPDFObjectHandle filter,
                QPDFObjectHandle parms) {
   const auto size = static_cast<long long>(data->size);
@@ -209,7 +194,8 @@ CosObj StreamNew(CosDoc doc, ASUns8, ASStm stm, ASInt32 startPos, ASUns8 decoded
     // The dictionary may have changed while the data was read.
     if (CompressFor(filter, parms, decoded != 0) != compress) cos::Fail(kErrCosFailure);
     StoreData(stream, std::move(data), filter, parms);
-    document.MarkChanged();
+    document.Adopt(stream.getDict(), stream.getObjGen());
+    document.MarkChanged(stream.getObjGen());
     return document.Intern(stream);
   });
 }
@@ -227,7 +213,7 @@ CosObj StreamDict(CosObj stream) {
   return cos::Run([&] {
     cos::Resolved object = cos::Resolve(stream);
     if (object.IsNull() || !object.entry->object.isStream()) cos::Fail(kErrCosWrongType);
-    return object.doc->Intern(object.entry->object.getDict());
+    return object.doc->Intern(object.entry->object.getDict(), object.entry);
   });
 }
 
@@ -296,8 +282,8 @@ void StreamReplaceData(CosObj stream, ASStm stm, ASInt32 startPos, ASUns8 decode
     QPDFObjectHandle own = target.getDict();
     // The stream's dictionary receives the parameters and the given
     // entries: none may hold that very dictionary.
-    if (WouldHoldItself(parms, own) || WouldHoldItself(filter, own) ||
-        (!given.dict.isSameObjectAs(own) && WouldHoldItself(given.dict, own))) {
+    if (cos::WouldHoldItself(parms, own) || cos::WouldHoldItself(filter, own) ||
+        (!given.dict.isSameObjectAs(own) && cos::WouldHoldItself(given.dict, own))) {
       cos::Fail(kErrCosCycle);
     }
     if (given.dict.isDictionary() && !given.dict.isSameObjectAs(own)) {
@@ -307,7 +293,8 @@ void StreamReplaceData(CosObj stream, ASStm stm, ASInt32 startPos, ASUns8 decode
       CopyEntries(given.dict, own);
     }
     StoreData(target, std::move(data), filter, parms);
-    object.doc->MarkChanged();
+    object.doc->Adopt(own, *object.entry);
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
