@@ -1,6 +1,8 @@
 #include "optional_content/OptionalContent.h"
 
 #include <cstring>
+#include <set>
+#include <utility>
 #include <sstream>
 #include <stdexcept>
 
@@ -60,6 +62,25 @@ CosObj NewTitle(CosDoc doc, const std::u16string& title) {
   std::string bytes = "\xFE\xFF";
   bytes.append(units.Bytes(), 2 * title.size());
   return engine::Cos::NewString(doc, 0, bytes.data(), static_cast<ASInt32>(bytes.size()));
+}
+
+// Whether array is target or holds it in its sub-arrays, references
+// followed; each array is looked at once, so a cycle in a file ends too.
+bool HoldsArray(CosObj array, CosObj target) {
+  std::vector<CosObj> pending{array};
+  std::set<std::pair<ASUns32, ASUns32>> seen;
+  while (!pending.empty()) {
+    const CosObj next = pending.back();
+    pending.pop_back();
+    if (engine::Cos::ObjEqual(next, target) != 0) return true;
+    if (!seen.insert({next.a, next.b}).second) continue;
+    const ASInt32 n = engine::Cos::ArrayLength(next);
+    for (ASInt32 i = 0; i < n; ++i) {
+      const CosObj item = engine::Cos::ArrayGet(next, i);
+      if (engine::Cos::ObjGetType(item) == kCosArray) pending.push_back(item);
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -237,16 +258,26 @@ bool COptionalContentOrderArray::NodeObject(const COptionalContentOrderNode* nod
   return false;
 }
 
+// An order array placed into itself or one of its own sub-arrays would
+// make the tree endless: refused, for indirect arrays as for direct ones.
 void COptionalContentOrderArray::Insert(std::int32_t index, const COptionalContentOrderNode* node) const {
   const CosObj array = Impl()->array;
   CosObj object;
-  if (NodeObject(node, object)) engine::Cos::ArrayInsert(array, Element(index), object);
+  if (!NodeObject(node, object)) return;
+  if (engine::Cos::ObjGetType(object) == kCosArray && HoldsArray(object, array)) {
+    engine::Core::RaiseError(kErrBadOptionalContent);
+  }
+  engine::Cos::ArrayInsert(array, Element(index), object);
 }
 
 void COptionalContentOrderArray::Put(std::int32_t index, const COptionalContentOrderNode* node) const {
   const CosObj array = Impl()->array;
   CosObj object;
-  if (NodeObject(node, object)) engine::Cos::ArrayPut(array, Element(index), object);
+  if (!NodeObject(node, object)) return;
+  if (engine::Cos::ObjGetType(object) == kCosArray && HoldsArray(object, array)) {
+    engine::Core::RaiseError(kErrBadOptionalContent);
+  }
+  engine::Cos::ArrayPut(array, Element(index), object);
 }
 
 void COptionalContentOrderArray::Add(const COptionalContentOrderNode* node) const { Insert(GetLength(), node); }

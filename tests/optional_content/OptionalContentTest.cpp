@@ -45,6 +45,7 @@ std::string Engine(const char* text, kestrel::ASErrorCode code) {
   return std::string("Kestrel Library Error: ") + text + " Error number: " + std::to_string(code);
 }
 
+constexpr char kEndless[] = "The optional content is damaged, nested too deeply or contains itself.";
 constexpr char kNoLongerValid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
 
 std::u16string Text(const win::BSTR text) { return host::TakeBstr(text).value_or(u"<null>"); }
@@ -379,19 +380,28 @@ TEST_F(OptionalContent, OrderTitlesAndCyclesAreHandled) {
   EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(array), 2);
   EXPECT_EQ(kestrel::engine::Cos::ArrayLength(array->GetCosObj()), 2);
 
-  // An array put into itself, or into its own sub-array, is refused.
+  // An array put into itself, or into its own sub-array, is refused; so is
+  // an indirect one (references are legal PDF, an endless order is not).
   CSharp_new_OptionalContentOrderArray__SWIG_1(doc, host::Bstr(u"Sub"));
   auto* sub = host::Expect<COptionalContentOrderArray>(FactoryClass::OptionalContentOrderArray);
   CSharp_OptionalContentOrderArray_Add(array, CSharp_OptionalContentOrderArrayUpcast(sub));
   ASSERT_TRUE(host::NoPending());
   CSharp_OptionalContentOrderArray_Add(array, CSharp_OptionalContentOrderArrayUpcast(array));
-  EXPECT_EQ(host::ExpectPending(Kind::Library, Engine("A direct object cannot be stored inside itself.", kestrel::kErrCosCycle)).code,
-            kestrel::kErrCosCycle);
+  EXPECT_EQ(host::ExpectPending(Kind::Library, Engine(kEndless, kestrel::kErrBadOptionalContent)).code,
+            kestrel::kErrBadOptionalContent);
   CSharp_OptionalContentOrderArray_Put(sub, 0, CSharp_OptionalContentOrderArrayUpcast(array));
-  EXPECT_EQ(host::ExpectPending(Kind::Library, Engine("A direct object cannot be stored inside itself.", kestrel::kErrCosCycle)).code,
-            kestrel::kErrCosCycle);
+  EXPECT_EQ(host::ExpectPending(Kind::Library, Engine(kEndless, kestrel::kErrBadOptionalContent)).code,
+            kestrel::kErrBadOptionalContent);
   EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(array), 3);
   EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(sub), 0);
+  const CosObj indirect = kestrel::engine::Cos::NewArray(kestrel::engine::Cos::ObjGetDoc(array->GetCosObj()), 1, 1);
+  COptionalContentOrderArray outer(indirect);
+  COptionalContentOrderArray middle(kestrel::engine::Cos::NewArray(kestrel::engine::Cos::ObjGetDoc(indirect), 1, 1));
+  CSharp_OptionalContentOrderArray_Add(&outer, &middle);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_OptionalContentOrderArray_Add(&middle, &outer);
+  host::ExpectPending(Kind::Library, Engine(kEndless, kestrel::kErrBadOptionalContent));
+  EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(&middle), 0);
 }
 
 // ---- contexts ----

@@ -383,15 +383,47 @@ TEST_F(Visibility, AnUpdateWritesTheEdits) {
   CDocument* doc = Open(file);
   const host::Bstr name(u"Später");
   CSharp_new_OptionalContentGroup(doc, name);
-  host::Expect<COptionalContentGroup>(FactoryClass::OptionalContentGroup);
+  auto* group = host::Expect<COptionalContentGroup>(FactoryClass::OptionalContentGroup);
   CSharp_Document_Save__SWIG_2(doc, 0);
   ASSERT_TRUE(host::NoPending());
   CSharp_Document_Close(doc);
+
+  // A second update: the default configuration's presets, name and order.
+  CDocument* again = Open(file);
+  CSharp_Document_DefaultOptionalContentConfig_get(again);
+  auto* d = host::Expect<kestrel::COptionalContentConfig>(FactoryClass::OptionalContentConfig);
+  OCGVector* groups = CSharp_Document_OptionalContentGroups_get(again);
+  CSharp_OptionalContentConfig_OffArray_set(d, groups);
+  CSharp_OptionalContentConfig_Name_set(d, host::Bstr(u"Vorgabe"));
+  CSharp_OptionalContentConfig_Order_get(d);
+  auto* order = host::Expect<kestrel::COptionalContentOrderArray>(FactoryClass::OptionalContentOrderArray);
+  CSharp_new_OptionalContentOrderArray__SWIG_1(again, host::Bstr(u"Gruppe"));
+  CSharp_OptionalContentOrderArray_Add(order, CSharp_OptionalContentOrderArrayUpcast(host::Expect<kestrel::COptionalContentOrderArray>(FactoryClass::OptionalContentOrderArray)));
+  CSharp_delete_OptionalContentGroupVector(groups);
+  CSharp_Document_Save__SWIG_2(again, 0);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(again);
+  (void)group;
+
   CDocument* reopened = Open(file);
-  OCGVector* groups = CSharp_Document_OptionalContentGroups_get(reopened);
+  groups = CSharp_Document_OptionalContentGroups_get(reopened);
   ASSERT_EQ(groups->size(), 1u);
   EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentGroup_Name_get(&(*groups)[0])), u"Später");
   CSharp_delete_OptionalContentGroupVector(groups);
+  CSharp_Document_DefaultOptionalContentConfig_get(reopened);
+  d = host::Expect<kestrel::COptionalContentConfig>(FactoryClass::OptionalContentConfig);
+  EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentConfig_Name_get(d)), u"Vorgabe");
+  OCGVector* off = CSharp_OptionalContentConfig_OffArray_get(d);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(off->size(), 1u);
+  CSharp_delete_OptionalContentGroupVector(off);
+  CSharp_OptionalContentConfig_Order_get(d);
+  order = host::Expect<kestrel::COptionalContentOrderArray>(FactoryClass::OptionalContentOrderArray);
+  ASSERT_EQ(CSharp_OptionalContentOrderArray_Length_get(order), 2);
+  CSharp_OptionalContentOrderArray_Get(order, 1);
+  auto* sub = host::Expect<kestrel::COptionalContentOrderArray>(FactoryClass::OptionalContentOrderArray);
+  EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentOrderArray_Title_get(sub)), u"Gruppe");
+  EXPECT_EQ(std::system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
 }
 
 }  // namespace

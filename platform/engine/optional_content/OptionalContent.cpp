@@ -200,6 +200,59 @@ std::optional<std::string> NameOf(QPDFObjectHandle dict) {
   return name.getUTF8Value();
 }
 
+// ---- the record of changes ----
+
+void MarkIfIndirect(cos::CosDocument& doc, QPDFObjectHandle object) {
+  if (object.isIndirect()) doc.MarkChanged(object.getObjGen());
+}
+
+// After an edit of the optional-content properties: the catalog and every
+// indirect object of the properties' own structure (the dictionary, its
+// lists, the configurations and their lists), so that an update writes
+// whichever holds the direct objects that changed.
+void MarkProperties(cos::CosDocument& doc) {
+  QPDF& pdf = doc.Pdf();
+  QPDFObjectHandle root = pdf.getRoot();
+  MarkIfIndirect(doc, root);
+  QPDFObjectHandle props = root.getKey("/OCProperties");
+  if (!props.isDictionary()) return;
+  MarkIfIndirect(doc, props);
+  auto config = [&](QPDFObjectHandle dict) {
+    if (!dict.isDictionary()) return;
+    MarkIfIndirect(doc, dict);
+    for (const std::string& key : dict.getKeys()) MarkIfIndirect(doc, dict.getKey(key));
+  };
+  for (const std::string& key : props.getKeys()) {
+    QPDFObjectHandle value = props.getKey(key);
+    MarkIfIndirect(doc, value);
+    if (key == "/D") config(value);
+    if (key == "/Configs" && value.isArray()) {
+      for (QPDFObjectHandle& item : value.aitems()) config(item);
+    }
+  }
+}
+
+// A dictionary changed: itself when indirect, else the structure it sits in.
+void MarkDict(cos::CosDocument& doc, QPDFObjectHandle dict) {
+  if (dict.isIndirect()) doc.MarkChanged(dict.getObjGen());
+  else MarkProperties(doc);
+}
+
+// The indirect object that holds a configuration's direct parts.
+QPDFObjGen HolderOf(QPDF& pdf, QPDFObjectHandle& config) {
+  if (config.isIndirect()) return config.getObjGen();
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle props = root.getKey("/OCProperties");
+  QPDFObjectHandle configs = props.isDictionary() ? props.getKey("/Configs") : QPDFObjectHandle::newNull();
+  if (configs.isArray() && configs.isIndirect()) {
+    for (QPDFObjectHandle& item : configs.aitems()) {
+      if (item.isSameObjectAs(config)) return configs.getObjGen();
+    }
+  }
+  if (props.isIndirect()) return props.getObjGen();
+  return root.getObjGen();
+}
+
 // ---- configurations ----
 
 ASInt32 BaseStateOf(QPDFObjectHandle config) {
@@ -542,40 +595,49 @@ void RemoveEverywhere(cos::CosDocument& doc, QPDFObjectHandle& group) {
   // Every /OC entry naming the group goes; a /Properties resource naming it
   // becomes a membership dictionary without groups, so that the content
   // streams that name the resource stay valid (and their content shows).
+  // Each indirect object is walked with the direct objects inside it, and
+  // marked changed when any of them changed.
   std::unordered_set<const QPDFObject*> seen;
-  std::vector<QPDFObjectHandle> pending;
-  for (QPDFObjectHandle& object : pdf.getAllObjects()) pending.push_back(object);
-  while (!pending.empty()) {
-    QPDFObjectHandle object = pending.back();
-    pending.pop_back();
-    if (object.isStream()) object = object.getDict();
-    if (!(object.isDictionary() || object.isArray())) continue;
-    if (!seen.insert(object.getObjectPtr()).second) continue;
-    if (object.isArray()) {
-      for (QPDFObjectHandle& item : object.aitems()) {
-        if (!item.isIndirect()) pending.push_back(item);
+  for (QPDFObjectHandle& top : pdf.getAllObjects()) {
+    bool changed = false;
+    std::vector<QPDFObjectHandle> pending{top};
+    while (!pending.empty()) {
+      QPDFObjectHandle object = pending.back();
+      pending.pop_back();
+      if (object.isStream()) object = object.getDict();
+      if (!(object.isDictionary() || object.isArray())) continue;
+      if (!seen.insert(object.getObjectPtr()).second) continue;
+      if (object.isArray()) {
+        for (QPDFObjectHandle& item : object.aitems()) {
+          if (!item.isIndirect()) pending.push_back(item);
+        }
+        continue;
       }
-      continue;
-    }
-    if (object.getKey("/Type").isNameAndEquals("/OCMD")) DropFromMembership(object, group);
-    QPDFObjectHandle oc = object.getKey("/OC");
-    if (Names(oc, group)) object.removeKey("/OC");
-    for (const std::string& key : object.getKeys()) {
-      QPDFObjectHandle value = object.getKey(key);
-      if (key == "/Properties" && value.isDictionary()) {
-        for (const std::string& name : value.getKeys()) {
-          QPDFObjectHandle resource = value.getKey(name);
-          if (Names(resource, group)) {
-            QPDFObjectHandle empty = QPDFObjectHandle::newDictionary();
-            empty.replaceKey("/Type", QPDFObjectHandle::newName("/OCMD"));
-            empty.replaceKey("/OCGs", QPDFObjectHandle::newArray());
-            empty.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
-            value.replaceKey(name, pdf.makeIndirectObject(empty));
+      if (object.getKey("/Type").isNameAndEquals("/OCMD") && DropFromMembership(object, group)) changed = true;
+      QPDFObjectHandle oc = object.getKey("/OC");
+      if (Names(oc, group)) {
+        object.removeKey("/OC");
+        changed = true;
+      }
+      for (const std::string& key : object.getKeys()) {
+        QPDFObjectHandle value = object.getKey(key);
+        if (key == "/Properties" && value.isDictionary()) {
+          for (const std::string& name : value.getKeys()) {
+            QPDFObjectHandle resource = value.getKey(name);
+            if (Names(resource, group)) {
+              QPDFObjectHandle empty = QPDFObjectHandle::newDictionary();
+              empty.replaceKey("/Type", QPDFObjectHandle::newName("/OCMD"));
+              empty.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+              empty.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
+              value.replaceKey(name, doc.MakeIndirect(empty));
+              changed = true;
+            }
           }
         }
+        if (!value.isIndirect()) pending.push_back(value);
       }
-      if (!value.isIndirect()) pending.push_back(value);
     }
+    if (changed) doc.MarkChanged(top.getObjGen());
   }
 }
 
@@ -589,16 +651,15 @@ PDOCG OCGCreate(PDDoc doc, ASText name) {
   const std::u16string units = TextObjectUnits(name);
   return cos::Run([&] {
     cos::CosDocument& cd = CosOf(doc);
-    QPDF& pdf = cd.Pdf();
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/OCG"));
     dict.replaceKey("/Name", QPDFObjectHandle::newUnicodeString(Utf16ToUtf8(units)));
-    QPDFObjectHandle group = pdf.makeIndirectObject(dict);
+    QPDFObjectHandle group = cd.MakeIndirect(dict);
     QPDFObjectHandle props = EnsureProperties(cd);
     props.getKey("/OCGs").appendItem(group);
     QPDFObjectHandle order = props.getKey("/D").getKey("/Order");
     if (order.isArray()) order.appendItem(group);
-    cd.MarkChanged();
+    MarkProperties(cd);
     return HandleOf<PDOCG>(cd.Intern(group));
   });
 }
@@ -615,7 +676,7 @@ void OCGSetName(PDOCG group, ASText name) {
   cos::Run([&] {
     cos::Resolved dict = ResolveDict(group);
     dict.entry->object.replaceKey("/Name", QPDFObjectHandle::newUnicodeString(utf8));
-    dict.doc->MarkChanged();
+    MarkDict(*dict.doc, dict.entry->object);
   });
 }
 
@@ -628,7 +689,7 @@ void OCGSetIntent(PDOCG group, const ASAtom* intent) {
   cos::Run([&] {
     cos::Resolved dict = ResolveDict(group);
     SetIntentNames(dict.entry->object, names);
-    dict.doc->MarkChanged();
+    MarkDict(*dict.doc, dict.entry->object);
   });
 }
 
@@ -651,8 +712,11 @@ void DocRemoveOCG(PDOCG group) {
     RemoveEverywhere(*dict.doc, object);
     // Nothing names the group now; its dictionary goes too, so that every
     // handle on it is dead.
-    if (object.isIndirect()) dict.doc->Pdf().replaceObject(object.getObjGen(), QPDFObjectHandle::newNull());
-    dict.doc->MarkChanged();
+    MarkProperties(*dict.doc);
+    if (object.isIndirect()) {
+      dict.doc->Pdf().replaceObject(object.getObjGen(), QPDFObjectHandle::newNull());
+      dict.doc->MarkChanged(object.getObjGen());
+    }
   });
 }
 
@@ -695,9 +759,9 @@ PDOCConfig OCConfigCreate(PDDoc doc) {
     cos::CosDocument& cd = CosOf(doc);
     QPDFObjectHandle props = EnsureProperties(cd);
     if (!props.getKey("/Configs").isArray()) props.replaceKey("/Configs", QPDFObjectHandle::newArray());
-    QPDFObjectHandle config = cd.Pdf().makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle config = cd.MakeIndirect(QPDFObjectHandle::newDictionary());
     props.getKey("/Configs").appendItem(config);
-    cd.MarkChanged();
+    MarkProperties(cd);
     return HandleOf<PDOCConfig>(cd.Intern(config));
   });
 }
@@ -761,7 +825,7 @@ void OCConfigSetOCGStates(PDOCConfig config, ASInt32 baseState, const PDOCG* on,
     else object.replaceKey("/ON", onArray);
     if (off == nullptr) object.removeKey("/OFF");
     else object.replaceKey("/OFF", offArray);
-    dict.doc->MarkChanged();
+    MarkDict(*dict.doc, dict.entry->object);
   });
 }
 
@@ -774,7 +838,7 @@ void OCConfigSetName(PDOCConfig config, ASText name) {
   cos::Run([&] {
     cos::Resolved dict = ResolveDict(config);
     dict.entry->object.replaceKey("/Name", QPDFObjectHandle::newUnicodeString(utf8));
-    dict.doc->MarkChanged();
+    MarkDict(*dict.doc, dict.entry->object);
   });
 }
 
@@ -787,7 +851,7 @@ void OCConfigSetIntent(PDOCConfig config, const ASAtom* intent) {
   cos::Run([&] {
     cos::Resolved dict = ResolveDict(config);
     SetIntentNames(dict.entry->object, names);
-    dict.doc->MarkChanged();
+    MarkDict(*dict.doc, dict.entry->object);
   });
 }
 
@@ -802,9 +866,14 @@ void OCConfigGetOrder(PDOCConfig config, CosObj* order) {
       for (QPDFObjectHandle& group : DocumentGroups(dict.doc->Pdf())) array.appendItem(group);
       object.replaceKey("/Order", array);
       array = object.getKey("/Order");
-      dict.doc->MarkChanged();
+      dict.doc->MarkChanged(HolderOf(dict.doc->Pdf(), object));
     }
-    return dict.doc->Intern(array);
+    if (array.isIndirect()) return dict.doc->Intern(array);
+    // The Cos slots that edit the order mark what holds it.
+    cos::Entry holder;
+    holder.indirect = true;
+    holder.objGen = HolderOf(dict.doc->Pdf(), object);
+    return dict.doc->Intern(array, &holder);
   });
 }
 
@@ -943,8 +1012,7 @@ PDOCMD OCMDCreate(PDDoc doc, const PDOCG* groups, ASInt32 policy, CosObj express
       CollectGroups(value, named, 0, path);  // refuses a cycle or depth
       dict.replaceKey("/VE", value);
     }
-    QPDFObjectHandle md = cd.Pdf().makeIndirectObject(dict);
-    cd.MarkChanged();
+    QPDFObjectHandle md = cd.MakeIndirect(dict);
     return HandleOf<PDOCMD>(cd.Intern(md));
   });
 }
