@@ -491,6 +491,13 @@ TEST_F(OptionalContent, ContextsTakeLaterGroupsFromTheDefaultConfiguration) {
   CSharp_OptionalContentContext_GetStateOfOCG(context, foreign);
   EXPECT_EQ(host::ExpectPending(Kind::Library, Engine("The optional-content group belongs to another document.", kestrel::kErrOCOtherDocument)).code,
             kestrel::kErrOCOtherDocument);
+
+  // A closed document's own context goes once another document asks for its own.
+  const PDOCContext own = kestrel::engine::PDModel::DocGetOCContext(doc->GetPDDoc());
+  CSharp_Document_Close(doc);
+  CSharp_Document_OptionalContentContext_get(other);
+  host::Expect<COptionalContentContext>(FactoryClass::OptionalContentContext);
+  EXPECT_THROW(kestrel::engine::PDModel::OCContextGetDrawMode(own), std::exception);
 }
 
 // ---- membership dictionaries ----

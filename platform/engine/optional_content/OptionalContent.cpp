@@ -969,17 +969,31 @@ void OCContextSetDrawMode(PDOCContext handle, ASInt32 mode) {
 }
 
 PDOCContext DocGetOCContext(PDDoc doc) {
+  ContextStore& store = Store();
+  std::vector<std::pair<PDDoc, PDOCContext>> known;
   {
-    ContextStore& store = Store();
     std::lock_guard<std::mutex> lock(store.mutex);
     auto it = store.ofDocument.find(doc);
     if (it != store.ofDocument.end()) return it->second;
+    known.assign(store.ofDocument.begin(), store.ofDocument.end());
+  }
+  // The contexts of documents closed since go before a new one is made;
+  // liveness is asked with the store's lock released.
+  std::vector<std::pair<PDDoc, PDOCContext>> closed;
+  for (const auto& entry : known) {
+    if (LockOf(entry.first) == nullptr) closed.push_back(entry);
+  }
+  if (!closed.empty()) {
+    std::lock_guard<std::mutex> lock(store.mutex);
+    for (const auto& entry : closed) {
+      store.ofDocument.erase(entry.first);
+      store.contexts.erase(entry.second);
+    }
   }
   auto context = std::make_shared<Context>();
   context->doc = doc;
   context->documents = true;
   cos::Run([&] { TakeDefaultStates(*context, CosOf(doc)); });
-  ContextStore& store = Store();
   {
     // Another thread may have made it meanwhile: the first one stays.
     std::lock_guard<std::mutex> lock(store.mutex);
