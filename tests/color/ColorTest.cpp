@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -61,6 +62,7 @@ class Colour : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(host::NoPending());
     host::ReleaseProxies();
+    if (!spacesFile.empty()) std::filesystem::remove(spacesFile);
     EXPECT_EQ(kestrel::test::LiveContentObjects(), liveObjects);
   }
 
@@ -134,7 +136,12 @@ class Colour : public ::testing::Test {
     };
     for (const auto& [key, value] : entries) spaces.replaceKey(std::string("/") + key, value);
     pdf.getRoot().replaceKey("/Spaces", spaces);
-    const std::string path = (std::filesystem::temp_directory_path() / "colour-spaces.pdf").string();
+    // One file per test and process: ctest runs the tests in parallel.
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("colour-spaces-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                               "-" + std::to_string(getpid()) + ".pdf"))
+                                 .string();
+    spacesFile = path;
     QPDFWriter writer(pdf, path.c_str());
     writer.write();
     const host::Bstr bstr(std::u16string(path.begin(), path.end()));
@@ -151,6 +158,7 @@ class Colour : public ::testing::Test {
   FactoryClass lastClass = FactoryClass::ColorSpace;
   CDocument* document = nullptr;
   CosObj spacesDict;
+  std::string spacesFile;
 };
 
 TEST_F(Colour, DeviceSpaces) {
