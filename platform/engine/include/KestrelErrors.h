@@ -54,6 +54,11 @@
   /* Name and number trees */                                                         \
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
+  /* Colour */                                                                        \
+  E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
+  E(kErrColorSpaceTooDeep, 0x40110002,                                                \
+    "The color space is nested too deeply or refers to itself.")                     \
+  /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
   E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \
   E(kErrOCOtherDocument, 0x400A0003, "The optional-content group belongs to another document.") \
