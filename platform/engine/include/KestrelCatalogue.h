@@ -43,6 +43,7 @@
 #include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Metadata.h"
+#include "catalogue/Navigation.h"
 #include "catalogue/Pages.h"
 #include "catalogue/Reports.h"
 #include "catalogue/Security.h"
@@ -63,7 +64,8 @@
   KESTREL_SLOTS_PAGES(S)               \
   KESTREL_SLOTS_SECURITY(S)            \
   KESTREL_SLOTS_TREES(S)               \
-  KESTREL_SLOTS_REPORTS(S)
+  KESTREL_SLOTS_REPORTS(S)             \
+  KESTREL_SLOTS_NAVIGATION(S)
 
 namespace kestrel {
 

@@ -1,0 +1,39 @@
+// What the navigation sources share. Everything here runs inside cos::Run
+// and fails with cos::Fail.
+#pragma once
+
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+
+#include "KestrelGeometryTypes.h"
+#include "KestrelNavigationTypes.h"
+#include "cos/CosInternal.h"
+
+namespace kestrel::engine::navigation {
+
+template <class Handle>
+CosObj WordsOf(Handle handle) {
+  return CosObj{handle.a, handle.b};
+}
+template <class Handle>
+Handle HandleOf(CosObj obj) {
+  return Handle{obj.a, obj.b};
+}
+
+// A number or a PDF null for a 16.16 value: kFixedNull is null, a whole
+// value an integer, anything else a real written as given.
+QPDFObjectHandle FixedObject(ASFixed value);
+// The 16.16 value of a number, saturated one above kFixedNull; kFixedNull
+// for anything else.
+ASFixed FixedOf(QPDFObjectHandle object);
+
+// The value of key in a name tree, found by the bytes of the key; the tree
+// may be damaged: what cannot be followed is not searched.
+bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value);
+
+// A live object of a handle, or kErrCosWrongType when it is not of the type
+// wanted (dictionary, array).
+cos::Resolved LiveDictionary(CosObj obj);
+cos::Resolved LiveArray(CosObj obj);
+
+}  // namespace kestrel::engine::navigation
