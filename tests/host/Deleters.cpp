@@ -12,6 +12,7 @@
 #include "interop/LibraryExports.h"
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
+#include "navigation/NavigationExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -57,6 +58,14 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::BaseInputNozzle, &DeleteAs<BaseInputNozzle, CSharp_delete_BaseInputNozzle>);
   SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
+  SetDeleter(FactoryClass::Action, &DeleteAs<CAction, CSharp_delete_Action>);
+  SetDeleter(FactoryClass::GoToAction, &DeleteAs<CGoToAction, CSharp_delete_GoToAction>);
+  SetDeleter(FactoryClass::RemoteGoToAction, &DeleteAs<CRemoteGoToAction, CSharp_delete_RemoteGoToAction>);
+  SetDeleter(FactoryClass::LaunchAction, &DeleteAs<CLaunchAction, CSharp_delete_LaunchAction>);
+  SetDeleter(FactoryClass::URIAction, &DeleteAs<CURIAction, CSharp_delete_URIAction>);
+  SetDeleter(FactoryClass::ViewDestination, &DeleteAs<CViewDestination, CSharp_delete_ViewDestination>);
+  SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
+  SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
 }
 
 }  // namespace host
