@@ -20,11 +20,11 @@ std::string SubtypeName(ASAtom subtype) {
   return std::string("/") + text;
 }
 
-QPDFObjectHandle NewActionDict(QPDF& pdf, const std::string& subtype) {
+QPDFObjectHandle NewActionDict(cos::CosDocument& doc, const std::string& subtype) {
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Action"));
   dict.replaceKey("/S", QPDFObjectHandle::newName(subtype));
-  return pdf.makeIndirectObject(dict);
+  return doc.MakeIndirect(dict);
 }
 
 // Calls visit with the action and each action of its /Next chain (a
@@ -84,8 +84,7 @@ namespace slots::PDModel {
 PDAction ActionNew(PDDoc doc, ASAtom subtype) {
   return cos::Run([&] {
     const pages::Opened opened = pages::Open(doc);
-    QPDFObjectHandle dict = NewActionDict(opened.pdf, SubtypeName(subtype));
-    opened.cos.MarkChanged();
+    QPDFObjectHandle dict = NewActionDict(opened.cos, SubtypeName(subtype));
     return HandleOf<PDAction>(opened.cos.Intern(dict));
   });
 }
@@ -120,8 +119,7 @@ PDAction ActionNewGoTo(PDDoc doc, PDViewDest dest, PDDoc destDoc) {
   if (doc != destDoc) Raise(kErrBadParameter);
   const PDAction action = cos::Run([&] {
     const pages::Opened opened = pages::Open(doc);
-    QPDFObjectHandle dict = NewActionDict(opened.pdf, "/GoTo");
-    opened.cos.MarkChanged();
+    QPDFObjectHandle dict = NewActionDict(opened.cos, "/GoTo");
     return HandleOf<PDAction>(opened.cos.Intern(dict));
   });
   ActionSetGoToDest(action, dest);
@@ -133,9 +131,8 @@ PDAction ActionNewFromFileSpec(PDDoc doc, ASAtom subtype, PDFileSpec fileSpec) {
     cos::HoldBoth(LockOf(doc), cos::LockOf(WordsOf(fileSpec)));
     const pages::Opened opened = pages::Open(doc);
     QPDFObjectHandle spec = FileSpecIn(opened.cos, WordsOf(fileSpec));
-    QPDFObjectHandle dict = NewActionDict(opened.pdf, SubtypeName(subtype));
+    QPDFObjectHandle dict = NewActionDict(opened.cos, SubtypeName(subtype));
     dict.replaceKey("/F", spec);
-    opened.cos.MarkChanged();
     return HandleOf<PDAction>(opened.cos.Intern(dict));
   });
 }
@@ -143,14 +140,14 @@ PDAction ActionNewFromFileSpec(PDDoc doc, ASAtom subtype, PDFileSpec fileSpec) {
 CosObj ActionGetDest(PDAction action) {
   return cos::Run([&] {
     cos::Resolved dict = navigation::LiveDictionary(WordsOf(action));
-    return dict.doc->Intern(dict.entry->object.getKey("/D"));
+    return dict.doc->Intern(dict.entry->object.getKey("/D"), dict.entry);
   });
 }
 
 PDFileSpec ActionGetFileSpec(PDAction action) {
   return cos::Run([&] {
     cos::Resolved dict = navigation::LiveDictionary(WordsOf(action));
-    return HandleOf<PDFileSpec>(dict.doc->Intern(dict.entry->object.getKey("/F")));
+    return HandleOf<PDFileSpec>(dict.doc->Intern(dict.entry->object.getKey("/F"), dict.entry));
   });
 }
 
@@ -179,7 +176,7 @@ void ActionSetGoToDest(PDAction action, PDViewDest dest) {
     stored.appendItem(page);
     for (int i = 1; i < n; ++i) stored.appendItem(ScalarCopy(array.getArrayItem(i)));
     dict.entry->object.replaceKey("/D", stored);
-    dict.doc->MarkChanged();
+    dict.doc->MarkChanged(*dict.entry);
   });
 }
 

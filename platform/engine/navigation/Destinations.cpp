@@ -176,8 +176,7 @@ PDViewDest ViewDestCreate(PDDoc doc, PDPage page, ASAtom fit, FixedRect rect, AS
     QPDFObjectHandle array = QPDFObjectHandle::newArray();
     array.appendItem(pageDict);
     Write(array, pageDict, *kind, name, rect, zoom);
-    array = opened.pdf.makeIndirectObject(array);
-    opened.cos.MarkChanged();
+    array = opened.cos.MakeIndirect(array);
     return HandleOf<PDViewDest>(opened.cos.Intern(array));
   });
 }
@@ -246,7 +245,7 @@ void ViewDestSetAttr(PDViewDest dest, PDPage page, ASAtom fit, FixedRect rect, A
     QPDFObjectHandle array = object.entry->object;
     if (array.getArrayNItems() == 0) array.appendItem(pageDict);
     Write(array, pageDict, *kind, name, rect, zoom);
-    object.doc->MarkChanged();
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
@@ -275,18 +274,29 @@ PDViewDest ViewDestResolve(PDDoc doc, CosObj stored) {
     cos::Resolved object = cos::ResolveIn(opened.cos, stored);
     if (object.IsNull()) return HandleOf<PDViewDest>(CosObj{});
     QPDFObjectHandle catalog = opened.pdf.getRoot();
+    // The nearest indirect object that holds what is found: its edits
+    // through the handle are changes of that object.
+    QPDFObjectHandle owner = QPDFObjectHandle::newNull();
     const auto inDests = [&](const std::string& key, QPDFObjectHandle& found) {
       QPDFObjectHandle dests = catalog.getKey("/Dests");
       if (!dests.isDictionary() || !dests.hasKey("/" + key)) return false;
       found = dests.getKey("/" + key);
+      owner = dests.isIndirect() ? dests : catalog;
       return true;
     };
     const auto inTree = [&](const std::string& key, QPDFObjectHandle& found) {
       QPDFObjectHandle names = catalog.getKey("/Names");
-      return names.isDictionary() && navigation::FindInNameTree(names.getKey("/Dests"), key, found);
+      if (!names.isDictionary()) return false;
+      QPDFObjectHandle holder = names.isIndirect() ? names : catalog;
+      if (!navigation::FindInNameTree(names.getKey("/Dests"), key, found, holder)) return false;
+      owner = holder;
+      return true;
     };
     QPDFObjectHandle value = object.entry->object;
-    if (value.isDictionary()) value = value.getKey("/D");
+    if (value.isDictionary()) {
+      if (value.isIndirect()) owner = value;
+      value = value.getKey("/D");
+    }
     QPDFObjectHandle found = QPDFObjectHandle::newNull();
     if (value.isArray()) {
       found = value;
@@ -297,9 +307,15 @@ PDViewDest ViewDestResolve(PDDoc doc, CosObj stored) {
       const std::string key = value.getStringValue();
       if (!inTree(key, found)) inDests(key, found);
     }
-    if (found.isDictionary()) found = found.getKey("/D");
+    if (found.isDictionary()) {
+      if (found.isIndirect()) owner = found;
+      found = found.getKey("/D");
+    }
     if (!found.isArray()) return HandleOf<PDViewDest>(CosObj{});
-    return HandleOf<PDViewDest>(opened.cos.Intern(found));
+    if (found.isSameObjectAs(object.entry->object) || !owner.isIndirect()) {
+      return HandleOf<PDViewDest>(opened.cos.Intern(found, object.entry));
+    }
+    return HandleOf<PDViewDest>(navigation::InternHeld(opened.cos, found, owner));
   });
 }
 

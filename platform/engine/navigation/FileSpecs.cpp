@@ -65,8 +65,7 @@ PDFileSpec FileSpecFromPath(PDDoc doc, ASFileSys fs, ASPathName path, ASFileSys 
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
     dict.replaceKey("/F", QPDFObjectHandle::newUnicodeString(name));
     dict.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(name));
-    dict = opened.pdf.makeIndirectObject(dict);
-    opened.cos.MarkChanged();
+    dict = opened.cos.MakeIndirect(dict);
     return HandleOf<PDFileSpec>(opened.cos.Intern(dict));
   });
 }

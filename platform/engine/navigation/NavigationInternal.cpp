@@ -46,8 +46,10 @@ bool Limits(QPDFObjectHandle kid, std::string& low, std::string& high) {
   return true;
 }
 
-bool Find(QPDFObjectHandle node, const std::string& key, int depth, int& budget, QPDFObjectHandle& value) {
+bool Find(QPDFObjectHandle node, const std::string& key, int depth, int& budget, QPDFObjectHandle& value,
+          QPDFObjectHandle& owner) {
   if (depth > limits::kMaxNestingDepth || --budget < 0 || !node.isDictionary()) return false;
+  if (node.isIndirect()) owner = node;
   QPDFObjectHandle names = node.getKey("/Names");
   if (names.isArray()) {
     // Leaves are sorted by their keys' bytes.
@@ -88,23 +90,34 @@ bool Find(QPDFObjectHandle node, const std::string& key, int depth, int& budget,
     } else if (key > high) {
       lo = mid + 1;
     } else {
-      return Find(kid, key, depth + 1, budget, value);
+      return Find(kid, key, depth + 1, budget, value, owner);
     }
   }
   if (lo != -1) return false;
   for (int i = 0; i < count && budget > 0; ++i) {
     QPDFObjectHandle kid = kids.getArrayItem(i);
     if (Limits(kid, low, high) && (key < low || key > high)) continue;
-    if (Find(kid, key, depth + 1, budget, value)) return true;
+    QPDFObjectHandle below = owner;
+    if (Find(kid, key, depth + 1, budget, value, below)) {
+      owner = below;
+      return true;
+    }
   }
   return false;
 }
 
 }  // namespace
 
-bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value) {
+bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value,
+                    QPDFObjectHandle& owner) {
   int budget = kSearchBudget;
-  return Find(root, key, 0, budget, value);
+  return Find(root, key, 0, budget, value, owner);
+}
+
+CosObj InternHeld(cos::CosDocument& doc, QPDFObjectHandle value, QPDFObjectHandle owner) {
+  const CosObj handle = doc.Intern(value);
+  if (!value.isIndirect() && owner.isIndirect()) doc.Adopt(value, owner.getObjGen());
+  return handle;
 }
 
 cos::Resolved LiveDictionary(CosObj obj) {
@@ -128,10 +141,7 @@ CosObj NewFixed(CosDoc doc, ASUns8 indirect, ASFixed value) {
     cos::CosDocument& document = cos::GetCosDocument(doc);
     QPDFObjectHandle object = navigation::FixedObject(value == kFixedNull ? kFixedMin : value);
     if (object.isInteger()) object = QPDFObjectHandle::newReal(std::to_string(value / 65536) + ".0");
-    if (indirect != 0) {
-      object = document.Pdf().makeIndirectObject(object);
-      document.MarkChanged();
-    }
+    if (indirect != 0) object = document.MakeIndirect(object);
     return document.Intern(object);
   });
 }

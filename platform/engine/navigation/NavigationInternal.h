@@ -27,9 +27,16 @@ QPDFObjectHandle FixedObject(ASFixed value);
 // for anything else.
 ASFixed FixedOf(QPDFObjectHandle object);
 
-// The value of key in a name tree, found by the bytes of the key; the tree
-// may be damaged: what cannot be followed is not searched.
-bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value);
+// The value of key in a name tree, found by the bytes of the key, and the
+// nearest indirect object that holds it (owner, left as it is when none of
+// the nodes is indirect). The tree may be damaged: what cannot be followed
+// is not searched.
+bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value,
+                    QPDFObjectHandle& owner);
+
+// The handle of value, which sits in owner (an indirect object), so that an
+// edit of it through the handle is recorded as a change of owner.
+CosObj InternHeld(cos::CosDocument& doc, QPDFObjectHandle value, QPDFObjectHandle owner);
 
 // A live object of a handle, or kErrCosWrongType when it is not of the type
 // wanted (dictionary, array).
