@@ -392,5 +392,40 @@ TEST_F(Actions, NullArgumentsOfTheActionExports) {
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CFileSpecification const *");
 }
 
+TEST_F(Actions, AnUpdateOfASavedFileKeepsTheEditsOfItsActions) {
+  TempDir dir;
+  const std::string file = dir.File("launch.pdf");
+  {
+    CDocument* doc = NewDocument(1);
+    CSharp_new_LaunchAction(NewFileSpec(doc, u"a.pdf"));
+    auto* launch = host::Expect<kestrel::CLaunchAction>(FactoryClass::LaunchAction);
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(Root(doc), "OpenAction", DictOf(launch));
+    }
+    CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+    ASSERT_TRUE(host::NoPending());
+  }
+  CDocument* doc = Open(file);
+  CosObj stored;
+  {
+    kestrel::EngineExceptionFrame frame;
+    stored = Cos::DictGetByText(Root(doc), "OpenAction");
+  }
+  std::unique_ptr<CAction> action(CAction::FromCosObj(*doc, kestrel::EngineAction{stored.a, stored.b}));
+  auto* launch = dynamic_cast<kestrel::CLaunchAction*>(action.get());
+  ASSERT_NE(launch, nullptr);
+  CSharp_LaunchAction_NewWindow_set(launch, 1);
+  CSharp_LaunchAction_FileSpecification_set(launch, NewFileSpec(doc, u"D:\\b.pdf"));
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  QPDFObjectHandle open = pdf.getRoot().getKey("/OpenAction");
+  EXPECT_EQ(open.getKey("/S").unparse(), "/Launch");
+  EXPECT_TRUE(open.getKey("/NewWindow").isBool() && open.getKey("/NewWindow").getBoolValue());
+  EXPECT_EQ(open.getKey("/F").getKey("/UF").getUTF8Value(), "/D/b.pdf");
+}
+
 }  // namespace
 }  // namespace navtest
