@@ -141,10 +141,9 @@ void WriteRemoteDestinationArray(CosObj array, const RemoteFields& fields) {
   const FixedRect& r = fields.rect;
   const CosDoc doc = engine::Cos::ObjGetDoc(array);
   std::int32_t length = engine::Cos::ArrayLength(array);
+  // Elements are written in order, so each index is at most the length
+  // (where a put appends).
   const auto put = [&](std::int32_t index, CosObj value) {
-    if (index > length) {
-      for (; length < index; ++length) PutElement(array, length, engine::Cos::NewNull());
-    }
     PutElement(array, index, value);
     if (index == length) ++length;
   };

@@ -92,6 +92,15 @@ TEST_F(Actions, RemoteDestinationsKeepTheirPageNumbersAndFitTypes) {
   host::ExpectPending(Kind::Application, "Only a destination of the fit type XYZ has a zoom.");
   EXPECT_EQ(Describe(RemoteArray(fit), nullptr), "[3 /Fit]");
 
+  // The most negative coordinate saturates one step above the absent
+  // value: it stays a number.
+  CRemoteDestination* far = NewRemote(doc, 0, u"FitV", CRect(-32768, 0, -32768, 0), kNull);
+  EXPECT_EQ(Describe(RemoteArray(far), nullptr), "[0 /FitV -32768]");
+  CSharp_RemoteDestination_DestRect_get(far);
+  const V sides = Sides(*host::Expect<CRect>(FactoryClass::Rect));
+  EXPECT_NEAR(sides[0], -32768, 1e-4);
+  EXPECT_EQ((V{sides[1], sides[2], sides[3]}), (V{kNull, kNull, kNull}));
+
   // A bad fit name: no array is made, and none changes.
   const long handles = kestrel::test::LiveCosHandles(CosDocOf(doc));
   for (const char16_t* bad : {u"fitr", u"XYZ "}) {

@@ -72,7 +72,7 @@ FixedRect CropBoxOf(QPDFObjectHandle page) {
   if (!rect.isRectangle()) rect = pages::Inherited(page, "/MediaBox");
   if (!rect.isRectangle()) return box;
   const QPDFObjectHandle::Rectangle r = rect.getArrayAsRectangle();
-  const auto fixed = [](double v) { return FixedOf(QPDFObjectHandle::newReal(v, 5)); };
+  const auto fixed = [](double v) { return slots::OrbiSupport::DoubleToFixed(v); };
   box.left = fixed(std::min(r.llx, r.urx));
   box.right = fixed(std::max(r.llx, r.urx));
   box.bottom = fixed(std::min(r.lly, r.ury));

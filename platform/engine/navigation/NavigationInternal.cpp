@@ -9,14 +9,21 @@ namespace kestrel::engine::navigation {
 
 using cos::Fail;
 
-QPDFObjectHandle FixedObject(ASFixed value) {
-  if (value == kFixedNull) return QPDFObjectHandle::newNull();
-  if (value % 65536 == 0) return QPDFObjectHandle::newInteger(value / 65536);
-  // Exact in a double; the shortest text that reads back as it.
+// Exact in a double, written as the shortest text that reads back as it,
+// with a point so that it stays a real.
+QPDFObjectHandle FixedReal(ASFixed value) {
   char text[64];
   const auto [end, error] = std::to_chars(text, text + sizeof text, value / 65536.0, std::chars_format::fixed);
   if (error != std::errc()) Fail(kErrCosFailure);
-  return QPDFObjectHandle::newReal(std::string(text, end));
+  std::string real(text, end);
+  if (real.find('.') == std::string::npos) real += ".0";
+  return QPDFObjectHandle::newReal(real);
+}
+
+QPDFObjectHandle FixedObject(ASFixed value) {
+  if (value == kFixedNull) return QPDFObjectHandle::newNull();
+  if (value % 65536 == 0) return QPDFObjectHandle::newInteger(value / 65536);
+  return FixedReal(value);
 }
 
 ASFixed FixedOf(QPDFObjectHandle object) {
@@ -139,8 +146,7 @@ namespace kestrel::engine::slots::Cos {
 CosObj NewFixed(CosDoc doc, ASUns8 indirect, ASFixed value) {
   return cos::Run([&] {
     cos::CosDocument& document = cos::GetCosDocument(doc);
-    QPDFObjectHandle object = navigation::FixedObject(value == kFixedNull ? kFixedMin : value);
-    if (object.isInteger()) object = QPDFObjectHandle::newReal(std::to_string(value / 65536) + ".0");
+    QPDFObjectHandle object = navigation::FixedReal(value);
     if (indirect != 0) object = document.MakeIndirect(object);
     return document.Intern(object);
   });

@@ -23,6 +23,8 @@ Handle HandleOf(CosObj obj) {
 // A number or a PDF null for a 16.16 value: kFixedNull is null, a whole
 // value an integer, anything else a real written as given.
 QPDFObjectHandle FixedObject(ASFixed value);
+// A 16.16 value as a real, whatever it is.
+QPDFObjectHandle FixedReal(ASFixed value);
 // The 16.16 value of a number, saturated one above kFixedNull; kFixedNull
 // for anything else.
 ASFixed FixedOf(QPDFObjectHandle object);
