@@ -56,6 +56,10 @@
   /* Navigation */                                                                    \
   E(kErrForeignPage, 0x40080001, "The destination's page belongs to another document and has no copy in this one.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
+  /* Colour */                                                                        \
+  E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
+  E(kErrColorSpaceTooDeep, 0x40110002,                                                \
+    "The color space is nested too deeply or refers to itself.")                     \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {
