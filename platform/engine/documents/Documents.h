@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -74,6 +76,10 @@ struct Document {
   SecurityChoice security;
   // Page handles and the page list; goes with the document.
   std::shared_ptr<pages::DocumentPages> pages;
+  // The pages InsertPages copied in: the source's Cos document (by id,
+  // never reused) and page, to the copy here. Destinations of the source
+  // map through it.
+  std::map<std::pair<ASUns32, QPDFObjGen>, QPDFObjGen> pageCopies;
 };
 
 // Checks that a handle is live; raises kErrBadParameter for a dead one.

@@ -44,6 +44,7 @@
 #include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
 #include "catalogue/Metadata.h"
+#include "catalogue/Navigation.h"
 #include "catalogue/Pages.h"
 #include "catalogue/Reports.h"
 #include "catalogue/Security.h"
@@ -67,7 +68,8 @@
   KESTREL_SLOTS_TREES(S)               \
   KESTREL_SLOTS_REPORTS(S)              \
   KESTREL_SLOTS_COLOUR(S)                \
-  KESTREL_SLOTS_OPTIONAL_CONTENT(S)
+  KESTREL_SLOTS_OPTIONAL_CONTENT(S)      \
+  KESTREL_SLOTS_NAVIGATION(S)
 
 namespace kestrel {
 
