@@ -188,6 +188,14 @@ class CosDocument {
   // Hands the record over to a save, which gives it back when it fails.
   std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
   void RestoreChanges(const std::set<QPDFObjGen>& changes) { changes_.insert(changes.begin(), changes.end()); }
+  // The file as last written: the true size of its cross-reference table,
+  // and whether an object is in it (in the table read at open, or added by
+  // an update since). A trailer /Size more than twice the extent of the
+  // table is damage, and is not believed.
+  long long TableSize();
+  bool InFile(QPDFObjGen object);
+  // An update was written: the objects it added, and the table's new size.
+  void NoteWritten(const std::vector<QPDFObjGen>& objects, long long size);
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -217,6 +225,8 @@ class CosDocument {
   ASUns32* changeFlags_ = nullptr;
   std::set<QPDFObjGen> changes_;
   int nextNumber_ = 0;  // 0 until the first MakeIndirect
+  long long tableSize_ = 0;  // 0 until first asked
+  std::set<QPDFObjGen> written_;  // objects updates added to the file
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

@@ -246,12 +246,23 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   ASUns32 unsaved = 0;
   std::set<QPDFObjGen> saved;  // the record of changes this save writes
   std::optional<UpdatePlan> plan;  // an update of a disk file, written below
+  std::vector<QPDFObjGen> appended;  // what an update adds to the file
+  long long tableSize = 0;
   bool unchanged = false;
   ASInt16 major = r.major;
   ASInt16 minor = r.minor;
+  // The save's claim on the document, ended also when the save fails.
+  struct Claim {
+    std::shared_ptr<std::atomic<bool>> saving;  // the document's, once claimed
+    ~Claim() { End(); }
+    void End() {
+      if (saving) *saving = false;
+    }
+  } claim;
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
+    if (*document.saving) Fail(kErrSaveInProgress);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
     pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
@@ -277,7 +288,12 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     if (!full) {
       plan = PlanUpdate(document, cosDoc);
-      if (!plan) full = true;
+      if (!plan) {
+        full = true;
+      } else {
+        appended = plan->written;
+        tableSize = plan->tableSize;
+      }
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
     if (full) {
@@ -326,6 +342,8 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       document.flags &= ~unsaved;
       saved = cosDoc.TakeChanges();
     }
+    *document.saving = true;
+    claim.saving = document.saving;
   });
 
   const Progress progress(r);
@@ -400,6 +418,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     document->repair = false;
     // A rewrite numbers objects its own way; an update keeps the numbers.
     document->updatable = !full;
+    if (!full) cos::GetCosDocument(document->cos).NoteWritten(appended, tableSize);
     if (full) {
       document->flags &= ~kDocRequiresFullSave;
       if (r.flags & kSaveLinearize) {
@@ -411,6 +430,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     if (major != 0) SetDocumentVersion(*document, major, minor);
   });
+  claim.End();  // the monitor's end may save again
   ending.Now();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDFObjGen.hh>
 
@@ -34,6 +35,9 @@ struct UpdatePlan {
   std::string section;
   // The record of changes the section was made from.
   std::set<QPDFObjGen> changes;
+  // The objects the section defines, and the size of the table with it.
+  std::vector<QPDFObjGen> written;
+  long long tableSize = 0;
 };
 
 // The update of a document, or nothing when its file cannot take one (the
