@@ -694,4 +694,57 @@ TEST_F(DocumentUpdate, DamagedSizesAndGenerationsStillSaveSoundly) {
   }
 }
 
+
+TEST_F(DocumentUpdate, EditsOfADirectCatalogOrPageTreeRootAreWritten) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    // The edit: a page added (an update), or a key put in the catalog (which
+    // then sits in a trailer alone: the file is rewritten).
+    bool addPage;
+  };
+  std::string directCatalog = testpdf::Assemble({"<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+                                                 "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 100 100] >>"});
+  directCatalog.replace(directCatalog.find("/Root 1 0 R"), 11, "/Root << /Type /Catalog /Pages 1 0 R >>");
+  const Case cases[] = {
+      {"a direct page tree root",
+       testpdf::Assemble({"<< /Type /Catalog /Pages << /Type /Pages /Kids [2 0 R] /Count 1 >> >>",
+                          "<< /Type /Page /MediaBox [0 0 100 100] >>"}),
+       true},
+      {"a direct catalog", directCatalog, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("direct.pdf");
+    testpdf::Store(file, c.bytes);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(CSharp_Document_NumPages_get(doc), 1);
+    if (c.addPage) {
+      kestrel::CRect box(0, 0, 100, 100);
+      CSharp_Document_CreatePage(doc, 0, &box);
+      host::Expect<kestrel::CPage>(FactoryClass::Page);
+    } else {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(Root(doc), "Kestrel", Cos::NewInteger(CosOf(doc), 0, 6));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.compare(0, c.bytes.size(), c.bytes) == 0, c.addPage);
+    const int pages = c.addPage ? 2 : 1;
+    {
+      Reading reading = Read(file);
+      EXPECT_TRUE(reading.clean);
+      EXPECT_EQ(reading.pdf->getAllPages().size(), static_cast<std::size_t>(pages));
+      EXPECT_EQ(reading.pdf->getRoot().hasKey("/Kestrel"), !c.addPage);
+    }
+    CSharp_Document_Close(doc);
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), pages);
+    CSharp_Document_Close(doc);
+  }
+}
+
 }  // namespace

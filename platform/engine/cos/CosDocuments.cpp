@@ -430,7 +430,11 @@ CosDoc ObjGetDoc(CosObj obj) {
 CosObj DocGetRoot(CosDoc doc) {
   return Run([&] {
     CosDocument& document = GetCosDocument(doc);
-    return document.Intern(document.Pdf().getRoot());
+    // A direct catalog sits in the trailer: its edits change that.
+    Entry trailer;
+    trailer.indirect = true;
+    trailer.objGen = CosDocument::Trailer();
+    return document.Intern(document.Pdf().getRoot(), &trailer);
   });
 }
 

@@ -219,12 +219,13 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
 
   if (entries.empty() && !trailerChanged) return plan;  // made and destroyed again: nothing to write
   if (entries.empty() && table) {
-    // A table lists at least one object: the catalog, as it is.
+    // A table lists at least one object: the catalog, as it is. A direct
+    // catalog, which the trailer holds, leaves none to list: the file is
+    // rewritten.
     QPDFObjectHandle root = pdf.getRoot();
-    if (root.isIndirect()) {
-      entries.push_back({root.getObjectID(), root.getGeneration(), start + static_cast<long long>(out.size()), false});
-      AppendObject(cosDoc, root, out);
-    }
+    if (!root.isIndirect()) return std::nullopt;
+    entries.push_back({root.getObjectID(), root.getGeneration(), start + static_cast<long long>(out.size()), false});
+    AppendObject(cosDoc, root, out);
   }
 
   // The table's true size: the file's as last written, or what this

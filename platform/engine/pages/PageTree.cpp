@@ -26,6 +26,7 @@ PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,
                    const std::vector<QPDFObjectHandle>& pages)
     : pdf_(pdf), cos_(cos), root_(std::make_unique<Node>()) {
   root_->dict = root;
+  rootHolder_ = root.isIndirect() ? root.getObjGen() : pdf.getRoot().getObjGen();
   cos_.WatchPageTree(root);
   if (pages.size() <= kMaxKids) {
     root_->pages = pages;

@@ -51,7 +51,8 @@ class PageTree {
   std::unique_ptr<Node> NewNode(bool leaf);
   void SetCount(Node& node, int count);
   void SetParent(QPDFObjectHandle& page, const QPDFObjectHandle& node);
-  void Mark(const QPDFObjectHandle& object) { cos_.MarkChanged(object.getObjGen()); }
+  // Only the root node may be direct: it then sits in the catalog.
+  void Mark(const QPDFObjectHandle& object) { cos_.MarkChanged(object.isIndirect() ? object.getObjGen() : rootHolder_); }
   void Rewrite(Node& node);
   void Split(Node& node);
   void Prune(Node* node);
@@ -61,6 +62,7 @@ class PageTree {
   QPDF& pdf_;
   cos::CosDocument& cos_;
   std::unique_ptr<Node> root_;
+  QPDFObjGen rootHolder_;  // the object the root node is, or sits in
   std::unordered_map<QPDFObjGen, Node*, cos::ObjGenHash> leafOf_;
 };
 
