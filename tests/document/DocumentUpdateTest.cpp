@@ -747,4 +747,46 @@ TEST_F(DocumentUpdate, EditsOfADirectCatalogOrPageTreeRootAreWritten) {
   }
 }
 
+
+TEST_F(DocumentUpdate, APageTreeTheReaderMendsIsRewrittenByTheNextSave) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> objects;
+    std::size_t pages;
+  };
+  const Case cases[] = {
+      {"a page named twice",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+       2},
+      {"a direct page",
+       {"<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("mended.pdf");
+    testpdf::Store(file, testpdf::Assemble(c.objects));
+    const std::string before = testpdf::Read(file);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), static_cast<int>(c.pages));
+    EXPECT_NE(PDModel::GetDocumentFlags(doc->GetPDDoc()) & kestrel::kDocWasRepaired, 0u);
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(Cos::DictGetByText(Root(doc), "Pages"), "Kestrel", Cos::NewInteger(CosOf(doc), 0, 1));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_NE(testpdf::Read(file).compare(0, before.size(), before), 0);  // rewritten
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(reading.pdf->getAllPages().size(), c.pages);
+    EXPECT_EQ(reading.pdf->getRoot().getKey("/Pages").getKey("/Kestrel").getIntValue(), 1);
+    CSharp_Document_Close(doc);
+  }
+}
+
 }  // namespace
