@@ -122,6 +122,12 @@ void CosDocument::NoteWritten(const std::vector<QPDFObjGen>& objects, long long 
   tableSize_ = std::max(TableSize(), size);
 }
 
+const std::string& CosDocument::HandOutID(int part, std::string value) {
+  auto& kept = idBytes_[part];
+  if (kept.empty() || *kept.back() != value) kept.push_back(std::make_unique<const std::string>(std::move(value)));
+  return *kept.back();
+}
+
 void CosDocument::MarkChanged(QPDFObjGen object) {
   changes_.insert(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;

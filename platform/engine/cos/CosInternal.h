@@ -212,9 +212,13 @@ class CosDocument {
   bool TakePageTreeEdit() { return std::exchange(pageTreeEdited_, false); }
 
   // What the property slots keep: whether a stream of the file is
-  // Flate-compressed (once asked), and the identifiers last handed out.
+  // Flate-compressed (once asked).
   std::optional<bool> flateStreams;
-  std::string idBytes[2];
+  // The bytes of one identifier of the trailer's pair (0 or 1) to hand out:
+  // the ones handed out last when the value is the same. Each value stays
+  // until the document closes, as a caller, also on another thread, may
+  // still be reading one handed out earlier.
+  const std::string& HandOutID(int part, std::string value);
 
  private:
   ASUns32 id_;
@@ -227,6 +231,7 @@ class CosDocument {
   int nextNumber_ = 0;  // 0 until the first MakeIndirect
   long long tableSize_ = 0;  // 0 until first asked
   std::set<QPDFObjGen> written_;  // objects updates added to the file
+  std::vector<std::unique_ptr<const std::string>> idBytes_[2];
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;
