@@ -42,6 +42,7 @@
 #include "catalogue/Documents.h"
 #include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
 #include "catalogue/Metadata.h"
 #include "catalogue/Pages.h"
 #include "catalogue/Reports.h"
@@ -63,7 +64,8 @@
   KESTREL_SLOTS_PAGES(S)               \
   KESTREL_SLOTS_SECURITY(S)            \
   KESTREL_SLOTS_TREES(S)               \
-  KESTREL_SLOTS_REPORTS(S)
+  KESTREL_SLOTS_REPORTS(S)             \
+  KESTREL_SLOTS_LABELS(S)
 
 namespace kestrel {
 
