@@ -16,6 +16,8 @@
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/DocumentPropertiesExports.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineTables.h"
 #include "interop/LibraryExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestPdfs.h"
@@ -241,6 +243,22 @@ TEST_F(PageLabels, FilesOfOtherWriters) {
   EXPECT_EQ(PageOf(doc, u"\u20acx2"), 4);
   EXPECT_EQ(PageOf(doc, u"MMMMMMMMMMMMCCCXLVI"), 7);
   EXPECT_EQ(PageOf(doc, u"p"), 10);
+
+  // Ranges listed out of order are read in page order; equal starts count
+  // once.
+  CDocument* unsorted = OpenPages("unsorted", 8, "<< /Nums [ 5 << /S /r >> 0 << /S /A >> 5 << /S /D >> ] >>");
+  EXPECT_EQ(Labels(unsorted), (std::vector<std::string>{"0-4 3 '' 1", "5-7 2 '' 1"}));
+  EXPECT_EQ(LabelOf(unsorted, 6), u"ii");
+  EXPECT_EQ(PageOf(unsorted, u"E"), 4);
+
+  // An edit of the tree through its objects shows at once.
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(unsorted->GetPDDoc()));
+    kestrel::engine::Cos::DictRemoveByText(root, "PageLabels");
+  }
+  EXPECT_TRUE(Labels(unsorted).empty());
+  EXPECT_EQ(LabelOf(unsorted, 6), u"7");
 
   // A document without labels: an empty list, decimal labels, and writing
   // an empty list changes nothing.

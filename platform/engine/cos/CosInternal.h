@@ -161,8 +161,12 @@ class CosDocument {
   // Every slot that changes an object of the document calls this: it sets
   // the owning document's NeedsSave and IsModified flags.
   void MarkChanged() {
+    ++changes_;
     if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
   }
+  // How many changes were marked: what is worked out from the document's
+  // objects (the index of its page labels) is good while this stays put.
+  std::uint64_t ChangeCount() const { return changes_; }
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -190,6 +194,7 @@ class CosDocument {
   LockRef lock_;
   ASUns32 nextSerial_ = 1;
   ASUns32* changeFlags_ = nullptr;
+  std::uint64_t changes_ = 0;
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

@@ -1,6 +1,6 @@
 // Page labels: the catalog's /PageLabels number tree (see
-// catalogue/Labels.h). A page's range is found with qpdf's number-tree
-// search, which follows one path from the root.
+// catalogue/Labels.h), read into an index of ranges that serves queries
+// until the document changes. Writes go through qpdf's number-tree helper.
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <algorithm>
@@ -49,32 +49,6 @@ auto WithTree(QPDF& pdf, QPDFObjectHandle root, Body&& body) {
 QPDFObjectHandle LabelTree(QPDF& pdf) {
   QPDFObjectHandle tree = pdf.getRoot().getKey(kPageLabels);
   return tree.isDictionary() ? tree : QPDFObjectHandle::newNull();
-}
-
-// A page's range: its first key (which may lie below 0 in a damaged file),
-// its last page and its label dictionary.
-struct Range {
-  long long start = 0;
-  long long last = -1;
-  QPDFObjectHandle label;
-};
-
-// The range of a page, the first range for a page before it; none for a
-// document without labels.
-std::optional<Range> RangeOf(QPDF& pdf, long long page, long long count) {
-  QPDFObjectHandle root = LabelTree(pdf);
-  if (root.isNull()) return std::nullopt;
-  return WithTree(pdf, root, [&](QPDFNumberTreeObjectHelper& tree) -> std::optional<Range> {
-    auto it = tree.find(page, true);
-    if (it == tree.end()) it = tree.begin();
-    if (it == tree.end()) return std::nullopt;
-    Range range;
-    range.start = it->first;
-    range.label = it->second;
-    ++it;
-    range.last = it == tree.end() ? count - 1 : std::min(it->first - 1, count - 1);
-    return range;
-  });
 }
 
 // ---- the fields of a label dictionary ----
@@ -206,57 +180,6 @@ std::optional<long long> ParseNumber(const std::string& style, std::string_view 
   return std::nullopt;
 }
 
-// The label of a page: prefix and number, at most limit bytes.
-std::string LabelText(QPDF& pdf, long long page, long long count, std::size_t limit) {
-  const std::optional<Range> range = RangeOf(pdf, page, count);
-  std::string out;
-  if (!range || page < range->start) {
-    AppendNumber(out, "D", page + 1, limit);
-    return out;
-  }
-  out = PrefixBytes(range->label);
-  if (out.size() > limit) out.resize(limit);
-  const std::string style = StyleName(range->label);
-  AppendNumber(out, style, FirstNumber(range->label) + (page - range->start), limit);
-  return out;
-}
-
-long long PageFor(QPDF& pdf, std::string_view text, long long count) {
-  QPDFObjectHandle root = LabelTree(pdf);
-  // Pages before the first range are their decimal numbers.
-  long long firstStart = count;
-  if (!root.isNull()) {
-    firstStart = WithTree(pdf, root, [&](QPDFNumberTreeObjectHelper& tree) {
-      auto it = tree.begin();
-      return it == tree.end() ? count : std::min(it->first, count);
-    });
-  }
-  if (const auto number = ParseNumber("D", text); number && *number <= firstStart) return *number - 1;
-  if (root.isNull()) return -1;
-  return WithTree(pdf, root, [&](QPDFNumberTreeObjectHelper& tree) -> long long {
-    for (auto it = tree.begin(); it != tree.end();) {
-      const long long start = it->first;
-      QPDFObjectHandle label = it->second;
-      ++it;
-      if (start >= count) break;
-      const long long last = it == tree.end() ? count - 1 : std::min(it->first - 1, count - 1);
-      const std::string prefix = PrefixBytes(label);
-      if (text.substr(0, prefix.size()) != prefix) continue;
-      const std::string style = StyleName(label);
-      const auto number = ParseNumber(style, text.substr(prefix.size()));
-      if (!number) continue;
-      if (style == "None") {
-        const long long page = std::max(start, 0LL);
-        if (page <= last) return page;
-        continue;
-      }
-      const long long page = start + (*number - FirstNumber(label));
-      if (*number >= FirstNumber(label) && page >= std::max(start, 0LL) && page <= last) return page;
-    }
-    return -1;
-  });
-}
-
 long long CheckedPage(const pages::Opened& opened, ASInt32 page) {
   if (page < 0 || page >= pages::PageCount(opened)) Fail(kErrPageNumber);
   return page;
@@ -267,6 +190,120 @@ thread_local std::string tPrefix;
 
 }  // namespace
 
+// The ranges of a document's labels as read from its tree, sorted by start
+// (a damaged tree may list them out of order; the first of equal starts
+// counts), with the ranges of each prefix for the reverse lookup.
+struct PageLabelIndex {
+  struct Range {
+    long long start = 0;
+    std::string style;   // "None" for a label without number
+    std::string prefix;  // ANSI code page
+    long long first = 1;
+    CosObj label{};
+  };
+  std::uint64_t changes = 0;  // the document's change count it was read at
+  std::vector<Range> ranges;
+  std::unordered_map<std::string, std::vector<std::size_t>> byPrefix;
+  std::vector<std::size_t> prefixLengths;  // distinct, ascending
+
+  // The range of a page (the first range for a page before it), or null.
+  const Range* At(long long page, std::size_t* at = nullptr) const {
+    if (ranges.empty()) return nullptr;
+    auto it = std::upper_bound(ranges.begin(), ranges.end(), page,
+                               [](long long p, const Range& r) { return p < r.start; });
+    const std::size_t i = it == ranges.begin() ? 0 : static_cast<std::size_t>(it - ranges.begin()) - 1;
+    if (at != nullptr) *at = i;
+    return &ranges[i];
+  }
+  // The last page of range i.
+  long long Last(std::size_t i, long long count) const {
+    return i + 1 < ranges.size() ? std::min(ranges[i + 1].start - 1, count - 1) : count - 1;
+  }
+};
+
+namespace {
+
+PageLabelIndex ReadIndex(const pages::Opened& opened) {
+  PageLabelIndex index;
+  index.changes = opened.cos.ChangeCount();
+  QPDFObjectHandle root = LabelTree(opened.pdf);
+  if (root.isNull()) return index;
+  WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) {
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+      PageLabelIndex::Range range;
+      range.start = it->first;
+      range.style = StyleName(it->second);
+      range.prefix = PrefixBytes(it->second);
+      range.first = FirstNumber(it->second);
+      range.label = opened.cos.Intern(it->second);
+      index.ranges.push_back(std::move(range));
+    }
+    return 0;
+  });
+  auto& ranges = index.ranges;
+  std::stable_sort(ranges.begin(), ranges.end(), [](const auto& x, const auto& y) { return x.start < y.start; });
+  ranges.erase(std::unique(ranges.begin(), ranges.end(), [](const auto& x, const auto& y) { return x.start == y.start; }),
+               ranges.end());
+  for (std::size_t i = 0; i < ranges.size(); ++i) index.byPrefix[ranges[i].prefix].push_back(i);
+  for (const auto& [prefix, members] : index.byPrefix) index.prefixLengths.push_back(prefix.size());
+  std::sort(index.prefixLengths.begin(), index.prefixLengths.end());
+  index.prefixLengths.erase(std::unique(index.prefixLengths.begin(), index.prefixLengths.end()),
+                            index.prefixLengths.end());
+  return index;
+}
+
+// The document's index, read again when the document changed since.
+const PageLabelIndex& IndexOf(const pages::Opened& opened) {
+  std::shared_ptr<PageLabelIndex>& index = opened.document.pageLabels;
+  if (!index || index->changes != opened.cos.ChangeCount()) {
+    index = std::make_shared<PageLabelIndex>(ReadIndex(opened));
+  }
+  return *index;
+}
+
+// The label of a page: prefix and number, at most limit bytes.
+std::string LabelText(const PageLabelIndex& index, long long page, std::size_t limit) {
+  const PageLabelIndex::Range* range = index.At(page);
+  std::string out;
+  if (range == nullptr || page < range->start) {
+    AppendNumber(out, "D", page + 1, limit);
+    return out;
+  }
+  out.assign(range->prefix, 0, std::min(range->prefix.size(), limit));
+  AppendNumber(out, range->style, range->first + (page - range->start), limit);
+  return out;
+}
+
+// The first page whose label is text: among the pages before the first
+// range, then in each range whose prefix begins the text.
+long long PageFor(const PageLabelIndex& index, std::string_view text, long long count) {
+  const long long firstStart = index.ranges.empty() ? count : std::min(index.ranges.front().start, count);
+  if (const auto number = ParseNumber("D", text); number && *number <= firstStart) return *number - 1;
+  long long best = -1;
+  for (const std::size_t length : index.prefixLengths) {
+    if (length > text.size()) break;
+    const auto group = index.byPrefix.find(std::string(text.substr(0, length)));
+    if (group == index.byPrefix.end()) continue;
+    const std::string_view rest = text.substr(length);
+    for (const std::size_t i : group->second) {
+      const PageLabelIndex::Range& range = index.ranges[i];
+      if (range.start >= count || (best >= 0 && range.start >= best)) break;
+      const long long last = index.Last(i, count);
+      const auto number = ParseNumber(range.style, rest);
+      if (!number) continue;
+      const long long page =
+          range.style == "None" ? std::max(range.start, 0LL) : range.start + (*number - range.first);
+      if ((range.style == "None" || *number >= range.first) && page >= std::max(range.start, 0LL) && page <= last) {
+        if (best < 0 || page < best) best = page;
+        break;  // the group's later ranges start after this page
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
 namespace slots::PDModel {
 
 PDPageLabel PageLabelRange(PDDoc doc, ASInt32 page, ASInt32* first, ASInt32* last) {
@@ -274,15 +311,17 @@ PDPageLabel PageLabelRange(PDDoc doc, ASInt32 page, ASInt32* first, ASInt32* las
     const pages::Opened opened = pages::Open(doc);
     const long long count = pages::PageCount(opened);
     CheckedPage(opened, page);
-    const std::optional<Range> range = RangeOf(opened.pdf, page, count);
+    const PageLabelIndex& index = IndexOf(opened);
+    std::size_t at = 0;
+    const PageLabelIndex::Range* range = index.At(page, &at);
     ASInt32 from = 0;
     ASInt32 to = -1;
     PDPageLabel label;
-    if (range) {
+    if (range != nullptr) {
       from = static_cast<ASInt32>(std::clamp<long long>(range->start, 0, count));
-      to = static_cast<ASInt32>(std::max<long long>(range->last, from));
+      to = static_cast<ASInt32>(std::max<long long>(index.Last(at, count), from));
       if (range->start >= count) to = static_cast<ASInt32>(count - 1);
-      label = LabelOf(opened.cos.Intern(range->label));
+      label = LabelOf(range->label);
     }
     if (first != nullptr) *first = from;
     if (last != nullptr) *last = to;
@@ -376,8 +415,7 @@ ASInt32 PageLabelText(PDDoc doc, ASInt32 page, char* buffer, ASInt32 size) {
     const pages::Opened opened = pages::Open(doc);
     CheckedPage(opened, page);
     if (size == 0) return 0;
-    const std::string text =
-        LabelText(opened.pdf, page, pages::PageCount(opened), static_cast<std::size_t>(size) - 1);
+    const std::string text = LabelText(IndexOf(opened), page, static_cast<std::size_t>(size) - 1);
     std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
     return static_cast<ASInt32>(text.size());
@@ -390,7 +428,7 @@ ASInt32 PageForLabel(PDDoc doc, const char* label, ASInt32 length) {
     const pages::Opened opened = pages::Open(doc);
     if (static_cast<std::size_t>(length) > kMaxLabelLength) return -1;
     const std::string_view text(label == nullptr ? "" : label, static_cast<std::size_t>(length));
-    return static_cast<ASInt32>(PageFor(opened.pdf, text, pages::PageCount(opened)));
+    return static_cast<ASInt32>(PageFor(IndexOf(opened), text, pages::PageCount(opened)));
   });
 }
 

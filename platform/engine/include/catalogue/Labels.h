@@ -22,7 +22,11 @@
 // number (index + 1). Numbers: decimal; roman numerals of any size ('M'
 // repeated for the thousands); letters A to Z, then AA to ZZ, AAA and on.
 // PageForLabel answers the first page whose label is exactly the text
-// given, or -1.
+// given, or -1. The ranges are read from the tree once and again only
+// after a change to the document: a page's range is then found by binary
+// search, and a label is looked for only in the ranges whose prefix begins
+// it. Ranges a damaged tree lists out of order are taken in page order,
+// the first of equal starts.
 //
 // NewPageLabel raises kErrBadParameter for a style other than the six and
 // for a first number below 1; SetPageLabel for a start outside the
