@@ -365,6 +365,31 @@ TEST_F(PageLabels, AnUpdateKeepsTheLabels) {
   CDocument* reopened = Open(file);
   EXPECT_EQ(Labels(reopened), (std::vector<std::string>{"0-1 2 '' 1", "2-5 4 'x-' 5"}));
   EXPECT_EQ(LabelOf(reopened, 5), u"x-h");
+
+  // Enough ranges to split the tree's nodes: the new nodes are in the
+  // update too, as qpdf reads it.
+  std::vector<Range> many;
+  const std::string big = dir.File("update-many.pdf");
+  WritePages(big, 80);
+  CDocument* split = Open(big);
+  many.clear();
+  for (int i = 0; i < 80; ++i) many.push_back({i, i % 5, u"p" + QM::Framework::UTF8ToUTF16(std::to_string(i)) + u"-", i + 1});
+  SetLabels(split, many);
+  CSharp_Document_Save__SWIG_2(split, 0);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(split);
+  {
+    QPDF pdf;
+    pdf.processFile(big.c_str());
+    QPDFPageLabelDocumentHelper helper(pdf);
+    const char* styles[] = {"/D", "/R", "/r", "/A", "/a"};
+    for (int i = 0; i < 80; ++i) {
+      QPDFObjectHandle label = helper.getLabelForPage(i);
+      EXPECT_EQ(label.getKey("/S").getName(), styles[i % 5]) << i;
+      EXPECT_EQ(label.getKey("/P").getUTF8Value(), "p" + std::to_string(i) + "-") << i;
+      EXPECT_EQ(label.getKey("/St").getIntValue(), i + 1) << i;
+    }
+  }
   // Removing every range takes /PageLabels out of the catalog.
   SetLabels(reopened, {});
   const std::string emptied = dir.File("emptied.pdf");

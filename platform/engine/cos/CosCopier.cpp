@@ -20,9 +20,16 @@ const QPDFObjectHandle* Copier::Copied(QPDFObjectHandle source) const {
 }
 
 QPDFObjectHandle Copier::Reserve(QPDFObjectHandle source, bool remember) {
-  // Reserved rather than null: a dictionary drops an entry whose value
-  // reads as null.
-  QPDFObjectHandle copy = source.isStream() ? target_.Pdf().newStream() : QPDFObjectHandle::newReserved(&target_.Pdf());
+  // A placeholder rather than null: a dictionary drops an entry whose
+  // value reads as null. Each object made is marked in the target's record
+  // of changes.
+  QPDFObjectHandle copy;
+  if (source.isStream()) {
+    copy = target_.Pdf().newStream();
+    target_.MarkChanged(copy.getObjGen());
+  } else {
+    copy = target_.MakeIndirect(QPDFObjectHandle::newDictionary());
+  }
   if (remember) copies_.emplace(source.getObjGen(), copy);
   pending_.emplace_back(source, copy);
   return copy;
@@ -73,7 +80,7 @@ void Copier::Finish() {
       continue;
     }
     const std::size_t flagged = hexCopies_.size();
-    target_.Pdf().replaceReserved(copy, Direct(source, 0));
+    target_.Pdf().replaceObject(copy.getObjGen(), Direct(source, 0));
     // An indirect string's flag goes with the indirect copy, which is what
     // references to it reach.
     if (hexCopies_.size() > flagged && source.isString()) hexCopies_.back() = copy;
@@ -86,7 +93,9 @@ void Copier::Finish() {
 void Copier::Abandon() noexcept {
   for (std::size_t i = filled_; i < pending_.size(); ++i) {
     try {
-      if (pending_[i].second.isReserved()) target_.Pdf().replaceReserved(pending_[i].second, QPDFObjectHandle::newNull());
+      if (!pending_[i].first.isStream()) {
+        target_.Pdf().replaceObject(pending_[i].second.getObjGen(), QPDFObjectHandle::newNull());
+      }
     } catch (...) {  // nothing more can be done for it
     }
   }

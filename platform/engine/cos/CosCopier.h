@@ -40,8 +40,8 @@ class Copier {
   void Map(QPDFObjectHandle source, QPDFObjectHandle target) { copies_[source.getObjGen()] = target; }
   // Fills every reserved object, then flags the copies of hex strings.
   void Finish();
-  // After a failure: a reserved object left in a document would make it
-  // impossible to write, so what was not filled becomes null.
+  // After a failure: what was not filled becomes null (a stream stays
+  // empty), so that no placeholder stands for a copy.
   void Abandon() noexcept;
 
  protected:

@@ -1,5 +1,6 @@
 // Cos documents and their handle tables: how a CosObj names an object, how
 // one object keeps one handle, and how handles end.
+#include <algorithm>
 #include <limits>
 #include <unordered_set>
 #include <vector>
@@ -62,7 +63,90 @@ std::shared_ptr<CosDocument> Registered(CosDoc doc) {
 CosDocument::CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner, LockRef lock)
     : id_(id), pdf_(std::move(pdf)), owner_(owner), lock_(std::move(lock)) {}
 
-CosObj CosDocument::Intern(QPDFObjectHandle object) {
+namespace {
+
+void AddOwner(Entry& entry, QPDFObjGen owner) {
+  if (std::find(entry.owners.begin(), entry.owners.end(), owner) == entry.owners.end()) entry.owners.push_back(owner);
+}
+
+// What holds the objects read from holder: holder itself when indirect.
+void AddOwners(Entry& entry, const Entry& holder) {
+  if (&entry == &holder) return;
+  if (holder.indirect) {
+    AddOwner(entry, holder.objGen);
+  } else {
+    for (const QPDFObjGen& owner : holder.owners) AddOwner(entry, owner);
+  }
+}
+
+}  // namespace
+
+QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object, bool mark) {
+  if (object.isIndirect()) Fail(kErrBadParameter);
+  if (nextNumber_ == 0) {
+    long long next = 1;
+    QPDFObjectHandle size = pdf_->getTrailer().getKey("/Size");
+    if (size.isInteger()) next = std::max<long long>(next, size.getIntValue());
+    for (const auto& [og, entry] : pdf_->getXRefTable()) next = std::max<long long>(next, og.getObj() + 1LL);
+    if (next > std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
+    nextNumber_ = static_cast<int>(next);
+  }
+  // Numbers qpdf gave objects it made itself are taken.
+  for (;;) {
+    if (nextNumber_ == std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
+    const QPDFObjGen og(nextNumber_++, 0);
+    if (!pdf_->getObject(og).isNull()) continue;
+    pdf_->replaceObject(og, object);
+    if (mark) MarkChanged(og);
+    return pdf_->getObject(og);
+  }
+}
+
+void CosDocument::MarkChanged(QPDFObjGen object) {
+  ++changeCount_;
+  changes_.insert(object);
+  if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+}
+
+void CosDocument::MarkChanged(const Entry& entry) {
+  ++changeCount_;
+  if (entry.indirect) {
+    changes_.insert(entry.objGen);
+  } else {
+    changes_.insert(entry.owners.begin(), entry.owners.end());
+  }
+  if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+}
+
+void CosDocument::MarkChanged(QPDFObjectHandle& object) {
+  if (object.isIndirect()) {
+    MarkChanged(object.getObjGen());
+  } else if (Entry* entry = FindByObject(object)) {
+    MarkChanged(*entry);
+  } else {
+    ++changeCount_;
+    if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+  }
+}
+
+void CosDocument::Adopt(QPDFObjectHandle value, const Entry& holder) {
+  if (direct_.empty() || value.isIndirect()) return;
+  auto adopt = [&](QPDFObjectHandle& inner) {
+    if (Entry* entry = FindByObject(inner)) AddOwners(*entry, holder);
+    return true;
+  };
+  adopt(value);
+  ForEachDirectInside(value, adopt);
+}
+
+void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
+  Entry holder;
+  holder.indirect = true;
+  holder.objGen = owner;
+  Adopt(value, holder);
+}
+
+CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   if (TypeOf(object) == kCosNull) return CosObj{};
   const bool indirect = object.isIndirect();
   const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
@@ -72,6 +156,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object) {
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
   } else if (auto found = direct_.find(identity); found != direct_.end()) {
+    if (holder != nullptr) AddOwners(entries_[found->second], *holder);
     return CosObj{id_, found->second};
   }
   // Serials count up and are never reused; 0 is the null object's.
@@ -84,6 +169,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object) {
   entry.objGen = objGen;
   entry.identity = identity;
   try {
+    if (!indirect && holder != nullptr) AddOwners(entry, *holder);
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
@@ -138,6 +224,16 @@ CosDocument& GetCosDocument(CosDoc doc) {
       id == 0 || id > std::numeric_limits<ASUns32>::max() ? nullptr : FindCosDocument(static_cast<ASUns32>(id));
   if (document == nullptr) Fail(kErrBadParameter);
   return *document;
+}
+
+CosDocument& CosDocumentOf(const QPDF& pdf) {
+  // The caller holds the document's lock, so it stays registered.
+  Layer& layer = TheLayer();
+  std::lock_guard<std::mutex> guard(layer.mutex);
+  for (const auto& [id, document] : layer.documents) {
+    if (&document->Pdf() == &pdf) return *document;
+  }
+  Fail(kErrBadParameter);
 }
 
 CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
@@ -322,7 +418,7 @@ void ObjDestroy(CosObj obj) {
     if (target.isIndirect()) {
       document.NoteEdit(target);
       document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
-      document.MarkChanged();
+      document.MarkChanged(target.getObjGen());
     }
     document.Forget(obj.b);
   });

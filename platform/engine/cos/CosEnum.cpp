@@ -24,12 +24,12 @@ ASBool ObjEnum(CosObj obj, CosObjEnumProc proc, void* data) {
       for (const std::string& key : dict.getKeys()) {
         QPDFObjectHandle value = dict.getKey(key);
         if (value.isNull()) continue;  // a null value is no entry
-        out.emplace_back(object.doc->Intern(QPDFObjectHandle::newName(key)), object.doc->Intern(value));
+        out.emplace_back(object.doc->Intern(QPDFObjectHandle::newName(key)), object.doc->Intern(value, object.entry));
       }
     } else if (handle.isArray()) {
       const int n = handle.getArrayNItems();
       out.reserve(static_cast<std::size_t>(n));
-      for (int i = 0; i < n; ++i) out.emplace_back(object.doc->Intern(handle.getArrayItem(i)), CosObj{});
+      for (int i = 0; i < n; ++i) out.emplace_back(object.doc->Intern(handle.getArrayItem(i), object.entry), CosObj{});
     }
     return out;
   });

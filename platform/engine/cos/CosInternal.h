@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
+#include <vector>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
@@ -129,6 +131,9 @@ struct Entry {
   bool indirect = false;
   QPDFObjGen objGen;
   const QPDFObject* identity = nullptr;
+  // For a direct object: the indirect objects known to hold it, which an
+  // edit of it changes (the trailer counts as kTrailer).
+  std::vector<QPDFObjGen> owners;
   bool hex = false;
   // The bytes StringBytes hands out, made on first use.
   std::unique_ptr<std::string> bytes;
@@ -148,8 +153,9 @@ class CosDocument {
   bool closed = false;
 
   // The handle of an object of this document: the one it already has, or a
-  // new one. Every PDF null gives the null object.
-  CosObj Intern(QPDFObjectHandle object);
+  // new one. Every PDF null gives the null object. holder is the entry the
+  // object was read from: a direct object sits in what its holder sits in.
+  CosObj Intern(QPDFObjectHandle object, const Entry* holder = nullptr);
   // The entry of a handle number, or null.
   Entry* Find(ASUns32 serial);
   // The entry an object of this document is interned under, or null.
@@ -158,15 +164,34 @@ class CosDocument {
   void Forget(ASUns32 serial);
   long HandleCount() const { return static_cast<long>(entries_.size()); }
 
-  // Every slot that changes an object of the document calls this: it sets
-  // the owning document's NeedsSave and IsModified flags.
-  void MarkChanged() {
-    ++changes_;
-    if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
-  }
-  // How many changes were marked: what is worked out from the document's
-  // objects (the index of its page labels) is good while this stays put.
-  std::uint64_t ChangeCount() const { return changes_; }
+  // A new indirect object of the document holding object (a direct one),
+  // marked changed unless mark is false. Numbered here rather than by qpdf, which reads every
+  // object of the file to choose a number; the number follows every one
+  // the file's table lists and every one made since.
+  QPDFObjectHandle MakeIndirect(QPDFObjectHandle object, bool mark = true);
+
+  // The record of changes: every slot that makes, changes or destroys an
+  // object of the document marks it here, which also sets the owning
+  // document's NeedsSave and IsModified flags. An update writes exactly the
+  // objects marked since the document's bytes were read or last written.
+  static QPDFObjGen Trailer() { return QPDFObjGen(0, 0); }  // no object has number 0
+  void MarkChanged(QPDFObjGen object);
+  // An object itself when indirect; else the objects known to hold it.
+  void MarkChanged(const Entry& entry);
+  void MarkChanged(QPDFObjectHandle& object);
+  // value now also sits in what holder sits in: the direct objects inside
+  // it that have handles learn their new owners, so that their edits mark
+  // it. Costs nothing while no direct object has a handle.
+  void Adopt(QPDFObjectHandle value, const Entry& holder);
+  void Adopt(QPDFObjectHandle value, QPDFObjGen owner);
+  const std::set<QPDFObjGen>& Changes() const { return changes_; }
+  // Hands the record over to a save, which gives it back when it fails.
+  std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
+  void RestoreChanges(const std::set<QPDFObjGen>& changes) { changes_.insert(changes.begin(), changes.end()); }
+  // How many times a change was marked: what is worked out from the
+  // document's objects (the index of its page labels) is good while this
+  // stays put.
+  std::uint64_t ChangeCount() const { return changeCount_; }
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -194,7 +219,9 @@ class CosDocument {
   LockRef lock_;
   ASUns32 nextSerial_ = 1;
   ASUns32* changeFlags_ = nullptr;
-  std::uint64_t changes_ = 0;
+  std::set<QPDFObjGen> changes_;
+  int nextNumber_ = 0;  // 0 until the first MakeIndirect
+  std::uint64_t changeCount_ = 0;
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;
@@ -206,6 +233,8 @@ class CosDocument {
 CosDocument* FindCosDocument(ASUns32 id);
 CosDocument& GetCosDocument(CosDoc doc);  // fails with kErrBadParameter
 CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner);
+// The Cos document of a qpdf document; fails with kErrBadParameter.
+CosDocument& CosDocumentOf(const QPDF& pdf);
 void CloseCosDocument(CosDoc doc);
 long CosDocumentCount();
 long CosHandleCount();

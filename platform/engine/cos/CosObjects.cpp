@@ -199,7 +199,9 @@ void Write(CosDocument& doc, QPDFObjectHandle object, int depth, std::string& ou
   } else if (object.isDictionary()) {
     out += "<< ";
     for (auto& [key, value] : object.ditems()) {
-      if (value.isNull()) continue;  // no entry
+      // A direct null is no entry; a reference is written as it is, without
+      // reading the object it names.
+      if (!value.isIndirect() && value.isNull()) continue;
       out += QPDFObjectHandle::newName(key).unparse();
       out += ' ';
       Write(doc, value, depth + 1, out);
@@ -293,14 +295,14 @@ CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
       } else if (remember) {  // references back to the original lead to the copy
         copy = copier.Reserve(original, true);
       } else {
-        copy = document.Pdf().makeIndirectObject(copier.Direct(original, 0));
+        copy = document.MakeIndirect(copier.Direct(original, 0));
       }
       copier.Finish();
     } catch (...) {
       copier.Abandon();
       throw;
     }
-    if (copy.isIndirect() || copier.MadeObjects()) document.MarkChanged();
+    if (copy.isIndirect()) document.MarkChanged(copy.getObjGen());
     const CosObj result = document.Intern(copy);
     if (hex) {
       if (Entry* entry = document.Find(result.b)) entry->hex = true;

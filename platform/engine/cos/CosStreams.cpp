@@ -209,7 +209,8 @@ CosObj StreamNew(CosDoc doc, ASUns8, ASStm stm, ASInt32 startPos, ASUns8 decoded
     // The dictionary may have changed while the data was read.
     if (CompressFor(filter, parms, decoded != 0) != compress) cos::Fail(kErrCosFailure);
     StoreData(stream, std::move(data), filter, parms);
-    document.MarkChanged();
+    document.Adopt(stream.getDict(), stream.getObjGen());
+    document.MarkChanged(stream.getObjGen());
     return document.Intern(stream);
   });
 }
@@ -227,7 +228,7 @@ CosObj StreamDict(CosObj stream) {
   return cos::Run([&] {
     cos::Resolved object = cos::Resolve(stream);
     if (object.IsNull() || !object.entry->object.isStream()) cos::Fail(kErrCosWrongType);
-    return object.doc->Intern(object.entry->object.getDict());
+    return object.doc->Intern(object.entry->object.getDict(), object.entry);
   });
 }
 
@@ -307,7 +308,8 @@ void StreamReplaceData(CosObj stream, ASStm stm, ASInt32 startPos, ASUns8 decode
       CopyEntries(given.dict, own);
     }
     StoreData(target, std::move(data), filter, parms);
-    object.doc->MarkChanged();
+    object.doc->Adopt(own, *object.entry);
+    object.doc->MarkChanged(*object.entry);
   });
 }
 

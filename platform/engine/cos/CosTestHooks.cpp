@@ -43,7 +43,9 @@ void CloseCosDocWithoutPDDoc(CosDoc doc) {
 CosObj NewStream(CosDoc doc, const std::string& data) {
   return Run([&] {
     CosDocument& document = GetCosDocument(doc);
-    return document.Intern(document.Pdf().newStream(data));
+    QPDFObjectHandle stream = document.Pdf().newStream(data);
+    document.MarkChanged(stream.getObjGen());
+    return document.Intern(stream);
   });
 }
 

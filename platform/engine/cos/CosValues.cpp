@@ -31,8 +31,7 @@ namespace {
 CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
   CosDocument& document = GetCosDocument(doc);
   if (indirect != 0) {
-    object = document.Pdf().makeIndirectObject(object);
-    document.MarkChanged();
+    object = document.MakeIndirect(object);
   }
   return document.Intern(object);
 }
@@ -50,7 +49,7 @@ Resolved Expect(CosObj obj, ASInt32 type) {
 Resolved ExpectDict(CosObj obj) {
   Resolved object = Resolve(obj);
   if (!object.IsNull() && object.entry->object.isStream()) {
-    const CosObj dict = object.doc->Intern(object.entry->object.getDict());
+    const CosObj dict = object.doc->Intern(object.entry->object.getDict(), object.entry);
     return Resolved{object.doc, object.doc->Find(dict.b)};
   }
   if (object.IsNull() || TypeOf(object.entry->object) != kCosDict) Fail(kErrCosWrongType);
@@ -107,7 +106,7 @@ ASInt32 CheckedLength(std::size_t size) {
 
 CosObj DictGetKey(CosObj dict, const std::string& key) {
   Resolved object = ExpectDict(dict);
-  return object.doc->Intern(object.entry->object.getKey(key));
+  return object.doc->Intern(object.entry->object.getKey(key), object.entry);
 }
 
 bool DictHasKeyNamed(CosObj dict, const std::string& key) { return ExpectDict(dict).entry->object.hasKey(key); }
@@ -115,8 +114,10 @@ bool DictHasKeyNamed(CosObj dict, const std::string& key) { return ExpectDict(di
 void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
   Resolved object = ExpectDict(dict);
   object.doc->NoteEdit(object.entry->object);
-  object.entry->object.replaceKey(key, StoredValue(object, value));
-  object.doc->MarkChanged();
+  QPDFObjectHandle stored = StoredValue(object, value);
+  object.entry->object.replaceKey(key, stored);
+  object.doc->Adopt(stored, *object.entry);
+  object.doc->MarkChanged(*object.entry);
 }
 
 void DictRemoveKey(CosObj dict, const std::string& key) {
@@ -124,7 +125,7 @@ void DictRemoveKey(CosObj dict, const std::string& key) {
   if (!object.entry->object.hasKey(key)) return;
   object.doc->NoteEdit(object.entry->object);
   object.entry->object.removeKey(key);
-  object.doc->MarkChanged();
+  object.doc->MarkChanged(*object.entry);
 }
 
 // An array with its length, and the index checked against it; last is the
@@ -240,7 +241,7 @@ void StringSetHex(CosObj obj, ASUns8 hex) {
   Run([&] {
     Resolved object = Expect(obj, kCosString);
     object.entry->hex = hex != 0;
-    object.doc->MarkChanged();
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
@@ -261,7 +262,7 @@ ASInt32 ArrayLength(CosObj array) {
 CosObj ArrayGet(CosObj array, ASInt32 index) {
   return Run([&] {
     Resolved object = ArrayAt(array, index, false);
-    return object.doc->Intern(object.entry->object.getArrayItem(index));
+    return object.doc->Intern(object.entry->object.getArrayItem(index), object.entry);
   });
 }
 
@@ -275,7 +276,8 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
     } else {
       object.entry->object.setArrayItem(index, stored);
     }
-    object.doc->MarkChanged();
+    object.doc->Adopt(stored, *object.entry);
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
@@ -283,8 +285,10 @@ void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
     object.doc->NoteEdit(object.entry->object);
-    object.entry->object.insertItem(index, StoredValue(object, value));
-    object.doc->MarkChanged();
+    QPDFObjectHandle stored = StoredValue(object, value);
+    object.entry->object.insertItem(index, stored);
+    object.doc->Adopt(stored, *object.entry);
+    object.doc->MarkChanged(*object.entry);
   });
 }
 
@@ -301,7 +305,7 @@ void ArrayRemove(CosObj array, CosObj value) {
       if (CompareObjects(object.doc->Id(), items.getArrayItem(i), wantedDoc, wantedObject) == 0) {
         object.doc->NoteEdit(items);
         items.eraseItem(i);
-        object.doc->MarkChanged();
+        object.doc->MarkChanged(*object.entry);
         return;
       }
     }
@@ -313,7 +317,7 @@ void ArrayRemoveAt(CosObj array, ASInt32 index) {
     Resolved object = ArrayAt(array, index, false);
     object.doc->NoteEdit(object.entry->object);
     object.entry->object.eraseItem(index);
-    object.doc->MarkChanged();
+    object.doc->MarkChanged(*object.entry);
   });
 }
 

@@ -181,7 +181,7 @@ void SetPageMode(PDDoc doc, ASInt32 mode) {
       if (known == std::end(kPageModes)) Fail(kErrBadParameter);
       root.replaceKey("/PageMode", QPDFObjectHandle::newName(known->name));
     }
-    cosDocument.MarkChanged();
+    cosDocument.MarkChanged(root.getObjGen());
   });
 }
 

@@ -1,5 +1,5 @@
 // Saving documents: full rewrites through qpdf's writer, and updates
-// appended to the bytes of the document's file.
+// appended to the bytes of the document's file (DocumentUpdate.h).
 //
 // A disk target is written whole or not at all: the new file is made beside
 // it, synced, and renamed over it only when complete, so a failed save
@@ -22,9 +22,11 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "cos/CosInternal.h"
+#include "documents/DocumentUpdate.h"
 #include "documents/Documents.h"
 #include "files/FileSys.h"
 #include "KestrelTestHooks.h"
@@ -193,106 +195,15 @@ void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipelin
   writer.write();
 }
 
-// The offset after the last "startxref" of a file, or -1.
-long long LastCrossReference(const std::string& bytes) {
-  const std::size_t at = bytes.rfind("startxref");
-  if (at == std::string::npos) return -1;
-  const char* p = bytes.c_str() + at + 9;
-  while (*p == ' ' || *p == '\r' || *p == '\n') ++p;
-  char* end = nullptr;
-  const long long offset = std::strtoll(p, &end, 10);
-  return end == p || offset < 0 || static_cast<std::size_t>(offset) >= bytes.size() ? -1 : offset;
+// Whether version major.minor is below (negative), at (0) or above the
+// document's.
+int CompareVersion(const Document& document, ASInt16 major, ASInt16 minor) {
+  if (major != document.majorVersion) return major < document.majorVersion ? -1 : 1;
+  if (minor != document.minorVersion) return minor < document.minorVersion ? -1 : 1;
+  return 0;
 }
 
-bool SameObject(QPDFObjectHandle now, QPDFObjectHandle before) {
-  if (now.isStream() != before.isStream()) return false;
-  if (!now.isStream()) return now.unparseResolved() == before.unparseResolved();
-  if (now.getDict().unparse() != before.getDict().unparse()) return false;
-  return now.getRawStreamData()->getSize() == before.getRawStreamData()->getSize() &&
-         std::memcmp(now.getRawStreamData()->getBuffer(), before.getRawStreamData()->getBuffer(),
-                     now.getRawStreamData()->getSize()) == 0;
-}
-
-// The update section for what changed since the file's bytes: the changed
-// and new objects, their cross-reference section and a trailer that points
-// back to the file's own. Empty when nothing changed.
-std::string UpdateSection(cos::CosDocument& doc, const std::string& original, long long previous, std::size_t start) {
-  QPDF& pdf = doc.Pdf();
-  // A view of the bytes, not a copy of them.
-  Buffer view(reinterpret_cast<unsigned char*>(const_cast<char*>(original.data())), original.size());
-  QPDF before;
-  before.setSuppressWarnings(true);
-  before.processInputSource(std::make_shared<BufferInputSource>("original", &view));
-
-  std::string out;
-  std::map<int, std::pair<int, std::size_t>> offsets;  // object number → (generation, offset)
-  int highest = 0;
-  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
-    const QPDFObjGen og = object.getObjGen();
-    highest = std::max(highest, og.getObj());
-    QPDFObjectHandle old = before.getObjectByObjGen(og);
-    if (!old.isNull() && SameObject(object, old)) continue;
-    if (old.isNull() && object.isNull()) continue;
-    offsets[og.getObj()] = {og.getGen(), start + out.size()};
-    out += std::to_string(og.getObj()) + " " + std::to_string(og.getGen()) + " obj\n";
-    if (object.isStream()) {
-      std::shared_ptr<Buffer> data = object.getRawStreamData();
-      QPDFObjectHandle dict = object.getDict().shallowCopy();
-      dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(data->getSize())));
-      out += cos::WriteObject(doc, dict) + "\nstream\n";
-      out.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-      out += "\nendstream\nendobj\n";
-    } else {
-      out += cos::WriteObject(doc, object) + "\nendobj\n";
-    }
-  }
-  if (offsets.empty()) return {};
-
-  const std::size_t table = start + out.size();
-  out += "xref\n";
-  for (auto it = offsets.begin(); it != offsets.end();) {
-    auto last = it;
-    int count = 1;
-    for (auto next = std::next(it); next != offsets.end() && next->first == last->first + 1; ++next, ++count) last = next;
-    out += std::to_string(it->first) + " " + std::to_string(count) + "\n";
-    for (int i = 0; i < count; ++i, ++it) {
-      char entry[32];
-      std::snprintf(entry, sizeof entry, "%010zu %05d n\r\n", it->second.second, it->second.first);
-      out += entry;
-    }
-  }
-  QPDFObjectHandle trailer = QPDFObjectHandle::newDictionary();
-  QPDFObjectHandle current = pdf.getTrailer();
-  for (const char* key : {"/Root", "/Info", "/ID"}) {
-    if (current.hasKey(key)) trailer.replaceKey(key, current.getKey(key));
-  }
-  // An update may add entries to the table but never drop any: the file's
-  // own table may list free entries past its last object.
-  long long size = highest + 1;
-  if (current.getKey("/Size").isInteger()) size = std::max(size, current.getKey("/Size").getIntValue());
-  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
-  trailer.replaceKey("/Prev", QPDFObjectHandle::newInteger(previous));
-  out += "trailer\n" + trailer.unparse() + "\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-  return out;
-}
-
-std::string ReadAll(InputSource& source) {
-  std::string bytes;
-  char chunk[65536];
-  source.seek(0, SEEK_SET);
-  for (std::size_t n; (n = source.read(chunk, sizeof chunk)) > 0;) bytes.append(chunk, n);
-  return bytes;
-}
-
-// Whether an update can follow the document's file, and its bytes if so.
-bool CanUpdate(Document& document, QPDF& pdf, std::string& original, long long& previous) {
-  // An update cannot change the file's encryption, nor add to an encrypted
-  // file.
-  if (!document.updatable || !document.source || pdf.isEncrypted() || HasSecurityChange(document)) return false;
-  original = ReadAll(*document.source());
-  previous = LastCrossReference(original);
-  return previous >= 0;
-}
+std::string VersionName(ASInt16 major, ASInt16 minor) { return std::to_string(major) + "." + std::to_string(minor); }
 
 }  // namespace
 
@@ -333,6 +244,11 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   std::string target;
   std::optional<ReplacementFile> file;
   ASUns32 unsaved = 0;
+  std::set<QPDFObjGen> saved;  // the record of changes this save writes
+  std::optional<UpdatePlan> plan;  // an update of a disk file, written below
+  bool unchanged = false;
+  ASInt16 major = r.major;
+  ASInt16 minor = r.minor;
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
@@ -348,30 +264,67 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
 
     if (document.flags & kDocRequiresFullSave) full = true;
-    std::string original;
-    long long previous = -1;
-    if (!full && !CanUpdate(document, pdf, original, previous)) full = true;
-    if (!full && r.major != 0) {
-      pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + std::to_string(r.major) + "." +
-                                                                       std::to_string(r.minor)));
+    // The version asked for; a major version of 0 with a minor one keeps
+    // the document's major version.
+    if (major == 0 && minor != 0) major = document.majorVersion;
+    const int versionOrder = major == 0 ? 0 : CompareVersion(document, major, minor);
+    // An update raises the version through the catalog; it cannot lower it.
+    if (versionOrder < 0) full = true;
+    QPDFObjectHandle root = pdf.getRoot();
+    if (!full && versionOrder > 0) {
+      root.replaceKey("/Version", QPDFObjectHandle::newName("/" + VersionName(major, minor)));
+      cosDoc.MarkChanged(root.getObjGen());
+    }
+    if (!full) {
+      plan = PlanUpdate(document, cosDoc);
+      if (!plan) full = true;
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
     if (full) {
       // The linearizer walks the page tree: it meets the checks of every
       // walk first.
       if (r.flags & kSaveLinearize) pages::PageCount(pages::Open(doc));
+      PDSaveRecord versioned = r;
+      versioned.major = major;
+      versioned.minor = minor;
+      // The header's version is the one asked for: a higher one in the
+      // catalog would override it. A copy leaves the document as it was.
+      struct CatalogVersion {
+        QPDFObjectHandle& root;
+        QPDFObjectHandle value;
+        bool putBack;
+        ~CatalogVersion() {
+          if (!putBack) return;
+          try {
+            root.replaceKey("/Version", value);
+          } catch (...) {  // qpdf's own objects: nothing more can be done
+          }
+        }
+      } catalogVersion{root, root.getKey("/Version"), false};
+      if (major != 0 && catalogVersion.value.isName()) {
+        root.removeKey("/Version");
+        catalogVersion.putBack = true;
+      }
       StringPipeline out(bytes);
-      FullSave(document, pdf, r, out);
+      FullSave(document, pdf, versioned, out);
+      plan.reset();
+      if (catalogVersion.putBack && !(r.flags & kSaveCopy)) {
+        catalogVersion.putBack = false;
+        cosDoc.MarkChanged(root.getObjGen());
+      }
+    } else if (custom) {
+      WriteUpdate(*plan, [&](const char* data, std::size_t n) { bytes.append(data, n); }, [](long long, long long) {});
+      plan.reset();
     } else {
-      if (!original.empty() && original.back() != '\n' && original.back() != '\r') original += '\n';
-      bytes = UpdateSection(cosDoc, original, previous, original.size());
-      bytes.insert(0, original);
+      // Nothing to append to the document's own file: it stays as it is.
+      unchanged = plan->section.empty() && target == document.path;
     }
     // What is made now is saved: an edit while the bytes are written (by the
     // client's code) marks the document again. A failed write restores this.
     if (!(r.flags & kSaveCopy)) {
       unsaved = document.flags & (kDocNeedsSave | kDocIsModified);
       document.flags &= ~unsaved;
+      saved = cosDoc.TakeChanges();
     }
   });
 
@@ -379,18 +332,35 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   struct Restore {
     PDDoc doc;
     const ASUns32& unsaved;
+    const std::set<QPDFObjGen>& saved;
     bool written = false;
     ~Restore() {
-      if (written || unsaved == 0) return;
+      if (written || (unsaved == 0 && saved.empty())) return;
       try {
         cos::Scope scope;
-        if (Document* document = FindDocument(doc)) document->flags |= unsaved;
+        Document* document = FindDocument(doc);
+        if (document == nullptr) return;
+        document->flags |= unsaved;
+        try {
+          if (document->cos != nullptr) cos::GetCosDocument(document->cos).RestoreChanges(saved);
+        } catch (const std::bad_alloc&) {  // without the record, the next save is a full one
+          document->flags |= kDocRequiresFullSave;
+        }
       } catch (...) {  // the document is busy on another thread: nothing to restore into
       }
     }
-  } restore{doc, unsaved};
+  } restore{doc, unsaved, saved};
   files::Guard([&] {
-    if (file) {
+    if (plan) {
+      if (unchanged) {
+        progress.Report(100);
+      } else {
+        WriteUpdate(
+            *plan, [&](const char* data, std::size_t n) { file->Write(data, n); },
+            [&](long long done, long long total) { progress.Report(total == 0 ? 100 : static_cast<int>(done * 100 / total)); });
+        file->Commit();
+      }
+    } else if (file) {
       WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); });
       file->Commit();
     } else {
@@ -439,7 +409,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       }
       cos::GetCosDocument(document->cos).flateStreams.reset();
     }
-    if (r.major != 0) SetDocumentVersion(*document, r.major, r.minor);
+    if (major != 0) SetDocumentVersion(*document, major, minor);
   });
   ending.Now();
 }

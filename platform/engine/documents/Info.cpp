@@ -17,19 +17,25 @@ QPDFObjectHandle InfoDict(QPDF& pdf, bool create) {
   QPDFObjectHandle trailer = pdf.getTrailer();
   QPDFObjectHandle info = trailer.getKey("/Info");
   if (info.isDictionary() || !create) return info;
-  info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  cos::CosDocument& record = cos::CosDocumentOf(pdf);
+  info = record.MakeIndirect(QPDFObjectHandle::newDictionary());
   trailer.replaceKey("/Info", info);
+  record.MarkChanged(cos::CosDocument::Trailer());
   return info;
 }
 
-// The qpdf document of a document; one that is about to change is marked
-// changed.
-QPDF& PdfOf(PDDoc doc, bool change = false) {
+// What an edit of the information dictionary changes: the dictionary, or
+// the trailer that holds a direct one.
+QPDFObjGen InfoHolder(QPDFObjectHandle& info) {
+  return info.isIndirect() ? info.getObjGen() : cos::CosDocument::Trailer();
+}
+
+// The qpdf document of a document.
+QPDF& PdfOf(PDDoc doc) {
   Document* document = FindDocument(doc);
   if (document == nullptr) Fail(kErrBadParameter);
   if (document->cos == nullptr) Fail(kErrNeedPassword);
   cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
-  if (change) cosDoc.MarkChanged();
   return cosDoc.Pdf();
 }
 
@@ -50,7 +56,9 @@ std::string InfoEntry(QPDF& pdf, const std::string& key) {
 }
 
 void SetInfoEntry(QPDF& pdf, const std::string& key, const std::string& utf8Value) {
-  InfoDict(pdf, true).replaceKey(KeyName(key), QPDFObjectHandle::newUnicodeString(utf8Value));
+  QPDFObjectHandle info = InfoDict(pdf, true);
+  info.replaceKey(KeyName(key), QPDFObjectHandle::newUnicodeString(utf8Value));
+  cos::CosDocumentOf(pdf).MarkChanged(InfoHolder(info));
 }
 
 }  // namespace xmp
@@ -80,7 +88,7 @@ void GetInfoText(PDDoc doc, ASText key, ASText value) {
 
 void SetInfoText(PDDoc doc, ASText key, ASText value) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc, true);
+    QPDF& pdf = PdfOf(doc);
     const std::string name = Utf16ToUtf8(TextObjectUnits(key));
     const std::string text = Utf16ToUtf8(TextObjectUnits(value));
     xmp::SetInfoEntry(pdf, name, text);
@@ -95,7 +103,10 @@ namespace slots::Cos {
 CosObj DocGetInfoDict(CosDoc doc) {
   return cos::Run([&] {
     cos::CosDocument& document = cos::GetCosDocument(doc);
-    return document.Intern(InfoDict(document.Pdf(), true));
+    QPDFObjectHandle info = InfoDict(document.Pdf(), true);
+    cos::Entry holder;  // a direct dictionary is the trailer's
+    holder.owners.push_back(cos::CosDocument::Trailer());
+    return document.Intern(info, &holder);
   });
 }
 

@@ -51,6 +51,16 @@ std::string TreeKey(ASAtom name) {
   return std::string("/") + text;
 }
 
+// Marks the catalog's /Names changed: itself when indirect, else the
+// catalog that holds it.
+void MarkHolder(cos::CosDocument& document, QPDFObjectHandle& catalog, QPDFObjectHandle& names) {
+  if (names.isIndirect()) {
+    document.MarkChanged(names);
+  } else {
+    document.MarkChanged(catalog);
+  }
+}
+
 }  // namespace
 
 namespace slots::Cos {
@@ -104,20 +114,20 @@ void CreateNameTree(PDDoc doc, ASAtom name, CosObj* tree) {
   const std::string key = TreeKey(name);
   const CosObj made = cos::Run([&] {
     cos::CosDocument& document = OpenCos(doc);
-    QPDF& pdf = document.Pdf();
-    QPDFObjectHandle catalog = pdf.getRoot();
+    QPDFObjectHandle catalog = document.Pdf().getRoot();
     QPDFObjectHandle names = catalog.getKey("/Names");
     if (!names.isDictionary()) {
       names = QPDFObjectHandle::newDictionary();
       catalog.replaceKey("/Names", names);
-      document.MarkChanged();
+      document.MarkChanged(catalog);
     }
     QPDFObjectHandle root = names.getKey(key);
     if (!root.isDictionary()) {
-      root = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      root.replaceKey("/Names", QPDFObjectHandle::newArray());
+      QPDFObjectHandle fresh = QPDFObjectHandle::newDictionary();
+      fresh.replaceKey("/Names", QPDFObjectHandle::newArray());
+      root = document.MakeIndirect(fresh);
       names.replaceKey(key, root);
-      document.MarkChanged();
+      MarkHolder(document, catalog, names);
     }
     return document.Intern(root);
   });
@@ -132,8 +142,12 @@ void RemoveNameTree(PDDoc doc, ASAtom name) {
     QPDFObjectHandle names = catalog.getKey("/Names");
     if (!names.isDictionary() || !names.hasKey(key)) return;
     names.removeKey(key);
-    if (names.getKeys().empty()) catalog.removeKey("/Names");
-    document.MarkChanged();
+    if (names.getKeys().empty()) {
+      catalog.removeKey("/Names");
+      document.MarkChanged(catalog);
+    } else {
+      MarkHolder(document, catalog, names);
+    }
   });
 }
 

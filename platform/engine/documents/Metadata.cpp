@@ -99,10 +99,11 @@ void ObjSetXMP(CosObj dict, ASText text) {
       streamDict.replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
       streamDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
       target.replaceKey(kMetadataKey, stream);
+      object.doc->MarkChanged(*object.entry);
     }
     // Plain text, so that any reader finds the packet without a filter.
     stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    object.doc->MarkChanged();
+    object.doc->MarkChanged(stream.getObjGen());
   });
 }
 

@@ -370,42 +370,52 @@ PDPageLabel NewPageLabel(PDDoc doc, ASAtom style, const char* prefix, ASInt32 le
 }
 
 void SetPageLabel(PDDoc doc, ASInt32 start, PDPageLabel label) {
-  cos::Run([&] {
+  // The tree's own slot stores the entry, splitting nodes and recording
+  // what it changes; here the tree is found or made, and the label copied.
+  const auto [tree, value] = cos::Run([&] {
     const pages::Opened opened = pages::Open(doc);
     CheckedPage(opened, start);
     cos::Resolved object = cos::ResolveIn(opened.cos, Words(label));
     if (object.IsNull() || !object.entry->object.isDictionary()) Fail(kErrCosWrongType);
     QPDFObjectHandle catalog = opened.pdf.getRoot();
     QPDFObjectHandle root = LabelTree(opened.pdf);
-    if (root.isNull()) {
-      root = opened.pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-      root.replaceKey("/Nums", QPDFObjectHandle::newArray());
+    if (root.isNull() || !root.isIndirect()) {
+      QPDFObjectHandle fresh = root.isNull() ? QPDFObjectHandle::newDictionary() : root;
+      if (root.isNull()) fresh.replaceKey("/Nums", QPDFObjectHandle::newArray());
+      root = opened.cos.MakeIndirect(fresh);
       catalog.replaceKey(kPageLabels, root);
-    } else if (!root.getKey("/Nums").isArray() && !root.getKey("/Kids").isArray()) {
-      root.replaceKey("/Nums", QPDFObjectHandle::newArray());
+      opened.cos.MarkChanged(catalog);
     }
     // A copy: a label set at two starts makes two independent entries.
     QPDFObjectHandle stored = object.entry->object.isIndirect() ? object.entry->object
                                                                 : object.entry->object.shallowCopy();
-    WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) { return tree.insert(start, stored); });
-    if (root.hasKey("/Limits")) root.removeKey("/Limits");
-    opened.cos.MarkChanged();
+    const CosObj rootHandle = opened.cos.Intern(root);
+    return std::make_pair(PDNumTree{rootHandle.a, rootHandle.b}, opened.cos.Intern(stored));
   });
+  slots::PDModel::NumTreePut(tree, start, value);
 }
 
 void RemovePageLabel(PDDoc doc, ASInt32 start) {
+  const std::optional<PDNumTree> tree = cos::Run([&]() -> std::optional<PDNumTree> {
+    const pages::Opened opened = pages::Open(doc);
+    QPDFObjectHandle root = LabelTree(opened.pdf);
+    if (root.isNull()) return std::nullopt;
+    const CosObj handle = opened.cos.Intern(root);
+    return PDNumTree{handle.a, handle.b};
+  });
+  if (!tree) return;
+  slots::PDModel::NumTreeRemove(*tree, start);
+  // A tree left empty goes from the catalog.
   cos::Run([&] {
     const pages::Opened opened = pages::Open(doc);
     QPDFObjectHandle root = LabelTree(opened.pdf);
     if (root.isNull()) return;
-    const bool removed =
-        WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) { return tree.remove(start); });
-    if (!removed) return;
-    if (root.hasKey("/Limits")) root.removeKey("/Limits");
     const bool empty =
-        WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) { return tree.begin() == tree.end(); });
-    if (empty) opened.pdf.getRoot().removeKey(kPageLabels);
-    opened.cos.MarkChanged();
+        WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.begin() == helper.end(); });
+    if (!empty) return;
+    QPDFObjectHandle catalog = opened.pdf.getRoot();
+    catalog.removeKey(kPageLabels);
+    opened.cos.MarkChanged(catalog);
   });
 }
 

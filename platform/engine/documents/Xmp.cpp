@@ -105,10 +105,13 @@ std::string ReadPacket(QPDF& pdf) {
 
 void StorePacket(QPDF& pdf, const std::string& bytes) {
   QPDFObjectHandle stream = MetadataStream(pdf);
+  cos::CosDocument& record = cos::CosDocumentOf(pdf);
   if (stream.isNull()) {
     stream = pdf.newStream();
     pdf.getRoot().replaceKey("/Metadata", stream);
+    record.MarkChanged(pdf.getRoot().getObjGen());
   }
+  record.MarkChanged(stream.getObjGen());
   // Left unfiltered, so that tools that look for packets find it.
   stream.replaceStreamData(bytes, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
   QPDFObjectHandle dict = stream.getDict();
@@ -464,14 +467,12 @@ std::string Join(const std::vector<std::string>& list) {
   return joined;
 }
 
-// The qpdf document of a document; one that is about to change is marked
-// changed.
-QPDF& PdfOf(PDDoc doc, bool change = false) {
+// The qpdf document of a document.
+QPDF& PdfOf(PDDoc doc) {
   Document* document = FindDocument(doc);
   if (document == nullptr) Fail(kErrBadParameter);
   if (document->cos == nullptr) Fail(kErrNeedPassword);
   cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
-  if (change) cosDoc.MarkChanged();
   return cosDoc.Pdf();
 }
 
@@ -517,7 +518,7 @@ ASText GetXMP(PDDoc doc) {
 
 void SetXMP(PDDoc doc, ASText xmp) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc, true);
+    QPDF& pdf = PdfOf(doc);
     XmlDoc parsed = Parse(Utf8(xmp));
     Store(pdf, parsed.get());
   });
@@ -534,7 +535,7 @@ ASText GetProperty(PDDoc doc, ASText ns, ASText path) {
 
 void SetProperty(PDDoc doc, ASText ns, ASText prefix, ASText path, ASText value) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc, true);
+    QPDF& pdf = PdfOf(doc);
     XmlDoc parsed = Load(pdf, true);
     SetValue(parsed.get(), Utf8(ns), Utf8(prefix), Utf8(path), Utf8(value));
     Store(pdf, parsed.get());
@@ -551,7 +552,7 @@ ASText GetMergedKeywords(PDDoc doc) {
 
 void MergeKeywords(PDDoc doc) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc, true);
+    QPDF& pdf = PdfOf(doc);
     XmlDoc parsed = Load(pdf, true);
     const std::vector<std::string> list = MergedKeywords(pdf, parsed.get());
     if (list.empty()) return;
@@ -583,7 +584,7 @@ ASText GetArrayItem(PDDoc doc, ASText ns, ASText path, ASInt32 index) {
 
 void SetArrayItem(PDDoc doc, ASText ns, ASText prefix, ASText path, ASInt32 index, ASText value) {
   cos::Run([&] {
-    QPDF& pdf = PdfOf(doc, true);
+    QPDF& pdf = PdfOf(doc);
     if (index < 1) Fail(kErrBadParameter);
     XmlDoc parsed = Load(pdf, true);
     xmlNodePtr container = ArrayFor(parsed.get(), Utf8(ns), Utf8(prefix), Utf8(path));

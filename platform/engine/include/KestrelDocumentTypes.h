@@ -78,12 +78,15 @@ using CancelProc = ASBool (*)(void* data);
 
 // Save flags (PDSaveRecord::flags).
 enum SaveFlag : ASUns16 {
-  // Rewrite the whole file. Without it the save appends an update (the
-  // changed and new objects, a cross-reference section and a trailer whose
-  // /Prev names the previous one) to the bytes of the document's file, which
-  // stay as they were. Where no update can be written (a new or repaired
-  // document, an encrypted one, one whose security changed, one whose last
-  // save rewrote it elsewhere) the save rewrites the whole file instead.
+  // Rewrite the whole file. Without it the save appends an update to the
+  // bytes of the document's file, which stay as they were: exactly the
+  // objects made, changed or destroyed (free entries) since those bytes,
+  // a cross-reference section of the kind the file's last one is (table or
+  // stream, offsets counted from the header) and a trailer whose /Prev names
+  // the previous one; nothing when nothing changed. Where no update can be
+  // written (a new or repaired document, an encrypted one, one whose
+  // security changed, one whose last save rewrote it elsewhere, a version
+  // lower than the document's) the save rewrites the whole file instead.
   kSaveFull = 0x0001,
   // Write a copy: the document stays with the file it has.
   kSaveCopy = 0x0002,
@@ -111,8 +114,10 @@ struct PDSaveRecord {
   CancelProc cancel = nullptr;
   void* cancelData = nullptr;
   ASUns32 reserved1[4] = {};
-  // The PDF version to write, when major is not 0 (full saves; an update
-  // records it in the catalog's /Version).
+  // The PDF version to write: major.minor, or the document's own major
+  // version with minor when major is 0 and minor is not; none when both
+  // are 0. A full save writes it in the header; an update records a higher
+  // one in the catalog's /Version, and a lower one makes it a full save.
   ASInt16 major = 0;
   ASInt16 minor = 0;
   // Nonzero: the second file identifier is computed from the content, so

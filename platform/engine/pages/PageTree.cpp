@@ -100,7 +100,7 @@ void PageTree::Insert(int position, QPDFObjectHandle page) {
   node->kids.insertItem(position, page);
   node->pages.insert(node->pages.begin() + static_cast<std::ptrdiff_t>(at), page);
   leafOf_[page.getObjGen()] = node;
-  page.replaceKey("/Parent", node->dict);
+  SetParent(page, node->dict);
   for (Node* n = node; n != nullptr; n = n->parent) SetCount(*n, n->count + 1);
   if (node->pages.size() > kMaxKids) Split(*node);
 }
@@ -124,14 +124,23 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf) {
   node->leaf = leaf;
   QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/Pages"));
-  node->dict = pdf_.makeIndirectObject(dict);
+  node->dict = cos_.MakeIndirect(dict);
   cos_.WatchPageTree(node->dict);
   return node;
+}
+
+// A page already under the node is left as it is.
+void PageTree::SetParent(QPDFObjectHandle& page, const QPDFObjectHandle& node) {
+  QPDFObjectHandle parent = page.getKey("/Parent");
+  if (parent.isIndirect() && parent.getObjGen() == node.getObjGen()) return;
+  page.replaceKey("/Parent", node);
+  Mark(page);
 }
 
 void PageTree::SetCount(Node& node, int count) {
   node.count = count;
   node.dict.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+  Mark(node.dict);
 }
 
 // Writes a node's /Kids afresh from what it holds in memory and makes every
@@ -142,7 +151,7 @@ void PageTree::Rewrite(Node& node) {
   int count = 0;
   if (node.leaf) {
     for (QPDFObjectHandle& page : node.pages) {
-      page.replaceKey("/Parent", node.dict);
+      SetParent(page, node.dict);
       leafOf_[page.getObjGen()] = &node;
       items.push_back(page);
     }
@@ -151,6 +160,7 @@ void PageTree::Rewrite(Node& node) {
     for (auto& child : node.children) {
       child->parent = &node;
       child->dict.replaceKey("/Parent", node.dict);
+      Mark(child->dict);
       items.push_back(child->dict);
       count += child->count;
     }
@@ -195,6 +205,7 @@ void PageTree::Split(Node& node) {
   right->parent = &parent;
   right->dict.replaceKey("/Parent", parent.dict);
   parent.kids.insertItem(static_cast<int>(at), right->dict);
+  Mark(parent.dict);
   parent.children.insert(parent.children.begin() + static_cast<std::ptrdiff_t>(at), std::move(right));
   if (parent.Size() > kMaxKids) Split(parent);
 }
@@ -212,6 +223,7 @@ void PageTree::Prune(Node* node) {
     const std::size_t at = parent->IndexOf(node);
     Unwatch(*node);
     parent->kids.eraseItem(static_cast<int>(at));
+    Mark(parent->dict);
     parent->children.erase(parent->children.begin() + static_cast<std::ptrdiff_t>(at));
     node = parent;
   }

@@ -26,7 +26,8 @@ class PageTree {
   static constexpr std::size_t kMaxKids = 32;
 
   // Lays the pages out under the document's root node, which keeps its
-  // other keys; the nodes below it are new.
+  // other keys; the nodes below it are new. Every node and page whose
+  // entries the tree changes is marked in cos's record of changes.
   // Its nodes and their /Kids are watched in cos as long as they are the
   // tree's.
   PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root, const std::vector<QPDFObjectHandle>& pages);
@@ -48,7 +49,9 @@ class PageTree {
   struct Node;
 
   std::unique_ptr<Node> NewNode(bool leaf);
-  static void SetCount(Node& node, int count);
+  void SetCount(Node& node, int count);
+  void SetParent(QPDFObjectHandle& page, const QPDFObjectHandle& node);
+  void Mark(const QPDFObjectHandle& object) { cos_.MarkChanged(object.getObjGen()); }
   void Rewrite(Node& node);
   void Split(Node& node);
   void Prune(Node* node);

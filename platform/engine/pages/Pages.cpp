@@ -7,6 +7,7 @@
 // edit costs a few small nodes, not the document's size. qpdf's list is
 // brought up to date once before qpdf reads it again (a save).
 #include <limits>
+#include <map>
 #include <qpdf/QPDFWriter.hh>
 #include <unordered_set>
 
@@ -146,6 +147,56 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
   }
 }
 
+// Takes the inherited attributes down to the pages that lack them and off
+// the nodes, as qpdf's own step does, marking each page and node it
+// changes. An attribute that is a direct array or dictionary becomes an
+// object of its own, which the pages share; qpdf would number that object
+// only after reading every object of the file.
+void PushInheritedAttributes(const Opened& doc) {
+  static const char* const kInheritable[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+  struct Frame {
+    QPDFObjectHandle node;
+    std::map<std::string, QPDFObjectHandle> inherited;
+    int depth;
+    QPDFObjGen holder;  // the object a direct node sits in
+  };
+  QPDFObjectHandle catalog = doc.pdf.getRoot();
+  std::vector<Frame> stack{{catalog.getKey("/Pages"), {}, 0, catalog.getObjGen()}};
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> seen;
+  while (!stack.empty()) {
+    Frame frame = std::move(stack.back());
+    stack.pop_back();
+    QPDFObjectHandle& node = frame.node;
+    if (!node.isDictionary() || frame.depth > limits::kMaxPageTreeDepth) continue;
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) continue;
+    const QPDFObjGen self = node.isIndirect() ? node.getObjGen() : frame.holder;
+    QPDFObjectHandle kids = node.getKey("/Kids");
+    bool changed = false;
+    if (kids.isArray()) {
+      for (const char* key : kInheritable) {
+        if (!node.hasKey(key)) continue;
+        QPDFObjectHandle value = node.getKey(key);
+        if (!value.isIndirect() && !value.isScalar()) value = doc.cos.MakeIndirect(value);
+        frame.inherited[key] = value;
+        node.removeKey(key);
+        changed = true;
+      }
+      // A direct array of kids sits in the node; one of its own holds them.
+      const QPDFObjGen kidsHolder = kids.isIndirect() ? kids.getObjGen() : self;
+      for (int i = kids.getArrayNItems() - 1; i >= 0; --i) {
+        stack.push_back({kids.getArrayItem(i), frame.inherited, frame.depth + 1, kidsHolder});
+      }
+    } else {
+      for (const auto& [key, value] : frame.inherited) {
+        if (node.hasKey(key)) continue;
+        node.replaceKey(key, value);
+        changed = true;
+      }
+    }
+    if (changed) doc.cos.MarkChanged(self);
+  }
+}
+
 // The state of a document's pages, forgotten when a node of its page tree
 // was edited through the object layer since the last answer: the index is
 // then made again from the tree as it now stands, checked again first.
@@ -164,12 +215,11 @@ DocumentPages& Current(const Opened& doc) {
 // The tree to edit, made on the first edit. Its nodes carry no inheritable
 // attributes, so each page first takes what it inherits.
 PageTree& TreeToEdit(const Opened& doc) {
-  doc.cos.MarkChanged();  // every caller edits the page list next
   DocumentPages& state = Current(doc);
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     try {
-      doc.pdf.pushInheritedAttributesToPage();
+      PushInheritedAttributes(doc);
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
@@ -319,7 +369,7 @@ PDPage CreatePage(PDDoc doc, ASInt32 after, FixedRect mediaBox) {
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     dict.replaceKey("/MediaBox", RectArray(mediaBox));
     dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-    QPDFObjectHandle page = opened.pdf.makeIndirectObject(dict);
+    QPDFObjectHandle page = opened.cos.MakeIndirect(dict);
     InsertAfter(opened, after, {page});
     return HandleOf(doc, page);
   });

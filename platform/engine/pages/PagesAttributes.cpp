@@ -115,7 +115,7 @@ void SetPageBox(PDPage handle, ASAtom atom, FixedRect rect) {
   cos::Run([&] {
     Page& page = LivePage(handle);
     page.dict.replaceKey(box.key, RectArray(rect));
-    Open(page.doc).cos.MarkChanged();
+    Open(page.doc).cos.MarkChanged(page.dict.getObjGen());
   });
 }
 
@@ -147,7 +147,7 @@ void SetPageRotate(PDPage handle, ASInt32 rotation) {
   cos::Run([&] {
     Page& page = LivePage(handle);
     page.dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(NormalRotation(rotation)));
-    Open(page.doc).cos.MarkChanged();
+    Open(page.doc).cos.MarkChanged(page.dict.getObjGen());
   });
 }
 

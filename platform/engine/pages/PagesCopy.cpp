@@ -118,7 +118,7 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
     copies.reserve(originals.size());
     try {
       for (const QPDFObjectHandle& original : originals) {
-        copies.push_back(target.pdf.makeIndirectObject(QPDFObjectHandle::newDictionary()));
+        copies.push_back(target.cos.MakeIndirect(QPDFObjectHandle::newDictionary()));
         copier.Map(original, copies.back());
       }
       for (std::size_t i = 0; i < originals.size(); ++i) FillPage(copier, originals[i], copies[i], true);
@@ -159,8 +159,15 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
       copier.Abandon();
       throw;
     }
-    for (std::size_t i = 0; i < targets.size(); ++i) ApplyReplacement(targets[i], replacements[i], merge != 0);
-    target.cos.MarkChanged();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      ApplyReplacement(targets[i], replacements[i], merge != 0);
+      target.cos.MarkChanged(targets[i].getObjGen());
+      // Merged annotations go into the target's own array, which may be an
+      // object of its own.
+      QPDFObjectHandle page = targets[i];
+      QPDFObjectHandle annotations = page.getKey("/Annots");
+      if (annotations.isIndirect()) target.cos.MarkChanged(annotations.getObjGen());
+    }
   });
 }
 

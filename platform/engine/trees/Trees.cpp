@@ -4,6 +4,9 @@
 // must stay different keys.
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -67,9 +70,8 @@ CosObj NewTree(PDDoc doc, const std::string& itemsKey) {
     if (document == nullptr) Fail(kErrBadParameter);
     if (document->cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
-    QPDFObjectHandle root = cosDoc.Pdf().makeIndirectObject(QPDFObjectHandle::newDictionary());
+    QPDFObjectHandle root = cosDoc.MakeIndirect(QPDFObjectHandle::newDictionary());
     root.replaceKey(itemsKey, QPDFObjectHandle::newArray());
-    cosDoc.MarkChanged();
     return cosDoc.Intern(root);
   });
 }
@@ -292,7 +294,7 @@ const std::string& ItemsKey(QPDFObjectHandle& node) { return IsLeaf(node) ? kNam
 
 // Moves the upper half of a node's entries or children into a new node,
 // made indirect before anything is moved into it.
-QPDFObjectHandle SplitOff(QPDF& pdf, QPDFObjectHandle& node) {
+QPDFObjectHandle SplitOff(cos::CosDocument& doc, QPDFObjectHandle& node) {
   const bool leaf = IsLeaf(node);
   const int unit = leaf ? 2 : 1;
   QPDFObjectHandle items = node.getKey(leaf ? kNames : kKids);
@@ -301,17 +303,17 @@ QPDFObjectHandle SplitOff(QPDF& pdf, QPDFObjectHandle& node) {
   QPDFObjectHandle moved = QPDFObjectHandle::newArray();
   for (int i = keep * unit; i < count * unit; ++i) moved.appendItem(items.getArrayItem(i));
   for (int i = count * unit - 1; i >= keep * unit; --i) items.eraseItem(i);
-  QPDFObjectHandle sibling = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle sibling = doc.MakeIndirect(QPDFObjectHandle::newDictionary());
   sibling.replaceKey(leaf ? kNames : kKids, moved);
   return sibling;
 }
 
 // The root keeps its identity: its contents move into two new children.
-void SplitRoot(QPDF& pdf, QPDFObjectHandle& root) {
+void SplitRoot(cos::CosDocument& doc, QPDFObjectHandle& root) {
   const std::string key = ItemsKey(root);
-  QPDFObjectHandle left = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  QPDFObjectHandle left = doc.MakeIndirect(QPDFObjectHandle::newDictionary());
   left.replaceKey(key, root.getKey(key));
-  QPDFObjectHandle right = SplitOff(pdf, left);
+  QPDFObjectHandle right = SplitOff(doc, left);
   SetLimits(left);
   SetLimits(right);
   QPDFObjectHandle kids = QPDFObjectHandle::newArray();
@@ -321,7 +323,7 @@ void SplitRoot(QPDF& pdf, QPDFObjectHandle& root) {
   root.replaceKey(kKids, kids);
 }
 
-void NameInsert(QPDF& pdf, QPDFObjectHandle root, const std::string& key, QPDFObjectHandle value) {
+void NameInsert(cos::CosDocument& doc, QPDFObjectHandle root, const std::string& key, QPDFObjectHandle value) {
   std::vector<Step> path = PathTo(root, key);
   QPDFObjectHandle leaf = path.back().node;
   QPDFObjectHandle items = EditableItems(leaf);
@@ -339,13 +341,13 @@ void NameInsert(QPDF& pdf, QPDFObjectHandle root, const std::string& key, QPDFOb
   for (std::size_t level = path.size() - 1; level > 0; --level) {
     QPDFObjectHandle& node = path[level].node;
     if (Count(node) > kMaxNodeSize) {
-      QPDFObjectHandle sibling = SplitOff(pdf, node);
+      QPDFObjectHandle sibling = SplitOff(doc, node);
       SetLimits(sibling);
       path[level - 1].node.getKey(kKids).insertItem(path[level - 1].kid + 1, sibling);
     }
     SetLimits(node);
   }
-  if (Count(root) > kMaxNodeSize) SplitRoot(pdf, root);
+  if (Count(root) > kMaxNodeSize) SplitRoot(doc, root);
 }
 
 // Appends the entries or children of from to those of into.
@@ -447,6 +449,107 @@ bool NameRemove(QPDFObjectHandle root, const std::string& key) {
   return true;
 }
 
+// The child a number belongs under: the first whose highest key is not
+// below it, else the last one.
+int ChooseNumberKid(QPDFObjectHandle& kids, ASInt32 key) {
+  int low = 0;
+  int high = kids.getArrayNItems() - 1;
+  while (low < high) {
+    const int mid = low + (high - low) / 2;
+    QPDFObjectHandle kid = kids.getArrayItem(mid);
+    QPDFObjectHandle limits = kid.isDictionary() ? kid.getKey(kLimits) : QPDFObjectHandle::newNull();
+    const bool bounded = limits.isArray() && limits.getArrayNItems() == 2 && limits.getArrayItem(1).isInteger();
+    if (!bounded || limits.getArrayItem(1).getIntValue() >= key) {
+      high = mid;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return low;
+}
+
+// The objects an edit of one key may change: the nodes on the way from the
+// root to the key's leaf and, with neighbours, those beside each (a split
+// puts a new node beside one, a merge takes one in), with their arrays that
+// are objects of their own; a direct node stands for what holds the root.
+// Taken before and after an edit, so that both ways are covered.
+std::vector<QPDFObjGen> Way(cos::Resolved& root, const std::function<int(QPDFObjectHandle&)>& choose, bool neighbours) {
+  std::vector<QPDFObjGen> way;
+  auto take = [&](QPDFObjectHandle node) {
+    if (!node.isDictionary()) return;
+    if (node.isIndirect()) {
+      way.push_back(node.getObjGen());
+    } else if (root.entry->indirect) {
+      way.push_back(root.entry->objGen);
+    } else {
+      way.insert(way.end(), root.entry->owners.begin(), root.entry->owners.end());
+    }
+    for (const std::string* key : {&kNames, &kNums, &kKids, &kLimits}) {
+      QPDFObjectHandle value = node.getKey(*key);
+      if (value.isIndirect()) way.push_back(value.getObjGen());
+    }
+  };
+  QPDFObjectHandle node = root.entry->object;
+  take(node);
+  for (int depth = 0; depth <= limits::kMaxNestingDepth; ++depth) {
+    QPDFObjectHandle kids = NonEmptyKids(node);
+    if (kids.isNull()) break;
+    const int n = kids.getArrayNItems();
+    const int i = std::clamp(choose(kids), 0, n - 1);
+    const int from = neighbours ? std::max(0, i - 1) : i;
+    const int to = neighbours ? std::min(n - 1, i + 1) : i;
+    for (int j = from; j <= to; ++j) take(kids.getArrayItem(j));
+    node = kids.getArrayItem(i);
+    if (!node.isDictionary()) break;
+  }
+  return way;
+}
+
+std::vector<QPDFObjGen> NameWay(cos::Resolved& root, const std::string& key, bool neighbours = true) {
+  return Way(root, [&](QPDFObjectHandle& kids) { return ChooseKid(kids, key); }, neighbours);
+}
+
+std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, ASInt32 key, bool neighbours = true) {
+  return Way(root, [&](QPDFObjectHandle& kids) { return ChooseNumberKid(kids, key); }, neighbours);
+}
+
+// The text of each object of a way before an edit; after it, those whose
+// text changed and those new to the way are marked changed, so that a node
+// the edit only passed through is not.
+using Snapshot = std::map<QPDFObjGen, std::string>;
+
+std::string TextOf(cos::Resolved& root, QPDFObjGen og) {
+  QPDF& pdf = root.doc->Pdf();
+  if (og.getObj() <= 0) return pdf.getTrailer().unparseResolved();
+  QPDFObjectHandle object = pdf.getObject(og);
+  return object.isStream() ? object.getDict().unparse() : object.unparseResolved();
+}
+
+Snapshot TakeSnapshot(cos::Resolved& root, const std::vector<QPDFObjGen>& way) {
+  Snapshot texts;
+  for (const QPDFObjGen& og : way) {
+    if (texts.count(og) == 0) texts.emplace(og, TextOf(root, og));
+  }
+  return texts;
+}
+
+void MarkEdited(cos::Resolved& root, const Snapshot& before, const std::vector<QPDFObjGen>& after) {
+  std::set<QPDFObjGen> objects(after.begin(), after.end());
+  for (const auto& [og, text] : before) objects.insert(og);
+  for (const QPDFObjGen& og : objects) {
+    auto was = before.find(og);
+    if (was == before.end() || was->second != TextOf(root, og)) root.doc->MarkChanged(og);
+  }
+}
+
+// A holder for the values read from the nodes of a way: what an edit of
+// such a value changes.
+cos::Entry WayHolder(std::vector<QPDFObjGen> way) {
+  cos::Entry holder;
+  holder.owners = std::move(way);
+  return holder;
+}
+
 using Entries = std::vector<std::pair<CosObj, CosObj>>;
 
 // The entries in the order of the tree, each node walked once.
@@ -475,11 +578,20 @@ Entries CollectNames(cos::Resolved& root) {
     }
     QPDFObjectHandle items = node.getKey(kNames);
     if (!items.isArray()) continue;
+    cos::Entry holder;  // what an edit of a value read here changes
+    if (items.isIndirect()) holder.owners.push_back(items.getObjGen());
+    if (node.isIndirect()) {
+      holder.owners.push_back(node.getObjGen());
+    } else if (root.entry->indirect) {
+      holder.owners.push_back(root.entry->objGen);
+    } else {
+      holder.owners = root.entry->owners;
+    }
     const int pairs = items.getArrayNItems() / 2;
     for (int i = 0; i < pairs; ++i) {
       QPDFObjectHandle key = items.getArrayItem(2 * i);
       if (!key.isString()) continue;
-      const CosObj value = root.doc->Intern(items.getArrayItem(2 * i + 1));
+      const CosObj value = root.doc->Intern(items.getArrayItem(2 * i + 1), &holder);
       if (value.a == 0 && value.b == 0) continue;  // a null value is no entry
       out.emplace_back(root.doc->Intern(key), value);
     }
@@ -527,10 +639,11 @@ void PrepareNumberRoot(QPDFObjectHandle& root) {
 }
 
 void RemoveNumber(cos::Resolved& root, ASInt32 key) {
+  const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
   const bool removed = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.remove(key); });
   if (!removed) return;
   DropRootLimits(root.entry->object);
-  root.doc->MarkChanged();
+  MarkEdited(root, before, NumberWay(root, key));
 }
 
 }  // namespace
@@ -562,12 +675,14 @@ void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
     if (keyObject.IsNull() || !keyObject.entry->object.isString()) Fail(kErrCosWrongType);
     const std::string bytes = keyObject.entry->object.getStringValue();
     QPDFObjectHandle stored = StoredValue(root, value);
+    const Snapshot before = TakeSnapshot(root, NameWay(root, bytes));
     if (stored.isNull()) {
-      if (NameRemove(root.entry->object, bytes)) root.doc->MarkChanged();
+      if (NameRemove(root.entry->object, bytes)) MarkEdited(root, before, NameWay(root, bytes));
       return;
     }
-    NameInsert(root.doc->Pdf(), root.entry->object, bytes, stored);
-    root.doc->MarkChanged();
+    NameInsert(*root.doc, root.entry->object, bytes, stored);
+    MarkEdited(root, before, NameWay(root, bytes));
+    root.doc->Adopt(stored, WayHolder(NameWay(root, bytes, false)));
   });
 }
 
@@ -579,7 +694,8 @@ ASBool NameTreeGet(PDNameTree tree, const char* key, ASInt32 length, CosObj* val
     QPDFObjectHandle items = path.back().node.getKey(kNames);
     const Position at = FindInLeaf(items, bytes);
     if (!at.found) return 0;
-    const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1));
+    const cos::Entry holder = WayHolder(NameWay(root, bytes, false));
+    const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1), &holder);
     if (value != nullptr) *value = found;
     return 1;
   });
@@ -588,7 +704,9 @@ ASBool NameTreeGet(PDNameTree tree, const char* key, ASInt32 length, CosObj* val
 void NameTreeRemove(PDNameTree tree, const char* key, ASInt32 length) {
   cos::Run([&] {
     cos::Resolved root = Root(Words(tree));
-    if (NameRemove(root.entry->object, KeyBytes(key, length))) root.doc->MarkChanged();
+    const std::string bytes = KeyBytes(key, length);
+    const Snapshot before = TakeSnapshot(root, NameWay(root, bytes));
+    if (NameRemove(root.entry->object, bytes)) MarkEdited(root, before, NameWay(root, bytes));
   });
 }
 
@@ -638,6 +756,7 @@ void NumTreePut(PDNumTree tree, ASInt32 key, CosObj value) {
       RemoveNumber(root, key);
       return;
     }
+    const Snapshot snapshot = TakeSnapshot(root, NumberWay(root, key));
     PrepareNumberRoot(root.entry->object);
     // qpdf picks the node the value goes into; a value that turns out to
     // hold it (the root's /Nums, say) is taken out again and refused.
@@ -647,7 +766,6 @@ void NumTreePut(PDNumTree tree, ASInt32 key, CosObj value) {
     });
     WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.insert(key, stored); });
     DropRootLimits(root.entry->object);
-    root.doc->MarkChanged();
     if (HoldsItself(stored)) {
       WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) {
         if (before) {
@@ -660,6 +778,8 @@ void NumTreePut(PDNumTree tree, ASInt32 key, CosObj value) {
       DropRootLimits(root.entry->object);
       Fail(kErrCosCycle);
     }
+    MarkEdited(root, snapshot, NumberWay(root, key));
+    root.doc->Adopt(stored, WayHolder(NumberWay(root, key, false)));
   });
 }
 
@@ -670,7 +790,8 @@ ASBool NumTreeGet(PDNumTree tree, ASInt32 key, CosObj* value) {
     const bool present =
         WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.findObject(key, found); });
     if (!present) return 0;
-    const CosObj object = root.doc->Intern(found);
+    const cos::Entry holder = WayHolder(NumberWay(root, key, false));
+    const CosObj object = root.doc->Intern(found, &holder);
     if (value != nullptr) *value = object;
     return 1;
   });

@@ -1,0 +1,550 @@
+// Updates appended to a document's file: each kind of edit writes exactly
+// the objects it changed, after the file's own bytes, and the file reads
+// back clean with the edit.
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <functional>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "KestrelErrors.h"
+#include "Source/Support/Framework/Strings.h"
+#include "document/DocumentExports.h"
+#include "document/DocumentPropertiesExports.h"
+#include "document/PageExports.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "interop/LibraryExports.h"
+#include "objects/PDFContainerExports.h"
+#include "objects/PDFObjectExports.h"
+#include "objects/PDFStreamExports.h"
+#include "tests/host/Host.h"
+#include "tests/support/TestPdfs.h"
+#include "tests/support/TestStreams.h"
+
+namespace {
+
+using kestrel::CDocument;
+using kestrel::CosObj;
+using kestrel::interop::FactoryClass;
+namespace Cos = kestrel::engine::Cos;
+namespace PDModel = kestrel::engine::PDModel;
+
+std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
+
+// Four pages, each with a direct resource dictionary and a content stream
+// of its own; the first has an annotation. The catalog holds a name tree,
+// a dictionary of its own (/Extra) and a stream without data (/Empty).
+void WriteFixture(const std::string& file, bool objectStreams) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFPageDocumentHelper pages(pdf);
+  QPDFObjectHandle font =
+      pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+  for (int i = 0; i < 4; ++i) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> /Index " + std::to_string(i) + " >>"));
+    page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 9 Tf (page " + std::to_string(i) + ") Tj ET\n"));
+    if (i == 0) {
+      QPDFObjectHandle annotation =
+          pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] >>"));
+      page.replaceKey("/Annots", QPDFObjectHandle::newArray({annotation}));
+    }
+    pages.addPage(page, false);
+  }
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle tree = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Names [ (a) 1 (b) 2 ] >>"));
+  root.replaceKey("/Names", QPDFObjectHandle::parse("<< >>"));
+  root.getKey("/Names").replaceKey("/Dests", tree);
+  root.replaceKey("/Extra", pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Kind /Extra >>")));
+  root.replaceKey("/Empty", QPDFObjectHandle::newStream(&pdf, ""));
+  QPDFWriter writer(pdf, file.c_str());
+  writer.setStaticID(true);
+  writer.setCompressStreams(false);
+  if (objectStreams) writer.setObjectStreamMode(qpdf_o_generate);
+  writer.write();
+}
+
+// What an update appended: the objects it defines (without its own
+// cross-reference stream), the free entries of its table, and whether that
+// table is a stream.
+struct Section {
+  std::set<int> objects;
+  std::set<int> freed;
+  bool stream = false;
+};
+Section Appended(const std::string& before, const std::string& after) {
+  Section section;
+  const std::string text = after.substr(before.size());
+  static const std::regex header("(^|\\n)(\\d+) (\\d+) obj\\n");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), header); it != std::sregex_iterator(); ++it) {
+    const std::size_t at = static_cast<std::size_t>(it->position(0));
+    const std::string body = text.substr(at, text.find("endobj", at) - at);
+    if (body.find("/Type /XRef") != std::string::npos) {
+      section.stream = true;
+    } else {
+      section.objects.insert(std::stoi((*it)[2].str()));
+    }
+  }
+  const std::size_t table = text.compare(0, 5, "xref\n") == 0 ? 0 : text.find("\nxref\n");
+  if (table != std::string::npos) {
+    static const std::regex subsection("(\\d+) (\\d+)\\n");
+    std::size_t at = text.find("xref\n", table) + 5;
+    std::smatch match;
+    while (at < text.size() && std::regex_search(text.cbegin() + static_cast<std::ptrdiff_t>(at), text.cend(), match,
+                                                 subsection, std::regex_constants::match_continuous)) {
+      const int first = std::stoi(match[1].str());
+      const int count = std::stoi(match[2].str());
+      at += static_cast<std::size_t>(match.length(0));
+      for (int i = 0; i < count; ++i, at += 20) {
+        if (text.compare(at + 17, 1, "f") == 0) section.freed.insert(first + i);
+      }
+    }
+  }
+  return section;
+}
+
+// A file read by qpdf, every object and stream of it; clean when nothing
+// in it gave a warning.
+struct Reading {
+  std::unique_ptr<QPDF> pdf = std::make_unique<QPDF>();
+  bool clean = false;
+};
+Reading Read(const std::string& file) {
+  Reading reading;
+  reading.pdf->setSuppressWarnings(true);
+  reading.pdf->processFile(file.c_str());
+  reading.pdf->getAllPages();
+  for (auto& object : reading.pdf->getAllObjects()) {
+    if (object.isStream()) object.getStreamData(qpdf_dl_generalized);
+  }
+  reading.clean = !reading.pdf->anyWarnings();
+  return reading;
+}
+
+QPDFObjectHandle PageOf(QPDF& pdf, int index) { return pdf.getAllPages().at(static_cast<std::size_t>(index)); }
+
+// The /Size of a file's last trailer or cross-reference stream.
+long long LastSize(const std::string& bytes) {
+  const std::size_t at = bytes.rfind("/Size");
+  return at == std::string::npos ? -1 : std::atoll(bytes.c_str() + at + 5);
+}
+
+class DocumentUpdate : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host::Install();
+    CSharp_new_Library__SWIG_0();
+    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(host::NoPending());
+    host::ReleaseProxies();
+  }
+
+  static CDocument* Open(const std::string& path) {
+    CSharp_new_Document__SWIG_1(host::Bstr(Wide(path)));
+    return host::Proxies().empty() ? nullptr : host::Expect<CDocument>(FactoryClass::Document);
+  }
+  static void Save(CDocument* doc, int flags, const std::string& path) {
+    CSharp_Document_Save__SWIG_0(doc, flags, host::Bstr(Wide(path)));
+  }
+  static kestrel::CosDoc CosOf(CDocument* doc) { return PDModel::GetCosDoc(doc->GetPDDoc()); }
+  static CosObj Root(CDocument* doc) { return Cos::DocGetRoot(CosOf(doc)); }
+  static CosObj PageDict(CDocument* doc, int index) {
+    const kestrel::PDPage page = PDModel::AcquirePage(doc->GetPDDoc(), index);
+    const CosObj dict = PDModel::GetPageCosObj(page);
+    PDModel::ReleasePage(page);
+    return dict;
+  }
+  static int Number(CosObj obj) { return Cos::ObjGetNumber(obj); }
+
+  testpdf::TempDir dir;
+};
+
+// One edit: it returns the numbers of the objects it changes (read before
+// it runs), and check finds the edit in the updated file.
+struct Edit {
+  const char* what;
+  std::function<std::set<int>(CDocument*)> edit;
+  std::function<void(QPDF&)> check;
+  bool freesExtra = false;  // frees the catalog's /Extra
+};
+
+TEST_F(DocumentUpdate, EachKindOfEditWritesExactlyTheObjectsItChanged) {
+  using F = DocumentUpdate;
+  const std::vector<Edit> edits = {
+      {"a dictionary value",
+       [](CDocument* doc) {
+         kestrel::EngineExceptionFrame frame;
+         const CosObj page = F::PageDict(doc, 1);
+         Cos::DictPutByText(page, "Kestrel", Cos::NewInteger(F::CosOf(doc), 0, 7));
+         return std::set<int>{F::Number(page)};
+       },
+       [](QPDF& pdf) { EXPECT_EQ(PageOf(pdf, 1).getKey("/Kestrel").getIntValue(), 7); }},
+      {"a dictionary inside a page's own",
+       [](CDocument* doc) {
+         kestrel::EngineExceptionFrame frame;
+         const CosObj page = F::PageDict(doc, 2);
+         const CosObj fonts = Cos::DictGetByText(Cos::DictGetByText(page, "Resources"), "Font");
+         Cos::DictPutByText(fonts, "F2", Cos::NewName(F::CosOf(doc), 0, "Second"));
+         return std::set<int>{F::Number(page)};
+       },
+       [](QPDF& pdf) {
+         QPDFObjectHandle fonts = PageOf(pdf, 2).getKey("/Resources").getKey("/Font");
+         EXPECT_TRUE(fonts.getKey("/F2").isNameAndEquals("/Second"));
+         EXPECT_TRUE(fonts.getKey("/F1").isDictionary());
+       }},
+      {"a stream's data",
+       [](CDocument* doc) {
+         CSharp_Document_GetPage(doc, 3);
+         auto* page = host::Expect<kestrel::CPage>(FactoryClass::Page);
+         CSharp_Page_PDFDict_get(page);
+         auto* dict = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+         std::unique_ptr<kestrel::CPDFObject> contents(dict->Get(u"Contents"));
+         auto* stream = dynamic_cast<kestrel::CPDFStream*>(contents.get());
+         EXPECT_NE(stream, nullptr);
+         kestrel::test::Nozzle data(kestrel::test::Nozzle::Serving("BT (new) Tj ET\n"));
+         CSharp_PDFStream_SetDataInternal(stream, data.nozzle, nullptr, nullptr);
+         return std::set<int>{CSharp_PDFObject_ID_get(stream)};
+       },
+       [](QPDF& pdf) {
+         std::shared_ptr<Buffer> data = PageOf(pdf, 3).getKey("/Contents").getStreamData();
+         EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), "BT (new) Tj ET\n");
+       }},
+      {"a page inserted",
+       [](CDocument* doc) {
+         kestrel::CRect box(0, 0, 100, 100);
+         CSharp_Document_CreatePage(doc, 1, &box);
+         host::Expect<kestrel::CPage>(FactoryClass::Page);
+         kestrel::EngineExceptionFrame frame;
+         return std::set<int>{F::Number(F::PageDict(doc, 2)), F::Number(Cos::DictGetByText(F::Root(doc), "Pages"))};
+       },
+       [](QPDF& pdf) {
+         ASSERT_EQ(pdf.getAllPages().size(), 5u);
+         EXPECT_FALSE(PageOf(pdf, 2).hasKey("/Index"));
+       }},
+      {"a page moved",
+       [](CDocument* doc) {
+         CSharp_Document_MovePage(doc, 3, 0);
+         kestrel::EngineExceptionFrame frame;
+         return std::set<int>{F::Number(Cos::DictGetByText(F::Root(doc), "Pages"))};
+       },
+       [](QPDF& pdf) {
+         std::vector<long long> order;
+         for (QPDFObjectHandle page : pdf.getAllPages()) order.push_back(page.getKey("/Index").getIntValue());
+         EXPECT_EQ(order, (std::vector<long long>{1, 2, 3, 0}));
+       }},
+      {"a page deleted",
+       [](CDocument* doc) {
+         CSharp_Document_DeletePages(doc, 1, 2);
+         kestrel::EngineExceptionFrame frame;
+         return std::set<int>{F::Number(Cos::DictGetByText(F::Root(doc), "Pages"))};
+       },
+       [](QPDF& pdf) {
+         ASSERT_EQ(pdf.getAllPages().size(), 2u);
+         EXPECT_EQ(PageOf(pdf, 1).getKey("/Index").getIntValue(), 3);
+       }},
+      {"a name-tree entry",
+       [](CDocument* doc) {
+         kestrel::EngineExceptionFrame frame;
+         const CosObj tree = Cos::DictGetByText(Cos::DictGetByText(F::Root(doc), "Names"), "Dests");
+         PDModel::NameTreePut(PDModel::NameTreeFromCosObj(tree), Cos::NewString(F::CosOf(doc), 0, "c", 1),
+                              Cos::NewInteger(F::CosOf(doc), 0, 3));
+         return std::set<int>{F::Number(tree)};
+       },
+       [](QPDF& pdf) {
+         EXPECT_EQ(pdf.getRoot().getKey("/Names").getKey("/Dests").getKey("/Names").unparse(), "[ (a) 1 (b) 2 (c) 3 ]");
+       }},
+      {"the information dictionary",
+       [](CDocument* doc) {
+         CSharp_Document_Title_set(doc, host::Bstr(u"A title"));
+         kestrel::EngineExceptionFrame frame;
+         return std::set<int>{F::Number(Cos::DocGetInfoDict(F::CosOf(doc)))};
+       },
+       [](QPDF& pdf) { EXPECT_EQ(pdf.getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), "A title"); }},
+      {"the XMP metadata",
+       [](CDocument* doc) {
+         CSharp_Document_XMPMetadata_set(
+             doc, host::Bstr(u"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                             u"xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"></rdf:RDF></x:xmpmeta>"));
+         kestrel::EngineExceptionFrame frame;
+         const CosObj root = F::Root(doc);
+         return std::set<int>{F::Number(root), F::Number(Cos::DictGetByText(root, "Metadata"))};
+       },
+       [](QPDF& pdf) { EXPECT_TRUE(pdf.getRoot().getKey("/Metadata").isStream()); }},
+      {"an object destroyed",
+       [](CDocument* doc) {
+         kestrel::EngineExceptionFrame frame;
+         Cos::ObjDestroy(Cos::DictGetByText(F::Root(doc), "Extra"));
+         return std::set<int>{};
+       },
+       [](QPDF& pdf) { EXPECT_TRUE(pdf.getRoot().getKey("/Extra").isNull()); }, true},
+      {"a stream without data",
+       [](CDocument* doc) {
+         kestrel::EngineExceptionFrame frame;
+         const CosObj empty = Cos::DictGetByText(F::Root(doc), "Empty");
+         Cos::DictPutByText(Cos::StreamDict(empty), "Kind", Cos::NewName(F::CosOf(doc), 0, "Empty"));
+         return std::set<int>{F::Number(empty)};
+       },
+       [](QPDF& pdf) {
+         QPDFObjectHandle empty = pdf.getRoot().getKey("/Empty");
+         EXPECT_TRUE(empty.getDict().getKey("/Kind").isNameAndEquals("/Empty"));
+         EXPECT_EQ(empty.getStreamData()->getSize(), 0u);
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    const std::string file = dir.File("edit.pdf");
+    WriteFixture(file, false);
+    const std::string before = testpdf::Read(file);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    // The object a destroying edit frees is known only before it runs.
+    int extra = 0;
+    {
+      kestrel::EngineExceptionFrame frame;
+      extra = Number(Cos::DictGetByText(Root(doc), "Extra"));
+    }
+    const std::set<int> changed = edit.edit(doc);
+    ASSERT_TRUE(host::NoPending());
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    ASSERT_GT(after.size(), before.size());
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    const Section section = Appended(before, after);
+    EXPECT_EQ(section.objects, changed);
+    EXPECT_EQ(section.freed, edit.freesExtra ? std::set<int>{extra} : std::set<int>{});
+    EXPECT_FALSE(section.stream);
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    edit.check(*reading.pdf);
+    CSharp_Document_Close(doc);
+  }
+}
+
+TEST_F(DocumentUpdate, AnUneditedDocumentWritesNothing) {
+  const std::string file = dir.File("plain.pdf");
+  WriteFixture(file, false);
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  CSharp_Document_NumPages_get(doc);  // read, not changed
+  Save(doc, 0, file);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(testpdf::Read(file), before);
+
+  // After an update, another without edits adds nothing to it.
+  {
+    kestrel::EngineExceptionFrame frame;
+    Cos::DictPutByText(Root(doc), "Kestrel", Cos::NewInteger(CosOf(doc), 0, 1));
+  }
+  Save(doc, 0, file);
+  const std::string once = testpdf::Read(file);
+  ASSERT_GT(once.size(), before.size());
+  Save(doc, 0, file);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(testpdf::Read(file), once);
+}
+
+TEST_F(DocumentUpdate, AFileWithACrossReferenceStreamGetsOneInEachUpdate) {
+  const std::string file = dir.File("packed.pdf");
+  WriteFixture(file, true);
+  std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    int page = 0;
+    {
+      kestrel::EngineExceptionFrame frame;
+      const CosObj dict = PageDict(doc, round);  // an object inside an object stream
+      page = Number(dict);
+      Cos::DictPutByText(dict, "Kestrel", Cos::NewInteger(CosOf(doc), 0, round));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    const Section section = Appended(before, after);
+    EXPECT_TRUE(section.stream);
+    EXPECT_EQ(section.objects, std::set<int>{page});
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(PageOf(*reading.pdf, round).getKey("/Kestrel").getIntValue(), round);
+    EXPECT_EQ(reading.pdf->getAllPages().size(), 4u);
+    before = after;
+  }
+}
+
+TEST_F(DocumentUpdate, APageEditWritesThePagesThatTakeWhatTheyInherited) {
+  const std::string file = dir.File("inherited.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper pages(pdf);
+    for (int i = 0; i < 3; ++i) {
+      pages.addPage(pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /Index " + std::to_string(i) + " >>")),
+                    false);
+    }
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    root.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 300 400]"));
+    root.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+    root.replaceKey("/Resources", QPDFObjectHandle::parse("<< /ProcSet [/PDF] >>"));
+    QPDFWriter writer(pdf, file.c_str());
+    writer.setStaticID(true);
+    writer.write();
+  }
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  std::set<int> changed;
+  {
+    kestrel::EngineExceptionFrame frame;
+    changed.insert(Number(Cos::DictGetByText(Root(doc), "Pages")));
+    for (int i = 0; i < 3; ++i) changed.insert(Number(PageDict(doc, i)));
+  }
+  kestrel::CRect box(0, 0, 100, 100);
+  CSharp_Document_CreatePage(doc, 2, &box);
+  host::Expect<kestrel::CPage>(FactoryClass::Page);
+  {
+    kestrel::EngineExceptionFrame frame;
+    changed.insert(Number(PageDict(doc, 3)));
+    // The attributes the pages now share are objects of their own.
+    changed.insert(Number(Cos::DictGetByText(PageDict(doc, 0), "MediaBox")));
+    changed.insert(Number(Cos::DictGetByText(PageDict(doc, 0), "Resources")));
+  }
+  Save(doc, 0, file);
+  ASSERT_TRUE(host::NoPending());
+  const std::string after = testpdf::Read(file);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  EXPECT_EQ(Appended(before, after).objects, changed);
+  Reading reading = Read(file);
+  EXPECT_TRUE(reading.clean);
+  ASSERT_EQ(reading.pdf->getAllPages().size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    QPDFObjectHandle page = PageOf(*reading.pdf, i);
+    EXPECT_EQ(page.getKey("/MediaBox").unparseResolved(), "[ 0 0 300 400 ]") << i;
+    EXPECT_EQ(page.getKey("/Rotate").getIntValue(), 90) << i;
+    EXPECT_TRUE(page.getKey("/Resources").isDictionary()) << i;
+  }
+  EXPECT_FALSE(reading.pdf->getRoot().getKey("/Pages").hasKey("/MediaBox"));
+}
+
+// A one-page file written by hand, after prefix, with extra entries in its
+// page; offsets count from the header, as readers count them.
+std::string HandFile(const std::string& prefix, const std::string& pageExtra) {
+  const std::vector<std::string> objects = {
+      "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
+      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
+      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pageExtra + " >>\nendobj\n",
+  };
+  std::string out = "%PDF-1.4\n";
+  std::vector<std::size_t> at;
+  for (const std::string& object : objects) {
+    at.push_back(out.size());
+    out += object;
+  }
+  const std::size_t table = out.size();
+  out += "xref\n0 4\n0000000000 65535 f\r\n";
+  for (std::size_t offset : at) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
+    out += entry;
+  }
+  out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  return prefix + out;
+}
+
+TEST_F(DocumentUpdate, BytesBeforeTheHeaderAndReferencesToMissingObjectsAreReadAsReadersDo) {
+  struct Case {
+    const char* what;
+    std::string prefix;
+    std::string pageExtra;
+  };
+  const Case cases[] = {
+      {"bytes before the header", "Content-Type: application/pdf\r\n\r\n", ""},
+      {"a reference to a missing object", "", "/Ghost 900 0 R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("hand.pdf");
+    testpdf::Store(file, HandFile(c.prefix, c.pageExtra));
+    const std::string before = testpdf::Read(file);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    {
+      kestrel::EngineExceptionFrame frame;
+      const CosObj page = PageDict(doc, 0);
+      EXPECT_EQ(Cos::ObjGetType(Cos::DictGetByText(page, "Ghost")), kestrel::kCosNull);  // read, so qpdf knows of it
+      Cos::DictPutByText(page, "Kestrel", Cos::NewInteger(CosOf(doc), 0, 5));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.compare(0, before.size(), before), 0);
+    EXPECT_EQ(LastSize(after), 4);
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(PageOf(*reading.pdf, 0).getKey("/Kestrel").getIntValue(), 5);
+    // The library itself reads the update back.
+    CSharp_Document_Close(doc);
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), 1);
+    CSharp_Document_Close(doc);
+  }
+}
+
+TEST_F(DocumentUpdate, AMinorVersionIsWrittenByTheSaveThatFollows) {
+  struct Case {
+    const char* what;
+    const char* header;
+    std::int16_t minor;
+    int flags;
+    const char* writtenHeader;
+    bool appended;  // the original bytes stay a prefix
+  };
+  const Case cases[] = {
+      {"raised by a full save", "1.4", 6, 1, "%PDF-1.6", false},
+      {"raised by an update, in the catalog", "1.4", 6, 0, "%PDF-1.4", true},
+      {"lowered: the update is written in full", "1.7", 5, 0, "%PDF-1.5", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("version.pdf");
+    WriteFixture(file, false);
+    std::string bytes = testpdf::Read(file);
+    ASSERT_EQ(bytes.compare(0, 5, "%PDF-"), 0);
+    bytes.replace(5, 3, c.header);  // the same length: offsets stay
+    testpdf::Store(file, bytes);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    const std::int16_t old = static_cast<std::int16_t>(c.header[2] - '0');
+    CSharp_Document_MinorVersion_set(doc, c.minor);
+    EXPECT_EQ(CSharp_Document_MinorVersion_get(doc), old);  // until the save
+    Save(doc, c.flags, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.compare(0, 8, c.writtenHeader), 0) << after.substr(0, 8);
+    EXPECT_EQ(after.compare(0, bytes.size(), bytes) == 0, c.appended);
+    EXPECT_EQ(CSharp_Document_MinorVersion_get(doc), c.minor);
+    CSharp_Document_Close(doc);
+
+    CDocument* reopened = Open(file);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(CSharp_Document_MajorVersion_get(reopened), 1);
+    EXPECT_EQ(CSharp_Document_MinorVersion_get(reopened), c.minor);
+    EXPECT_EQ(host::TakeBstr(CSharp_Document_VersionString_get(reopened)), u"1." + Wide(std::to_string(c.minor)));
+    EXPECT_TRUE(Read(file).clean);
+    CSharp_Document_Close(reopened);
+  }
+}
+
+}  // namespace
