@@ -5,6 +5,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -188,6 +190,33 @@ TEST_F(Lookups, RootAndObjectsByNumber) {
     EXPECT_EQ(pending[0].kind, Kind::Library);
     EXPECT_EQ(pending[0].code, kestrel::kErrCosRange);
   }
+  // A number the cross-reference table lists as free reads as null too.
+  const std::string gap = dir.File("gap.pdf");
+  {
+    std::string bytes = "%PDF-1.4\n";
+    const char* objects[] = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] >>", nullptr, "(after the gap)"};
+    std::vector<std::size_t> offsets;
+    for (int i = 0; i < 5; ++i) {
+      offsets.push_back(bytes.size());
+      if (objects[i] != nullptr) bytes += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = bytes.size();
+    bytes += "xref\n0 6\n0000000004 65535 f \n";
+    for (int i = 0; i < 5; ++i) {
+      char line[32];
+      std::snprintf(line, sizeof line, objects[i] != nullptr ? "%010zu 00000 n \n" : "0000000000 00001 f \n",
+                    offsets[static_cast<std::size_t>(i)]);
+      bytes += line;
+    }
+    bytes += "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(gap, std::ios::binary) << bytes;
+  }
+  CDocument* gapped = Open(gap);
+  EXPECT_EQ(Find(gapped, 4), nullptr);
+  EXPECT_TRUE(host::NoPending());
+  ASSERT_NE(Find(gapped, 5), nullptr);
+  EXPECT_EQ(lastClass, FactoryClass::PDFString);
   CSharp_Document_FindPDFObjectByID(nullptr, 1);
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CDocument const *");
 }
