@@ -1,10 +1,12 @@
 // The label of every page of a 10,000-page document with 1,000 ranges:
 // through the document object (the label text of each page) and through
-// qpdf's page-label helper (the label dictionary of each page).
+// qpdf's page-label helper (the label dictionary of each page); and the
+// page of each label through the document object.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -64,6 +66,22 @@ void ModelLabels(benchmark::State& state) {
   document.Close();
 }
 BENCHMARK(ModelLabels)->Unit(benchmark::kMillisecond);
+
+// The reverse lookup: the page of each page's label.
+void ModelPagesForLabels(benchmark::State& state) {
+  kestrel::CLibrary library;
+  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(LabelledFile()));
+  std::vector<std::u16string> labels;
+  for (int page = 0; page < kPages; ++page) labels.push_back(document.FindLabelForPageNum(page));
+  for (auto _ : state) {
+    long long total = 0;
+    for (const std::u16string& label : labels) total += document.FindPageNumForLabel(label);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * kPages);
+  document.Close();
+}
+BENCHMARK(ModelPagesForLabels)->Unit(benchmark::kMillisecond);
 
 void QpdfLabels(benchmark::State& state) {
   QPDF pdf;

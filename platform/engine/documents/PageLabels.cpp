@@ -285,11 +285,15 @@ long long PageFor(const PageLabelIndex& index, std::string_view text, long long 
     const auto group = index.byPrefix.find(std::string(text.substr(0, length)));
     if (group == index.byPrefix.end()) continue;
     const std::string_view rest = text.substr(length);
+    // The rest of the text read once in each style the group has.
+    std::unordered_map<std::string, std::optional<long long>> numbers;
     for (const std::size_t i : group->second) {
       const PageLabelIndex::Range& range = index.ranges[i];
       if (range.start >= count || (best >= 0 && range.start >= best)) break;
       const long long last = index.Last(i, count);
-      const auto number = ParseNumber(range.style, rest);
+      auto parsed = numbers.find(range.style);
+      if (parsed == numbers.end()) parsed = numbers.emplace(range.style, ParseNumber(range.style, rest)).first;
+      const std::optional<long long>& number = parsed->second;
       if (!number) continue;
       const long long page =
           range.style == "None" ? std::max(range.start, 0LL) : range.start + (*number - range.first);

@@ -29,9 +29,10 @@
 // the first of equal starts.
 //
 // NewPageLabel raises kErrBadParameter for a style other than the six and
-// for a first number below 1; SetPageLabel for a start outside the
-// document. Label dictionaries made here are direct objects of the
-// document, stored into the tree by SetPageLabel; RemovePageLabel removes
+// for a first number below 1; SetPageLabel raises kErrPageNumber for a
+// start outside the document. Label dictionaries made here are direct
+// objects of the document, which SetPageLabel stores a copy of into the
+// tree (made indirect, as the tree's nodes are); RemovePageLabel removes
 // the range that starts at a page (nothing when none does), and the
 // catalog's /PageLabels when it is left empty.
 //
