@@ -254,6 +254,24 @@ TEST_F(Lookups, TheWalkVisitsEachObjectOnce) {
     EXPECT_EQ(std::set<int>(after.begin(), after.end()).size(), after.size());
     CSharp_Document_Close(doc);
   }
+  // A procedure that closes the document ends the walk with one error.
+  CDocument* closing = OpenObjects("closing", true);
+  CSharp_new_PDFObjectEnumProc();
+  auto* proc = host::Expect<kestrel::CPDFObjectEnumProc>(FactoryClass::PDFObjectEnumProc);
+  int calls = 0;
+  Visit close([&](CPDFObject* object, CPDFObject*) {
+    ++calls;
+    CSharp_delete_PDFObject(object);
+    CSharp_Document_Close(closing);
+    return 1u;
+  });
+  CSharp_PDFObjectEnumProc_director_connect(proc, close);
+  EXPECT_EQ(CSharp_Document_EnumIndirectPDFObjects(closing, proc), 0u);
+  EXPECT_EQ(calls, 1);
+  const std::vector<host::Pending> pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_NE(pending[0].message.find("no longer valid"), std::string::npos) << pending[0].message;
+
   CSharp_new_Document__SWIG_0();
   CDocument* doc = host::Expect<CDocument>(FactoryClass::Document);
   CSharp_Document_EnumIndirectPDFObjects(doc, nullptr);
