@@ -15,6 +15,7 @@
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
 #include "optional_content/OptionalContentExports.h"
+#include "navigation/NavigationExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -76,6 +77,14 @@ void RegisterKnownDeleters() {
              &DeleteAs<COptionalContentOrderLeaf, CSharp_delete_OptionalContentOrderLeaf>);
   SetDeleter(FactoryClass::OptionalContentOrderNode,
              &DeleteAs<COptionalContentOrderNode, CSharp_delete_OptionalContentOrderNode>);
+  SetDeleter(FactoryClass::Action, &DeleteAs<CAction, CSharp_delete_Action>);
+  SetDeleter(FactoryClass::GoToAction, &DeleteAs<CGoToAction, CSharp_delete_GoToAction>);
+  SetDeleter(FactoryClass::RemoteGoToAction, &DeleteAs<CRemoteGoToAction, CSharp_delete_RemoteGoToAction>);
+  SetDeleter(FactoryClass::LaunchAction, &DeleteAs<CLaunchAction, CSharp_delete_LaunchAction>);
+  SetDeleter(FactoryClass::URIAction, &DeleteAs<CURIAction, CSharp_delete_URIAction>);
+  SetDeleter(FactoryClass::ViewDestination, &DeleteAs<CViewDestination, CSharp_delete_ViewDestination>);
+  SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
+  SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
 }
 
 }  // namespace host

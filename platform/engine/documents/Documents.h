@@ -4,6 +4,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -77,6 +79,10 @@ struct Document {
   std::shared_ptr<pages::DocumentPages> pages;
   // Made on the first label query, and again after any change.
   std::shared_ptr<PageLabelIndex> pageLabels;
+  // The pages InsertPages copied in: the source's Cos document (by id,
+  // never reused) and page, to the copy here. Destinations of the source
+  // map through it.
+  std::map<std::pair<ASUns32, QPDFObjGen>, QPDFObjGen> pageCopies;
 };
 
 // Checks that a handle is live; raises kErrBadParameter for a dead one.

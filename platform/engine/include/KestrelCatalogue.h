@@ -45,6 +45,7 @@
 #include "catalogue/Geometry.h"
 #include "catalogue/Labels.h"
 #include "catalogue/Metadata.h"
+#include "catalogue/Navigation.h"
 #include "catalogue/Pages.h"
 #include "catalogue/Reports.h"
 #include "catalogue/Security.h"
@@ -69,6 +70,7 @@
   KESTREL_SLOTS_REPORTS(S)              \
   KESTREL_SLOTS_COLOUR(S)                \
   KESTREL_SLOTS_OPTIONAL_CONTENT(S)      \
+  KESTREL_SLOTS_NAVIGATION(S)            \
   KESTREL_SLOTS_LABELS(S)
 
 namespace kestrel {

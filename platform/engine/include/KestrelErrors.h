@@ -53,6 +53,8 @@
     "The document's page tree has more pages, or more repeated or missing kids, than the engine allows.") \
   /* Name and number trees */                                                         \
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
+  /* Navigation */                                                                    \
+  E(kErrForeignPage, 0x40080001, "The destination's page belongs to another document and has no copy in this one.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   /* Colour */                                                                        \
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \

@@ -128,6 +128,9 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
       throw;
     }
     InsertAfter(target, after, copies);
+    for (std::size_t i = 0; i < originals.size(); ++i) {
+      target.document.pageCopies[{from.cos.Id(), originals[i].getObjGen()}] = copies[i].getObjGen();
+    }
   });
 }
 

@@ -1,0 +1,93 @@
+#include <memory>
+
+#include "engine/EngineCalls.h"
+#include "engine/EnginePathName.h"
+#include "engine/EngineText.h"
+#include "document/Document.h"
+#include "navigation/Navigation.h"
+#include "objects/PDFObject.h"
+
+namespace kestrel {
+
+namespace {
+
+EngineFileSpec NullFileSpec() noexcept {
+  try {
+    const CosObj null = engine::Cos::NewNull();
+    return EngineFileSpec{null.a, null.b};
+  } catch (...) {
+    return EngineFileSpec{};
+  }
+}
+
+}  // namespace
+
+CFileSpecificationImpl::CFileSpecificationImpl(const Container& parent) : Disposable(parent), fileSpec(NullFileSpec()) {}
+
+CFileSpecificationImpl::~CFileSpecificationImpl() {
+  try {
+    DisposeConnectedChildren();
+  } catch (const std::exception& e) {
+    QM::Framework::LogDisposalFailure(e.what());
+  }
+}
+
+void CFileSpecificationImpl::OnDispose() {
+  DisposeConnectedChildren();
+  fileSpec = NullFileSpec();
+}
+
+bool CFileSpecificationImpl::Valid() {
+  if (!constructed) return true;
+  if (engine::Cos::ObjGetType(engine::PDModel::FileSpecGetCosObj(fileSpec)) == kCosNull) return false;
+  return engine::PDModel::FileSpecIsValid(fileSpec) != 0;
+}
+
+bool CFileSpecification::IsRelativePath(const std::u16string& path) {
+  if (!path.empty() && (path[0] == u'/' || path[0] == u'\\')) return false;
+  if (path.size() >= 2 && path[1] == u':') return false;
+  return true;
+}
+
+CFileSpecification::CFileSpecification(const CDocument& document, const std::u16string& path)
+    : HasImplementation([&] {
+        std::unique_ptr<CFileSpecificationImpl> impl(new CFileSpecificationImpl(document));
+        const EnginePathName name(path);
+        EngineFileSpec made;
+        if (IsRelativePath(path)) {
+          const EnginePathName base(u"./");
+          made = engine::PDModel::FileSpecFromPath(document.GetPDDoc(), nullptr, name.Get(), nullptr, base.Get());
+        } else {
+          made = engine::PDModel::FileSpecFromPath(document.GetPDDoc(), nullptr, name.Get(), nullptr, nullptr);
+        }
+        impl->fileSpec = made;
+        impl->constructed = true;
+        return impl.release();
+      }),
+      Container(ContainerPart()) {}
+
+CFileSpecification::CFileSpecification(const Container& parent, EngineFileSpec fileSpec)
+    : HasImplementation([&] {
+        auto* impl = new CFileSpecificationImpl(parent);
+        impl->fileSpec = fileSpec;
+        impl->constructed = true;
+        return impl;
+      }),
+      Container(ContainerPart()) {}
+
+std::u16string CFileSpecification::GetPath() const {
+  const auto impl = Impl();
+  EngineText text;
+  engine::PDModel::FileSpecGetFileName(impl->fileSpec, text.Get());
+  return text.GetWString();
+}
+
+CPDFObject* CFileSpecification::GetPDFObject() const {
+  const CosObj object = engine::PDModel::FileSpecGetCosObj(Impl()->fileSpec);
+  const Container child = GetChildContainer();
+  return CreatePDFObject(&child, object);
+}
+
+EngineFileSpec CFileSpecification::GetEngineFileSpec() const { return Impl()->fileSpec; }
+
+}  // namespace kestrel

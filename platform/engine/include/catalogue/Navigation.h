@@ -1,0 +1,89 @@
+// Slots of destinations, actions and file specifications.
+//
+// Destinations. A view destination is an array [page /Fit ...] whose
+// element 0 is a page dictionary of its document. Create and SetAttr lay
+// the array out for the fit type: XYZ [left top zoom], FitH and FitBH [top],
+// FitV and FitBV [left], FitR [left bottom right top], Fit and FitB nothing
+// more; an array longer than its fit type is cut to its length. Any other
+// fit name raises kErrBadFitName (46) before anything is made or changed.
+// kFixedNull is an absent value, written as a PDF null; numbers are
+// written as given (an integer when whole). Under a page rotation of 90,
+// 180 or 270 the edge or corner of the rectangle that is the top left as the
+// page is shown is written, where an absent side gives way to the other:
+//   rotation  left edge          top edge           top-left corner
+//   0         min(left,right)    max(top,bottom)    min(l,r), max(t,b)
+//   90        min(bottom,top)    min(left,right)    min(l,r), min(t,b)
+//   180       max(left,right)    min(top,bottom)    max(l,r), min(t,b)
+//   270       max(bottom,top)    max(left,right)    max(l,r), max(t,b)
+// FitR takes an absent side from the page's crop box. GetAttr reads each
+// value back onto the side it was taken from at the page's rotation, the
+// other sides kFixedNull; a page that is not one of the document's reads
+// as page -1.
+//
+// IsValid: the array is live and its element 0 is a page of its document
+// (a hash lookup). Resolve finds a stored destination: an array as it is,
+// a name in the catalog's /Dests (then in the /Names /Dests tree), a string
+// in the /Names /Dests tree (then in /Dests), a dictionary's /D; a value
+// found that is a dictionary gives its /D. Nothing found gives the null
+// object.
+//
+// Actions: dictionaries with /S. ActionIsValid walks the /Next chain (a
+// dictionary or an array of them), visiting each action once, so a chain
+// that loops ends. ActionSetGoToDest stores a direct copy of a destination
+// under /D; a destination of another document has its page replaced by the
+// copy InsertPages made of it here, and is refused (kErrForeignPage) when
+// there is none, so no page is pulled in and no reference dangles.
+//
+// File specifications: FileSpecFromPath writes /Type /Filespec, /F in the
+// device-independent form (C:/a gives /C/a, //server/share/a gives
+// /server/share/a, a relative path when base is given, without a leading
+// slash) and /UF, both text strings. FileSpecGetFileName gives /UF, else
+// /F, else the string itself.
+#pragma once
+
+#include "KestrelCosTypes.h"
+#include "KestrelDocumentTypes.h"
+#include "KestrelGeometryTypes.h"
+#include "KestrelNavigationTypes.h"
+#include "KestrelPageTypes.h"
+#include "KestrelTextTypes.h"
+
+#define KESTREL_SLOTS_NAVIGATION(S)                                                                         \
+  S(PDModel, 0x1a00, ViewDestCreate, kestrel::PDViewDest,                                                    \
+    (kestrel::PDDoc doc, kestrel::PDPage page, kestrel::ASAtom fit, kestrel::FixedRect rect,                 \
+     kestrel::ASFixed zoom, kestrel::ASInt32 reserved))                                                      \
+  S(PDModel, 0x1a04, ViewDestGetAttr, void,                                                                 \
+    (kestrel::PDViewDest dest, kestrel::ASInt32 * page, kestrel::ASAtom * fit, kestrel::FixedRect * rect,    \
+     kestrel::ASFixed * zoom))                                                                               \
+  S(PDModel, 0x1a08, ViewDestSetAttr, void,                                                                 \
+    (kestrel::PDViewDest dest, kestrel::PDPage page, kestrel::ASAtom fit, kestrel::FixedRect rect,           \
+     kestrel::ASFixed zoom))                                                                                 \
+  S(PDModel, 0x1a0c, ViewDestGetCosObj, kestrel::CosObj, (kestrel::PDViewDest dest))                         \
+  S(PDModel, 0x1a10, ViewDestFromCosObj, kestrel::PDViewDest, (kestrel::CosObj obj))                         \
+  S(PDModel, 0x1a14, ViewDestIsValid, kestrel::ASBool, (kestrel::PDViewDest dest))                           \
+  S(PDModel, 0x1a18, ViewDestResolve, kestrel::PDViewDest, (kestrel::PDDoc doc, kestrel::CosObj stored))     \
+  S(PDModel, 0x1a40, ActionNew, kestrel::PDAction, (kestrel::PDDoc doc, kestrel::ASAtom subtype))            \
+  S(PDModel, 0x1a44, ActionGetCosObj, kestrel::CosObj, (kestrel::PDAction action))                           \
+  S(PDModel, 0x1a48, ActionFromCosObj, kestrel::PDAction, (kestrel::CosObj obj))                             \
+  S(PDModel, 0x1a4c, ActionGetSubtype, kestrel::ASAtom, (kestrel::PDAction action))                          \
+  S(PDModel, 0x1a50, ActionIsValid, kestrel::ASBool, (kestrel::PDAction action))                             \
+  S(PDModel, 0x1a54, ActionEqual, kestrel::ASBool, (kestrel::PDAction x, kestrel::PDAction y))               \
+  S(PDModel, 0x1a58, ActionNewGoTo, kestrel::PDAction,                                                       \
+    (kestrel::PDDoc doc, kestrel::PDViewDest dest, kestrel::PDDoc destDoc))                                  \
+  S(PDModel, 0x1a5c, ActionNewFromFileSpec, kestrel::PDAction,                                               \
+    (kestrel::PDDoc doc, kestrel::ASAtom subtype, kestrel::PDFileSpec fileSpec))                             \
+  /* The stored /D, as it stands */                                                                         \
+  S(PDModel, 0x1a60, ActionGetDest, kestrel::CosObj, (kestrel::PDAction action))                             \
+  S(PDModel, 0x1a64, ActionGetFileSpec, kestrel::PDFileSpec, (kestrel::PDAction action))                     \
+  S(PDModel, 0x1a68, ActionSetGoToDest, void, (kestrel::PDAction action, kestrel::PDViewDest dest))          \
+  S(PDModel, 0x1a80, FileSpecFromPath, kestrel::PDFileSpec,                                                  \
+    (kestrel::PDDoc doc, kestrel::ASFileSys fs, kestrel::ASPathName path, kestrel::ASFileSys baseFs,         \
+     kestrel::ASPathName base))                                                                              \
+  S(PDModel, 0x1a84, FileSpecGetFileName, void, (kestrel::PDFileSpec fileSpec, kestrel::ASText name))        \
+  S(PDModel, 0x1a88, FileSpecGetCosObj, kestrel::CosObj, (kestrel::PDFileSpec fileSpec))                     \
+  S(PDModel, 0x1a8c, FileSpecFromCosObj, kestrel::PDFileSpec, (kestrel::CosObj obj))                         \
+  S(PDModel, 0x1a90, FileSpecIsValid, kestrel::ASBool, (kestrel::PDFileSpec fileSpec))                       \
+  /* A real from a 16.16 value; the 16.16 value of a number, saturated one */                               \
+  /* above kFixedNull, and kFixedNull for anything that is not a number */                                  \
+  S(Cos, 0x1a00, NewFixed, kestrel::CosObj, (kestrel::CosDoc doc, kestrel::ASUns8 indirect, kestrel::ASFixed value)) \
+  S(Cos, 0x1a04, FixedValue, kestrel::ASFixed, (kestrel::CosObj obj))
