@@ -254,7 +254,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (document.cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
-    pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
+    pages::SyncQpdfPages(doc, pdf, (r.flags & kSaveLinearize) != 0);  // the writer reads qpdf's list of the pages
     if (!custom) {
       const auto given = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : nullptr;
       const std::string* named = r.target != nullptr ? given.get() : &document.path;
