@@ -523,6 +523,7 @@ TEST_F(DocumentUpdate, APageEditOfALargeTreeWritesItsPathNotEveryPage) {
     const struct {
       const char* what;
       std::function<void()> edit;
+      bool single = true;
     } edits[] = {
         {"a page inserted",
          [&] {
@@ -545,6 +546,18 @@ TEST_F(DocumentUpdate, APageEditOfALargeTreeWritesItsPathNotEveryPage) {
            expected.erase(expected.begin() + 3);
            expected.insert(expected.begin() + 160, moving);
          }},
+        // Enough to split the node they go into, several times over: the
+        // pages that leave it keep what it gave them.
+        {"many pages inserted in one place",
+         [&] {
+           kestrel::CRect box(0, 0, 100, 100);
+           for (int i = 0; i < 150; ++i) {
+             CSharp_Document_CreatePage(doc, 10, &box);
+             host::Expect<kestrel::CPage>(FactoryClass::Page);
+             expected.insert(expected.begin() + 11, {-1, 0, "[ 0 0 100 100 ]", "<< >>"});
+           }
+         },
+         false},
     };
     for (const auto& edit : edits) {
       SCOPED_TRACE(edit.what);
@@ -558,7 +571,9 @@ TEST_F(DocumentUpdate, APageEditOfALargeTreeWritesItsPathNotEveryPage) {
       // The edited nodes, the page that moved or came, and at most an
       // attribute it now shares: never a number that grows with the pages.
       EXPECT_GE(section.objects.size(), 1u);
-      EXPECT_LE(section.objects.size(), 8u);
+      if (edit.single) {
+        EXPECT_LE(section.objects.size(), 8u);
+      }
       Reading reading = Read(file);
       EXPECT_TRUE(reading.clean);
       const std::vector<Shows> now = shows(*reading.pdf);

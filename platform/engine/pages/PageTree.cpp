@@ -80,6 +80,7 @@ PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,
                    const std::vector<QPDFObjectHandle>& pages)
     : pdf_(pdf), cos_(cos), root_(std::make_unique<Node>()) {
   root_->dict = root;
+  for (const char* key : kInheritable) attributed_ = attributed_ || root.hasKey(key);
   cos_.WatchPageTree(root);
   if (pages.size() <= kMaxKids) {
     root_->pages = pages;
@@ -134,6 +135,7 @@ bool PageTree::Take(Node& node, int depth, const std::vector<QPDFObjectHandle>& 
   if (kids.isIndirect() && !seen.insert(kids.getObjGen()).second) return false;
   node.kids = kids;
   node.adopted = true;
+  for (const char* key : kInheritable) attributed_ = attributed_ || node.dict.hasKey(key);
   bool holdsPages = false;
   for (QPDFObjectHandle kid : kids.aitems()) {
     if (!kid.isIndirect() || !kid.isDictionary() || !seen.insert(kid.getObjGen()).second) return false;
@@ -270,6 +272,11 @@ std::unique_ptr<PageTree::Node> PageTree::NewNode(bool leaf, Node* parent) {
 void PageTree::SetParent(QPDFObjectHandle& kid, const QPDFObjectHandle& node, bool page) {
   QPDFObjectHandle parent = kid.getKey("/Parent");
   if (parent.isIndirect() && parent.getObjGen() == node.getObjGen()) return;
+  if (!attributed_) {
+    kid.replaceKey("/Parent", node);
+    Mark(kid);
+    return;
+  }
   Supply was[std::size(kInheritable)];
   for (std::size_t i = 0; i < std::size(kInheritable); ++i) {
     if (!kid.hasKey(kInheritable[i])) was[i] = SupplyOf(parent, kInheritable[i]);

@@ -82,6 +82,11 @@ class PageTree {
   QPDF& pdf_;
   cos::CosDocument& cos_;
   std::unique_ptr<Node> root_;
+  // Whether a node carried inheritable attributes when the tree was made.
+  // Without, no kid needs any when it moves: the tree's nodes are its own
+  // or came bare, and a kid put in is new, a copy without a parent, or one
+  // of its own pages moved.
+  bool attributed_ = false;
   std::unordered_map<QPDFObjGen, Node*, cos::ObjGenHash> leafOf_;
 };
 
