@@ -36,4 +36,9 @@ inline constexpr std::size_t kMaxMendedPageKids = 10000;
 // Bytes at the start of a file searched for the "%PDF-" header.
 inline constexpr std::size_t kHeaderSearchBytes = 1024;
 
+// How deep colour spaces may nest inside each other (an Indexed base, a
+// Separation's or DeviceN's alternate, a DeviceN's colorants, a Pattern's
+// base): real spaces nest two or three deep.
+inline constexpr int kMaxColorSpaceDepth = 16;
+
 }  // namespace kestrel::engine::limits

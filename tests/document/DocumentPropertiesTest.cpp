@@ -37,22 +37,7 @@ std::string RawPdf(const std::string& version, const std::string& catalogExtra =
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
   };
   objects.insert(objects.end(), more.begin(), more.end());
-  std::string out = "%PDF-" + version + "\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailerExtra +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return testpdf::Assemble(objects, " /Size {size} " + trailerExtra, "%PDF-" + version);
 }
 
 // A one-page document with a content stream, written by qpdf as asked.

@@ -39,31 +39,7 @@ namespace Cos = kestrel::engine::Cos;
 
 std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
 
-// A file of the given objects (numbered from 1, the first the catalog)
-// with a true cross-reference table; trailer holds the trailer's entries
-// after /Root, where "{size}" stands for the table's size.
-std::string Assemble(const std::vector<std::string>& objects, const std::string& trailer = " /Size {size}",
-                     const std::string& header = "%PDF-1.4") {
-  std::string out = header + "\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t table = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    out += entry;
-  }
-  std::string entries = trailer;
-  if (const std::size_t at = entries.find("{size}"); at != std::string::npos) {
-    entries.replace(at, 6, std::to_string(objects.size() + 1));
-  }
-  out += "trailer\n<< /Root 1 0 R" + entries + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-  return out;
-}
+using testpdf::Assemble;
 
 // What qpdf's library finds in a file's bytes.
 struct Found {

@@ -593,26 +593,8 @@ TEST_F(DocumentUpdate, APageEditOfALargeTreeWritesItsPathNotEveryPage) {
 // A one-page file written by hand, after prefix, with extra entries in its
 // page; offsets count from the header, as readers count them.
 std::string HandFile(const std::string& prefix, const std::string& pageExtra) {
-  const std::vector<std::string> objects = {
-      "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n",
-      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n",
-      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pageExtra + " >>\nendobj\n",
-  };
-  std::string out = "%PDF-1.4\n";
-  std::vector<std::size_t> at;
-  for (const std::string& object : objects) {
-    at.push_back(out.size());
-    out += object;
-  }
-  const std::size_t table = out.size();
-  out += "xref\n0 4\n0000000000 65535 f\r\n";
-  for (std::size_t offset : at) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
-    out += entry;
-  }
-  out += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
-  return prefix + out;
+  return prefix + testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] " + pageExtra + " >>"});
 }
 
 TEST_F(DocumentUpdate, BytesBeforeTheHeaderAndReferencesToMissingObjectsAreReadAsReadersDo) {

@@ -1,5 +1,6 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
+#include "color/ColorExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
 #include "interop/CallbackExports.h"
@@ -56,6 +57,9 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::OutputNozzle, &DeleteAs<OutputNozzle, CSharp_delete_OutputNozzle>);
   SetDeleter(FactoryClass::BaseInputNozzle, &DeleteAs<BaseInputNozzle, CSharp_delete_BaseInputNozzle>);
   SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
+  SetDeleter(FactoryClass::ColorSpace, &DeleteAs<CColorSpace, CSharp_delete_ColorSpace>);
+  SetDeleter(FactoryClass::NamedColorSpace, &DeleteAs<CNamedColorSpace, CSharp_delete_NamedColorSpace>);
+  SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
 }
 

@@ -6,10 +6,12 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace testpdf {
 
@@ -102,6 +104,32 @@ inline std::string Read(const std::string& file) {
 inline void Store(const std::string& file, const std::string& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// A file written by hand: the objects given (numbered from 1, the first the
+// catalog) after header, a true cross-reference table, and a trailer of
+// /Root and trailerEntries, where "{size}" stands for the table's size.
+inline std::string Assemble(const std::vector<std::string>& objects, const std::string& trailerEntries = " /Size {size}",
+                            const std::string& header = "%PDF-1.4") {
+  std::string out = header + "\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t table = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    out += entry;
+  }
+  std::string entries = trailerEntries;
+  if (const std::size_t at = entries.find("{size}"); at != std::string::npos) {
+    entries.replace(at, 6, std::to_string(objects.size() + 1));
+  }
+  out += "trailer\n<< /Root 1 0 R" + entries + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  return out;
 }
 
 }  // namespace testpdf

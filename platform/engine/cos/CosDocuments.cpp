@@ -368,6 +368,18 @@ void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObj
   }
 }
 
+bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
+  if (value.isIndirect() || target.isIndirect() || !(value.isArray() || value.isDictionary())) return false;
+  bool found = value.isSameObjectAs(target);
+  if (!found) {
+    ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
+      found = inner.isSameObjectAs(target);
+      return !found;
+    });
+  }
+  return found;
+}
+
 }  // namespace kestrel::engine::cos
 
 namespace kestrel::engine::slots::Cos {

@@ -278,4 +278,9 @@ std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
 // own stack, so depth costs no recursion. visit returns false to stop.
 void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit);
 
+// Whether value, stored inside target (a direct object), would make target
+// contain itself: value is target, or holds it through direct objects.
+// References close no such loop; they are legal PDF.
+bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target);
+
 }  // namespace kestrel::engine::cos

@@ -137,21 +137,6 @@ std::shared_ptr<const Chunks> ReadData(ASStm stm, ASInt32 length, bool compress)
   return sink.Take();
 }
 
-// Whether value, stored inside target (a direct object), would make target
-// contain itself: value is target, or holds it through direct objects.
-// References close no such loop; they are legal PDF.
-bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
-  if (value.isIndirect() || !(value.isArray() || value.isDictionary())) return false;
-  bool found = value.isSameObjectAs(target);
-  if (!found) {
-    cos::ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
-      found = inner.isSameObjectAs(target);
-      return !found;
-    });
-  }
-  return found;
-}
-
 void StoreData(QPDFObjectHandle& stream, std::shared_ptr<const Chunks> data, QPDFObjectHandle filter,
                QPDFObjectHandle parms) {
   const auto size = static_cast<long long>(data->size);
@@ -297,8 +282,8 @@ void StreamReplaceData(CosObj stream, ASStm stm, ASInt32 startPos, ASUns8 decode
     QPDFObjectHandle own = target.getDict();
     // The stream's dictionary receives the parameters and the given
     // entries: none may hold that very dictionary.
-    if (WouldHoldItself(parms, own) || WouldHoldItself(filter, own) ||
-        (!given.dict.isSameObjectAs(own) && WouldHoldItself(given.dict, own))) {
+    if (cos::WouldHoldItself(parms, own) || cos::WouldHoldItself(filter, own) ||
+        (!given.dict.isSameObjectAs(own) && cos::WouldHoldItself(given.dict, own))) {
       cos::Fail(kErrCosCycle);
     }
     if (given.dict.isDictionary() && !given.dict.isSameObjectAs(own)) {

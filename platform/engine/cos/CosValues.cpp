@@ -65,16 +65,7 @@ QPDFObjectHandle StoredValue(Resolved& container, CosObj value) {
   QPDFObjectHandle& target = container.entry->object;
   // Only a direct container can end up inside a direct value; an indirect
   // one is only ever referred to.
-  if (!object.isIndirect() && !target.isIndirect() && (object.isArray() || object.isDictionary())) {
-    bool cycle = object.isSameObjectAs(target);
-    if (!cycle) {
-      ForEachDirectInside(object, [&](QPDFObjectHandle& inner) {
-        cycle = inner.isSameObjectAs(target);
-        return !cycle;
-      });
-    }
-    if (cycle) Fail(kErrCosCycle);
-  }
+  if (WouldHoldItself(object, target)) Fail(kErrCosCycle);
   return object;
 }
 

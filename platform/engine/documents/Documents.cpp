@@ -69,6 +69,12 @@ Document& LiveDocument(PDDoc doc) {
   return *document;
 }
 
+cos::CosDocument& OpenedCosDocument(PDDoc doc) {
+  Document& document = LiveDocument(doc);
+  if (document.cos == nullptr) cos::Fail(kErrNeedPassword);
+  return cos::GetCosDocument(document.cos);
+}
+
 cos::LockRef LockOf(PDDoc doc) {
   std::shared_ptr<Document> document = Registry().Find(doc);
   return document == nullptr ? nullptr : document->lock;

@@ -86,6 +86,9 @@ Document& GetDocument(PDDoc doc);
 Document& LiveDocument(PDDoc doc);
 // The same, but null for a dead handle.
 Document* FindDocument(PDDoc doc);
+// The same, for a document whose passwords have opened it: its Cos
+// document, or kErrNeedPassword while it is locked.
+cos::CosDocument& OpenedCosDocument(PDDoc doc);
 // The lock of a live document, without holding it; null for a dead handle.
 cos::LockRef LockOf(PDDoc doc);
 // Holds the locks of two documents, in lock order (see cos::HoldBoth).

@@ -31,13 +31,7 @@ QPDFObjGen InfoHolder(QPDFObjectHandle& info) {
 }
 
 // The qpdf document of a document.
-QPDF& PdfOf(PDDoc doc) {
-  Document* document = FindDocument(doc);
-  if (document == nullptr) Fail(kErrBadParameter);
-  if (document->cos == nullptr) Fail(kErrNeedPassword);
-  cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
-  return cosDoc.Pdf();
-}
+QPDF& PdfOf(PDDoc doc) { return OpenedCosDocument(doc).Pdf(); }
 
 std::string KeyName(const std::string& key) {
   if (key.empty()) Fail(kErrBadParameter);

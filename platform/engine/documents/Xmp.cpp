@@ -468,13 +468,7 @@ std::string Join(const std::vector<std::string>& list) {
 }
 
 // The qpdf document of a document.
-QPDF& PdfOf(PDDoc doc) {
-  Document* document = FindDocument(doc);
-  if (document == nullptr) Fail(kErrBadParameter);
-  if (document->cos == nullptr) Fail(kErrNeedPassword);
-  cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
-  return cosDoc.Pdf();
-}
+QPDF& PdfOf(PDDoc doc) { return OpenedCosDocument(doc).Pdf(); }
 
 std::string Utf8(ASText text) { return Utf16ToUtf8(TextObjectUnits(text)); }
 

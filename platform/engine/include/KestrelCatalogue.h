@@ -37,6 +37,7 @@
 // KESTREL_SLOT(table, offset, name, result, (parameters)), one list per
 // area of the engine, in catalogue/.
 #include "catalogue/Base.h"
+#include "catalogue/Colour.h"
 #include "catalogue/Cos.h"
 #include "catalogue/DocumentProperties.h"
 #include "catalogue/Documents.h"
@@ -63,7 +64,8 @@
   KESTREL_SLOTS_PAGES(S)               \
   KESTREL_SLOTS_SECURITY(S)            \
   KESTREL_SLOTS_TREES(S)               \
-  KESTREL_SLOTS_REPORTS(S)
+  KESTREL_SLOTS_REPORTS(S)              \
+  KESTREL_SLOTS_COLOUR(S)
 
 namespace kestrel {
 

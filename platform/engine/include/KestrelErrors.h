@@ -54,6 +54,10 @@
   /* Name and number trees */                                                         \
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
+  /* Colour */                                                                        \
+  E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
+  E(kErrColorSpaceTooDeep, 0x40110002,                                                \
+    "The color space is nested too deeply or refers to itself.")                     \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

@@ -21,6 +21,7 @@ namespace kestrel::engine {
 namespace {
 
 using cos::Fail;
+using cos::WouldHoldItself;
 
 // Entries (of a leaf) or children (of any other node) before a node splits.
 constexpr int kMaxNodeSize = 32;
@@ -66,10 +67,7 @@ ASBool IsLiveDictionary(CosObj root) {
 
 CosObj NewTree(PDDoc doc, const std::string& itemsKey) {
   return cos::Run([&] {
-    Document* document = FindDocument(doc);
-    if (document == nullptr) Fail(kErrBadParameter);
-    if (document->cos == nullptr) Fail(kErrNeedPassword);
-    cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+    cos::CosDocument& cosDoc = OpenedCosDocument(doc);
     QPDFObjectHandle root = cosDoc.MakeIndirect(QPDFObjectHandle::newDictionary());
     root.replaceKey(itemsKey, QPDFObjectHandle::newArray());
     return cosDoc.Intern(root);
@@ -85,33 +83,10 @@ QPDFObjectHandle StoredValue(cos::Resolved& root, CosObj value) {
   QPDFObjectHandle object = stored.entry->object;
   QPDFObjectHandle& target = root.entry->object;
   // A direct root could end up inside a direct value stored in it.
-  if (!object.isIndirect() && !target.isIndirect() && (object.isArray() || object.isDictionary())) {
-    bool cycle = object.isSameObjectAs(target);
-    if (!cycle) {
-      cos::ForEachDirectInside(object, [&](QPDFObjectHandle& inner) {
-        cycle = inner.isSameObjectAs(target);
-        return !cycle;
-      });
-    }
-    if (cycle) Fail(kErrCosCycle);
-  }
+  if (WouldHoldItself(object, target)) Fail(kErrCosCycle);
   return object;
 }
 
-// Whether value, stored inside target (a direct object), would make target
-// contain itself: value is target, or holds it through direct objects.
-// References close no such loop; they are legal PDF.
-bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
-  if (value.isIndirect() || target.isIndirect() || !(value.isArray() || value.isDictionary())) return false;
-  bool found = value.isSameObjectAs(target);
-  if (!found) {
-    cos::ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
-      found = inner.isSameObjectAs(target);
-      return !found;
-    });
-  }
-  return found;
-}
 
 // Whether a direct value holds itself now, as a tree's own code may have
 // just stored it inside a node it holds.

@@ -1,0 +1,83 @@
+// Colours: one colour in one colour space. A device colour (gray, RGB,
+// CMYK) is held as the engine's colour value record; colours of the other
+// families come with content colour specs.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KestrelColourTypes.h"
+#include "Source/Support/Framework/HasImplementation.h"
+
+namespace kestrel {
+
+class CColorSpace;
+class CPattern;
+
+using QM::Framework::Disposable;
+using QM::Framework::HasImplementation;
+
+class CColorImpl : public Disposable {
+ public:
+  // Under the calling thread's library.
+  CColorImpl();
+
+  virtual std::vector<double> GetValue() const = 0;
+  // A new public space of the colour's space, owned by the caller.
+  virtual CColorSpace* CreateColorSpace() const = 0;
+  virtual CPattern* GetPattern() const { return nullptr; }
+  virtual PDColorValueRec GetPDColorValue() const = 0;
+  // The space in the spec is borrowed: the colour keeps its reference.
+  virtual PDEColorSpec GetPDEColorSpec() const = 0;
+  virtual std::u16string ToString() const = 0;
+  virtual bool SameTypeEquals(const CColorImpl& other) const = 0;
+};
+
+// A device colour.
+class CPDColorValue final : public CColorImpl {
+ public:
+  explicit CPDColorValue(double gray);
+  CPDColorValue(double red, double green, double blue);
+  CPDColorValue(double cyan, double magenta, double yellow, double black);
+  // The record's five words exactly.
+  explicit CPDColorValue(const PDColorValueRec& record);
+  ~CPDColorValue() override;
+
+  void OnDispose() override;
+
+  std::vector<double> GetValue() const override;
+  CColorSpace* CreateColorSpace() const override;
+  PDColorValueRec GetPDColorValue() const override;
+  PDEColorSpec GetPDEColorSpec() const override;
+  std::u16string ToString() const override;
+  bool SameTypeEquals(const CColorImpl& other) const override;
+
+ private:
+  void Release() noexcept;
+
+  std::unique_ptr<PDColorValueRec> record_;
+  // The device space of the spec, made on first use and kept (with its one
+  // reference) until the colour is disposed.
+  mutable PDEColorSpace space_ = nullptr;
+};
+
+class CColor : public HasImplementation<CColorImpl> {
+ public:
+  explicit CColor(double gray);
+  CColor(double red, double green, double blue);
+  CColor(double cyan, double magenta, double yellow, double black);
+  // By the space's family: a device family gives a device colour.
+  CColor(const CColorSpace* space, const std::vector<double>& values);
+  explicit CColor(const PDColorValueRec& record);
+
+  CColorSpace* GetSpace() const;
+  std::vector<double> GetValue() const;
+  CPattern* GetPattern() const;
+  PDColorValueRec GetPDColorValueRec() const;
+  PDEColorSpec GetPDEColorSpec() const;
+  std::u16string ToString() const;
+  bool SameTypeEquals(const CColor& other) const;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,14 @@
+// Test-only views of the engine's content objects.
+#pragma once
+
+#include "KestrelColourTypes.h"
+#include "KestrelTestHooks.h"
+
+namespace kestrel::test {
+
+// The references a content object holds; 0 once it is freed.
+KESTREL_TEST_API int ContentObjectReferences(PDEObject object);
+// Live content objects, process-wide.
+KESTREL_TEST_API long LiveContentObjects();
+
+}  // namespace kestrel::test
