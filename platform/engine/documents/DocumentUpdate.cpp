@@ -268,9 +268,7 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
            "\nendstream\nendobj\n";
   }
   out += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
-  // The next update of the same document counts from this one's size, not
-  // from the size the file had when it was read.
-  trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(size));
+  plan.size = size;
   plan.section = std::move(out);
   return plan;
 }
