@@ -95,6 +95,9 @@ class CPage;
 struct CRect;
 
 class CDocument;
+class COptionalContentConfig;
+class COptionalContentContext;
+class COptionalContentGroup;
 
 // Watches a facade while an operation that calls .NET runs on this thread:
 // a callback may delete the facade, and the operation then touches it no
@@ -143,6 +146,15 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
 
   PDDoc GetPDDoc() const;
   void Close();
+
+  // Optional content: the document's groups, configurations (the default
+  // first), default configuration and its own context. RemoveOCG removes
+  // the group from every place this document names it.
+  std::vector<COptionalContentGroup> GetOptionalContentGroups() const;
+  std::vector<COptionalContentConfig> GetOptionalContentConfigs() const;
+  COptionalContentConfig GetDefaultOptionalContentConfig() const;
+  COptionalContentContext GetOptionalContentContext() const;
+  void RemoveOCG(COptionalContentGroup group) const;
 
   // Saving. Bit 14 of the flags (CloseAfterSave) closes the document after
   // a successful save, bit 15 and bits 16-31 go to their own fields of the

@@ -33,6 +33,14 @@ inline constexpr std::size_t kMaxPages = std::size_t{1} << 20;
 // time far beyond the file's size, so more than this are refused.
 inline constexpr std::size_t kMaxMendedPageKids = 10000;
 
+// How deep optional content may nest: visibility expressions and order
+// arrays in a real file are a few levels deep.
+inline constexpr int kMaxOptionalContentDepth = 64;
+
+// Groups one visibility expression may name for it to be made visible: the
+// engine tries their states in order of fewest changes.
+inline constexpr int kMaxGroupsToShow = 16;
+
 // Bytes at the start of a file searched for the "%PDF-" header.
 inline constexpr std::size_t kHeaderSearchBytes = 1024;
 

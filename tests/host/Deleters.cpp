@@ -13,6 +13,7 @@
 #include "interop/LibraryExports.h"
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
+#include "optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -61,6 +62,18 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::NamedColorSpace, &DeleteAs<CNamedColorSpace, CSharp_delete_NamedColorSpace>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
+  SetDeleter(FactoryClass::OptionalContentGroup, &DeleteAs<COptionalContentGroup, CSharp_delete_OptionalContentGroup>);
+  SetDeleter(FactoryClass::OptionalContentConfig, &DeleteAs<COptionalContentConfig, CSharp_delete_OptionalContentConfig>);
+  SetDeleter(FactoryClass::OptionalContentContext,
+             &DeleteAs<COptionalContentContext, CSharp_delete_OptionalContentContext>);
+  SetDeleter(FactoryClass::OptionalContentMembershipDict,
+             &DeleteAs<COptionalContentMembershipDict, CSharp_delete_OptionalContentMembershipDict>);
+  SetDeleter(FactoryClass::OptionalContentOrderArray,
+             &DeleteAs<COptionalContentOrderArray, CSharp_delete_OptionalContentOrderArray>);
+  SetDeleter(FactoryClass::OptionalContentOrderLeaf,
+             &DeleteAs<COptionalContentOrderLeaf, CSharp_delete_OptionalContentOrderLeaf>);
+  SetDeleter(FactoryClass::OptionalContentOrderNode,
+             &DeleteAs<COptionalContentOrderNode, CSharp_delete_OptionalContentOrderNode>);
 }
 
 }  // namespace host

@@ -50,6 +50,7 @@
 #include "catalogue/Streams.h"
 #include "catalogue/Text.h"
 #include "catalogue/Trees.h"
+#include "catalogue/OptionalContent.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -65,7 +66,8 @@
   KESTREL_SLOTS_SECURITY(S)            \
   KESTREL_SLOTS_TREES(S)               \
   KESTREL_SLOTS_REPORTS(S)              \
-  KESTREL_SLOTS_COLOUR(S)
+  KESTREL_SLOTS_COLOUR(S)                \
+  KESTREL_SLOTS_OPTIONAL_CONTENT(S)
 
 namespace kestrel {
 

@@ -58,6 +58,13 @@
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
   E(kErrColorSpaceTooDeep, 0x40110002,                                                \
     "The color space is nested too deeply or refers to itself.")                     \
+  /* Optional content */                                                              \
+  E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
+  E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \
+  E(kErrOCOtherDocument, 0x400A0003, "The optional-content group belongs to another document.") \
+  E(kErrBadOptionalContent, 0x400A0004,                                              \
+    "The optional content is damaged, nested too deeply or contains itself.")        \
+  E(kErrOCCannotShow, 0x400A0005, "The optional content cannot be made visible.")    \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {
