@@ -246,6 +246,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   ASUns32 unsaved = 0;
   std::set<QPDFObjGen> saved;  // the record of changes this save writes
   std::optional<UpdatePlan> plan;  // an update of a disk file, written below
+  long long updatedSize = 0;       // the /Size an update gives the file
   bool unchanged = false;
   ASInt16 major = r.major;
   ASInt16 minor = r.minor;
@@ -254,7 +255,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (document.cos == nullptr) Fail(kErrNeedPassword);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
-    pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
+    pages::SyncQpdfPages(doc, pdf, (r.flags & kSaveLinearize) != 0);  // the writer reads qpdf's list of the pages
     if (!custom) {
       const auto given = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : nullptr;
       const std::string* named = r.target != nullptr ? given.get() : &document.path;
@@ -278,6 +279,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (!full) {
       plan = PlanUpdate(document, cosDoc);
       if (!plan) full = true;
+      if (plan) updatedSize = plan->size;
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
     if (full) {
@@ -398,8 +400,14 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       document->source = DiskSource(target);
     }
     document->repair = false;
-    // A rewrite numbers objects its own way; an update keeps the numbers.
+    // A rewrite numbers objects its own way; an update keeps the numbers,
+    // and the next update counts from the size this one gave the file, not
+    // the size the file had when it was read.
     document->updatable = !full;
+    if (!full && updatedSize > 0) {
+      cos::GetCosDocument(document->cos).Pdf().getTrailer().replaceKey("/Size",
+                                                                        QPDFObjectHandle::newInteger(updatedSize));
+    }
     if (full) {
       document->flags &= ~kDocRequiresFullSave;
       if (r.flags & kSaveLinearize) {

@@ -268,6 +268,7 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
            "\nendstream\nendobj\n";
   }
   out += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+  plan.size = size;
   plan.section = std::move(out);
   return plan;
 }

@@ -34,6 +34,9 @@ struct UpdatePlan {
   std::string section;
   // The record of changes the section was made from.
   std::set<QPDFObjGen> changes;
+  // The /Size the section gives the file; 0 when it is empty. The next
+  // update of the document counts from it once the section is written.
+  long long size = 0;
 };
 
 // The update of a document, or nothing when its file cannot take one (the
