@@ -188,6 +188,10 @@ class CosDocument {
   // Hands the record over to a save, which gives it back when it fails.
   std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
   void RestoreChanges(const std::set<QPDFObjGen>& changes) { changes_.insert(changes.begin(), changes.end()); }
+  // How many times a change was marked: what is worked out from the
+  // document's objects (the index of its page labels) is good while this
+  // stays put.
+  std::uint64_t ChangeCount() const { return changeCount_; }
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -217,6 +221,7 @@ class CosDocument {
   ASUns32* changeFlags_ = nullptr;
   std::set<QPDFObjGen> changes_;
   int nextNumber_ = 0;  // 0 until the first MakeIndirect
+  std::uint64_t changeCount_ = 0;
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;
