@@ -23,6 +23,7 @@
 
 #include "Source/Support/Framework/Strings.h"
 #include "document/Document.h"
+#include "document/Page.h"
 #include "engine/Library.h"
 #include "tests/support/TestPdfs.h"
 
@@ -165,6 +166,28 @@ void ModelUpdate(benchmark::State& state) {
   state.counters["peak_MB"] = PeakMegabytes("model-update", FreshCopy());
 }
 BENCHMARK(ModelUpdate)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// One page inserted in the middle of the 5,000, then saved as an update:
+// the page-list edit and the save, timed together; appended_kB is what the
+// update added to the file.
+void ModelPageInsertUpdate(benchmark::State& state) {
+  kestrel::CLibrary library;
+  double appended = 0;
+  for (auto _ : state) {
+    const std::string file = FreshCopy();
+    const auto before = std::filesystem::file_size(file);
+    kestrel::CDocument document(Wide(file));
+    benchmark::DoNotOptimize(document.GetNumPages());
+    const auto start = std::chrono::steady_clock::now();
+    document.CreatePage(2499, kestrel::CRect(0, 0, 612, 792));
+    document.Save(0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    document.Close();
+    appended = static_cast<double>(std::filesystem::file_size(file) - before) / 1024.0;
+  }
+  state.counters["appended_kB"] = appended;
+}
+BENCHMARK(ModelPageInsertUpdate)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,13 +12,17 @@
 #include "KestrelFileSys.h"
 #include "KestrelTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
+#include "document/PageLabel.h"
 
 namespace kestrel {
 
 class CCancelProc;
 class CDotNetStreamFile;
 class CProgressMonitor;
+class CNameTree;
 class CPDFDict;
+class CPDFObject;
+class CPDFObjectEnumProc;
 
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
@@ -279,6 +283,27 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
                     std::int32_t pageCount, bool mergeFlag);
   void DeletePages(std::int32_t firstPage, std::int32_t lastPage);
   void MovePage(std::int32_t afterPage, std::int32_t page);
+
+  // ---- Page labels (DocumentLabels.cpp) ----
+  // The ranges in page order, each with the last page the engine gives it.
+  std::vector<CPageLabel> GetPageLabels() const;
+  // Replaces every range; a label that cannot be written (its style,
+  // prefix, start or first number) changes nothing.
+  void SetPageLabels(std::vector<CPageLabel> labels);
+  std::u16string FindLabelForPageNum(std::int32_t page) const;
+  // The first page with the label, or -1.
+  std::int32_t FindPageNumForLabel(std::u16string label) const;
+
+  // ---- Lookups (DocumentLookups.cpp): new objects the caller owns ----
+  CPDFDict* GetRoot();
+  // Null for a free or deleted number.
+  CPDFObject* FindPDFObjectByID(std::int32_t id) const;
+  bool EnumIndirectPDFObjects(CPDFObjectEnumProc& proc);
+  // The document's name tree of a name, or null when it has none.
+  CNameTree* GetNameTree(const std::u16string& name);
+  // The tree of the name, made when there is none.
+  CNameTree* CreateNameTree(const std::u16string& name);
+  void RemoveNameTree(const std::u16string& name);
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

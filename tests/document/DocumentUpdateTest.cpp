@@ -384,7 +384,17 @@ TEST_F(DocumentUpdate, AFileWithACrossReferenceStreamGetsOneInEachUpdate) {
   }
 }
 
-TEST_F(DocumentUpdate, APageEditWritesThePagesThatTakeWhatTheyInherited) {
+// The value a page shows for an attribute it may inherit, as readers find
+// it: its own or its nearest ancestor's.
+QPDFObjectHandle Shown(QPDFObjectHandle page, const std::string& key) {
+  for (int depth = 0; depth < 300 && page.isDictionary(); ++depth) {
+    if (page.hasKey(key)) return page.getKey(key);
+    page = page.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+TEST_F(DocumentUpdate, APageEditWritesItsNodeAndThePagesKeepWhatTheyInherit) {
   const std::string file = dir.File("inherited.pdf");
   {
     QPDF pdf;
@@ -408,7 +418,6 @@ TEST_F(DocumentUpdate, APageEditWritesThePagesThatTakeWhatTheyInherited) {
   {
     kestrel::EngineExceptionFrame frame;
     changed.insert(Number(Cos::DictGetByText(Root(doc), "Pages")));
-    for (int i = 0; i < 3; ++i) changed.insert(Number(PageDict(doc, i)));
   }
   kestrel::CRect box(0, 0, 100, 100);
   CSharp_Document_CreatePage(doc, 2, &box);
@@ -416,9 +425,6 @@ TEST_F(DocumentUpdate, APageEditWritesThePagesThatTakeWhatTheyInherited) {
   {
     kestrel::EngineExceptionFrame frame;
     changed.insert(Number(PageDict(doc, 3)));
-    // The attributes the pages now share are objects of their own.
-    changed.insert(Number(Cos::DictGetByText(PageDict(doc, 0), "MediaBox")));
-    changed.insert(Number(Cos::DictGetByText(PageDict(doc, 0), "Resources")));
   }
   Save(doc, 0, file);
   ASSERT_TRUE(host::NoPending());
@@ -430,11 +436,158 @@ TEST_F(DocumentUpdate, APageEditWritesThePagesThatTakeWhatTheyInherited) {
   ASSERT_EQ(reading.pdf->getAllPages().size(), 4u);
   for (int i = 0; i < 3; ++i) {
     QPDFObjectHandle page = PageOf(*reading.pdf, i);
-    EXPECT_EQ(page.getKey("/MediaBox").unparseResolved(), "[ 0 0 300 400 ]") << i;
-    EXPECT_EQ(page.getKey("/Rotate").getIntValue(), 90) << i;
-    EXPECT_TRUE(page.getKey("/Resources").isDictionary()) << i;
+    EXPECT_EQ(Shown(page, "/MediaBox").unparseResolved(), "[ 0 0 300 400 ]") << i;
+    EXPECT_EQ(Shown(page, "/Rotate").getIntValue(), 90) << i;
+    EXPECT_TRUE(Shown(page, "/Resources").isDictionary()) << i;
   }
-  EXPECT_FALSE(reading.pdf->getRoot().getKey("/Pages").hasKey("/MediaBox"));
+  // The new page is not turned by the node it was put under.
+  EXPECT_EQ(Shown(PageOf(*reading.pdf, 3), "/Rotate").getIntValue(), 0);
+  EXPECT_EQ(Shown(PageOf(*reading.pdf, 3), "/MediaBox").unparseResolved(), "[ 0 0 100 100 ]");
+}
+
+// Pages of one flat /Kids, or under two levels of nodes: the root gives
+// every page a media box and resources; in the nested tree every other
+// upper node turns its pages and the first lower node has resources of its
+// own, held directly. Each page is marked with its /Index.
+void WriteWideTree(const std::string& file, int count, bool nested) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  root.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 300 400]"));
+  root.replaceKey("/Resources", pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /ProcSet [/PDF] >>")));
+  const auto node = [&](QPDFObjectHandle parent) {
+    QPDFObjectHandle made = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Kids [] /Count 0 >>"));
+    made.replaceKey("/Parent", parent);
+    parent.getKey("/Kids").appendItem(made);
+    return made;
+  };
+  std::vector<QPDFObjectHandle> leaves{root};
+  if (nested) {
+    leaves.clear();
+    for (int upper = 0; upper < 5; ++upper) {
+      QPDFObjectHandle above = node(root);
+      if (upper % 2 == 1) above.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+      for (int lower = 0; lower < 2; ++lower) leaves.push_back(node(above));
+    }
+    leaves[0].replaceKey("/Resources", QPDFObjectHandle::parse("<< /ProcSet [/PDF /Text] >>"));
+  }
+  const std::size_t each = (static_cast<std::size_t>(count) + leaves.size() - 1) / leaves.size();
+  for (int i = 0; i < count; ++i) {
+    QPDFObjectHandle leaf = leaves[static_cast<std::size_t>(i) / each];
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /Index " + std::to_string(i) + " >>"));
+    page.replaceKey("/Parent", leaf);
+    leaf.getKey("/Kids").appendItem(page);
+  }
+  // Counts from the leaves up.
+  std::function<int(QPDFObjectHandle)> recount = [&](QPDFObjectHandle at) {
+    int total = 0;
+    for (QPDFObjectHandle kid : at.getKey("/Kids").aitems()) total += kid.hasKey("/Kids") ? recount(kid) : 1;
+    at.replaceKey("/Count", QPDFObjectHandle::newInteger(total));
+    return total;
+  };
+  recount(root);
+  QPDFWriter writer(pdf, file.c_str());
+  writer.setStaticID(true);
+  writer.write();
+}
+
+TEST_F(DocumentUpdate, APageEditOfALargeTreeWritesItsPathNotEveryPage) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested nodes" : "one flat /Kids");
+    const std::string file = dir.File(nested ? "nested.pdf" : "flat.pdf");
+    constexpr int kPages = 500;
+    WriteWideTree(file, kPages, nested);
+    // What each page shows: its /Index (-1 for the new one), rotation,
+    // media box and resources.
+    struct Shows {
+      long long index;
+      long long rotation;
+      std::string media;
+      std::string resources;
+    };
+    const auto shows = [](QPDF& pdf) {
+      std::vector<Shows> all;
+      for (QPDFObjectHandle page : pdf.getAllPages()) {
+        QPDFObjectHandle index = page.getKey("/Index");
+        QPDFObjectHandle rotation = Shown(page, "/Rotate");
+        all.push_back({index.isInteger() ? index.getIntValue() : -1, rotation.isInteger() ? rotation.getIntValue() : 0,
+                       Shown(page, "/MediaBox").unparseResolved(), Shown(page, "/Resources").unparseResolved()});
+      }
+      return all;
+    };
+    std::vector<Shows> expected = shows(*Read(file).pdf);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    std::string before = testpdf::Read(file);
+    const struct {
+      const char* what;
+      std::function<void()> edit;
+      bool single = true;
+    } edits[] = {
+        {"a page inserted",
+         [&] {
+           kestrel::CRect box(0, 0, 100, 100);
+           CSharp_Document_CreatePage(doc, 120, &box);
+           host::Expect<kestrel::CPage>(FactoryClass::Page);
+           expected.insert(expected.begin() + 121, {-1, 0, "[ 0 0 100 100 ]", "<< >>"});
+         }},
+        {"a page deleted",
+         [&] {
+           CSharp_Document_DeletePages(doc, 300, 300);
+           expected.erase(expected.begin() + 300);
+         }},
+        // In the nested tree, out of the lower node with its own resources
+        // and into a turned one: the page keeps what it showed.
+        {"a page moved",
+         [&] {
+           CSharp_Document_MovePage(doc, 160, 3);
+           const Shows moving = expected[3];
+           expected.erase(expected.begin() + 3);
+           expected.insert(expected.begin() + 160, moving);
+         }},
+        // Enough to split the node they go into, several times over: the
+        // pages that leave it keep what it gave them.
+        {"many pages inserted in one place",
+         [&] {
+           kestrel::CRect box(0, 0, 100, 100);
+           for (int i = 0; i < 150; ++i) {
+             CSharp_Document_CreatePage(doc, 10, &box);
+             host::Expect<kestrel::CPage>(FactoryClass::Page);
+             expected.insert(expected.begin() + 11, {-1, 0, "[ 0 0 100 100 ]", "<< >>"});
+           }
+         },
+         false},
+    };
+    for (const auto& edit : edits) {
+      SCOPED_TRACE(edit.what);
+      edit.edit();
+      ASSERT_TRUE(host::NoPending());
+      Save(doc, 0, file);
+      ASSERT_TRUE(host::NoPending());
+      const std::string after = testpdf::Read(file);
+      ASSERT_EQ(after.compare(0, before.size(), before), 0);
+      const Section section = Appended(before, after);
+      // The edited nodes, the page that moved or came, and at most an
+      // attribute it now shares: never a number that grows with the pages.
+      EXPECT_GE(section.objects.size(), 1u);
+      if (edit.single) {
+        EXPECT_LE(section.objects.size(), 8u);
+      }
+      Reading reading = Read(file);
+      EXPECT_TRUE(reading.clean);
+      const std::vector<Shows> now = shows(*reading.pdf);
+      ASSERT_EQ(now.size(), expected.size());
+      for (std::size_t i = 0; i < now.size(); ++i) {
+        ASSERT_EQ(now[i].index, expected[i].index) << i;
+        EXPECT_EQ(now[i].rotation, expected[i].rotation) << i;
+        EXPECT_EQ(now[i].media, expected[i].media) << i;
+        EXPECT_EQ(now[i].resources, expected[i].resources) << i;
+      }
+      before = after;
+    }
+    CSharp_Document_Close(doc);
+  }
 }
 
 // A one-page file written by hand, after prefix, with extra entries in its

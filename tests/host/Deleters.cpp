@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "color/ColorExports.h"
 #include "document/DocumentExports.h"
+#include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
@@ -34,6 +35,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::LogParams, &DeleteAs<CLogParams, CSharp_delete_LogParams>);
   SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
   SetDeleter(FactoryClass::Page, &DeleteAs<CPage, CSharp_delete_Page>);
+  SetDeleter(FactoryClass::PageLabel, &DeleteAs<CPageLabel, CSharp_delete_PageLabel>);
   SetDeleter(FactoryClass::NameTree, &DeleteAs<CNameTree, CSharp_delete_NameTree>);
   SetDeleter(FactoryClass::NumberTree, &DeleteAs<CNumberTree, CSharp_delete_NumberTree>);
   for (FactoryClass cls : {FactoryClass::PDFObject, FactoryClass::PDFArray, FactoryClass::PDFBoolean, FactoryClass::PDFDict,

@@ -129,11 +129,13 @@ const std::string& CosDocument::HandOutID(int part, std::string value) {
 }
 
 void CosDocument::MarkChanged(QPDFObjGen object) {
+  ++changeCount_;
   changes_.insert(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
 }
 
 void CosDocument::MarkChanged(const Entry& entry) {
+  ++changeCount_;
   if (entry.indirect) {
     changes_.insert(entry.objGen);
   } else {
@@ -147,8 +149,9 @@ void CosDocument::MarkChanged(QPDFObjectHandle& object) {
     MarkChanged(object.getObjGen());
   } else if (Entry* entry = FindByObject(object)) {
     MarkChanged(*entry);
-  } else if (changeFlags_ != nullptr) {
-    *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+  } else {
+    ++changeCount_;
+    if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
   }
 }
 

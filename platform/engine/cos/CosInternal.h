@@ -196,6 +196,10 @@ class CosDocument {
   bool InFile(QPDFObjGen object);
   // An update was written: the objects it added, and the table's new size.
   void NoteWritten(const std::vector<QPDFObjGen>& objects, long long size);
+  // How many times a change was marked: what is worked out from the
+  // document's objects (the index of its page labels) is good while this
+  // stays put.
+  std::uint64_t ChangeCount() const { return changeCount_; }
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -232,6 +236,7 @@ class CosDocument {
   long long tableSize_ = 0;  // 0 until first asked
   std::set<QPDFObjGen> written_;  // objects updates added to the file
   std::vector<std::unique_ptr<const std::string>> idBytes_[2];
+  std::uint64_t changeCount_ = 0;
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

@@ -247,7 +247,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   std::set<QPDFObjGen> saved;  // the record of changes this save writes
   std::optional<UpdatePlan> plan;  // an update of a disk file, written below
   std::vector<QPDFObjGen> appended;  // what an update adds to the file
-  long long tableSize = 0;
+  long long updatedSize = 0;         // the /Size an update gives the file
   bool unchanged = false;
   ASInt16 major = r.major;
   ASInt16 minor = r.minor;
@@ -265,7 +265,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (*document.saving) Fail(kErrSaveInProgress);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
-    pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
+    pages::SyncQpdfPages(doc, pdf, (r.flags & kSaveLinearize) != 0);  // the writer reads qpdf's list of the pages
     if (!custom) {
       const auto given = r.target != nullptr ? FindDiskPath(static_cast<ASPathName>(r.target)) : nullptr;
       const std::string* named = r.target != nullptr ? given.get() : &document.path;
@@ -292,7 +292,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
         full = true;
       } else {
         appended = plan->written;
-        tableSize = plan->tableSize;
+        updatedSize = plan->size;
       }
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
@@ -416,9 +416,15 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       document->source = DiskSource(target);
     }
     document->repair = false;
-    // A rewrite numbers objects its own way; an update keeps the numbers.
+    // A rewrite numbers objects its own way; an update keeps the numbers,
+    // and the next update counts from the size this one gave the file, not
+    // the size the file had when it was read.
     document->updatable = !full;
-    if (!full) cos::GetCosDocument(document->cos).NoteWritten(appended, tableSize);
+    if (!full && updatedSize > 0) {
+      cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+      cosDoc.NoteWritten(appended, updatedSize);
+      cosDoc.Pdf().getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(updatedSize));
+    }
     if (full) {
       document->flags &= ~kDocRequiresFullSave;
       if (r.flags & kSaveLinearize) {

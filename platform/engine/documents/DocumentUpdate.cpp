@@ -270,7 +270,7 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
   for (const TableEntry& entry : entries) {
     if (!entry.free) plan.written.emplace_back(entry.number, entry.generation);
   }
-  plan.tableSize = size;
+  plan.size = size;
   plan.section = std::move(out);
   return plan;
 }

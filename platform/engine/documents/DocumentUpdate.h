@@ -35,9 +35,11 @@ struct UpdatePlan {
   std::string section;
   // The record of changes the section was made from.
   std::set<QPDFObjGen> changes;
-  // The objects the section defines, and the size of the table with it.
+  // The objects the section defines.
   std::vector<QPDFObjGen> written;
-  long long tableSize = 0;
+  // The /Size the section gives the file; 0 when it is empty. The next
+  // update of the document counts from it once the section is written.
+  long long size = 0;
 };
 
 // The update of a document, or nothing when its file cannot take one (the

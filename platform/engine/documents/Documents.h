@@ -25,6 +25,7 @@ namespace kestrel::engine {
 namespace pages {
 struct DocumentPages;  // what the engine knows of a document's pages
 }
+struct PageLabelIndex;  // the ranges of the page labels, read once
 
 // Where an opened document's bytes come from: each call gives a new reader
 // of them, so that another password can be tried on the same file.
@@ -81,6 +82,8 @@ struct Document {
   SecurityChoice security;
   // Page handles and the page list; goes with the document.
   std::shared_ptr<pages::DocumentPages> pages;
+  // Made on the first label query, and again after any change.
+  std::shared_ptr<PageLabelIndex> pageLabels;
   // The pages InsertPages copied in: the source's Cos document (by id,
   // never reused) and page, to the copy here. Destinations of the source
   // map through it.

@@ -43,6 +43,7 @@
 #include "catalogue/Documents.h"
 #include "catalogue/Files.h"
 #include "catalogue/Geometry.h"
+#include "catalogue/Labels.h"
 #include "catalogue/Metadata.h"
 #include "catalogue/Navigation.h"
 #include "catalogue/Pages.h"
@@ -69,7 +70,8 @@
   KESTREL_SLOTS_REPORTS(S)              \
   KESTREL_SLOTS_COLOUR(S)                \
   KESTREL_SLOTS_OPTIONAL_CONTENT(S)      \
-  KESTREL_SLOTS_NAVIGATION(S)
+  KESTREL_SLOTS_NAVIGATION(S)            \
+  KESTREL_SLOTS_LABELS(S)
 
 namespace kestrel {
 

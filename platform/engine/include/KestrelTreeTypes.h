@@ -15,5 +15,10 @@ struct PDNumTree {
   ASUns32 a = 0;
   ASUns32 b = 0;
 };
+// A page label: the two words of its label dictionary; all zero is none.
+struct PDPageLabel {
+  ASUns32 a = 0;
+  ASUns32 b = 0;
+};
 
 }  // namespace kestrel

@@ -2,10 +2,11 @@
 // and moving pages. The rules are set out in catalogue/Pages.h.
 //
 // Until its first edit a document's pages are qpdf's list, walked once,
-// with positions made on first use. The first edit lays the pages out in
-// the engine's own tree (PageTree.h), which then answers for them: each
-// edit costs a few small nodes, not the document's size. qpdf's list is
-// brought up to date once before qpdf reads it again (a save).
+// with positions made on first use. The first edit takes the document's
+// tree over into the engine's own (PageTree.h), which then answers for
+// them: each edit costs the nodes on its path, not the document's size.
+// qpdf's list is brought up to date once before qpdf reads it again (a
+// save).
 #include <limits>
 #include <map>
 #include <qpdf/QPDFWriter.hh>
@@ -22,6 +23,9 @@ namespace kestrel::engine::pages {
 struct DocumentPages {
   std::unordered_map<QPDFObjGen, PDPage, cos::ObjGenHash> handles;
   bool treeChecked = false;
+  // qpdf mends kids it walks (copies of a page named twice, direct pages
+  // made objects) without the record of changes hearing of it.
+  bool treeMended = false;
   // Before the first edit: positions in qpdf's list, made on first use.
   bool positionsMade = false;
   std::unordered_map<QPDFObjGen, int, cos::ObjGenHash> positions;
@@ -88,8 +92,8 @@ QPDFObjectHandle MendedRoot(const Opened& doc) {
 // one at a time: a tree nested deeper than any real one, or one with more
 // pages or kids to mend than the engine allows, is refused before it does.
 // The catalog and the nodes walked are the objects whose edits through the
-// object layer the index must hear of.
-void CheckPageTree(const Opened& doc) {
+// object layer the index must hear of. True when qpdf will mend kids.
+bool CheckPageTree(const Opened& doc) {
   doc.cos.ClearPageTreeWatch();
   doc.cos.WatchPageTree(doc.pdf.getRoot());
   QPDFObjectHandle root = MendedRoot(doc);
@@ -123,6 +127,7 @@ void CheckPageTree(const Opened& doc) {
       if (++leaves > limits::kMaxPages) Fail(kErrPageTreeTooLarge);
     }
   }
+  return mended > 0;
 }
 
 // qpdf's list of the pages, its tree checked before qpdf first walks it,
@@ -131,7 +136,7 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
   try {
     const std::size_t warnings = doc.pdf.numWarnings();
     if (!state.treeChecked) {
-      CheckPageTree(doc);
+      state.treeMended = CheckPageTree(doc);
       state.treeChecked = true;
     }
     if (state.qpdfStale) {
@@ -221,22 +226,29 @@ DocumentPages& Current(const Opened& doc) {
   return state;
 }
 
-// The tree to edit, made on the first edit. Its nodes carry no inheritable
-// attributes, so each page first takes what it inherits.
+// The tree to edit, made on the first edit: the document's own where the
+// engine can take it over, so that an update writes only what edits
+// change. Otherwise (a tree qpdf mended, or one of odd shape) the pages are
+// laid out afresh in new nodes, which carry no inheritable attributes, so
+// each page first takes what it inherits.
 PageTree& TreeToEdit(const Opened& doc) {
   DocumentPages& state = Current(doc);
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
+    doc.cos.ClearPageTreeWatch();
+    doc.cos.WatchPageTree(doc.pdf.getRoot());
+    QPDFObjectHandle root = doc.pdf.getRoot().getKey("/Pages");
     try {
-      PushInheritedAttributes(doc);
+      if (!state.treeMended) state.tree = PageTree::Adopt(doc.pdf, doc.cos, root, pages);
+      if (state.tree == nullptr) PushInheritedAttributes(doc);
+    } catch (const cos::CosError&) {
+      throw;
     } catch (const std::bad_alloc&) {
       throw;
     } catch (const std::exception&) {
       Fail(kErrBadPageTree);
     }
-    doc.cos.ClearPageTreeWatch();
-    doc.cos.WatchPageTree(doc.pdf.getRoot());
-    state.tree = std::make_unique<PageTree>(doc.pdf, doc.cos, doc.pdf.getRoot().getKey("/Pages"), pages);
+    if (state.tree == nullptr) state.tree = std::make_unique<PageTree>(doc.pdf, doc.cos, root, pages);
     state.positions.clear();
     state.positionsMade = false;
   }
@@ -294,7 +306,18 @@ QPDFObjectHandle PageAt(const Opened& doc, int index) {
   return QpdfPages(doc, state).at(static_cast<std::size_t>(index));
 }
 
-void SyncQpdfPages(PDDoc doc, QPDF&) {
+void SyncQpdfPages(PDDoc doc, QPDF&, bool linearized) {
+  if (linearized) {
+    const Opened opened = Open(doc);
+    QpdfPages(opened, Current(opened));  // checked before it is walked
+    try {
+      PushInheritedAttributes(opened);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+      Fail(kErrBadPageTree);
+    }
+  }
   if (LiveDocument(doc).pages == nullptr) return;  // qpdf's list is all there is
   const Opened opened = Open(doc);
   DocumentPages& state = Current(opened);

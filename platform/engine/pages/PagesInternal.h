@@ -33,8 +33,11 @@ int PageCount(const Opened& doc);
 QPDFObjectHandle PageAt(const Opened& doc, int index);
 
 // Brings qpdf's own list of the pages up to date after the edits below;
-// called before qpdf reads it (a save).
-void SyncQpdfPages(PDDoc doc, QPDF& pdf);
+// called before qpdf reads it (a save). A linearized write has qpdf take
+// the inherited attributes down to the pages in memory, which nothing
+// would mark: with linearized set they are taken down first, and marked,
+// so that a later update writes every page that took them.
+void SyncQpdfPages(PDDoc doc, QPDF& pdf, bool linearized = false);
 
 // The page of a live handle.
 struct Page {
