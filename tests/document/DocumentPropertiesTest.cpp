@@ -387,6 +387,28 @@ TEST_F(DocumentProperties, IdentifiersAreCopiesOfTheTrailersPair) {
   EXPECT_EQ(TakeBytes(CSharp_Document_InstanceID_get(New())), std::nullopt);
 }
 
+TEST_F(DocumentProperties, IdentifierBytesStayValidWhileTheDocumentIsOpen) {
+  // Identifiers of the usual 16 bytes, too long to sit inside a string.
+  const std::string first(16, '\xAB');
+  const std::string second = "0123456789abcdefXY";
+  CDocument* doc = OpenBytes("id.pdf", RawPdf("1.7", "", "/ID [<ABABABABABABABABABABABABABABABAB> (" + second + ")]"));
+  ASSERT_NE(doc, nullptr);
+  const kestrel::CosDoc cos = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+  const char* bytes[2][2] = {};
+  kestrel::ASInt32 lengths[2][2] = {};
+  for (int call = 0; call < 2; ++call) {
+    kestrel::EngineExceptionFrame frame;
+    ASSERT_TRUE(kestrel::engine::Cos::DocGetID(cos, &bytes[call][0], &bytes[call][1], &lengths[call][0], &lengths[call][1]));
+  }
+  // A later call leaves what an earlier one handed out as it was.
+  EXPECT_EQ(bytes[0][0], bytes[1][0]);
+  EXPECT_EQ(bytes[0][1], bytes[1][1]);
+  ASSERT_EQ(lengths[0][0], 16);
+  ASSERT_EQ(lengths[0][1], 18);
+  EXPECT_EQ(std::string(bytes[0][0], 16), first);
+  EXPECT_EQ(std::string(bytes[0][1], 18), second);
+}
+
 TEST_F(DocumentProperties, PermissionFlagsAreTheEncryptionsWord) {
   const std::string plain = dir.File("plain.pdf");
   testpdf::Write(plain);

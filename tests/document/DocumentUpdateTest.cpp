@@ -682,4 +682,264 @@ TEST_F(DocumentUpdate, AMinorVersionIsWrittenByTheSaveThatFollows) {
   }
 }
 
+// A monitor that, the first time it hears of progress, edits the document
+// and saves it again, noting how that save ended.
+struct Reentry {
+  CDocument* doc;
+  bool called = false;
+  std::int32_t code = 0;
+};
+void EditAndSaveAgain(kestrel::ASInt32, void* data) {
+  auto* reentry = static_cast<Reentry*>(data);
+  if (reentry->called) return;
+  reentry->called = true;
+  const kestrel::CosDoc cosDoc = PDModel::GetCosDoc(reentry->doc->GetPDDoc());
+  try {
+    kestrel::EngineExceptionFrame frame;
+    Cos::DictPutByText(Cos::DocGetRoot(cosDoc), "B", Cos::NewInteger(cosDoc, 0, 2));
+    kestrel::PDSaveRecord inner{};
+    inner.size = sizeof inner;
+    PDModel::SaveDocument(reentry->doc->GetPDDoc(), &inner);
+  } catch (const QM::Framework::KestrelLibraryError& e) {
+    reentry->code = e.errorCode;
+  }
+}
+
+TEST_F(DocumentUpdate, ASaveDuringASaveIsRefusedAndTheEditMadeMeanwhileWaitsForTheNextSave) {
+  const std::string file = dir.File("reentry.pdf");
+  testpdf::Store(file, HandFile("", ""));
+  CDocument* doc = Open(file);
+  ASSERT_NE(doc, nullptr);
+  Reentry reentry{doc};
+  kestrel::ProgressMonitorRecord monitor{};
+  monitor.size = sizeof monitor;
+  monitor.setCurrentValue = EditAndSaveAgain;
+  {
+    kestrel::EngineExceptionFrame frame;
+    Cos::DictPutByText(Root(doc), "A", Cos::NewInteger(CosOf(doc), 0, 1));
+    kestrel::PDSaveRecord record{};
+    record.size = sizeof record;
+    record.monitor = &monitor;
+    record.monitorData = &reentry;
+    PDModel::SaveDocument(doc->GetPDDoc(), &record);
+  }
+  EXPECT_TRUE(reentry.called);
+  EXPECT_EQ(reentry.code, kestrel::kErrSaveInProgress);
+  {
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(reading.pdf->getRoot().getKey("/A").getIntValue(), 1);
+    EXPECT_FALSE(reading.pdf->getRoot().hasKey("/B"));
+  }
+  // The edit made during the save is still to be saved, and the next save
+  // writes it.
+  EXPECT_TRUE(CSharp_Document_NeedsSave_get(doc));
+  Save(doc, 0, file);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_FALSE(CSharp_Document_NeedsSave_get(doc));
+  Reading reading = Read(file);
+  EXPECT_TRUE(reading.clean);
+  EXPECT_EQ(reading.pdf->getRoot().getKey("/A").getIntValue(), 1);
+  EXPECT_EQ(reading.pdf->getRoot().getKey("/B").getIntValue(), 2);
+  CSharp_Document_Close(doc);
+}
+
+
+TEST_F(DocumentUpdate, AnObjectAnEarlierUpdateAddedIsFreedAndCountedInTheSize) {
+  struct Case {
+    const char* what;
+    bool stream;  // the file's cross-reference section is a stream
+  };
+  const Case cases[] = {{"a table", false}, {"a stream", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("twice.pdf");
+    if (c.stream) {
+      WriteFixture(file, true);
+    } else {
+      testpdf::Store(file, HandFile("", ""));
+    }
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    CosObj made;
+    int number = 0;
+    {
+      kestrel::EngineExceptionFrame frame;
+      made = Cos::NewDict(CosOf(doc), 1, 0);
+      number = Number(made);
+      Cos::DictPutByText(made, "K", Cos::NewInteger(CosOf(doc), 0, 1));
+      Cos::DictPutByText(Root(doc), "Made", made);
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string once = testpdf::Read(file);
+    EXPECT_GT(LastSize(once), number);
+    // The second update knows the first: its table is at least as large, and
+    // the object the first added is freed.
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(Root(doc), "B", Cos::NewInteger(CosOf(doc), 0, 1));
+      Cos::ObjDestroy(made);
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string twice = testpdf::Read(file);
+    EXPECT_GE(LastSize(twice), LastSize(once));
+    const Section section = Appended(once, twice);
+    EXPECT_EQ(section.stream, c.stream);
+    EXPECT_EQ(section.objects.count(number), 0u);
+    if (!c.stream) {
+      EXPECT_EQ(section.freed, std::set<int>{number});
+    }
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_TRUE(reading.pdf->getRoot().getKey("/Made").isNull()) << reading.pdf->getRoot().getKey("/Made").unparseResolved();
+    EXPECT_TRUE(reading.pdf->getObjectByID(number, 0).isNull());
+    EXPECT_EQ(reading.pdf->getRoot().getKey("/B").getIntValue(), 1);
+    CSharp_Document_Close(doc);
+  }
+}
+
+TEST_F(DocumentUpdate, DamagedSizesAndGenerationsStillSaveSoundly) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool appended;  // the update is appended rather than the file rewritten
+  };
+  // Both are damage: the save after an edit rewrites the file.
+  std::string generation = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 70000 R] /Count 1 >>",
+                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"});
+  generation.replace(generation.find("3 0 obj"), 7, "3 70000 obj");
+  const std::size_t entry = generation.rfind(" 00000 n");  // the last object's entry, the same length
+  generation.replace(entry, 8, " 70000 n");
+  const Case cases[] = {
+      {"a trailer /Size far above the table",
+       testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+                         " /Size 3000000000"),
+       false},
+      {"a generation no cross-reference entry holds", generation, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("damaged.pdf");
+    testpdf::Store(file, c.bytes);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(CSharp_Document_NumPages_get(doc), 1);
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(PageDict(doc, 0), "Kestrel", Cos::NewInteger(CosOf(doc), 0, 4));
+    }
+    kestrel::CRect box(0, 0, 100, 100);
+    CSharp_Document_CreatePage(doc, 0, &box);
+    host::Expect<kestrel::CPage>(FactoryClass::Page);
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.compare(0, c.bytes.size(), c.bytes) == 0, c.appended);
+    EXPECT_LT(LastSize(after), 100);
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    ASSERT_EQ(reading.pdf->getAllPages().size(), 2u);
+    EXPECT_EQ(PageOf(*reading.pdf, 0).getKey("/Kestrel").getIntValue(), 4);
+    CSharp_Document_Close(doc);
+  }
+}
+
+
+TEST_F(DocumentUpdate, EditsOfADirectCatalogOrPageTreeRootAreWritten) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    // The edit: a page added (an update), or a key put in the catalog (which
+    // then sits in a trailer alone: the file is rewritten).
+    bool addPage;
+  };
+  std::string directCatalog = testpdf::Assemble({"<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+                                                 "<< /Type /Page /Parent 1 0 R /MediaBox [0 0 100 100] >>"});
+  directCatalog.replace(directCatalog.find("/Root 1 0 R"), 11, "/Root << /Type /Catalog /Pages 1 0 R >>");
+  const Case cases[] = {
+      {"a direct page tree root",
+       testpdf::Assemble({"<< /Type /Catalog /Pages << /Type /Pages /Kids [2 0 R] /Count 1 >> >>",
+                          "<< /Type /Page /MediaBox [0 0 100 100] >>"}),
+       true},
+      {"a direct catalog", directCatalog, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("direct.pdf");
+    testpdf::Store(file, c.bytes);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(CSharp_Document_NumPages_get(doc), 1);
+    if (c.addPage) {
+      kestrel::CRect box(0, 0, 100, 100);
+      CSharp_Document_CreatePage(doc, 0, &box);
+      host::Expect<kestrel::CPage>(FactoryClass::Page);
+    } else {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(Root(doc), "Kestrel", Cos::NewInteger(CosOf(doc), 0, 6));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    EXPECT_EQ(after.compare(0, c.bytes.size(), c.bytes) == 0, c.addPage);
+    const int pages = c.addPage ? 2 : 1;
+    {
+      Reading reading = Read(file);
+      EXPECT_TRUE(reading.clean);
+      EXPECT_EQ(reading.pdf->getAllPages().size(), static_cast<std::size_t>(pages));
+      EXPECT_EQ(reading.pdf->getRoot().hasKey("/Kestrel"), !c.addPage);
+    }
+    CSharp_Document_Close(doc);
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), pages);
+    CSharp_Document_Close(doc);
+  }
+}
+
+
+TEST_F(DocumentUpdate, APageTreeTheReaderMendsIsRewrittenByTheNextSave) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> objects;
+    std::size_t pages;
+  };
+  const Case cases[] = {
+      {"a page named twice",
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+       2},
+      {"a direct page",
+       {"<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R << /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] >>] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>"},
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("mended.pdf");
+    testpdf::Store(file, testpdf::Assemble(c.objects));
+    const std::string before = testpdf::Read(file);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), static_cast<int>(c.pages));
+    EXPECT_NE(PDModel::GetDocumentFlags(doc->GetPDDoc()) & kestrel::kDocWasRepaired, 0u);
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::DictPutByText(Cos::DictGetByText(Root(doc), "Pages"), "Kestrel", Cos::NewInteger(CosOf(doc), 0, 1));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_NE(testpdf::Read(file).compare(0, before.size(), before), 0);  // rewritten
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(reading.pdf->getAllPages().size(), c.pages);
+    EXPECT_EQ(reading.pdf->getRoot().getKey("/Pages").getKey("/Kestrel").getIntValue(), 1);
+    CSharp_Document_Close(doc);
+  }
+}
+
 }  // namespace

@@ -84,10 +84,7 @@ void AddOwners(Entry& entry, const Entry& holder) {
 QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object, bool mark) {
   if (object.isIndirect()) Fail(kErrBadParameter);
   if (nextNumber_ == 0) {
-    long long next = 1;
-    QPDFObjectHandle size = pdf_->getTrailer().getKey("/Size");
-    if (size.isInteger()) next = std::max<long long>(next, size.getIntValue());
-    for (const auto& [og, entry] : pdf_->getXRefTable()) next = std::max<long long>(next, og.getObj() + 1LL);
+    const long long next = std::max(1LL, TableSize());
     if (next > std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
     nextNumber_ = static_cast<int>(next);
   }
@@ -100,6 +97,35 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object, bool mark) {
     if (mark) MarkChanged(og);
     return pdf_->getObject(og);
   }
+}
+
+long long CosDocument::TableSize() {
+  if (tableSize_ == 0) {
+    long long extent = 1;  // object 0 heads every table
+    for (const auto& [og, entry] : pdf_->getXRefTable()) extent = std::max<long long>(extent, og.getObj() + 1LL);
+    long long size = extent;
+    QPDFObjectHandle given = pdf_->getTrailer().getKey("/Size");
+    if (given.isInteger() && given.getIntValue() > extent && given.getIntValue() / 2 <= extent) {
+      size = given.getIntValue();
+    }
+    tableSize_ = size;
+  }
+  return tableSize_;
+}
+
+bool CosDocument::InFile(QPDFObjGen object) {
+  return written_.count(object) != 0 || pdf_->getXRefTable().count(object) != 0;
+}
+
+void CosDocument::NoteWritten(const std::vector<QPDFObjGen>& objects, long long size) {
+  written_.insert(objects.begin(), objects.end());
+  tableSize_ = std::max(TableSize(), size);
+}
+
+const std::string& CosDocument::HandOutID(int part, std::string value) {
+  auto& kept = idBytes_[part];
+  if (kept.empty() || *kept.back() != value) kept.push_back(std::make_unique<const std::string>(std::move(value)));
+  return *kept.back();
 }
 
 void CosDocument::MarkChanged(QPDFObjGen object) {
@@ -413,7 +439,11 @@ CosDoc ObjGetDoc(CosObj obj) {
 CosObj DocGetRoot(CosDoc doc) {
   return Run([&] {
     CosDocument& document = GetCosDocument(doc);
-    return document.Intern(document.Pdf().getRoot());
+    // A direct catalog sits in the trailer: its edits change that.
+    Entry trailer;
+    trailer.indirect = true;
+    trailer.objGen = CosDocument::Trailer();
+    return document.Intern(document.Pdf().getRoot(), &trailer);
   });
 }
 

@@ -188,6 +188,14 @@ class CosDocument {
   // Hands the record over to a save, which gives it back when it fails.
   std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
   void RestoreChanges(const std::set<QPDFObjGen>& changes) { changes_.insert(changes.begin(), changes.end()); }
+  // The file as last written: the true size of its cross-reference table,
+  // and whether an object is in it (in the table read at open, or added by
+  // an update since). A trailer /Size more than twice the extent of the
+  // table is damage, and is not believed.
+  long long TableSize();
+  bool InFile(QPDFObjGen object);
+  // An update was written: the objects it added, and the table's new size.
+  void NoteWritten(const std::vector<QPDFObjGen>& objects, long long size);
   // How many times a change was marked: what is worked out from the
   // document's objects (the index of its page labels) is good while this
   // stays put.
@@ -208,9 +216,13 @@ class CosDocument {
   bool TakePageTreeEdit() { return std::exchange(pageTreeEdited_, false); }
 
   // What the property slots keep: whether a stream of the file is
-  // Flate-compressed (once asked), and the identifiers last handed out.
+  // Flate-compressed (once asked).
   std::optional<bool> flateStreams;
-  std::string idBytes[2];
+  // The bytes of one identifier of the trailer's pair (0 or 1) to hand out:
+  // the ones handed out last when the value is the same. Each value stays
+  // until the document closes, as a caller, also on another thread, may
+  // still be reading one handed out earlier.
+  const std::string& HandOutID(int part, std::string value);
 
  private:
   ASUns32 id_;
@@ -221,6 +233,9 @@ class CosDocument {
   ASUns32* changeFlags_ = nullptr;
   std::set<QPDFObjGen> changes_;
   int nextNumber_ = 0;  // 0 until the first MakeIndirect
+  long long tableSize_ = 0;  // 0 until first asked
+  std::set<QPDFObjGen> written_;  // objects updates added to the file
+  std::vector<std::unique_ptr<const std::string>> idBytes_[2];
   std::uint64_t changeCount_ = 0;
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;

@@ -217,9 +217,9 @@ ASBool DocGetID(CosDoc doc, const char** first, const char** second, ASInt32* fi
       if (bytes[i] == nullptr && lengths[i] == nullptr) continue;
       std::string value = parts[i].getStringValue();
       if (value.size() > static_cast<std::size_t>(std::numeric_limits<ASInt32>::max())) Fail(kErrCosRange);
-      document.idBytes[i] = std::move(value);
-      if (bytes[i] != nullptr) *bytes[i] = document.idBytes[i].c_str();
-      if (lengths[i] != nullptr) *lengths[i] = static_cast<ASInt32>(document.idBytes[i].size());
+      const std::string& kept = document.HandOutID(i, std::move(value));
+      if (bytes[i] != nullptr) *bytes[i] = kept.c_str();
+      if (lengths[i] != nullptr) *lengths[i] = static_cast<ASInt32>(kept.size());
     }
     return true;
   });

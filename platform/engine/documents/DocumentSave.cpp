@@ -246,13 +246,23 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   ASUns32 unsaved = 0;
   std::set<QPDFObjGen> saved;  // the record of changes this save writes
   std::optional<UpdatePlan> plan;  // an update of a disk file, written below
-  long long updatedSize = 0;       // the /Size an update gives the file
+  std::vector<QPDFObjGen> appended;  // what an update adds to the file
+  long long updatedSize = 0;         // the /Size an update gives the file
   bool unchanged = false;
   ASInt16 major = r.major;
   ASInt16 minor = r.minor;
+  // The save's claim on the document, ended also when the save fails.
+  struct Claim {
+    std::shared_ptr<std::atomic<bool>> saving;  // the document's, once claimed
+    ~Claim() { End(); }
+    void End() {
+      if (saving) *saving = false;
+    }
+  } claim;
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (document.cos == nullptr) Fail(kErrNeedPassword);
+    if (*document.saving) Fail(kErrSaveInProgress);
     cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
     QPDF& pdf = cosDoc.Pdf();
     pages::SyncQpdfPages(doc, pdf, (r.flags & kSaveLinearize) != 0);  // the writer reads qpdf's list of the pages
@@ -278,8 +288,12 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     if (!full) {
       plan = PlanUpdate(document, cosDoc);
-      if (!plan) full = true;
-      if (plan) updatedSize = plan->size;
+      if (!plan) {
+        full = true;
+      } else {
+        appended = plan->written;
+        updatedSize = plan->size;
+      }
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
     if (full) {
@@ -328,6 +342,8 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       document.flags &= ~unsaved;
       saved = cosDoc.TakeChanges();
     }
+    *document.saving = true;
+    claim.saving = document.saving;
   });
 
   const Progress progress(r);
@@ -405,8 +421,9 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     // the size the file had when it was read.
     document->updatable = !full;
     if (!full && updatedSize > 0) {
-      cos::GetCosDocument(document->cos).Pdf().getTrailer().replaceKey("/Size",
-                                                                        QPDFObjectHandle::newInteger(updatedSize));
+      cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+      cosDoc.NoteWritten(appended, updatedSize);
+      cosDoc.Pdf().getTrailer().replaceKey("/Size", QPDFObjectHandle::newInteger(updatedSize));
     }
     if (full) {
       document->flags &= ~kDocRequiresFullSave;
@@ -419,6 +436,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     }
     if (major != 0) SetDocumentVersion(*document, major, minor);
   });
+  claim.End();  // the monitor's end may save again
   ending.Now();
 }
 

@@ -110,8 +110,11 @@ struct TableEntry {
   bool free = false;
 };
 
+// The most a cross-reference entry holds.
+constexpr int kMaxGeneration = 65535;
+
 // The next generation of a freed object, as its free entry records it.
-int NextGeneration(int generation) { return std::min(generation + 1, 65535); }
+int NextGeneration(int generation) { return std::min(generation + 1, kMaxGeneration); }
 
 std::string ClassicTable(const std::vector<TableEntry>& entries) {
   std::string out = "xref\n";
@@ -184,6 +187,9 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
   std::map<int, QPDFObjGen> objects;
   bool trailerChanged = false;
   for (const QPDFObjGen& og : plan.changes) {
+    // A generation beyond what a cross-reference entry holds: only a
+    // rewrite, which numbers the objects anew, can write it.
+    if (og.getGen() > kMaxGeneration) return std::nullopt;
     if (og.getObj() <= 0) {
       trailerChanged = true;
     } else {
@@ -197,15 +203,14 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
   if (last != "\n" && last != "\r") out += '\n';
   // Offsets as readers count them: from the header.
   const long long start = plan.originalSize - base;
-  std::optional<std::map<QPDFObjGen, QPDFXRefEntry>> fileTable;  // read only when an object was destroyed
   std::vector<TableEntry> entries;
   entries.reserve(objects.size() + 1);
   for (const auto& [number, og] : objects) {
     QPDFObjectHandle object = pdf.getObject(og);
     if (object.isNull() || object.isReserved()) {
-      // Destroyed: a free entry, when the file has the object.
-      if (!fileTable) fileTable = pdf.getXRefTable();
-      if (fileTable->count(og) != 0) entries.push_back({number, og.getGen(), 0, true});
+      // Destroyed: a free entry, when the file as last written has the
+      // object.
+      if (cosDoc.InFile(og)) entries.push_back({number, og.getGen(), 0, true});
       continue;
     }
     entries.push_back({number, og.getGen(), start + static_cast<long long>(out.size()), false});
@@ -214,25 +219,19 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
 
   if (entries.empty() && !trailerChanged) return plan;  // made and destroyed again: nothing to write
   if (entries.empty() && table) {
-    // A table lists at least one object: the catalog, as it is.
+    // A table lists at least one object: the catalog, as it is. A direct
+    // catalog, which the trailer holds, leaves none to list: the file is
+    // rewritten.
     QPDFObjectHandle root = pdf.getRoot();
-    if (root.isIndirect()) {
-      entries.push_back({root.getObjectID(), root.getGeneration(), start + static_cast<long long>(out.size()), false});
-      AppendObject(cosDoc, root, out);
-    }
+    if (!root.isIndirect()) return std::nullopt;
+    entries.push_back({root.getObjectID(), root.getGeneration(), start + static_cast<long long>(out.size()), false});
+    AppendObject(cosDoc, root, out);
   }
 
-  // The table's true size: the file's, or what this section adds to it.
-  // Objects merely referred to are no part of it.
+  // The table's true size: the file's as last written, or what this
+  // section adds to it. Objects merely referred to are no part of it.
   QPDFObjectHandle trailer = pdf.getTrailer();
-  QPDFObjectHandle fileSize = trailer.getKey("/Size");
-  long long size = 0;
-  if (fileSize.isInteger() && fileSize.getIntValue() > 0 && fileSize.getIntValue() <= std::numeric_limits<int>::max()) {
-    size = fileSize.getIntValue();
-  } else {
-    if (!fileTable) fileTable = pdf.getXRefTable();
-    for (const auto& [og, entry] : *fileTable) size = std::max<long long>(size, og.getObj() + 1LL);
-  }
+  long long size = cosDoc.TableSize();
   if (!entries.empty()) size = std::max<long long>(size, entries.back().number + 1LL);
 
   QPDFObjectHandle tail = QPDFObjectHandle::newDictionary();
@@ -268,6 +267,9 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
            "\nendstream\nendobj\n";
   }
   out += "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+  for (const TableEntry& entry : entries) {
+    if (!entry.free) plan.written.emplace_back(entry.number, entry.generation);
+  }
   plan.size = size;
   plan.section = std::move(out);
   return plan;

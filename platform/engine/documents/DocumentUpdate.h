@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <qpdf/QPDFObjGen.hh>
 
@@ -34,6 +35,8 @@ struct UpdatePlan {
   std::string section;
   // The record of changes the section was made from.
   std::set<QPDFObjGen> changes;
+  // The objects the section defines.
+  std::vector<QPDFObjGen> written;
   // The /Size the section gives the file; 0 when it is empty. The next
   // update of the document counts from it once the section is written.
   long long size = 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <atomic>
 #include <map>
 #include <utility>
 #include <memory>
@@ -69,6 +70,10 @@ struct Document {
   // Whether the bytes of source number their objects as the qpdf document
   // does, so that an update can be appended to them.
   bool updatable = false;
+  // Set while a save writes the document's bytes: another save then (from
+  // the client's code it calls, or another thread) would build on the bytes
+  // being replaced. Shared with the save, which ends it without the lock.
+  std::shared_ptr<std::atomic<bool>> saving = std::make_shared<std::atomic<bool>>(false);
 
   // Properties, read when the document is opened or made (see
   // ReadDocumentProperties); a save that changes them sets them again.

@@ -44,6 +44,7 @@
   E(kErrStreamTooLarge, 0x40040006, "A stream decodes to more bytes than the engine allows.") \
   E(kErrNoFileToSave, 0x40040007, "The document has no file to save to.")             \
   E(kErrSaveCancelled, 0x40040008, "The save was cancelled.")                         \
+  E(kErrSaveInProgress, 0x40040009, "The document is already being saved.")            \
   /* Pages */                                                                         \
   E(kErrPageNumber, 0x40060001, "The page number is out of range.")                  \
   E(kErrPageRange, 0x40060002, "The range of pages is not valid.")                   \

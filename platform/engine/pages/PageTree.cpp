@@ -80,6 +80,7 @@ PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,
                    const std::vector<QPDFObjectHandle>& pages)
     : pdf_(pdf), cos_(cos), root_(std::make_unique<Node>()) {
   root_->dict = root;
+  rootHolder_ = root.isIndirect() ? root.getObjGen() : pdf.getRoot().getObjGen();
   for (const char* key : kInheritable) attributed_ = attributed_ || root.hasKey(key);
   cos_.WatchPageTree(root);
   if (pages.size() <= kMaxKids) {
@@ -111,6 +112,7 @@ PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,
 PageTree::PageTree(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root)
     : pdf_(pdf), cos_(cos), root_(std::make_unique<Node>()) {
   root_->dict = root;
+  rootHolder_ = root.isIndirect() ? root.getObjGen() : pdf.getRoot().getObjGen();
 }
 
 std::unique_ptr<PageTree> PageTree::Adopt(QPDF& pdf, cos::CosDocument& cos, QPDFObjectHandle root,

@@ -70,7 +70,8 @@ class PageTree {
   void SetCount(Node& node, int count);
   void SetParent(QPDFObjectHandle& kid, const QPDFObjectHandle& node, bool page);
   QPDFObjectHandle Shared(QPDFObjectHandle holder, const char* key, QPDFObjectHandle value);
-  void Mark(const QPDFObjectHandle& object) { cos_.MarkChanged(object.getObjGen()); }
+  // Only the root node may be direct: it then sits in the catalog.
+  void Mark(const QPDFObjectHandle& object) { cos_.MarkChanged(object.isIndirect() ? object.getObjGen() : rootHolder_); }
   void MarkKids(const Node& node);
   bool TooWide(const Node& node) const;
   void Rewrite(Node& node);
@@ -82,6 +83,7 @@ class PageTree {
   QPDF& pdf_;
   cos::CosDocument& cos_;
   std::unique_ptr<Node> root_;
+  QPDFObjGen rootHolder_;  // the object the root node is, or sits in
   // Whether a node carried inheritable attributes when the tree was made.
   // Without, no kid needs any when it moves: the tree's nodes are its own
   // or came bare, and a kid put in is new, a copy without a parent, or one

@@ -134,6 +134,7 @@ bool CheckPageTree(const Opened& doc) {
 // brought up to date when it lags the tree.
 const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages& state) {
   try {
+    const std::size_t warnings = doc.pdf.numWarnings();
     if (!state.treeChecked) {
       state.treeMended = CheckPageTree(doc);
       state.treeChecked = true;
@@ -142,7 +143,15 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
       doc.pdf.updateAllPagesCache();
       state.qpdfStale = false;
     }
-    return doc.pdf.getAllPages();
+    const std::vector<QPDFObjectHandle>& pages = doc.pdf.getAllPages();
+    // qpdf warns when it mends the tree as it walks it (a page named twice
+    // copied, a direct one made an object, a kid's /Type put right). Those
+    // edits are in no record of changes: the next save rewrites the file.
+    if (doc.pdf.numWarnings() != warnings) {
+      doc.document.flags |= kDocWasRepaired;
+      doc.document.updatable = false;
+    }
+    return pages;
   } catch (const cos::CosError&) {
     throw;
   } catch (const std::bad_alloc&) {
