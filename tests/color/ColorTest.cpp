@@ -21,6 +21,7 @@
 #include "interop/Handover.h"
 #include "objects/PDFObject.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 
 namespace {
 
@@ -51,17 +52,14 @@ std::string Raised(Body&& body) {
   return "";
 }
 
-class Colour : public ::testing::Test {
+class Colour : public kestrel::test::LibraryTest {
  protected:
   void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
+    LibraryTest::SetUp();
     liveObjects = kestrel::test::LiveContentObjects();
   }
   void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
+    LibraryTest::TearDown();
     if (!spacesFile.empty()) std::filesystem::remove(spacesFile);
     EXPECT_EQ(kestrel::test::LiveContentObjects(), liveObjects);
   }

@@ -26,6 +26,7 @@
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObject.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
 #include "tests/support/TestStreams.h"
 
@@ -76,17 +77,11 @@ Found Inspect(const std::string& bytes, const std::string& password = "") {
 
 std::string Text(const kestrel::test::Bytes& bytes) { return kestrel::test::ToText(bytes); }
 
-class DocumentSoundSave : public ::testing::Test {
+class DocumentSoundSave : public kestrel::test::LibraryTest {
  protected:
   void SetUp() override {
-    host::Install();
     kestrel::test::ResetHooks();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
+    LibraryTest::SetUp();
   }
 
   CDocument* Taken() { return host::Proxies().empty() ? nullptr : host::Expect<CDocument>(FactoryClass::Document); }

@@ -26,6 +26,7 @@
 #include "objects/PDFObjectExports.h"
 #include "objects/PDFStreamExports.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
 #include "tests/support/TestStreams.h"
 
@@ -138,18 +139,8 @@ long long LastSize(const std::string& bytes) {
   return at == std::string::npos ? -1 : std::atoll(bytes.c_str() + at + 5);
 }
 
-class DocumentUpdate : public ::testing::Test {
+class DocumentUpdate : public kestrel::test::LibraryTest {
  protected:
-  void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
-  }
-
   static CDocument* Open(const std::string& path) {
     CSharp_new_Document__SWIG_1(host::Bstr(Wide(path)));
     return host::Proxies().empty() ? nullptr : host::Expect<CDocument>(FactoryClass::Document);

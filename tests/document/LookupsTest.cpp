@@ -29,6 +29,7 @@
 #include "objects/NameTree.h"
 #include "tests/host/Delegates.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -80,18 +81,8 @@ std::set<int> QpdfObjects(const std::string& file) {
   return out;
 }
 
-class Lookups : public ::testing::Test {
+class Lookups : public kestrel::test::LibraryTest {
  protected:
-  void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
-  }
-
   CDocument* Open(const std::string& path) {
     CSharp_new_Document__SWIG_1(host::Bstr(QM::Framework::UTF8ToUTF16(path)));
     return host::Expect<CDocument>(FactoryClass::Document);

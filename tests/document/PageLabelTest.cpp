@@ -20,6 +20,7 @@
 #include "engine/EngineTables.h"
 #include "interop/LibraryExports.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -52,18 +53,8 @@ struct Range {
   int first;
 };
 
-class PageLabels : public ::testing::Test {
+class PageLabels : public kestrel::test::LibraryTest {
  protected:
-  void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
-  }
-
   CDocument* Open(const std::string& path) {
     CSharp_new_Document__SWIG_1(host::Bstr(QM::Framework::UTF8ToUTF16(path)));
     return host::Expect<CDocument>(FactoryClass::Document);

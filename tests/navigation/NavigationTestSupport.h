@@ -21,6 +21,7 @@
 #include "objects/PDFArray.h"
 #include "objects/PDFDict.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 
 namespace navtest {
 
@@ -34,18 +35,8 @@ namespace Cos = kestrel::engine::Cos;
 
 inline const double kNull = kestrel::NullValue;
 
-class Navigation : public ::testing::Test {
+class Navigation : public kestrel::test::LibraryTest {
  protected:
-  void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
-  }
-
   static CDocument* NewDocument(int pages = 0, int rotation = 0) {
     CSharp_new_Document__SWIG_0();
     CDocument* doc = host::Expect<CDocument>(FactoryClass::Document);

@@ -20,6 +20,7 @@
 #include "objects/PDFScalarExports.h"
 #include "optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -50,18 +51,8 @@ constexpr char kNoLongerValid[] = "Object is no longer valid (perhaps a parent o
 
 std::u16string Text(const win::BSTR text) { return host::TakeBstr(text).value_or(u"<null>"); }
 
-class OptionalContent : public ::testing::Test {
+class OptionalContent : public kestrel::test::LibraryTest {
  protected:
-  void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
-  }
-
   static CDocument* NewDocument() {
     CSharp_new_Document__SWIG_0();
     return host::Expect<CDocument>(FactoryClass::Document);

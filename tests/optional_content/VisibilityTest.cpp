@@ -22,6 +22,7 @@
 #include "interop/LibraryExports.h"
 #include "optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -100,17 +101,8 @@ void Write(QPDF& pdf, const std::string& file) {
   writer.write();
 }
 
-class Visibility : public ::testing::Test {
+class Visibility : public kestrel::test::LibraryTest {
  protected:
-  void SetUp() override {
-    host::Install();
-    CSharp_new_Library__SWIG_0();
-    host::Expect<kestrel::CLibrary>(FactoryClass::Library);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(host::NoPending());
-    host::ReleaseProxies();
-  }
   static CDocument* Open(const std::string& path) {
     const host::Bstr bstr(std::u16string(path.begin(), path.end()));
     CSharp_new_Document__SWIG_1(bstr);
