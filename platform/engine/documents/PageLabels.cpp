@@ -15,6 +15,7 @@
 #include "documents/Documents.h"
 #include "pages/PagesInternal.h"
 #include "text/TextCodec.h"
+#include "trees/NumberTrees.h"
 #include "win/CodePage.h"
 
 namespace kestrel::engine {
@@ -30,21 +31,6 @@ constexpr std::size_t kMaxLabelLength = 1 << 16;
 PDPageLabel LabelOf(CosObj obj) { return PDPageLabel{obj.a, obj.b}; }
 CosObj Words(PDPageLabel label) { return CosObj{label.a, label.b}; }
 
-// qpdf reports a tree it cannot follow with its own exceptions; a read
-// never repairs the tree.
-template <class Body>
-auto WithTree(QPDF& pdf, QPDFObjectHandle root, Body&& body) {
-  try {
-    QPDFNumberTreeObjectHelper tree(root, pdf, false);
-    return body(tree);
-  } catch (const QPDFExc&) {
-    Fail(kErrBadTree);
-  } catch (const std::runtime_error&) {
-    Fail(kErrBadTree);
-  } catch (const std::logic_error&) {
-    Fail(kErrBadTree);
-  }
-}
 
 QPDFObjectHandle LabelTree(QPDF& pdf) {
   QPDFObjectHandle tree = pdf.getRoot().getKey(kPageLabels);
@@ -228,7 +214,7 @@ PageLabelIndex ReadIndex(const pages::Opened& opened) {
   index.changes = opened.cos.ChangeCount();
   QPDFObjectHandle root = LabelTree(opened.pdf);
   if (root.isNull()) return index;
-  WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) {
+  trees::WithNumberTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) {
     for (auto it = tree.begin(); it != tree.end(); ++it) {
       PageLabelIndex::Range range;
       range.start = it->first;
@@ -415,7 +401,7 @@ void RemovePageLabel(PDDoc doc, ASInt32 start) {
     QPDFObjectHandle root = LabelTree(opened.pdf);
     if (root.isNull()) return;
     const bool empty =
-        WithTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.begin() == helper.end(); });
+        trees::WithNumberTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.begin() == helper.end(); });
     if (!empty) return;
     QPDFObjectHandle catalog = opened.pdf.getRoot();
     catalog.removeKey(kPageLabels);

@@ -16,6 +16,7 @@
 
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
+#include "trees/NumberTrees.h"
 
 namespace kestrel::engine {
 namespace {
@@ -581,20 +582,10 @@ std::string KeyBytes(const char* key, ASInt32 length) {
 
 // ---- number trees ----
 
-// qpdf reports a tree it cannot follow with its own exceptions; reads never
-// repair a tree, so a read never changes the document.
+// The helper of a number tree of the layer.
 template <class Body>
 auto WithNumberTree(cos::Resolved& root, Body&& body) {
-  try {
-    QPDFNumberTreeObjectHelper tree(root.entry->object, root.doc->Pdf(), false);
-    return body(tree);
-  } catch (const QPDFExc&) {
-    Fail(kErrBadTree);
-  } catch (const std::runtime_error&) {
-    Fail(kErrBadTree);
-  } catch (const std::logic_error&) {
-    Fail(kErrBadTree);
-  }
+  return trees::WithNumberTree(root.doc->Pdf(), root.entry->object, std::forward<Body>(body));
 }
 
 // qpdf may give the root /Limits when it changes the tree; only the nodes
