@@ -94,10 +94,10 @@ PDEColorSpec CPDColorValue::GetPDEColorSpec() const {
   if (space_ == nullptr) {
     space_ = engine::PDFEditWrite::ColorSpaceFromName(engine::Core::AtomFromString(kFamilies[record_->space]));
   }
-  PDEColorSpec spec;
-  spec.space = space_;
-  for (int i = 0; i < count; ++i) spec.value[i] = record_->value[i];
-  return spec;
+  PDEColorSpec colorSpec;
+  colorSpec.space = space_;
+  for (int i = 0; i < count; ++i) colorSpec.value[i] = record_->value[i];
+  return colorSpec;
 }
 
 std::u16string CPDColorValue::ToString() const {

@@ -28,7 +28,8 @@ class CColorImpl : public Disposable {
   virtual CColorSpace* CreateColorSpace() const = 0;
   virtual CPattern* GetPattern() const { return nullptr; }
   virtual PDColorValueRec GetPDColorValue() const = 0;
-  // The space in the spec is borrowed: the colour keeps its reference.
+  // The space of the PDEColorSpec handed out is borrowed: the colour keeps
+  // its reference.
   virtual PDEColorSpec GetPDEColorSpec() const = 0;
   virtual std::u16string ToString() const = 0;
   virtual bool SameTypeEquals(const CColorImpl& other) const = 0;
@@ -57,7 +58,7 @@ class CPDColorValue final : public CColorImpl {
   void Release() noexcept;
 
   std::unique_ptr<PDColorValueRec> record_;
-  // The device space of the spec, made on first use and kept (with its one
+  // The device space of the PDEColorSpec, made on first use and kept (with its one
   // reference) until the colour is disposed.
   mutable PDEColorSpace space_ = nullptr;
 };

@@ -51,8 +51,8 @@ EngineAction NewRemoteGoTo(const CFileSpecification& fileSpec, const CRemoteDest
 }
 
 EngineAction NewLaunch(const CFileSpecification& fileSpec) {
-  const CosObj spec = engine::PDModel::FileSpecGetCosObj(fileSpec.GetEngineFileSpec());
-  return NewFromFileSpec(DocumentOf(spec), "Launch", fileSpec);
+  const CosObj fileObj = engine::PDModel::FileSpecGetCosObj(fileSpec.GetEngineFileSpec());
+  return NewFromFileSpec(DocumentOf(fileObj), "Launch", fileSpec);
 }
 
 }  // namespace

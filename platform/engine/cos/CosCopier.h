@@ -43,6 +43,18 @@ class Copier {
   // After a failure: what was not filled becomes null (a stream stays
   // empty), so that no placeholder stands for a copy.
   void Abandon() noexcept;
+  // Runs fill (which reserves, maps and copies), then Finish; after a
+  // failure of either, Abandon, and the failure goes on.
+  template <class Fill>
+  void Complete(Fill&& fill) {
+    try {
+      fill();
+      Finish();
+    } catch (...) {
+      Abandon();
+      throw;
+    }
+  }
 
  protected:
   // What a reference to an indirect object of the source becomes: what it

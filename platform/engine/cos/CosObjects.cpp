@@ -287,7 +287,7 @@ CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
     Copier copier(*source.doc, document);
     const bool remember = !copier.SameDocument() && original.isIndirect();
     QPDFObjectHandle copy;
-    try {
+    copier.Complete([&] {
       if (original.isStream()) {
         copy = copier.Reserve(original, remember);
       } else if (indirect == 0) {
@@ -297,11 +297,7 @@ CosObj ObjCopy(CosObj obj, CosDoc target, ASUns8 indirect) {
       } else {
         copy = document.MakeIndirect(copier.Direct(original, 0));
       }
-      copier.Finish();
-    } catch (...) {
-      copier.Abandon();
-      throw;
-    }
+    });
     if (copy.isIndirect()) document.MarkChanged(copy.getObjGen());
     const CosObj result = document.Intern(copy);
     if (hex) {

@@ -1,6 +1,6 @@
 // Handles of the navigation area: each is the two words of the CosObj it
-// stands for (a destination's array, an action's dictionary, a file
-// specification's string or dictionary).
+// stands for (a destination's array, an action's dictionary, the string
+// or dictionary that names a file).
 #pragma once
 
 #include "KestrelCosTypes.h"

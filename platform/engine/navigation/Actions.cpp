@@ -54,19 +54,15 @@ bool ForEachAction(QPDFObjectHandle first, const std::function<bool(QPDFObjectHa
 // The file specification to store in doc: itself, or a copy when it is of
 // another document.
 QPDFObjectHandle FileSpecIn(cos::CosDocument& doc, CosObj fileSpec) {
-  cos::Resolved spec = cos::Resolve(fileSpec);
-  if (spec.IsNull()) Fail(kErrBadParameter);
-  if (spec.doc == &doc) return spec.entry->object;
-  QPDFObjectHandle original = spec.entry->object;
-  cos::Copier copier(*spec.doc, doc);
+  cos::Resolved given = cos::Resolve(fileSpec);
+  if (given.IsNull()) Fail(kErrBadParameter);
+  if (given.doc == &doc) return given.entry->object;
+  QPDFObjectHandle original = given.entry->object;
+  cos::Copier copier(*given.doc, doc);
   QPDFObjectHandle copy;
-  try {
+  copier.Complete([&] {
     copy = original.isIndirect() ? copier.Reserve(original, true) : copier.Direct(original, 0);
-    copier.Finish();
-  } catch (...) {
-    copier.Abandon();
-    throw;
-  }
+  });
   return copy;
 }
 
@@ -130,9 +126,9 @@ PDAction ActionNewFromFileSpec(PDDoc doc, ASAtom subtype, PDFileSpec fileSpec) {
   return cos::Run([&] {
     cos::HoldBoth(LockOf(doc), cos::LockOf(WordsOf(fileSpec)));
     const pages::Opened opened = pages::Open(doc);
-    QPDFObjectHandle spec = FileSpecIn(opened.cos, WordsOf(fileSpec));
+    QPDFObjectHandle stored = FileSpecIn(opened.cos, WordsOf(fileSpec));
     QPDFObjectHandle dict = NewActionDict(opened.cos, SubtypeName(subtype));
-    dict.replaceKey("/F", spec);
+    dict.replaceKey("/F", stored);
     return HandleOf<PDAction>(opened.cos.Intern(dict));
   });
 }

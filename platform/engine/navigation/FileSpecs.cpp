@@ -39,11 +39,11 @@ std::string DeviceIndependent(const std::string& path, bool relative) {
   return Collapsed("/" + path);
 }
 
-std::string NameOf(QPDFObjectHandle spec) {
-  if (spec.isString()) return spec.getUTF8Value();
-  if (!spec.isDictionary()) Fail(kErrCosWrongType);
+std::string NameOf(QPDFObjectHandle fileSpec) {
+  if (fileSpec.isString()) return fileSpec.getUTF8Value();
+  if (!fileSpec.isDictionary()) Fail(kErrCosWrongType);
   for (const char* key : {"/UF", "/F"}) {
-    QPDFObjectHandle name = spec.getKey(key);
+    QPDFObjectHandle name = fileSpec.getKey(key);
     if (name.isString()) return name.getUTF8Value();
   }
   return std::string();
@@ -73,9 +73,9 @@ PDFileSpec FileSpecFromPath(PDDoc doc, ASFileSys fs, ASPathName path, ASFileSys 
 void FileSpecGetFileName(PDFileSpec fileSpec, ASText name) {
   if (name == nullptr) Raise(kErrBadParameter);
   const std::string text = cos::Run([&] {
-    cos::Resolved spec = cos::Resolve(WordsOf(fileSpec));
-    if (spec.IsNull()) Fail(kErrBadParameter);
-    return NameOf(spec.entry->object);
+    cos::Resolved given = cos::Resolve(WordsOf(fileSpec));
+    if (given.IsNull()) Fail(kErrBadParameter);
+    return NameOf(given.entry->object);
   });
   SetTextObjectUnits(name, Utf8ToUtf16(text));
 }

@@ -116,17 +116,13 @@ void InsertPages(PDDoc doc, ASInt32 after, PDDoc source, ASInt32 sourceFirst, AS
     PageCopier copier(from.cos, target.cos);
     std::vector<QPDFObjectHandle> copies;
     copies.reserve(originals.size());
-    try {
+    copier.Complete([&] {
       for (const QPDFObjectHandle& original : originals) {
         copies.push_back(target.cos.MakeIndirect(QPDFObjectHandle::newDictionary()));
         copier.Map(original, copies.back());
       }
       for (std::size_t i = 0; i < originals.size(); ++i) FillPage(copier, originals[i], copies[i], true);
-      copier.Finish();
-    } catch (...) {
-      copier.Abandon();
-      throw;
-    }
+    });
     InsertAfter(target, after, copies);
     for (std::size_t i = 0; i < originals.size(); ++i) {
       target.document.pageCopies[{from.cos.Id(), originals[i].getObjGen()}] = copies[i].getObjGen();
@@ -151,17 +147,13 @@ void ReplacePages(PDDoc doc, ASInt32 first, PDDoc source, ASInt32 sourceFirst, A
     // Every replacement is made before any target changes, so a source
     // range that overlaps the targets is read as it was.
     std::vector<QPDFObjectHandle> replacements;
-    try {
+    copier.Complete([&] {
       for (std::size_t i = 0; i < originals.size(); ++i) copier.Map(originals[i], targets[i]);
       for (const QPDFObjectHandle& original : originals) {
         replacements.push_back(QPDFObjectHandle::newDictionary());
         FillPage(copier, original, replacements.back(), merge != 0);
       }
-      copier.Finish();
-    } catch (...) {
-      copier.Abandon();
-      throw;
-    }
+    });
     for (std::size_t i = 0; i < targets.size(); ++i) {
       ApplyReplacement(targets[i], replacements[i], merge != 0);
       target.cos.MarkChanged(targets[i].getObjGen());
