@@ -68,7 +68,7 @@ DelegateFailures::DelegateFailures() noexcept : outer_(t_failures) { t_failures 
 
 DelegateFailures::~DelegateFailures() { t_failures = outer_; }
 
-void DelegateFailures::Report() const { RaiseArgumentException(code_, message_.c_str(), nullptr); }
+void DelegateFailures::Report() const { RaiseArgumentException(code_, message_, nullptr); }
 
 void FailDelegate(ArgumentExceptionCode code, const char* message) {
   if (DelegateFailures* failures = t_failures) {

@@ -59,6 +59,7 @@ class DelegateFailure : public std::runtime_error {
   DelegateFailure(ArgumentExceptionCode code, const char* message) : std::runtime_error(message), code(code) {}
   ArgumentExceptionCode code;
 };
+// message is a text that lives as long as the program (a literal).
 [[noreturn]] void FailDelegate(ArgumentExceptionCode code, const char* message);
 
 // The record of one export's delegate failures, opened by the export frame
@@ -79,7 +80,7 @@ class DelegateFailures {
   DelegateFailures* outer_;
   bool failed_ = false;
   ArgumentExceptionCode code_ = ArgumentExceptionCode::Argument;
-  std::string message_;
+  const char* message_ = "";
 };
 
 }  // namespace kestrel::interop

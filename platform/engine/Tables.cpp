@@ -14,7 +14,8 @@ namespace {
 // Every slot is entered through a trampoline that lets a test make the next
 // call of that slot fail. Engine errors leave a slot through the frame's
 // handler, by design; memory running out anywhere in a slot becomes the
-// engine's own error too.
+// engine's own error too, raised once the catch is left, so the handler
+// never runs from inside a catch of ours.
 template <TableId Table, unsigned Offset, auto Fn>
 struct Trampoline;
 
@@ -25,8 +26,8 @@ struct Trampoline<Table, Offset, Fn> {
       CheckInjectedFault(Table, Offset);
       return Fn(args...);
     } catch (const std::bad_alloc&) {
-      Raise(kErrNoMemory);
     }
+    Raise(kErrNoMemory);
   }
 };
 
