@@ -173,6 +173,11 @@ TEST_F(Visibility, IntentsNullMembersAndCyclesByTable) {
   cycle.appendItem(cycle);
   std::string deep = "/Not " + off.unparse();
   for (int i = 0; i < 100; ++i) deep = "/Not [" + deep + "]";
+  // Each level names the one below twice: 2^60 ways down to one group.
+  QPDFObjectHandle shared = Parse(pdf, "[/Not " + off.unparse() + "]");
+  for (int i = 0; i < 60; ++i) {
+    shared = Parse(pdf, "[/And " + shared.unparse() + " " + shared.unparse() + "]");
+  }
   struct Case {
     const char* what;
     QPDFObjectHandle value;
@@ -189,6 +194,7 @@ TEST_F(Visibility, IntentsNullMembersAndCyclesByTable) {
       {"a cyclic expression", Parse(pdf, "<< /Type /OCMD /VE " + cycle.unparse() + " >>"), std::nullopt},
       {"an expression too deep", Parse(pdf, "<< /Type /OCMD /VE [" + deep + "] >>"), std::nullopt},
       {"a value that is no dictionary", QPDFObjectHandle::newInteger(3), true},
+      {"an expression whose arrays are shared many times over", Parse(pdf, "<< /Type /OCMD /VE " + shared.unparse() + " >>"), true},
   };
   std::vector<QPDFObjectHandle> values;
   for (const Case& c : cases) values.push_back(c.value);

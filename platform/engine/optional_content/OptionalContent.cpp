@@ -362,12 +362,31 @@ std::optional<bool> GroupSays(QPDF& pdf, QPDFObjectHandle& group, const States& 
   return states(group);
 }
 
+// One walk of visibility expressions or order arrays: the arrays on the
+// way down (a cycle meets one again) and those walked already, with their
+// answer, so that arrays a damaged file shares many times over are walked
+// once each, not once per way to them.
+struct Walk {
+  std::unordered_set<const QPDFObject*> path;
+  std::unordered_map<const QPDFObject*, std::optional<bool>> done;
+  bool Enter(QPDFObjectHandle& array, int depth) {
+    if (depth > kMaxOptionalContentDepth || !path.insert(array.getObjectPtr()).second) Fail(kErrBadOptionalContent);
+    return true;
+  }
+  void Leave(QPDFObjectHandle& array, std::optional<bool> answer = std::nullopt) {
+    path.erase(array.getObjectPtr());
+    done.emplace(array.getObjectPtr(), answer);
+  }
+  const std::optional<bool>* Known(QPDFObjectHandle& array) const {
+    auto found = done.find(array.getObjectPtr());
+    return found == done.end() ? nullptr : &found->second;
+  }
+};
+
 // /VE: nothing when no operand is left; raises for a cycle or depth.
-std::optional<bool> Expression(QPDF& pdf, QPDFObjectHandle ve, const States& states, int depth,
-                               std::unordered_set<const QPDFObject*>& path) {
-  if (depth > kMaxOptionalContentDepth) Fail(kErrBadOptionalContent);
-  if (!path.insert(ve.getObjectPtr()).second) Fail(kErrBadOptionalContent);
-  std::optional<bool> result;
+std::optional<bool> Expression(QPDF& pdf, QPDFObjectHandle ve, const States& states, int depth, Walk& path) {
+  if (const std::optional<bool>* known = path.Known(ve)) return *known;
+  path.Enter(ve, depth);
   const int n = ve.getArrayNItems();
   QPDFObjectHandle op = n > 0 ? ve.getArrayItem(0) : QPDFObjectHandle::newNull();
   std::vector<bool> values;
@@ -378,12 +397,17 @@ std::optional<bool> Expression(QPDF& pdf, QPDFObjectHandle ve, const States& sta
     else if (IsGroupDict(item)) value = GroupSays(pdf, item, states);
     if (value) values.push_back(*value);
   }
-  path.erase(ve.getObjectPtr());
-  if (values.empty()) return std::nullopt;
-  if (op.isNameAndEquals("/And")) return std::all_of(values.begin(), values.end(), [](bool v) { return v; });
-  if (op.isNameAndEquals("/Or")) return std::any_of(values.begin(), values.end(), [](bool v) { return v; });
-  if (op.isNameAndEquals("/Not")) return !values.front();
-  return std::nullopt;  // an operator the engine does not know has no effect
+  std::optional<bool> result;  // an operator the engine does not know has no effect
+  if (values.empty()) {
+  } else if (op.isNameAndEquals("/And")) {
+    result = std::all_of(values.begin(), values.end(), [](bool v) { return v; });
+  } else if (op.isNameAndEquals("/Or")) {
+    result = std::any_of(values.begin(), values.end(), [](bool v) { return v; });
+  } else if (op.isNameAndEquals("/Not")) {
+    result = !values.front();
+  }
+  path.Leave(ve, result);
+  return result;
 }
 
 // The groups of a membership dictionary's /OCGs: dictionaries only.
@@ -413,7 +437,7 @@ std::optional<bool> Says(QPDF& pdf, QPDFObjectHandle oc, const States& states) {
   if (!oc.getKey("/Type").isNameAndEquals("/OCMD")) return GroupSays(pdf, oc, states);
   QPDFObjectHandle ve = oc.getKey("/VE");
   if (ve.isArray()) {
-    std::unordered_set<const QPDFObject*> path;
+    Walk path;
     return Expression(pdf, ve, states, 0, path);
   }
   std::vector<bool> values;
@@ -431,8 +455,7 @@ std::optional<bool> Says(QPDF& pdf, QPDFObjectHandle oc, const States& states) {
 }
 
 // The groups an /OC value names, each once, in order.
-void CollectGroups(QPDFObjectHandle oc, std::vector<QPDFObjectHandle>& out, int depth,
-                   std::unordered_set<const QPDFObject*>& path) {
+void CollectGroups(QPDFObjectHandle oc, std::vector<QPDFObjectHandle>& out, int depth, Walk& path) {
   auto add = [&](QPDFObjectHandle group) {
     for (QPDFObjectHandle& known : out) {
       if (known.isSameObjectAs(group)) return;
@@ -441,12 +464,13 @@ void CollectGroups(QPDFObjectHandle oc, std::vector<QPDFObjectHandle>& out, int 
   };
   if (depth > kMaxOptionalContentDepth) Fail(kErrBadOptionalContent);
   if (oc.isArray()) {
-    if (!path.insert(oc.getObjectPtr()).second) Fail(kErrBadOptionalContent);
+    if (path.Known(oc) != nullptr) return;
+    path.Enter(oc, depth);
     for (QPDFObjectHandle& item : oc.aitems()) {
       if (item.isArray()) CollectGroups(item, out, depth + 1, path);
       else if (IsGroupDict(item)) add(item);
     }
-    path.erase(oc.getObjectPtr());
+    path.Leave(oc);
     return;
   }
   if (!oc.isDictionary()) return;
@@ -496,27 +520,27 @@ bool DropFromArray(QPDFObjectHandle array, QPDFObjectHandle& group) {
 }
 
 // Drops group from an order array and its sub-arrays.
-void DropFromOrder(QPDFObjectHandle order, QPDFObjectHandle& group, int depth,
-                   std::unordered_set<const QPDFObject*>& path) {
-  if (depth > kMaxOptionalContentDepth || !path.insert(order.getObjectPtr()).second) Fail(kErrBadOptionalContent);
+void DropFromOrder(QPDFObjectHandle order, QPDFObjectHandle& group, int depth, Walk& path) {
+  if (path.Known(order) != nullptr) return;
+  path.Enter(order, depth);
   DropFromArray(order, group);
   for (QPDFObjectHandle& item : order.aitems()) {
     if (item.isArray()) DropFromOrder(item, group, depth + 1, path);
   }
-  path.erase(order.getObjectPtr());
+  path.Leave(order);
 }
 
 // Drops group from a visibility expression; an operator left without
 // operands goes too. True when the expression itself is left empty.
-bool DropFromExpression(QPDFObjectHandle ve, QPDFObjectHandle& group, int depth,
-                        std::unordered_set<const QPDFObject*>& path) {
-  if (depth > kMaxOptionalContentDepth || !path.insert(ve.getObjectPtr()).second) Fail(kErrBadOptionalContent);
+bool DropFromExpression(QPDFObjectHandle ve, QPDFObjectHandle& group, int depth, Walk& path) {
+  if (path.Known(ve) != nullptr) return ve.getArrayNItems() <= 1;
+  path.Enter(ve, depth);
   for (int i = ve.getArrayNItems() - 1; i >= 1; --i) {
     QPDFObjectHandle item = ve.getArrayItem(i);
     if (Names(item, group)) ve.eraseItem(i);
     else if (item.isArray() && DropFromExpression(item, group, depth + 1, path)) ve.eraseItem(i);
   }
-  path.erase(ve.getObjectPtr());
+  path.Leave(ve);
   return ve.getArrayNItems() <= 1;
 }
 
@@ -527,7 +551,7 @@ void DropFromConfig(QPDFObjectHandle config, QPDFObjectHandle& group) {
   }
   QPDFObjectHandle order = config.getKey("/Order");
   if (order.isArray()) {
-    std::unordered_set<const QPDFObject*> path;
+    Walk path;
     DropFromOrder(order, group, 0, path);
   }
   QPDFObjectHandle rb = config.getKey("/RBGroups");
@@ -560,10 +584,10 @@ bool DropFromMembership(QPDFObjectHandle md, QPDFObjectHandle& group) {
   QPDFObjectHandle ve = md.getKey("/VE");
   if (ve.isArray()) {
     std::vector<QPDFObjectHandle> before;
-    std::unordered_set<const QPDFObject*> collectPath;
+    Walk collectPath;
     CollectGroups(ve, before, 0, collectPath);
     for (QPDFObjectHandle& g : before) named = named || g.isSameObjectAs(group);
-    std::unordered_set<const QPDFObject*> path;
+    Walk path;
     if (DropFromExpression(ve, group, 0, path)) md.removeKey("/VE");
   }
   // Left without groups, it has no effect here; AllOn says so to viewers
@@ -1022,7 +1046,7 @@ PDOCMD OCMDCreate(PDDoc doc, const PDOCG* groups, ASInt32 policy, CosObj express
       QPDFObjectHandle value = ve.entry->object;
       if (!value.isArray()) Fail(kErrCosWrongType);
       std::vector<QPDFObjectHandle> named;
-      std::unordered_set<const QPDFObject*> path;
+      Walk path;
       CollectGroups(value, named, 0, path);  // refuses a cycle or depth
       dict.replaceKey("/VE", value);
     }
@@ -1086,7 +1110,7 @@ void OCContextMakeVisible(PDOCContext handle, CosObj oc) {
     QPDF& pdf = cd.Pdf();
     QPDFObjectHandle object = value.entry->object;
     std::vector<QPDFObjectHandle> groups;
-    std::unordered_set<const QPDFObject*> path;
+    Walk path;
     CollectGroups(object, groups, 0, path);
     if (groups.size() > static_cast<std::size_t>(kMaxGroupsToShow)) Fail(kErrOCCannotShow);
     const std::size_t n = groups.size();
