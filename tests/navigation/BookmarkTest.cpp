@@ -370,6 +370,48 @@ TEST_F(Bookmarks, CyclesAndOtherDocumentsAreRefusedAndLeaveTheOutlineAsItWas) {
   EXPECT_EQ(Describe(root), "(4)[\xCE\xA9\xD0\xB8 \xF0\x9F\x98\x80(-2)[C1(0) A1(0)] A(1)[A2(0)] (0)]");
 }
 
+TEST_F(Bookmarks, SubtreesAndActionsOfAnotherDocumentAreCopiedWithTheirPagesMapped) {
+  TempDir dir;
+  CDocument* source = OpenBytes(dir, FixtureFile());
+  CDocument* doc = NewDocument(1);
+  CBookmark* root = Root(doc);
+  CBookmark* a = First(Root(source));
+  CBookmark* c1 = Find(Root(source), u"C1", -1);
+  // Without a copy of the page the destinations name, nothing is copied.
+  CSharp_Bookmark_AddSubtree(root, a, host::Bstr(u"Copy"));
+  ExpectEngineError(kestrel::kErrForeignPage);
+  CSharp_Bookmark_Action_get(c1);
+  kestrel::CAction* goTo = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  CBookmark* item = NewChild(root, u"Item");
+  CSharp_Bookmark_Action_set(item, goTo);
+  ExpectEngineError(kestrel::kErrForeignPage);
+  EXPECT_EQ(Describe(root), "(1)[Item(0)]");
+
+  CSharp_Document_InsertPages(doc, 0, source, 0, 1, 0);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Bookmark_AddSubtree(root, a, host::Bstr(u"Copy"));
+  CSharp_Bookmark_Action_set(item, goTo);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Describe(root), "(4)[Item(0) Copy(2)[A1(0) A2(0)]]");
+  const struct {
+    CBookmark* bm;
+    const char* destination;
+  } cases[] = {{Last(root), "[p1 /Fit]"}, {item, "[p1 /XYZ 0 792 1]"}};
+  for (const auto& c : cases) {
+    CSharp_Bookmark_ViewDestination_get(c.bm);
+    EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), doc),
+              c.destination);
+  }
+  CSharp_Bookmark_Action_get(First(Last(root)));
+  host::Expect<kestrel::CURIAction>(FactoryClass::URIAction);
+  EXPECT_EQ(CSharp_Document_NeedsSave_get(source), 0u);
+  Save(doc, dir.File("copied.pdf"));
+  ExpectQpdfCheckPasses(dir.File("copied.pdf"));
+  QPDF pdf;
+  pdf.processFile(dir.File("copied.pdf").c_str());
+  EXPECT_EQ(QPDFPageDocumentHelper(pdf).getAllPages().size(), 2u);
+}
+
 TEST_F(Bookmarks, AnOutlineWhoseLinksLoopIsReadOnce) {
   TempDir dir;
   // B's /Next leads back to A, and B1's /First to B.

@@ -60,15 +60,16 @@
 // order, below the item: depth 1 its children, n levels, -1 all. /C is RGB:
 // a gray colour is written as RGB, any other space raises
 // kErrBookmarkColor. GetAction gives /A, or for an item with a /Dest and no
-// /A a GoTo action to it (whose edits change the item); SetAction stores
+// /A, for reading, a GoTo action that holds that destination; SetAction stores
 // /A and removes /Dest, an action of another document copied (a page it
 // names mapped as ActionSetGoToDest maps it); RemoveAction removes both.
 //
 // Adding an item puts it last among the children (AddChild) or beside an
 // item; an item in the tree is taken out first. Adding an item to itself
 // or below itself raises kErrBookmarkCycle, one of another document
-// kErrBookmarkOtherDocument, the root anywhere, or a sibling to the root
-// or an item out of the tree, kErrBookmarkNoParent. AddSubtree adds, as
+// kErrBookmarkOtherDocument, the root kErrBookmarkRoot, and a sibling of
+// the root or of an item out of the tree kErrBookmarkNoParent; each
+// before anything changes. AddSubtree adds, as
 // the last child, a copy of the source and everything under it (of this
 // or another document, actions copied as by SetAction), the copy of the
 // source titled with the text. Unlink takes an item and its subtree out
