@@ -22,6 +22,8 @@ using kestrel::CBookmark;
 using kestrel::CViewDestination;
 using testpdf::TempDir;
 
+std::string ReadFile(const std::string& file);
+
 constexpr char kNoLongerValid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
 
 // An outline of one page: A (open, with /Dest, children A1 with a URI
@@ -179,6 +181,26 @@ TEST_F(Bookmarks, ViewDestinationsComeOnlyFromGoToActionsAndDestinations) {
     }
     ASSERT_TRUE(host::NoPending());
   }
+  // A remote GoTo action has no destination here; an action replaces /Dest.
+  CBookmark* b = Next(First(root));
+  CSharp_new_FileSpecification(doc, host::Bstr(u"other.pdf"));
+  auto* spec = host::Expect<kestrel::CFileSpecification>(FactoryClass::FileSpecification);
+  CRect fit(0, 0, 0, 0);
+  CSharp_new_RemoteDestination(doc, 3, host::Bstr(u"Fit"), &fit, kNull);
+  auto* remote = host::Expect<kestrel::CRemoteDestination>(FactoryClass::RemoteDestination);
+  CSharp_new_RemoteGoToAction(spec, remote);
+  auto* goToR = host::Expect<kestrel::CRemoteGoToAction>(FactoryClass::RemoteGoToAction);
+  for (CBookmark* bm : {b, First(root)}) {
+    CSharp_Bookmark_Action_set(bm, goToR);
+    CSharp_Bookmark_ViewDestination_get(bm);
+    EXPECT_TRUE(host::Proxies().empty());
+    CSharp_Bookmark_Action_get(bm);
+    host::Expect<kestrel::CRemoteGoToAction>(FactoryClass::RemoteGoToAction);
+  }
+  CSharp_Bookmark_PDFDict_get(First(root));
+  const CosObj dict = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict)->GetCosObj();
+  kestrel::EngineExceptionFrame frame;
+  EXPECT_EQ(Cos::DictHasKeyByText(dict, "Dest"), 0);
 }
 
 TEST_F(Bookmarks, TitlesAreSearchedExactlyToTheDepthAsked) {
@@ -445,6 +467,21 @@ TEST_F(Bookmarks, AnOutlineWhoseLinksLoopIsReadOnce) {
   EXPECT_EQ(Describe(root), "(4)[A(0) B(1)[B1(0)] C(0)]");
   Save(doc, dir.File("mended.pdf"));
   ExpectQpdfCheckPasses(dir.File("mended.pdf"));
+}
+
+TEST_F(Bookmarks, ADirectOutlineRootKeepsItsItemsThroughAnEdit) {
+  TempDir dir;
+  CDocument* doc = OpenBytes(dir, testpdf::Assemble({
+                                      "<< /Type /Catalog /Pages 2 0 R /Outlines << /First 3 0 R /Last 3 0 R /Count 1 >> >>",
+                                      "<< /Type /Pages /Kids [] /Count 0 >>",
+                                      "<< /Title (Kept) >>",
+                                  }));
+  CBookmark* root = Root(doc);
+  EXPECT_EQ(Describe(root), "(1)[Kept(0)]");
+  EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 0u);
+  NewChild(root, u"Added");
+  Save(doc, dir.File("direct.pdf"));
+  EXPECT_EQ(ReadFile(dir.File("direct.pdf")), "(2)[Kept(0) Added(0)]");
 }
 
 TEST_F(Bookmarks, DestroyedItemsFailInEveryObjectThatHoldsThem) {

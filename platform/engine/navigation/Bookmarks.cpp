@@ -234,7 +234,11 @@ class Outline {
       index->root = outlines;
       index->linked = true;
     } else if (held && !held->linked && opened_.pdf.getObject(held->root.getObjGen()).isDictionary()) {
-      index->root = held->root;  // the empty root handed out already
+      index->root = held->root;  // the root handed out already
+    } else if (outlines.isDictionary()) {
+      // Items cannot refer to a direct root: an indirect copy of it stands
+      // for it, and takes its place with the first edit.
+      index->root = opened_.cos.MakeIndirect(outlines.shallowCopy(), false);
     } else {
       // Not linked, and not recorded as a change, until it gets an item.
       QPDFObjectHandle root = QPDFObjectHandle::newDictionary();
