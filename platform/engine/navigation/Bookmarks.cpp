@@ -485,10 +485,9 @@ PDBookmark BookmarkGetRoot(PDDoc doc) {
 
 ASBool BookmarkIsValid(PDBookmark bm) {
   return navigation::Answer([&]() -> ASBool {
+    // Any live indirect dictionary can be indexed as an item.
     cos::Entry* entry = cos::TryResolve(WordsOf(bm));
-    if (entry == nullptr || !entry->object.isDictionary() || !entry->object.isIndirect()) return 0;
-    ItemOf(bm);
-    return 1;
+    return entry != nullptr && entry->object.isDictionary() && entry->object.isIndirect() ? 1 : 0;
   });
 }
 
