@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "Limits.h"
-
 namespace kestrel::engine::navigation {
 
 using cos::Fail;
