@@ -21,7 +21,6 @@
 
 namespace kestrel {
 
-using QM::Framework::ToNarrowString;
 using QM::Framework::ToWideString;
 
 namespace {
@@ -30,7 +29,11 @@ constexpr std::int32_t kOperationModify = 4;
 constexpr char16_t kTreeName[] = u"EmbeddedFiles";
 constexpr const char* kSubtypeNames[] = {"S", "D", "N", "F", "Desc", "ModDate", "CreationDate", "Size"};
 
-ASAtom AtomOf(const std::u16string& name) { return engine::Core::AtomFromString(ToNarrowString(name).c_str()); }
+// Keys become PDF names: a character the code page lacks is refused rather
+// than turned into '?', which would make two keys one.
+ASAtom AtomOf(const std::u16string& name) {
+  return engine::Core::AtomFromString(QM::Framework::ToNarrowNameString(name).c_str());
+}
 
 std::u16string NameOfAtom(ASAtom atom) { return ToWideString(engine::Core::AtomGetString(atom)); }
 

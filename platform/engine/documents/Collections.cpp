@@ -96,6 +96,10 @@ class Schemas {
     std::lock_guard<std::mutex> lock(mutex_);
     schemas_.erase(handle);
   }
+  long Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<long>(schemas_.size());
+  }
 
  private:
   std::mutex mutex_;
@@ -149,6 +153,8 @@ ASInt32 ClampIndex(QPDFObjectHandle o) {
 }
 
 }  // namespace
+
+long LiveCollectionSchemaCount() { return AllSchemas().Count(); }
 
 namespace slots::PDModel {
 
