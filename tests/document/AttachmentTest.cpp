@@ -25,7 +25,10 @@
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
+#include "engine/EngineCalls.h"
+#include "engine/EnginePathName.h"
 #include "objects/NameTreeExports.h"
+#include "objects/PDFDict.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -203,7 +206,9 @@ TEST_F(Attachments, FilesOfEveryKindTravelIntactThroughFullSavesAndUpdates) {
   std::string large(20u << 20, '\0');
   std::mt19937 random(40);
   for (char& c : large) c = static_cast<char>(random());
-  const std::map<std::string, std::string> files = {{"empty.bin", ""}, {"bytes.bin", everyByte}, {"large.bin", large}};
+  // Zeros, where the encoding shortens whole groups, ending in a part group.
+  const std::map<std::string, std::string> files = {
+      {"empty.bin", ""}, {"bytes.bin", everyByte}, {"zeros.bin", std::string(4099, '\0')}, {"large.bin", large}};
 
   // A full save, reopened.
   CDocument* doc = OpenNew("full-source.pdf");
@@ -237,6 +242,58 @@ TEST_F(Attachments, FilesOfEveryKindTravelIntactThroughFullSavesAndUpdates) {
     EXPECT_EQ(dict.getKey("/Type").unparse(), "/EmbeddedFile");
     EXPECT_EQ(dict.getKey("/Filter").unparse(), "[ /ASCII85Decode /FlateDecode ]");
     EXPECT_EQ(dict.getKey("/Params").getKey("/ModDate").getUTF8Value().substr(0, 2), "D:");
+  }
+}
+
+// The engine encodes with whichever of its filters it is given, in their
+// decoding order; qpdf decodes each as the engine does.
+TEST_F(Attachments, TheEngineEncodesWithTheFiltersNamed) {
+  namespace engine = kestrel::engine;
+  std::string bytes(4099, '\0');
+  for (std::size_t i = 2000; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const std::string source = Make("mixed.bin", bytes);
+  CDocument* doc = OpenNew("filters.pdf");
+  const std::vector<std::vector<const char*>> chains = {
+      {}, {"ASCII85Decode"}, {"FlateDecode"}, {"FlateDecode", "ASCII85Decode"}, {"ASCII85Decode", "FlateDecode"}};
+  std::vector<kestrel::CosObj> specs;
+  {
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosDoc cosDoc = engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    for (const auto& chain : chains) {
+      std::vector<kestrel::ASAtom> atoms;
+      for (const char* name : chain) atoms.push_back(engine::Core::AtomFromString(name));
+      const kestrel::EnginePathName path(Wide(source));
+      kestrel::ASFile file = engine::OrbiSupport::FileOpen(nullptr, path.Get(), kestrel::kFileRead);
+      const kestrel::EngineAttachment made = engine::PDModel::AttachmentNew(
+          cosDoc, file, atoms.data(), static_cast<kestrel::ASInt32>(atoms.size()), engine::Cos::NewNull(), 0, 0, 0);
+      engine::OrbiSupport::FileClose(file);
+      EXPECT_EQ(engine::PDModel::AttachmentFileSize(made), 4099);
+      const std::string copy = dir.File("copy-" + std::to_string(specs.size()));
+      const kestrel::EnginePathName target(Wide(copy));
+      kestrel::ASFile out = engine::OrbiSupport::FileOpen(nullptr, target.Get(), kestrel::kFileWrite | kestrel::kFileCreate);
+      engine::PDModel::AttachmentWriteToFile(made, out);
+      engine::OrbiSupport::FileClose(out);
+      EXPECT_TRUE(testpdf::Read(copy) == bytes);
+      specs.push_back(engine::PDModel::AttachmentGetCosObj(made));
+    }
+  }
+  // Each as the catalog's own entry, for qpdf to find.
+  CSharp_Document_Root_get(doc);
+  auto* root = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    kestrel::CPDFObject spec(*doc, specs[i]);
+    root->Put(u"Spec" + Wide(std::to_string(i)), &spec);
+  }
+  const std::string saved = dir.File("filters-saved.pdf");
+  SaveFull(doc, saved);
+  QPDF pdf;
+  pdf.processFile(saved.c_str());
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    SCOPED_TRACE(i);
+    QPDFObjectHandle stream = pdf.getRoot().getKey("/Spec" + std::to_string(i)).getKey("/EF").getKey("/F");
+    EXPECT_EQ(stream.getDict().getKey("/Filter").isNull(), chains[i].empty());
+    auto data = stream.getStreamData(qpdf_dl_all);
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) == bytes);
   }
 }
 

@@ -92,6 +92,69 @@ class Ascii85Encoder final : public Pipeline {
   int used_ = 0;
 };
 
+// The reverse: whitespace between characters is skipped, "~>" ends the
+// data, and a malformed group is damage.
+class Ascii85Decoder final : public Pipeline {
+ public:
+  explicit Ascii85Decoder(Pipeline* next) : Pipeline("kestrel ascii85 decode", next) {}
+  void write(unsigned char const* data, size_t length) override {
+    for (size_t i = 0; i < length && !ended_; ++i) {
+      const unsigned char c = data[i];
+      if (tilde_) {
+        if (c != '>') Fail(kErrCosFailure);
+        ended_ = true;
+      } else if (c >= '!' && c <= 'u') {
+        value_ = value_ * 85 + static_cast<std::uint64_t>(c - '!');
+        if (++count_ == 5) Emit(4);
+      } else if (c == 'z') {
+        if (count_ != 0) Fail(kErrCosFailure);
+        for (int k = 0; k < 4; ++k) Put(0);
+      } else if (c == '~') {
+        tilde_ = true;
+      } else if (!(c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0')) {
+        Fail(kErrCosFailure);
+      }
+    }
+  }
+  void finish() override {
+    if (count_ == 1) Fail(kErrCosFailure);
+    if (count_ > 1) {
+      const int bytes = count_ - 1;
+      while (count_ < 5) {
+        value_ = value_ * 85 + 84;
+        ++count_;
+      }
+      Emit(bytes);
+    }
+    Flush();
+    getNext()->finish();
+  }
+
+ private:
+  void Emit(int bytes) {
+    if (value_ > 0xffffffffULL) Fail(kErrCosFailure);
+    const auto v = static_cast<std::uint32_t>(value_);
+    for (int k = 0; k < bytes; ++k) Put(static_cast<unsigned char>(v >> (24 - 8 * k)));
+    value_ = 0;
+    count_ = 0;
+  }
+  void Put(unsigned char byte) {
+    out_[used_++] = byte;
+    if (used_ == sizeof out_) Flush();
+  }
+  void Flush() {
+    if (used_ > 0) getNext()->write(out_, used_);
+    used_ = 0;
+  }
+
+  std::uint64_t value_ = 0;
+  int count_ = 0;
+  bool tilde_ = false;
+  bool ended_ = false;
+  unsigned char out_[64 * 1024] = {};
+  size_t used_ = 0;
+};
+
 enum class Filter { Flate, Ascii85 };
 
 // The filters of a stream, in their decoding order; kErrCosUnsupportedFilter
@@ -207,6 +270,9 @@ void StoreFile(QPDFObjectHandle& stream, ReadFile& file, const std::vector<Filte
   const auto encoded = static_cast<long long>(file.data->size);
   stream.replaceStreamData(std::make_shared<ChunkProvider>(file.data), FilterObject(filters),
                            QPDFObjectHandle::newNull());
+  // Encoded already: a full save writes these bytes as they are, rather
+  // than decoding and compressing them once more.
+  stream.setFilterOnWrite(false);
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Length", QPDFObjectHandle::newInteger(encoded));
   dict.removeKey("/DecodeParms");
@@ -277,18 +343,41 @@ class LimitPipeline final : public Pipeline {
 };
 
 // Pipes the decoded bytes of an embedded file into out (which may be null,
-// to count them); answers their number.
+// to count them); answers their number. The filters the engine writes are
+// undone here, in one pass; others as qpdf undoes them.
 std::size_t PipeDecoded(QPDFObjectHandle stream, Pipeline* out) {
-  if (stream.getDict().getKey("/Filter").isArray() &&
-      static_cast<std::size_t>(stream.getDict().getKey("/Filter").getArrayNItems()) > limits::kMaxFilterChain) {
+  QPDFObjectHandle dict = stream.getDict();
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
     Fail(kErrTooManyFilters);
+  }
+  LimitPipeline limited(out);
+  std::optional<std::vector<Filter>> own;
+  if (dict.getKey("/DecodeParms").isNull()) {
+    try {
+      own = FiltersOf(filter);
+    } catch (const cos::CosError&) {
+      own.reset();  // a filter only qpdf undoes
+    }
+  }
+  if (own) {
+    std::vector<std::unique_ptr<Pipeline>> chain;
+    Pipeline* next = &limited;
+    for (auto it = own->rbegin(); it != own->rend(); ++it) {
+      if (*it == Filter::Flate) {
+        chain.push_back(std::make_unique<Pl_Flate>("kestrel inflate", next, Pl_Flate::a_inflate));
+      } else {
+        chain.push_back(std::make_unique<Ascii85Decoder>(next));
+      }
+      next = chain.back().get();
+    }
+    if (!stream.pipeStreamData(next, nullptr, 0, qpdf_dl_none, true)) Fail(kErrCosFailure);
+    return limited.Seen();
   }
   bool filtered = false;
   stream.pipeStreamData(nullptr, &filtered, 0, qpdf_dl_specialized, true);
-  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
   const bool none = filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0);
   if (!filtered && !none) Fail(kErrCosUnsupportedFilter);
-  LimitPipeline limited(out);
   if (!stream.pipeStreamData(&limited, nullptr, 0, filtered ? qpdf_dl_specialized : qpdf_dl_none, true)) {
     Fail(kErrCosFailure);
   }
