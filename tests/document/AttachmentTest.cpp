@@ -365,6 +365,32 @@ TEST_F(Attachments, FailuresGiveTheirMessagesAndLeaveNothingOpen) {
   EXPECT_EQ(Extract(attachment), "kept");
   EXPECT_EQ(kestrel::test::LiveFiles(), files);
 
+  // Failures past the opening of a file close it; an attachment made before
+  // the failure is taken out again.
+  kestrel::test::RaiseAtNextCall("PDModel", 0x2418, kestrel::kErrFileWrite);  // writing it out
+  CSharp_FileAttachment_SaveToFile(attachment, host::Bstr(Wide(dir.File("out.txt"))));
+  ExpectEngineError(kestrel::kErrFileWrite);
+  kestrel::test::RaiseAtNextCall("PDModel", 0x241c, kestrel::kErrFileRead);  // reading the new bytes
+  CSharp_FileAttachment_UpdateFromFile(attachment, host::Bstr(Wide(dir.File("kept.txt"))));
+  ExpectEngineError(kestrel::kErrFileRead);
+  kestrel::test::RaiseAtNextCall("PDModel", 0x2414, kestrel::kErrGeneral);  // naming it for the tree
+  CSharp_new_FileAttachment(doc, host::Bstr(Wide(Make("half.txt", "half made"))));
+  ExpectEngineError(kestrel::kErrGeneral);
+  EXPECT_EQ(kestrel::test::LiveFiles(), files);
+  EXPECT_EQ(List(doc).size(), 1u);
+  // An update writes every object the edits left; the half-made one is gone.
+  SaveUpdate(doc);
+  const std::string saved = dir.File("messages.pdf");
+  {
+    QPDF pdf;
+    pdf.processFile(saved.c_str());
+    int embedded = 0;
+    for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+      if (object.isStream() && object.getDict().getKey("/Type").unparse() == "/EmbeddedFile") ++embedded;
+    }
+    EXPECT_EQ(embedded, 1);
+  }
+
   // Opened with the user password of a file that forbids changes.
   const std::string locked = dir.File("locked.pdf");
   testpdf::Layout layout;
