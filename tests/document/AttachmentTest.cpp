@@ -378,6 +378,10 @@ TEST_F(Attachments, FailuresGiveTheirMessagesAndLeaveNothingOpen) {
   ExpectEngineError(kestrel::kErrGeneral);
   EXPECT_EQ(kestrel::test::LiveFiles(), files);
   EXPECT_EQ(List(doc).size(), 1u);
+  // A name beyond Latin-1 keeps every character.
+  CFileAttachment* wide = Attach(doc, Make("r\u00e9sum\u00e9 \u6587\u66f8.txt", "wide"));
+  EXPECT_EQ(Name(wide), "r\u00e9sum\u00e9 \u6587\u66f8.txt");
+  EXPECT_EQ(List(doc).size(), 2u);
   // An update writes every object the edits left; the half-made one is gone.
   SaveUpdate(doc);
   const std::string saved = dir.File("messages.pdf");
@@ -388,7 +392,7 @@ TEST_F(Attachments, FailuresGiveTheirMessagesAndLeaveNothingOpen) {
     for (QPDFObjectHandle& object : pdf.getAllObjects()) {
       if (object.isStream() && object.getDict().getKey("/Type").unparse() == "/EmbeddedFile") ++embedded;
     }
-    EXPECT_EQ(embedded, 1);
+    EXPECT_EQ(embedded, 2);
   }
 
   // Opened with the user password of a file that forbids changes.
