@@ -1058,4 +1058,66 @@ TEST_F(DocumentUpdate, AFailedOrCopiedUpdateLeavesNoObjectOfItsOwnInTheDocument)
   }
 }
 
+// A page tree whose root sits in the catalog: a page's /Parent must name
+// that root itself, so the root becomes an object of its own once the
+// pages are edited. An edit through any page's /Parent, or through a handle
+// taken while the root was direct, is then the root's, and is written.
+TEST_F(DocumentUpdate, ADirectPageTreeRootBecomesTheOneParentOfItsPages) {
+  const std::string original = testpdf::Assemble(
+      {"<< /Type /Catalog /Pages << /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 /Extra << /A 1 >> >> >>",
+       "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 200] >>"});
+  for (const int flags : {0, static_cast<int>(kestrel::kSaveFull)}) {
+    SCOPED_TRACE(flags);
+    const std::string file = dir.File("direct-root.pdf");
+    testpdf::Store(file, original);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    CosObj root;
+    CosObj extra;
+    {
+      kestrel::EngineExceptionFrame frame;
+      root = Cos::DictGetByText(Root(doc), "Pages");
+      extra = Cos::DictGetByText(root, "Extra");
+    }
+    kestrel::CRect box(0, 0, 300, 300);
+    CSharp_Document_CreatePage(doc, 1, &box);
+    host::Expect<kestrel::CPage>(FactoryClass::Page);
+    {
+      kestrel::EngineExceptionFrame frame;
+      const CosObj parent = Cos::DictGetByText(PageDict(doc, 2), "Parent");
+      ASSERT_TRUE(Cos::ObjIsIndirect(parent));
+      Cos::DictPutByText(parent, "Kestrel", Cos::NewInteger(CosOf(doc), 0, 5));
+    }
+    Save(doc, flags, file);
+    ASSERT_TRUE(host::NoPending());
+    {
+      kestrel::EngineExceptionFrame frame;
+      EXPECT_TRUE(Cos::ObjIsIndirect(root));
+      Cos::DictPutByText(root, "Later", Cos::NewInteger(CosOf(doc), 0, 6));
+      Cos::DictPutByText(extra, "B", Cos::NewInteger(CosOf(doc), 0, 2));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    CSharp_Document_Close(doc);
+    EXPECT_EQ(testpdf::Read(file).compare(0, original.size(), original) == 0, flags == 0);
+    EXPECT_EQ(std::system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    {
+      Reading reading = Read(file);
+      EXPECT_TRUE(reading.clean);
+      QPDFObjectHandle tree = reading.pdf->getRoot().getKey("/Pages");
+      EXPECT_TRUE(tree.isIndirect());
+      EXPECT_EQ(tree.getKey("/Kestrel").getIntValue(), 5);
+      EXPECT_EQ(tree.getKey("/Later").getIntValue(), 6);
+      EXPECT_EQ(tree.getKey("/Extra").getKey("/B").getIntValue(), 2);
+      const std::vector<QPDFObjectHandle> pages = reading.pdf->getAllPages();
+      ASSERT_EQ(pages.size(), 3u);
+      for (QPDFObjectHandle page : pages) EXPECT_TRUE(page.getKey("/Parent").isSameObjectAs(tree));
+    }
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), 3);
+    CSharp_Document_Close(doc);
+  }
+}
+
 }  // namespace

@@ -105,10 +105,32 @@ void CosDocument::GiveBackNumber(int number) {
 QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
   if (object.isIndirect()) Fail(kErrBadParameter);
   const QPDFObjGen og(NextNumber(), 0);
+  const QPDFObject* identity = object.getObjectPtr();
   pdf_->replaceObject(og, object);
   TakeNumber(og.getObj());
   MarkChanged(og);
-  return pdf_->getObject(og);
+  QPDFObjectHandle made = pdf_->getObject(og);
+  // qpdf gives the direct object the new number and shares its value with
+  // the indirect one: its handle, and those of the direct objects inside
+  // it, now name what sits in the new object, whose edits must mark it.
+  if (!direct_.empty()) {
+    if (auto found = direct_.find(identity); found != direct_.end()) {
+      const ASUns32 serial = found->second;
+      indirect_.emplace(og, serial);
+      direct_.erase(found);
+      Entry& entry = entries_[serial];
+      entry.indirect = true;
+      entry.objGen = og;
+      entry.identity = nullptr;
+      entry.owners.clear();
+      entry.object = made;
+    }
+    ForEachDirectInside(made, [&](QPDFObjectHandle& inner) {
+      if (Entry* entry = FindByObject(inner)) AddOwner(*entry, og);
+      return true;
+    });
+  }
+  return made;
 }
 
 long long CosDocument::TableSize() {

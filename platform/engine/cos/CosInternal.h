@@ -167,7 +167,9 @@ class CosDocument {
   // A new indirect object of the document holding object (a direct one),
   // marked changed. Numbered here rather than by qpdf, which reads every
   // object of the file to choose a number; the number follows every one
-  // the file's table lists and every one made or taken since.
+  // the file's table lists and every one made or taken since. A handle the
+  // direct object had is the new object's from then on, and the handles of
+  // direct objects inside it know they sit in it.
   QPDFObjectHandle MakeIndirect(QPDFObjectHandle object);
   // The number the next new object gets, without making one.
   int NextNumber();
