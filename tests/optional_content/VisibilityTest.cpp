@@ -2,6 +2,7 @@
 // the removal of a group from every place a file names it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -270,6 +271,51 @@ TEST_F(Visibility, MakingVisibleHonoursRadioButtonsOrChangesNothing) {
   EXPECT_EQ(states(), "001");
   EXPECT_NE(engine::PDModel::OCContextIsVisible(ctx, engine::Cos::ArrayGet(list, 2)), 0);
   CSharp_delete_OptionalContentGroupVector(groups);
+}
+
+// Twelve groups that must all be turned on (every other assignment is tried
+// first) in a file with 20,000 radio-button sets: the sets are read once
+// per call, not once per assignment, and the sibling still goes off.
+TEST_F(Visibility, MakingVisibleStaysFastWithManyRadioButtonSets) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  std::vector<QPDFObjectHandle> groups;
+  std::string refs;
+  for (int i = 0; i < 12; ++i) {
+    groups.push_back(Parse(pdf, "<< /Type /OCG /Name (G" + std::to_string(i) + ") >>"));
+    refs += groups.back().unparse() + " ";
+  }
+  QPDFObjectHandle sibling = Parse(pdf, "<< /Type /OCG /Name (Sibling) >>");
+  QPDFObjectHandle f1 = Parse(pdf, "<< /Type /OCG /Name (F1) >>");
+  QPDFObjectHandle f2 = Parse(pdf, "<< /Type /OCG /Name (F2) >>");
+  std::string sets = "[" + groups[0].unparse() + " " + sibling.unparse() + "]";
+  for (int i = 0; i < 20000; ++i) sets += " [" + f1.unparse() + " " + f2.unparse() + "]";
+  AddSquares(pdf, {Parse(pdf, "<< /Type /OCMD /OCGs [" + refs + "] /P /AllOn >>")});
+  pdf.getRoot().replaceKey("/OCProperties",
+                           QPDFObjectHandle::parse(&pdf, "<< /OCGs [" + refs + sibling.unparse() + " " + f1.unparse() +
+                                                             " " + f2.unparse() + "] /D << /BaseState /OFF /ON [" +
+                                                             sibling.unparse() + "] /RBGroups [" + sets + "] >> >>"));
+  const std::string file = dir.File("many-sets.pdf");
+  Write(pdf, file);
+  CDocument* doc = Open(file);
+  COptionalContentContext* context = NewContext(doc);
+  const PDOCContext ctx = context->GetEngineContext();
+  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const CosObj value = engine::Cos::ArrayGet(engine::Cos::DictGetByText(root, "KestrelTest"), 0);
+  EXPECT_EQ(engine::PDModel::OCContextIsVisible(ctx, value), 0);
+  const auto start = std::chrono::steady_clock::now();
+  engine::PDModel::OCContextMakeVisible(ctx, value);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_NE(engine::PDModel::OCContextIsVisible(ctx, value), 0);
+  OCGVector* listed = CSharp_Document_OptionalContentGroups_get(doc);
+  ASSERT_EQ(listed->size(), 15u);
+  OCBoolVector* read = CSharp_OptionalContentContext_GetOCGStates(context, listed);
+  std::string states;
+  for (std::size_t i = 0; i < read->size(); ++i) states += read->get(i) ? '1' : '0';
+  EXPECT_EQ(states, "111111111111000");  // the groups on, their sibling off
+  CSharp_delete_BooleanVector(read);
+  CSharp_delete_OptionalContentGroupVector(listed);
 }
 
 // ---- removal ----
