@@ -16,7 +16,6 @@
 #include "pages/PagesInternal.h"
 #include "text/TextCodec.h"
 #include "trees/NumberTrees.h"
-#include "win/CodePage.h"
 
 namespace kestrel::engine {
 namespace {
@@ -52,17 +51,6 @@ long long FirstNumber(QPDFObjectHandle label) {
   if (!first.isInteger()) return 1;
   const long long value = first.getIntValue();
   return std::clamp<long long>(value, 1, std::numeric_limits<ASInt32>::max());
-}
-
-std::string UnitsToAnsi(const std::u16string& units) {
-  if (units.empty()) return {};
-  if (units.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) Fail(kErrBadParameter);
-  const int n = static_cast<int>(units.size());
-  const int needed = win::WideCharToMultiByte(win::CP_ACP, 0, units.data(), n, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) Fail(kErrGeneral);
-  std::string bytes(static_cast<std::size_t>(needed), '\0');
-  win::WideCharToMultiByte(win::CP_ACP, 0, units.data(), n, bytes.data(), needed, nullptr, nullptr);
-  return bytes;
 }
 
 // The prefix in the ANSI code page, whichever text encoding the file used.
