@@ -17,6 +17,7 @@ void ResetHooks() {
   hooks.messages.clear();
   hooks.permStatus.reset();
   engine::Thread().fault = {};
+  engine::Thread().readsBeforeNoMemory = 0;
 }
 
 void RemoveTable(const char* name) {
@@ -55,6 +56,8 @@ void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code) {
   engine::Thread().fault = {true, *id, offset, code};
 }
 
+void RunOutOfMemoryAtFileRead(int nth) { engine::Thread().readsBeforeNoMemory = nth > 0 ? nth : 0; }
+
 int FrameDepth() { return engine::Thread().depth; }
 
 void SetErrorMessage(ASErrorCode code, const char* message) {
@@ -76,6 +79,8 @@ void ForcePermStatus(ASInt32 status) {
 long LiveDocuments() { return engine::LiveDocumentCount(); }
 
 long LiveTextObjects() { return engine::LiveTextObjectCount(); }
+
+long LiveCollectionSchemas() { return engine::LiveCollectionSchemaCount(); }
 
 bool ThreadStarted() { return engine::Thread().started; }
 

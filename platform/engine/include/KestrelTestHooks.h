@@ -46,6 +46,10 @@ KESTREL_TEST_API long LivePathNames();
 // document, until ResetHooks.
 KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 
+// The calling thread's nth read from now on (1: the next) of a document's
+// file bytes by an update runs out of memory; 0 arms none.
+KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
+
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();
 
@@ -61,6 +65,9 @@ KESTREL_TEST_API long LiveDocuments();
 
 // Live text objects, process-wide.
 KESTREL_TEST_API long LiveTextObjects();
+
+// Collection schema handles not yet given back, process-wide.
+KESTREL_TEST_API long LiveCollectionSchemas();
 
 // What the last KestrelInit was given.
 struct StartupRecord {

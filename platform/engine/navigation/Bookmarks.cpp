@@ -37,7 +37,8 @@ struct OutlineNode {
 struct OutlineIndex {
   std::uint64_t changes = 0;  // the document's change count it was read at
   QPDFObjectHandle root;
-  bool linked = false;  // whether the catalog's /Outlines is root
+  QPDFObjGen rootKey;   // its node's key
+  bool linked = false;  // whether root is an object of its own, the catalog's /Outlines
   std::unordered_map<QPDFObjGen, OutlineNode, cos::ObjGenHash> nodes;
 };
 
@@ -53,6 +54,10 @@ using navigation::OutlineNode;
 using navigation::WordsOf;
 
 const QPDFObjGen kNone;
+// The key of a root that is no object of its own yet (the direct
+// dictionary of a document without an outline, or a direct /Outlines): no
+// object has a negative number.
+const QPDFObjGen kDirectRoot(-1, 0);
 
 bool IsNone(QPDFObjGen og) { return og == kNone; }
 
@@ -70,7 +75,7 @@ class Outline {
 
   cos::CosDocument& Cos() const { return opened_.cos; }
   const pages::Opened& Opened() const { return opened_; }
-  QPDFObjGen Root() const { return index_->root.getObjGen(); }
+  QPDFObjGen Root() const { return index_->rootKey; }
   bool IsRoot(QPDFObjGen og) const { return og == Root(); }
   OutlineNode& Node(QPDFObjGen og) { return index_->nodes.at(og); }
   OutlineNode* Find(QPDFObjGen og) {
@@ -81,9 +86,13 @@ class Outline {
   // The node of an item's dictionary; an item outside the tree (taken out,
   // or never put in) is indexed with its subtree.
   QPDFObjGen NodeOf(QPDFObjectHandle dict) {
-    if (!dict.isDictionary() || !dict.isIndirect()) Fail(kErrCosWrongType);
+    if (!dict.isDictionary()) Fail(kErrCosWrongType);
+    if (!dict.isIndirect()) {
+      if (!index_->linked && dict.isSameObjectAs(index_->root)) return kDirectRoot;
+      Fail(kErrCosWrongType);
+    }
     const QPDFObjGen og = dict.getObjGen();
-    if (Find(og) == nullptr) Take(dict, false);
+    if (Find(og) == nullptr) Take(dict, og, false);
     return og;
   }
 
@@ -132,6 +141,7 @@ class Outline {
   // Puts an item that has no parent under parent, after the child after
   // (first when none).
   void Insert(QPDFObjGen og, QPDFObjGen parent, QPDFObjGen after) {
+    if (IsRoot(parent)) parent = LinkRoot();
     OutlineNode& node = Node(og);
     OutlineNode& up = Node(parent);
     const QPDFObjGen next = IsNone(after) ? up.first : Node(after).next;
@@ -155,7 +165,6 @@ class Outline {
       up.last = og;
       Link(parent, "/Last", og);
     }
-    if (IsRoot(parent)) LinkRoot();
     Propagate(parent, Weight(node));
   }
 
@@ -203,7 +212,15 @@ class Outline {
   // the edit itself recorded.
   void Done() { index_->changes = Cos().ChangeCount(); }
 
-  void Mark(QPDFObjectHandle& dict) { Cos().MarkChanged(dict.getObjGen()); }
+  void Mark(QPDFObjectHandle& dict) {
+    if (dict.isIndirect()) {
+      Cos().MarkChanged(dict.getObjGen());
+      return;
+    }
+    // A root not linked yet is written, if at all, as part of the catalog.
+    QPDFObjectHandle catalog = opened_.pdf.getRoot();
+    Cos().MarkChanged(catalog.isIndirect() ? catalog.getObjGen() : cos::CosDocument::Trailer());
+  }
 
   void WriteCount(QPDFObjGen og) {
     OutlineNode& node = Node(og);
@@ -230,32 +247,32 @@ class Outline {
     }
     auto index = std::make_shared<OutlineIndex>();
     QPDFObjectHandle outlines = opened_.pdf.getRoot().getKey("/Outlines");
+    index->rootKey = kDirectRoot;
     if (outlines.isDictionary() && outlines.isIndirect()) {
       index->root = outlines;
+      index->rootKey = outlines.getObjGen();
       index->linked = true;
-    } else if (held && !held->linked && opened_.pdf.getObject(held->root.getObjGen()).isDictionary()) {
+    } else if (held && !held->linked && (!outlines.isDictionary() || outlines.isSameObjectAs(held->root))) {
       index->root = held->root;  // the root handed out already
     } else if (outlines.isDictionary()) {
-      // Items cannot refer to a direct root: an indirect copy of it stands
-      // for it, and takes its place with the first edit.
-      index->root = opened_.cos.MakeIndirect(outlines.shallowCopy(), false);
+      // Items cannot refer to a direct root: it becomes an object of its
+      // own with the first edit.
+      index->root = outlines;
     } else {
-      // Not linked, and not recorded as a change, until it gets an item.
-      QPDFObjectHandle root = QPDFObjectHandle::newDictionary();
-      root.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-      index->root = opened_.cos.MakeIndirect(root, false);
+      // A direct dictionary, written nowhere until it gets an item.
+      index->root = QPDFObjectHandle::newDictionary();
+      index->root.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
     }
     held = index;
     index_ = index.get();
-    Take(index_->root, true);
+    Take(index_->root, index_->rootKey, true);
     index_->changes = opened_.cos.ChangeCount();
   }
 
   // Indexes top and the items under it that no node holds yet: each link
   // to an item taken already is cut.
-  void Take(QPDFObjectHandle top, bool isRoot) {
+  void Take(QPDFObjectHandle top, QPDFObjGen topOg, bool isRoot) {
     auto& nodes = index_->nodes;
-    const QPDFObjGen topOg = top.getObjGen();
     OutlineNode& first = nodes[topOg];
     first.dict = top;
     first.open = isRoot || CountOf(top) > 0;
@@ -319,14 +336,24 @@ class Outline {
     }
   }
 
-  void LinkRoot() {
-    if (index_->linked) return;
+  // Makes the root an object of its own, the catalog's /Outlines, before
+  // its first item refers to it; its key then is its object's.
+  QPDFObjGen LinkRoot() {
+    if (index_->linked) return index_->rootKey;
+    QPDFObjectHandle root = Cos().MakeIndirect(index_->root);
+    auto node = index_->nodes.extract(kDirectRoot);
+    node.key() = root.getObjGen();
+    node.mapped().dict = root;
+    index_->nodes.insert(std::move(node));
+    for (QPDFObjGen c = Node(root.getObjGen()).first; !IsNone(c); c = Node(c).next) Node(c).parent = root.getObjGen();
+    index_->root = root;
+    index_->rootKey = root.getObjGen();
+    index_->linked = true;
     QPDFObjectHandle catalog = opened_.pdf.getRoot();
-    catalog.replaceKey("/Outlines", index_->root);
+    catalog.replaceKey("/Outlines", root);
     Cos().NoteEdit(catalog);
     Cos().MarkChanged(catalog.isIndirect() ? catalog.getObjGen() : cos::CosDocument::Trailer());
-    Mark(index_->root);
-    index_->linked = true;
+    return index_->rootKey;
   }
 
   pages::Opened opened_;
@@ -485,9 +512,12 @@ PDBookmark BookmarkGetRoot(PDDoc doc) {
 
 ASBool BookmarkIsValid(PDBookmark bm) {
   return navigation::Answer([&]() -> ASBool {
-    // Any live indirect dictionary can be indexed as an item.
+    // Any live indirect dictionary can be indexed as an item; a direct one
+    // only as the root that is not linked yet.
     cos::Entry* entry = cos::TryResolve(WordsOf(bm));
-    return entry != nullptr && entry->object.isDictionary() && entry->object.isIndirect() ? 1 : 0;
+    if (entry == nullptr || !entry->object.isDictionary()) return 0;
+    if (!entry->object.isIndirect()) ItemOf(bm);
+    return 1;
   });
 }
 
@@ -500,8 +530,8 @@ ASBool BookmarkEqual(PDBookmark x, PDBookmark y) {
     cos::HoldDocumentsOf(WordsOf(x), WordsOf(y));
     cos::Resolved a = cos::Resolve(WordsOf(x));
     cos::Resolved b = cos::Resolve(WordsOf(y));
-    if (a.IsNull() || b.IsNull() || a.doc != b.doc) return 0;
-    return a.entry->object.getObjGen() == b.entry->object.getObjGen() ? 1 : 0;
+    // One object has one handle.
+    return !a.IsNull() && a.entry == b.entry ? 1 : 0;
   });
 }
 

@@ -428,7 +428,7 @@ bool NameRemove(QPDFObjectHandle root, const std::string& key) {
 
 // The child a number belongs under: the first whose highest key is not
 // below it, else the last one.
-int ChooseNumberKid(QPDFObjectHandle& kids, ASInt32 key) {
+int ChooseNumberKid(QPDFObjectHandle& kids, long long key) {
   int low = 0;
   int high = kids.getArrayNItems() - 1;
   while (low < high) {
@@ -486,7 +486,7 @@ std::vector<QPDFObjGen> NameWay(cos::Resolved& root, const std::string& key, boo
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseKid(kids, key); }, neighbours);
 }
 
-std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, ASInt32 key, bool neighbours = true) {
+std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, long long key, bool neighbours = true) {
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseNumberKid(kids, key); }, neighbours);
 }
 
@@ -605,7 +605,7 @@ void PrepareNumberRoot(QPDFObjectHandle& root) {
   root.replaceKey(kNums, QPDFObjectHandle::newArray());
 }
 
-void RemoveNumber(cos::Resolved& root, ASInt32 key) {
+void RemoveNumber(cos::Resolved& root, long long key) {
   const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
   const bool removed = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.remove(key); });
   if (!removed) return;
@@ -627,6 +627,14 @@ bool trees::FindName(cos::Resolved& root, const std::string& key, CosObj* value)
   if (value != nullptr) *value = found;
   return true;
 }
+
+namespace trees {
+
+cos::Entry NumberValueHolder(cos::Resolved& root, long long key) { return WayHolder(NumberWay(root, key, false)); }
+
+void RemoveNumberKey(cos::Resolved& root, long long key) { RemoveNumber(root, key); }
+
+}  // namespace trees
 
 namespace slots::PDModel {
 
