@@ -73,6 +73,9 @@ int Weight(const OutlineNode& node) { return 1 + (node.open ? node.descendants :
 class Outline {
  public:
   explicit Outline(PDDoc doc) : opened_(pages::Open(doc)) { Fresh(); }
+  // The outline of the document whose objects cos holds, found already:
+  // the walk looks it up once a step, not twice.
+  explicit Outline(cos::CosDocument& cos) : opened_(OpenedOf(cos)) { Fresh(); }
 
   cos::CosDocument& Cos() const { return opened_.cos; }
   const pages::Opened& Opened() const { return opened_; }
@@ -371,6 +374,12 @@ class Outline {
     return index_->rootKey;
   }
 
+  static pages::Opened OpenedOf(cos::CosDocument& cos) {
+    Document* document = FindDocument(cos.Owner());
+    if (document == nullptr) Fail(kErrBadParameter);
+    return pages::Opened{cos.Owner(), *document, cos, cos.Pdf()};
+  }
+
   pages::Opened opened_;
   OutlineIndex* index_ = nullptr;
 };
@@ -385,7 +394,7 @@ struct Item {
 Item ItemOf(PDBookmark bm) {
   cos::Resolved object = cos::Resolve(WordsOf(bm));
   if (object.IsNull()) Fail(kErrBadParameter);
-  Outline outline(object.doc->Owner());
+  Outline outline(*object.doc);
   const QPDFObjGen og = outline.NodeOf(object.entry->object);
   return Item{std::move(outline), og};
 }
