@@ -382,8 +382,9 @@ PDEColorSpace MakeICCBased(const ICCBasedSpaceRecord& record) {
     streams::CheckLive(record.stream);
     ChunkSink sink;
     streams::ReadInto(record.stream, sink, -1);
+    const std::shared_ptr<const Chunks> chunks = sink.Take();
     std::string bytes;
-    for (const auto& part : sink.Take()->parts) bytes.append(reinterpret_cast<const char*>(part.data()), part.size());
+    for (const auto& part : chunks->parts) bytes.append(reinterpret_cast<const char*>(part.data()), part.size());
     return bytes;
   });
   const ICCProfileHeader header = profiles::ReadHeader(data);

@@ -2,6 +2,7 @@
 #include "colour/Profiles.h"
 
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <lcms2.h>
 #include <memory>
@@ -53,21 +54,32 @@ ICCProfileHeader HeaderOf(cmsHPROFILE handle) {
   return header;
 }
 
+// Where the engine's own profiles are: Resources/Color/Profiles beside
+// the engine's shared object.
+std::string OwnProfileDir() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&OwnProfileDir), &info) == 0 || info.dli_fname == nullptr) return {};
+  return (std::filesystem::path(info.dli_fname).parent_path() / "Resources" / "Color" / "Profiles").string();
+}
+
 // The made CMYK output profile, from the first colour-profile directory
-// that holds it.
+// given at start-up that holds it, else from the engine's own; a missing
+// one is an error naming the last place looked.
 cmsHPROFILE OpenCMYK() {
-  const std::vector<std::u16string> dirs = ColorProfileDirs();
-  std::string first;
-  for (const std::u16string& dir : dirs) {
-    const std::string path = (std::filesystem::path(Utf16ToUtf8(dir)) / kCMYKProfileFile).string();
-    if (first.empty()) first = path;
+  std::vector<std::string> dirs;
+  for (const std::u16string& dir : ColorProfileDirs()) dirs.push_back(Utf16ToUtf8(dir));
+  dirs.push_back(OwnProfileDir());
+  std::string tried;
+  for (const std::string& dir : dirs) {
+    if (dir.empty()) continue;
+    tried = (std::filesystem::path(dir) / kCMYKProfileFile).string();
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) continue;
-    cmsHPROFILE handle = cmsOpenProfileFromFileTHR(nullptr, path.c_str(), "r");
-    if (handle == nullptr) Raise(kErrBadProfile, path);
+    if (!std::filesystem::is_regular_file(tried, error)) continue;
+    cmsHPROFILE handle = cmsOpenProfileFromFileTHR(nullptr, tried.c_str(), "r");
+    if (handle == nullptr) Raise(kErrBadProfile, tried);
     return handle;
   }
-  Raise(kErrProfileMissing, first.empty() ? std::string(kCMYKProfileFile) : first);
+  Raise(kErrProfileMissing, tried.empty() ? std::string(kCMYKProfileFile) : tried);
 }
 
 cmsHPROFILE MakeDefault(ASUns32 code) {
