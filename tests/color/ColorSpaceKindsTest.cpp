@@ -311,6 +311,9 @@ TEST_F(ColourKinds, ValuesReadBackAtSinglePrecisionWithTexts) {
   EXPECT_EQ(CSharp_CalGrayColorSpace_Gamma_get(gray), static_cast<float>(2.2));
   EXPECT_EQ(Text(gray), "[ CalGray, WhitePoint = [ 0.9505, 1, 1.089 ], BlackPoint = [ 0, 0, 0 ], Gamma = 2.2 ]");
   EXPECT_EQ(CSharp_ColorSpace_NumComponents_get(gray), 1);
+  CSharp_ColorSpace_PDFObject_get(gray);  // the engine's own array
+  EXPECT_EQ(kestrel::test::ObjectText(host::Expect<kestrel::CPDFObject>(FactoryClass::PDFArray)->GetCosObj()),
+            "[ /CalGray << /BlackPoint [ 0.0 0.0 0.0 ] /Gamma 2.2 /WhitePoint [ 0.9505 1.0 1.089 ] >> ]");
 
   CSharp_new_CalRGBColorSpace__SWIG_0(&white, &black, &gamma3, &matrix);
   auto* rgb = host::Expect<kestrel::CCalRGBColorSpace>(FactoryClass::CalRGBColorSpace);
@@ -618,6 +621,8 @@ TEST_F(ColourKinds, ICCRangeAndAlternate) {
   auto* grayICC = static_cast<kestrel::CICCBasedColorSpace*>(FromCos(Entry("Gray"), FactoryClass::ICCBasedColorSpace));
   auto* rgbICC = static_cast<kestrel::CICCBasedColorSpace*>(FromCos(Entry("RGB"), FactoryClass::ICCBasedColorSpace));
   EXPECT_EQ(Take(CSharp_ICCBasedColorSpace_Range_get(rgbICC)), (Vec{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(CSharp_ICCBasedColorSpace_Alternate_get(rgbICC), 0);  // none: nothing handed over
+  EXPECT_TRUE(host::Proxies().empty());
   const CosObj grayDict = engine::Cos::StreamDict(engine::Cos::ArrayGet(Entry("Gray"), 1));
   auto dictText = [&] { return kestrel::test::ObjectText(grayDict); };
   const std::string untouched = dictText();
