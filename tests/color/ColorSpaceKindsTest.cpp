@@ -684,6 +684,29 @@ TEST_F(ColourKinds, ICCRangeAndAlternate) {
   EXPECT_FALSE(reread.anyWarnings());
 }
 
+TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
+  const std::string srgb = ReadFile(kProfiles + "sRGB.icc");
+  MakeDocument({{"sRGB", [srgb](QPDF& pdf) { return ProfileStream(pdf, srgb, true); }}});
+  const auto stream = std::make_unique<kestrel::CPDFStream>(*document, Entry("sRGB"));
+  Vec white{0.9505, 1.0, 1.089};
+  auto makeAll = [&] {
+    CSharp_new_LabColorSpace__SWIG_1(&white);
+    auto* lab = host::Expect<CColorSpace>(FactoryClass::LabColorSpace);
+    CSharp_new_ICCBasedColorSpace__SWIG_1(stream.get());
+    auto* icc = host::Expect<CColorSpace>(FactoryClass::ICCBasedColorSpace);
+    std::vector<long> table(6, 1);
+    CSharp_new_IndexedColorSpace(icc, 1, &table);
+    auto* indexed = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
+    const kestrel::CosDoc scratch = engine::Cos::ObjGetDoc(lab->GetCosObj());
+    for (CColorSpace* space : {indexed, icc, lab}) CSharp_ColorSpace_DisposeChildren(space);
+    return scratch;
+  };
+  const kestrel::CosDoc scratch = makeAll();
+  const long handles = kestrel::test::LiveCosHandles(scratch);
+  for (int i = 0; i < 5; ++i) makeAll();
+  EXPECT_EQ(kestrel::test::LiveCosHandles(scratch), handles);
+}
+
 // ---- The made CMYK profile ----
 
 TEST_F(ColourKinds, CMYKOutputProfile) {

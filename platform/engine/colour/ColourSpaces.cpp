@@ -32,6 +32,15 @@ class ColourSpace final : public content::ContentObject {
   ColourSpace(ASAtom family, ASInt32 components, CosObj object, bool fromName)
       : family(family), components(components), object(object), fromName(fromName) {}
   ~ColourSpace() override {
+    // A made space's objects in the scratch document go with it, so making
+    // spaces over and over does not grow that document.
+    for (const CosObj& object : made) {
+      try {
+        slots::Cos::ObjDestroy(object);
+      } catch (...) {
+        // Destroyed already; nothing is left to free.
+      }
+    }
     if (base == nullptr) return;
     try {
       slots::PDFEditRead::ReleaseObject(base);
@@ -49,6 +58,9 @@ class ColourSpace final : public content::ContentObject {
   ASInt32 hival = -1;
   std::string lookup;
   PDEColorSpace base = nullptr;
+  // What the engine made for a space made from a record: its array, and
+  // the profile stream of an ICC-based one.
+  std::vector<CosObj> made;
 };
 
 // What a reader learns of a space.
@@ -260,6 +272,11 @@ PDEColorSpace AddSpace(std::shared_ptr<ColourSpace> space) {
 
 // ---- Spaces made from records ----
 
+PDEColorSpace AddMade(std::shared_ptr<ColourSpace> space) {
+  space->made.push_back(space->object);
+  return AddSpace(std::move(space));
+}
+
 bool Positive(float value) { return std::isfinite(value) && value > 0; }
 bool NonNegative(float value) { return std::isfinite(value) && value >= 0; }
 
@@ -323,7 +340,7 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
       dict.replaceKey("/Gamma", cos::RealObject(cal.gamma));
       return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/CalGray"), dict});
     });
-    return AddSpace(std::make_shared<ColourSpace>(Atom("CalGray"), components, object, false));
+    return AddMade(std::make_shared<ColourSpace>(Atom("CalGray"), components, object, false));
   }
   if (family == "CalRGB") {
     const auto& cal = *static_cast<const CalRGBSpaceRecord*>(record);
@@ -339,7 +356,7 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
       dict.replaceKey("/Matrix", Reals(cal.matrix, 9));
       return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/CalRGB"), dict});
     });
-    return AddSpace(std::make_shared<ColourSpace>(Atom("CalRGB"), components, object, false));
+    return AddMade(std::make_shared<ColourSpace>(Atom("CalRGB"), components, object, false));
   }
   const auto& lab = *static_cast<const LabSpaceRecord*>(record);
   CheckWhiteBlack(lab.whitePoint, lab.blackPoint);
@@ -351,7 +368,7 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
     dict.replaceKey("/Range", Reals(lab.range, 4));
     return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Lab"), dict});
   });
-  return AddSpace(std::make_shared<ColourSpace>(Atom("Lab"), components, object, false));
+  return AddMade(std::make_shared<ColourSpace>(Atom("Lab"), components, object, false));
 }
 
 std::string Deflate(const std::string& data) {
@@ -402,7 +419,9 @@ PDEColorSpace MakeICCBased(const ICCBasedSpaceRecord& record) {
     scratch.MarkChanged(stream.getObjGen());
     return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), stream});
   });
-  return AddSpace(std::make_shared<ColourSpace>(Atom("ICCBased"), components, object, false));
+  auto space = std::make_shared<ColourSpace>(Atom("ICCBased"), components, object, false);
+  space->made.push_back(slots::Cos::ArrayGet(object, 1));
+  return AddMade(std::move(space));
 }
 
 PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
@@ -428,7 +447,7 @@ PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
   space->lookup = std::move(table);
   slots::PDFEditRead::AcquireObject(record.base);
   space->base = record.base;
-  return AddSpace(std::move(space));
+  return AddMade(std::move(space));
 }
 
 // Equal contents of two objects, following references; a pair met again
