@@ -1,5 +1,6 @@
 #include "color/ColorSpaceKinds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -87,7 +88,8 @@ std::vector<char> ReadAll(ASStm stream) {
   std::vector<char> bytes;
   std::size_t used = 0;
   for (;;) {
-    if (bytes.size() - used < 64 * 1024) bytes.resize(bytes.size() + 256 * 1024);
+    // Room grows with what came, so a small profile costs a small buffer.
+    if (used == bytes.size()) bytes.resize(std::max<std::size_t>(16 * 1024, 2 * bytes.size()));
     const ASInt32 got = engine::OrbiSupport::ReadStreamRead(bytes.data() + used, 1,
                                                             static_cast<ASInt32>(bytes.size() - used), stream);
     if (got <= 0) break;

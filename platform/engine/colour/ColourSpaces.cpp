@@ -1,6 +1,5 @@
 // Content colour spaces (see catalogue/Colour.h): made from a family name
 // or read, and checked, from a PDF colour-space object.
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "Handles.h"
 #include "colour/ContentObjects.h"
@@ -371,22 +371,25 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
   return AddMade(std::make_shared<ColourSpace>(Atom("Lab"), components, object, false));
 }
 
+// The profile compressed for its Flate stream. Profiles are small: the
+// window and hash tables are sized to the data, so each copy costs little
+// memory.
 std::string Deflate(const std::string& data) {
-  std::string out;
-  class Out final : public Pipeline {
-   public:
-    explicit Out(std::string& to) : Pipeline("kestrel profile", nullptr), to_(to) {}
-    void write(unsigned char const* bytes, size_t length) override {
-      to_.append(reinterpret_cast<const char*>(bytes), length);
-    }
-    void finish() override {}
-
-   private:
-    std::string& to_;
-  } sink(out);
-  Pl_Flate flate("kestrel deflate", &sink, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
+  int windowBits = 9;
+  while (windowBits < 15 && (std::size_t{1} << windowBits) < data.size() + 262) ++windowBits;
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 6, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Raise(kErrNoMemory);
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) Raise(kErrNoMemory);
   return out;
 }
 
