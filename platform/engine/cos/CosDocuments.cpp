@@ -164,6 +164,7 @@ const std::string& CosDocument::HandOutID(int part, std::string value) {
 
 void CosDocument::MarkChanged(QPDFObjGen object) {
   ++changeCount_;
+  NoteLabelChange(object);
   changes_.insert(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
 }
@@ -171,8 +172,11 @@ void CosDocument::MarkChanged(QPDFObjGen object) {
 void CosDocument::MarkChanged(const Entry& entry) {
   ++changeCount_;
   if (entry.indirect) {
+    NoteLabelChange(entry.objGen);
     changes_.insert(entry.objGen);
   } else {
+    if (entry.owners.empty()) ++pageLabelChanges_;
+    for (const QPDFObjGen& owner : entry.owners) NoteLabelChange(owner);
     changes_.insert(entry.owners.begin(), entry.owners.end());
   }
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
@@ -185,6 +189,7 @@ void CosDocument::MarkChanged(QPDFObjectHandle& object) {
     MarkChanged(*entry);
   } else {
     ++changeCount_;
+    ++pageLabelChanges_;
     if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
   }
 }
