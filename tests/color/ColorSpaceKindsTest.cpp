@@ -455,6 +455,13 @@ TEST_F(ColourKinds, IndexedSpaceHoldsItsBase) {
   CSharp_IndexedColorSpace_DisposeChildren(indexed);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 0);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(base), 0);  // released with the indexed space
+  // A base outlives an indexed space over it whole.
+  CSharp_new_CalRGBColorSpace__SWIG_1(&white);
+  auto* second = host::Expect<CColorSpace>(FactoryClass::CalRGBColorSpace);
+  const std::string text = Text(second);
+  CSharp_new_IndexedColorSpace(second, 1, &lookup);
+  CSharp_IndexedColorSpace_DisposeChildren(host::Expect<kestrel::CIndexedColorSpace>(FactoryClass::IndexedColorSpace));
+  EXPECT_EQ(Text(second), text);
 }
 
 TEST_F(ColourKinds, IndexedSpacesFromFilesAreCheckedWithoutOverReading) {
@@ -686,9 +693,32 @@ TEST_F(ColourKinds, ICCRangeAndAlternate) {
 
 TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
   const std::string srgb = ReadFile(kProfiles + "sRGB.icc");
-  MakeDocument({{"sRGB", [srgb](QPDF& pdf) { return ProfileStream(pdf, srgb, true); }}});
+  MakeDocument({{"sRGB", [srgb](QPDF& pdf) { return ProfileStream(pdf, srgb, true); }},
+                {"Space", [srgb](QPDF& pdf) {
+                   QPDFObjectHandle stream = ProfileStream(pdf, srgb, false);
+                   stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+                   return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), stream});
+                 }}});
   const auto stream = std::make_unique<kestrel::CPDFStream>(*document, Entry("sRGB"));
   Vec white{0.9505, 1.0, 1.089};
+  // An indexed space over a space of the file is made in the file, with
+  // nothing of its base copied.
+  const kestrel::CosDoc file = engine::PDModel::GetCosDoc(document->GetPDDoc());
+  CColorSpace* fileSpace = FromCos(Entry("Space"), FactoryClass::ICCBasedColorSpace);
+  // Handles of what the first round reads stay, as every object asked about
+  // does; later rounds add none.
+  long fileHandles = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i == 1) fileHandles = kestrel::test::LiveCosHandles(file);
+    std::vector<long> table(3, 200);
+    CSharp_new_IndexedColorSpace(fileSpace, 0, &table);
+    auto* overFile = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
+    EXPECT_EQ(engine::Cos::ObjGetDoc(overFile->GetCosObj()), file);
+    EXPECT_EQ(Text(overFile), "[ Indexed, Base=[ ICCBased, Components=3 ], HiVal=0 ]");
+    CSharp_ColorSpace_DisposeChildren(overFile);
+  }
+  EXPECT_EQ(kestrel::test::LiveCosHandles(file), fileHandles);
+  EXPECT_EQ(Text(fileSpace), "[ ICCBased, Components=3 ]");  // its base lives on
   auto makeAll = [&] {
     CSharp_new_LabColorSpace__SWIG_1(&white);
     auto* lab = host::Expect<CColorSpace>(FactoryClass::LabColorSpace);

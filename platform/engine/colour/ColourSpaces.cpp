@@ -299,31 +299,34 @@ QPDFObjectHandle Reals(const float* values, int count) {
   return array;
 }
 
-// The PDF object of the object in the scratch document (or of another
-// document's object, copied there first), for building a made space on.
-QPDFObjectHandle InScratch(cos::CosDocument& scratch, CosObj object) {
-  cos::Resolved resolved = cos::ResolveIn(scratch, object);
+// The PDF object of an object of the document a made space is built in.
+QPDFObjectHandle InDocument(cos::CosDocument& document, CosObj object) {
+  cos::Resolved resolved = cos::ResolveIn(document, object);
   if (resolved.IsNull()) Fail(kErrBadParameter);
-  if (resolved.doc != &scratch) Fail(kErrCosOtherDocument);
+  if (resolved.doc != &document) Fail(kErrCosOtherDocument);
   return resolved.entry->object;
 }
 
-// A space's object, brought into the scratch document.
-CosObj ScratchCopyOf(PDEColorSpace space) {
+// A copy, in doc, of a space's object, to be stored in a made space's
+// own: direct all the way down, so destroying the made space's object ends
+// nothing of the other space's.
+CosObj CopyOf(PDEColorSpace space, CosDoc doc) {
   CosObj object;
   slots::PDFEditRead::ColorSpaceGetCosObj(space, &object);
-  const CosDoc scratch = ScratchDoc();
-  if (slots::Cos::ObjGetDoc(object) == scratch) return object;
-  return slots::Cos::ObjCopy(object, scratch, 0);
+  return slots::Cos::ObjCopy(object, doc, 0);
 }
 
 template <class Build>
-CosObj MakeInScratch(Build&& build) {
-  const CosDoc doc = ScratchDoc();
+CosObj MakeIn(CosDoc doc, Build&& build) {
   return cos::Run([&] {
     cos::CosDocument& document = cos::GetCosDocument(doc);
     return document.Intern(build(document));
   });
+}
+
+template <class Build>
+CosObj MakeInDocument(Build&& build) {
+  return MakeIn(ScratchDoc(), std::forward<Build>(build));
 }
 
 PDEColorSpace MakeCIE(const std::string& family, const void* record) {
@@ -334,7 +337,7 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
     CheckWhiteBlack(cal.whitePoint, cal.blackPoint);
     if (!Positive(cal.gamma)) Raise(kErrBadColorSpace);
     components = 1;
-    const CosObj object = MakeInScratch([&](cos::CosDocument&) {
+    const CosObj object = MakeInDocument([&](cos::CosDocument&) {
       dict.replaceKey("/WhitePoint", Reals(cal.whitePoint, 3));
       dict.replaceKey("/BlackPoint", Reals(cal.blackPoint, 3));
       dict.replaceKey("/Gamma", cos::RealObject(cal.gamma));
@@ -349,7 +352,7 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
       if (!Positive(gamma)) Raise(kErrBadColorSpace);
     }
     CheckFinite(cal.matrix, 9);
-    const CosObj object = MakeInScratch([&](cos::CosDocument&) {
+    const CosObj object = MakeInDocument([&](cos::CosDocument&) {
       dict.replaceKey("/WhitePoint", Reals(cal.whitePoint, 3));
       dict.replaceKey("/BlackPoint", Reals(cal.blackPoint, 3));
       dict.replaceKey("/Gamma", Reals(cal.gamma, 3));
@@ -362,7 +365,7 @@ PDEColorSpace MakeCIE(const std::string& family, const void* record) {
   CheckWhiteBlack(lab.whitePoint, lab.blackPoint);
   CheckFinite(lab.range, 4);
   if (lab.range[0] > lab.range[1] || lab.range[2] > lab.range[3]) Raise(kErrBadColorSpace);
-  const CosObj object = MakeInScratch([&](cos::CosDocument&) {
+  const CosObj object = MakeInDocument([&](cos::CosDocument&) {
     dict.replaceKey("/WhitePoint", Reals(lab.whitePoint, 3));
     dict.replaceKey("/BlackPoint", Reals(lab.blackPoint, 3));
     dict.replaceKey("/Range", Reals(lab.range, 4));
@@ -409,15 +412,15 @@ PDEColorSpace MakeICCBased(const ICCBasedSpaceRecord& record) {
   });
   const ICCProfileHeader header = profiles::ReadHeader(data);
   if (profiles::ComponentsOf(header.dataSpace) != components) Raise(kErrBadColorSpace);
-  const CosObj alternate = record.alternate != nullptr ? ScratchCopyOf(record.alternate) : CosObj{};
+  const CosObj alternate = record.alternate != nullptr ? CopyOf(record.alternate, ScratchDoc()) : CosObj{};
   const std::string encoded = Deflate(data);
-  const CosObj object = MakeInScratch([&](cos::CosDocument& scratch) {
+  const CosObj object = MakeInDocument([&](cos::CosDocument& scratch) {
     QPDFObjectHandle stream = scratch.Pdf().newStream();
     stream.replaceStreamData(encoded, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/N", QPDFObjectHandle::newInteger(components));
     dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(encoded.size())));
-    if (record.alternate != nullptr) dict.replaceKey("/Alternate", InScratch(scratch, alternate));
+    if (record.alternate != nullptr) dict.replaceKey("/Alternate", InDocument(scratch, alternate));
     scratch.Adopt(dict, stream.getObjGen());
     scratch.MarkChanged(stream.getObjGen());
     return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), stream});
@@ -439,10 +442,15 @@ PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
   const std::uint64_t needed = (std::uint64_t{record.hival} + 1) * static_cast<std::uint64_t>(base->components);
   if (static_cast<std::uint64_t>(record.lookupLength) != needed) Raise(kErrBadColorSpace);
   std::string table(reinterpret_cast<const char*>(record.lookup), static_cast<std::size_t>(record.lookupLength));
-  const CosObj baseObject = ScratchCopyOf(record.base);
-  const CosObj object = MakeInScratch([&](cos::CosDocument& scratch) {
+  // The array is made where the base's object is (the scratch document, or
+  // the base's file), so nothing of the base is copied.
+  CosObj where;
+  slots::PDFEditRead::ColorSpaceGetCosObj(record.base, &where);
+  const CosDoc doc = slots::Cos::ObjGetDoc(where);
+  const CosObj baseObject = CopyOf(record.base, doc);
+  const CosObj object = MakeIn(doc, [&](cos::CosDocument& document) {
     QPDFObjectHandle lookup = QPDFObjectHandle::newString(table);
-    return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Indexed"), InScratch(scratch, baseObject),
+    return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Indexed"), InDocument(document, baseObject),
                                        QPDFObjectHandle::newInteger(record.hival), lookup});
   });
   auto space = std::make_shared<ColourSpace>(Atom("Indexed"), 1, object, false);
@@ -450,6 +458,7 @@ PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
   space->lookup = std::move(table);
   slots::PDFEditRead::AcquireObject(record.base);
   space->base = record.base;
+  space->made.push_back(baseObject);
   return AddMade(std::move(space));
 }
 

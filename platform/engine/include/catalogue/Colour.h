@@ -31,7 +31,9 @@
 //
 // ColorSpaceCreate makes a space of a parameterised family from its record
 // (KestrelColourTypes.h), reached through the cell that holds the record's
-// address; the PDF object is made in the engine's own scratch Cos document.
+// address; the PDF object is made in the engine's own scratch Cos document
+// (an Indexed space's where its base's object is), and destroyed with the
+// space.
 //   CalGray, CalRGB, Lab: a dictionary with every key written (WhitePoint,
 //     BlackPoint, Gamma and Matrix, or Range). A white point whose X or Z
 //     is not positive and finite, or whose Y is not 1; a black point with
