@@ -11,6 +11,7 @@
 
 #include "files/Chunks.h"
 #include "cos/CosInternal.h"
+#include "cos/StreamPipes.h"
 #include "files/FileSys.h"
 #include "Limits.h"
 #include "files/ReadStreams.h"
@@ -18,38 +19,10 @@
 namespace kestrel::engine {
 namespace {
 
-class ChunkProvider final : public QPDFObjectHandle::StreamDataProvider {
- public:
-  explicit ChunkProvider(std::shared_ptr<const Chunks> data) : data_(std::move(data)) {}
-  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
-    for (const auto& part : data_->parts) {
-      if (!part.empty()) pipeline->write(part.data(), part.size());
-    }
-    pipeline->finish();
-  }
-
- private:
-  std::shared_ptr<const Chunks> data_;
-};
+using cos::ChunkProvider;
+using cos::LimitPipeline;
 
 bool IsName(QPDFObjectHandle object, const char* name) { return object.isName() && object.getName() == name; }
-
-// The filter entry names no filter.
-// Passes decoded data on until there is more of it than one stream may
-// decode to (a compression bomb), then fails.
-class LimitPipeline final : public Pipeline {
- public:
-  explicit LimitPipeline(Pipeline* next) : Pipeline("kestrel limit", next) {}
-  void write(unsigned char const* data, size_t length) override {
-    if (length > limits::kMaxDecodedStreamBytes - seen_) cos::Fail(kErrStreamTooLarge);
-    seen_ += length;
-    getNext()->write(data, length);
-  }
-  void finish() override { getNext()->finish(); }
-
- private:
-  std::size_t seen_ = 0;
-};
 
 void CheckFilterChain(QPDFObjectHandle filter) {
   if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
@@ -57,6 +30,7 @@ void CheckFilterChain(QPDFObjectHandle filter) {
   }
 }
 
+// The filter entry names no filter.
 bool NoFilter(QPDFObjectHandle filter) {
   return filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0);
 }
