@@ -16,6 +16,7 @@
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
 #include "optional_content/OptionalContentExports.h"
+#include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "tests/host/Host.h"
 
@@ -92,6 +93,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::ViewDestination, &DeleteAs<CViewDestination, CSharp_delete_ViewDestination>);
   SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
   SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
+  SetDeleter(FactoryClass::Bookmark, &DeleteAs<CBookmark, CSharp_delete_Bookmark>);
 }
 
 }  // namespace host

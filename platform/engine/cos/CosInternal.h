@@ -319,6 +319,11 @@ std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
 // own stack, so depth costs no recursion. visit returns false to stop.
 void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit);
 
+// Destroys an object of doc: the handles of it and of the direct objects
+// inside it end; an indirect one is removed from the document (its number
+// then reads as null) and recorded as changed.
+void DestroyObject(CosDocument& doc, QPDFObjectHandle target);
+
 // Whether value, stored inside target (a direct object), would make target
 // contain itself: value is target, or holds it through direct objects.
 // References close no such loop; they are legal PDF.

@@ -56,6 +56,15 @@
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   /* Navigation */                                                                    \
   E(kErrForeignPage, 0x40080001, "The destination's page belongs to another document and has no copy in this one.") \
+  E(kErrBookmarkColor, 0x40080002, "A bookmark color must be gray or RGB.")        \
+  E(kErrBookmarkCycle, 0x40080003,                                                   \
+    "A bookmark cannot be added to itself or to one of its descendants.")            \
+  E(kErrBookmarkOtherDocument, 0x40080004, "The bookmark belongs to another document.") \
+  E(kErrBookmarkNoParent, 0x40080005,                                                \
+    "The outline's root, and an item taken out of the outline, have no siblings.")   \
+  E(kErrOutlineLoop, 0x40080006,                                                     \
+    "The outline links an item it holds already; the link was cut.")                 \
+  E(kErrBookmarkRoot, 0x40080007, "The outline's root cannot be added to the outline.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   /* Attachments and collections */                                                  \
   E(kErrNoEmbeddedFile, 0x400D0001, "The file specification holds no embedded file.") \
