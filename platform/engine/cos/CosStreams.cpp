@@ -12,6 +12,7 @@
 #include "files/Chunks.h"
 #include "cos/CosInternal.h"
 #include "cos/StreamData.h"
+#include "cos/StreamPipes.h"
 #include "files/FileSys.h"
 #include "Limits.h"
 #include "files/ReadStreams.h"
@@ -19,22 +20,11 @@
 namespace kestrel::engine {
 namespace {
 
-class ChunkProvider final : public QPDFObjectHandle::StreamDataProvider {
- public:
-  explicit ChunkProvider(std::shared_ptr<const Chunks> data) : data_(std::move(data)) {}
-  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
-    for (const auto& part : data_->parts) {
-      if (!part.empty()) pipeline->write(part.data(), part.size());
-    }
-    pipeline->finish();
-  }
-
- private:
-  std::shared_ptr<const Chunks> data_;
-};
+using cos::ChunkProvider;
 
 bool IsName(QPDFObjectHandle object, const char* name) { return object.isName() && object.getName() == name; }
 
+// The filter entry names no filter.
 bool NoFilter(QPDFObjectHandle filter) {
   return filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0);
 }
