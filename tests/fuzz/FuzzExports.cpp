@@ -5,11 +5,13 @@
 // belong to was deleted, disposed or closed. Each call must end with a
 // result or exactly one pending exception.
 #include <array>
+#include <map>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "KestrelErrors.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/DocumentPropertiesExports.h"
 #include "document/PageExports.h"
@@ -138,8 +140,21 @@ std::string SeedDocument(int which) {
   }
 }
 
+// Whether the document's metadata reads (it may be closed: then the
+// question does not arise).
+bool Readable(kestrel::CDocument* doc) {
+  const Bstr ns(u"http://purl.org/dc/elements/1.1/");
+  const Bstr name(u"title");
+  Free(CSharp_Document_GetXMPMetadataProperty(doc, ns, name));
+  const auto pending = host::TakePending();
+  return pending.empty() || pending[0].code != kestrel::kErrBadXMP;
+}
+
+std::map<kestrel::CDocument*, bool> readable_;
+
 void Run(kestrel::CDocument* doc, Input& in) {
   Pool pool;
+  readable_.clear();
   // A second document for the calls that take two.
   CSharp_new_Document__SWIG_0();
   fuzz::Pending();
@@ -331,6 +346,11 @@ void Run(kestrel::CDocument* doc, Input& in) {
       case 38: {
         kestrel::test::MemoryStream out;
         CSharp_Document_Save__SWIG_5(target, in.Int() & 0x800F, out.stream);
+        if (fuzz::Pending() == 0) {
+          // What a save wrote opens again.
+          fuzz::OpenedDocument saved(kestrel::test::ToText(out.data));
+          if (saved.Get() == nullptr) fuzz::Fault("a save that succeeded wrote a file that does not open");
+        }
         break;
       }
       case 39:
@@ -339,8 +359,12 @@ void Run(kestrel::CDocument* doc, Input& in) {
         CSharp_Document_MinorVersion_set(target, static_cast<std::int16_t>(in.Int()));
         break;
     }
-    fuzz::Pending();
+    const bool succeeded = fuzz::Pending() == 0;
     Keep(pool);
+    // A call that succeeded leaves the metadata as readable as it found it.
+    const bool readable = Readable(target);
+    if (succeeded && readable_[target] && !readable) fuzz::Fault("a call that succeeded left the metadata unreadable");
+    readable_[target] = readable;
   }
   if (other != nullptr) {
     CSharp_Document_Close(other);

@@ -38,6 +38,12 @@ inline int Pending() {
   return static_cast<int>(pending.size());
 }
 
+// A fault the calls' results show (not a crash): reported, then an abort.
+[[noreturn]] inline void Fault(const char* what) {
+  std::fprintf(stderr, "fault: %s\n", what);
+  std::abort();
+}
+
 // A document opened from the bytes as a .NET stream, or null when the open
 // failed with its one exception.
 class OpenedDocument {
