@@ -16,7 +16,10 @@
 
 namespace kestrel {
 
+class CBookmark;
 class CCancelProc;
+class CCollection;
+class CFileAttachment;
 class CDotNetStreamFile;
 class CProgressMonitor;
 class CNameTree;
@@ -296,6 +299,10 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
 
   // ---- Lookups (DocumentLookups.cpp): new objects the caller owns ----
   CPDFDict* GetRoot();
+  // The outline's root (empty when the document has none), and an item
+  // found below it by its title, or null (navigation/Bookmark.cpp).
+  CBookmark GetBookmarkRoot();
+  CBookmark* FindBookmark(const std::u16string& title, std::int32_t depth = -1);
   // Null for a free or deleted number.
   CPDFObject* FindPDFObjectByID(std::int32_t id) const;
   bool EnumIndirectPDFObjects(CPDFObjectEnumProc& proc);
@@ -304,6 +311,14 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // The tree of the name, made when there is none.
   CNameTree* CreateNameTree(const std::u16string& name);
   void RemoveNameTree(const std::u16string& name);
+
+  // ---- Attachments and collections (document/Attachments.cpp) ----
+  // Every attachment of the "EmbeddedFiles" tree, in key order.
+  std::vector<boost::shared_ptr<CFileAttachment>> GetAttachments();
+  // A new collection object, or null when the document is no portfolio.
+  CCollection* GetCollection();
+  void CreateCollection();
+  void RemoveCollection();
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

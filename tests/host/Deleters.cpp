@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "color/ColorExports.h"
+#include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
@@ -15,6 +16,7 @@
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
 #include "optional_content/OptionalContentExports.h"
+#include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "tests/host/Host.h"
 
@@ -36,6 +38,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
   SetDeleter(FactoryClass::Page, &DeleteAs<CPage, CSharp_delete_Page>);
   SetDeleter(FactoryClass::PageLabel, &DeleteAs<CPageLabel, CSharp_delete_PageLabel>);
+  SetDeleter(FactoryClass::FileAttachment, &DeleteAs<CFileAttachment, CSharp_delete_FileAttachment>);
+  SetDeleter(FactoryClass::CollectionSchemaField,
+             &DeleteAs<CCollectionSchemaField, CSharp_delete_CollectionSchemaField>);
+  SetDeleter(FactoryClass::CollectionSchema, &DeleteAs<CCollectionSchema, CSharp_delete_CollectionSchema>);
+  SetDeleter(FactoryClass::Collection, &DeleteAs<CCollection, CSharp_delete_Collection>);
+  SetDeleter(FactoryClass::CollectionSortItem, &DeleteAs<CCollectionSortItem, CSharp_delete_CollectionSortItem>);
   SetDeleter(FactoryClass::NameTree, &DeleteAs<CNameTree, CSharp_delete_NameTree>);
   SetDeleter(FactoryClass::NumberTree, &DeleteAs<CNumberTree, CSharp_delete_NumberTree>);
   for (FactoryClass cls : {FactoryClass::PDFObject, FactoryClass::PDFArray, FactoryClass::PDFBoolean, FactoryClass::PDFDict,
@@ -85,6 +93,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::ViewDestination, &DeleteAs<CViewDestination, CSharp_delete_ViewDestination>);
   SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
   SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
+  SetDeleter(FactoryClass::Bookmark, &DeleteAs<CBookmark, CSharp_delete_Bookmark>);
 }
 
 }  // namespace host

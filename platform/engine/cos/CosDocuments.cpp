@@ -164,6 +164,7 @@ const std::string& CosDocument::HandOutID(int part, std::string value) {
 
 void CosDocument::MarkChanged(QPDFObjGen object) {
   ++changeCount_;
+  NoteLabelChange(object);
   changes_.insert(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
 }
@@ -171,8 +172,11 @@ void CosDocument::MarkChanged(QPDFObjGen object) {
 void CosDocument::MarkChanged(const Entry& entry) {
   ++changeCount_;
   if (entry.indirect) {
+    NoteLabelChange(entry.objGen);
     changes_.insert(entry.objGen);
   } else {
+    if (entry.owners.empty()) ++pageLabelChanges_;
+    for (const QPDFObjGen& owner : entry.owners) NoteLabelChange(owner);
     changes_.insert(entry.owners.begin(), entry.owners.end());
   }
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
@@ -185,6 +189,7 @@ void CosDocument::MarkChanged(QPDFObjectHandle& object) {
     MarkChanged(*entry);
   } else {
     ++changeCount_;
+    ++pageLabelChanges_;
     if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
   }
 }
@@ -445,6 +450,22 @@ bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
 
 }  // namespace kestrel::engine::cos
 
+namespace kestrel::engine::cos {
+
+void DestroyObject(CosDocument& document, QPDFObjectHandle target) {
+  ForEachDirectInside(target, [&](QPDFObjectHandle& inner) {
+    if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
+    return true;
+  });
+  if (!target.isIndirect()) return;
+  if (Entry* entry = document.FindByObject(target)) document.Forget(entry->serial);
+  document.NoteEdit(target);
+  document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
+  document.MarkChanged(target.getObjGen());
+}
+
+}  // namespace kestrel::engine::cos
+
 namespace kestrel::engine::slots::Cos {
 
 using namespace kestrel::engine::cos;
@@ -486,16 +507,7 @@ void ObjDestroy(CosObj obj) {
     Resolved object = Resolve(obj);
     if (object.IsNull()) return;
     CosDocument& document = *object.doc;
-    QPDFObjectHandle target = object.entry->object;  // the entry may go in the walk
-    ForEachDirectInside(target, [&](QPDFObjectHandle& inner) {
-      if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
-      return true;
-    });
-    if (target.isIndirect()) {
-      document.NoteEdit(target);
-      document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
-      document.MarkChanged(target.getObjGen());
-    }
+    DestroyObject(document, object.entry->object);
     document.Forget(obj.b);
   });
 }

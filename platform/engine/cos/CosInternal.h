@@ -210,6 +210,12 @@ class CosDocument {
   // document's objects (the index of its page labels) is good while this
   // stays put.
   std::uint64_t ChangeCount() const { return changeCount_; }
+  // The objects the index of the page labels was read from (the catalog,
+  // the tree's nodes and arrays, the labels): PageLabelChanges moves when a
+  // change to one of them is marked, or to a direct object whose holders
+  // are not known, so that other edits keep the index.
+  void WatchPageLabels(std::unordered_set<QPDFObjGen, ObjGenHash> objects) { pageLabelObjects_ = std::move(objects); }
+  std::uint64_t PageLabelChanges() const { return pageLabelChanges_; }
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -247,6 +253,11 @@ class CosDocument {
   std::set<QPDFObjGen> written_;  // objects updates added to the file
   std::vector<std::unique_ptr<const std::string>> idBytes_[2];
   std::uint64_t changeCount_ = 0;
+  std::unordered_set<QPDFObjGen, ObjGenHash> pageLabelObjects_;
+  std::uint64_t pageLabelChanges_ = 0;
+  void NoteLabelChange(QPDFObjGen object) {
+    if (pageLabelObjects_.count(object) != 0) ++pageLabelChanges_;
+  }
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;
@@ -307,6 +318,11 @@ std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
 // for a stream, each once; references are not followed. The walk keeps its
 // own stack, so depth costs no recursion. visit returns false to stop.
 void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit);
+
+// Destroys an object of doc: the handles of it and of the direct objects
+// inside it end; an indirect one is removed from the document (its number
+// then reads as null) and recorded as changed.
+void DestroyObject(CosDocument& doc, QPDFObjectHandle target);
 
 // Whether value, stored inside target (a direct object), would make target
 // contain itself: value is target, or holds it through direct objects.

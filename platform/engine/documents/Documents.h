@@ -9,6 +9,7 @@
 #include <utility>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cos/CosInternal.h"
 #include "EngineInternal.h"
@@ -26,6 +27,9 @@ namespace pages {
 struct DocumentPages;  // what the engine knows of a document's pages
 }
 struct PageLabelIndex;  // the ranges of the page labels, read once
+namespace navigation {
+struct OutlineIndex;  // the items of the outline, read once
+}
 
 // Where an opened document's bytes come from: each call gives a new reader
 // of them, so that another password can be tried on the same file.
@@ -82,12 +86,18 @@ struct Document {
   SecurityChoice security;
   // Page handles and the page list; goes with the document.
   std::shared_ptr<pages::DocumentPages> pages;
-  // Made on the first label query, and again after any change.
+  // Made on the first label query, and again after a change to the tree.
   std::shared_ptr<PageLabelIndex> pageLabels;
   // The pages InsertPages copied in: the source's Cos document (by id,
   // never reused) and page, to the copy here. Destinations of the source
   // map through it.
   std::map<std::pair<ASUns32, QPDFObjGen>, QPDFObjGen> pageCopies;
+  // Made on the first bookmark query, and again after a change that the
+  // bookmark slots did not make.
+  std::shared_ptr<navigation::OutlineIndex> outline;
+  // Problems the engine found and worked round while reading the
+  // document, oldest first.
+  std::vector<ASErrorCode> recordedErrors;
 };
 
 // Checks that a handle is live; raises kErrBadParameter for a dead one.

@@ -53,6 +53,7 @@
 #include "catalogue/Text.h"
 #include "catalogue/Trees.h"
 #include "catalogue/OptionalContent.h"
+#include "catalogue/Attachments.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -71,7 +72,8 @@
   KESTREL_SLOTS_COLOUR(S)                \
   KESTREL_SLOTS_OPTIONAL_CONTENT(S)      \
   KESTREL_SLOTS_NAVIGATION(S)            \
-  KESTREL_SLOTS_LABELS(S)
+  KESTREL_SLOTS_LABELS(S)                \
+  KESTREL_SLOTS_ATTACHMENTS(S)
 
 namespace kestrel {
 

@@ -56,7 +56,22 @@
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   /* Navigation */                                                                    \
   E(kErrForeignPage, 0x40080001, "The destination's page belongs to another document and has no copy in this one.") \
+  E(kErrBookmarkColor, 0x40080002, "A bookmark color must be gray or RGB.")        \
+  E(kErrBookmarkCycle, 0x40080003,                                                   \
+    "A bookmark cannot be added to itself or to one of its descendants.")            \
+  E(kErrBookmarkOtherDocument, 0x40080004, "The bookmark belongs to another document.") \
+  E(kErrBookmarkNoParent, 0x40080005,                                                \
+    "The outline's root, and an item taken out of the outline, have no siblings.")   \
+  E(kErrOutlineLoop, 0x40080006,                                                     \
+    "The outline links an item it holds already; the link was cut.")                 \
+  E(kErrBookmarkRoot, 0x40080007, "The outline's root cannot be added to the outline.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
+  /* Attachments and collections */                                                  \
+  E(kErrNoEmbeddedFile, 0x400D0001, "The file specification holds no embedded file.") \
+  E(kErrBadCollectionField, 0x400D0002,                                              \
+    "The collection field has no subtype, or its subtype is not one the engine knows.") \
+  E(kErrBadCollectionView, 0x400D0003, "The collection view or split code is not one the engine knows.") \
+  E(kErrNoCollection, 0x400D0004, "The document has no collection.")                 \
   /* Colour */                                                                        \
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
   E(kErrColorSpaceTooDeep, 0x40110002,                                                \

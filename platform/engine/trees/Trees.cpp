@@ -16,6 +16,7 @@
 
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
+#include "trees/NameTrees.h"
 #include "trees/NumberTrees.h"
 
 namespace kestrel::engine {
@@ -427,7 +428,7 @@ bool NameRemove(QPDFObjectHandle root, const std::string& key) {
 
 // The child a number belongs under: the first whose highest key is not
 // below it, else the last one.
-int ChooseNumberKid(QPDFObjectHandle& kids, ASInt32 key) {
+int ChooseNumberKid(QPDFObjectHandle& kids, long long key) {
   int low = 0;
   int high = kids.getArrayNItems() - 1;
   while (low < high) {
@@ -485,7 +486,7 @@ std::vector<QPDFObjGen> NameWay(cos::Resolved& root, const std::string& key, boo
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseKid(kids, key); }, neighbours);
 }
 
-std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, ASInt32 key, bool neighbours = true) {
+std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, long long key, bool neighbours = true) {
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseNumberKid(kids, key); }, neighbours);
 }
 
@@ -604,7 +605,7 @@ void PrepareNumberRoot(QPDFObjectHandle& root) {
   root.replaceKey(kNums, QPDFObjectHandle::newArray());
 }
 
-void RemoveNumber(cos::Resolved& root, ASInt32 key) {
+void RemoveNumber(cos::Resolved& root, long long key) {
   const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
   const bool removed = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.remove(key); });
   if (!removed) return;
@@ -613,6 +614,27 @@ void RemoveNumber(cos::Resolved& root, ASInt32 key) {
 }
 
 }  // namespace
+
+bool trees::FindName(cos::Resolved& root, const std::string& key, CosObj* value) {
+  std::vector<Step> path = PathTo(root.entry->object, key);
+  QPDFObjectHandle items = path.back().node.getKey(kNames);
+  const Position at = FindInLeaf(items, key);
+  if (!at.found) return false;
+  // The value sits in the nodes of its way (and in their arrays when those
+  // are objects of their own): an edit of it through the handle is theirs.
+  const cos::Entry holder = WayHolder(NameWay(root, key, false));
+  const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1), &holder);
+  if (value != nullptr) *value = found;
+  return true;
+}
+
+namespace trees {
+
+cos::Entry NumberValueHolder(cos::Resolved& root, long long key) { return WayHolder(NumberWay(root, key, false)); }
+
+void RemoveNumberKey(cos::Resolved& root, long long key) { RemoveNumber(root, key); }
+
+}  // namespace trees
 
 namespace slots::PDModel {
 
@@ -655,15 +677,7 @@ void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
 ASBool NameTreeGet(PDNameTree tree, const char* key, ASInt32 length, CosObj* value) {
   return cos::Run([&]() -> ASBool {
     cos::Resolved root = Root(Words(tree));
-    const std::string bytes = KeyBytes(key, length);
-    std::vector<Step> path = PathTo(root.entry->object, bytes);
-    QPDFObjectHandle items = path.back().node.getKey(kNames);
-    const Position at = FindInLeaf(items, bytes);
-    if (!at.found) return 0;
-    const cos::Entry holder = WayHolder(NameWay(root, bytes, false));
-    const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1), &holder);
-    if (value != nullptr) *value = found;
-    return 1;
+    return trees::FindName(root, KeyBytes(key, length), value) ? 1 : 0;
   });
 }
 
