@@ -388,8 +388,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host::ReleaseProxies();
     fuzz::Pending();
   } else {
-    fuzz::OpenedDocument doc(SeedDocument(which));
-    if (doc.Get() != nullptr) Run(doc.Get(), in);
+    {
+      fuzz::OpenedDocument doc(SeedDocument(which));
+      if (doc.Get() != nullptr) Run(doc.Get(), in);
+    }
+    // What the calls handed over goes after its document, as .NET's
+    // finalizers may free it.
+    host::ReleaseProxies();
+    fuzz::Pending();
   }
   return 0;
 }

@@ -51,14 +51,15 @@ class OpenedDocument {
   explicit OpenedDocument(const std::string& bytes) : stream_(bytes) {
     CSharp_new_Document__SWIG_4(stream_.stream);
     Pending();
-    doc_ = static_cast<CDocument*>(host::KeepNext());
+    if (!host::Proxies().empty()) doc_ = static_cast<CDocument*>(host::TakeProxy().object);
   }
+  // Closes and frees the document alone, as .NET disposing its proxy does;
+  // other proxies stay with whoever took them.
   ~OpenedDocument() {
-    if (doc_ != nullptr) {
-      CSharp_Document_Close(doc_);
-      Pending();
-    }
-    host::ReleaseProxies();  // every proxy handed over, the document's too
+    if (doc_ == nullptr) return;
+    CSharp_Document_Close(doc_);
+    Pending();
+    CSharp_delete_Document(doc_);
     Pending();
   }
   OpenedDocument(const OpenedDocument&) = delete;

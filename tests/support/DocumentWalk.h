@@ -51,6 +51,7 @@ class DocumentWalk {
     Step([&] { Pages(); });
     Step([&] { NameTrees(); });
     Step([&] { Outline(); });
+    Step([&] { Bookmarks(); });
     Step([&] { OptionalContent(); });
     return report_;
   }
@@ -204,6 +205,7 @@ class DocumentWalk {
             CosObj found{};
             engine::PDModel::NameTreeGet(tree, bytes, length, &found);
             if (std::string(name) == "Dests") Destination(entry.second);
+            if (std::string(name) == "EmbeddedFiles") Attachment(entry.second);
           });
         }
       });
@@ -273,6 +275,52 @@ class DocumentWalk {
       });
       pending.push_back(engine::Cos::DictGetByText(item, "Next"));
       pending.push_back(engine::Cos::DictGetByText(item, "First"));
+    }
+  }
+
+  void Attachment(CosObj spec) {
+    const EngineAttachment attachment = engine::PDModel::AttachmentFromCosObj(spec);
+    if (!engine::PDModel::AttachmentIsValid(attachment)) return;
+    Step([&] { engine::PDModel::AttachmentFileSize(attachment); });
+    Step([&] { EngineText{engine::PDModel::AttachmentFileName(attachment)}; });
+  }
+
+  // The outline as the bookmark slots read it, depth first, each item once.
+  void Bookmarks() {
+    const PDBookmark root = engine::PDModel::BookmarkGetRoot(doc_);
+    if (!engine::PDModel::BookmarkIsValid(root)) return;
+    Step([&] {
+      const EngineText title(std::u16string(u"missing"));
+      engine::PDModel::BookmarkGetByTitle(root, title.Get(), -1);
+    });
+    std::vector<PDBookmark> pending{root};
+    std::set<std::pair<ASUns32, ASUns32>> seen;
+    int items = 0;
+    while (!pending.empty() && items < limits_.outlineItems) {
+      const PDBookmark item = pending.back();
+      pending.pop_back();
+      if (!engine::PDModel::BookmarkIsValid(item) || !seen.emplace(item.a, item.b).second) continue;
+      ++items;
+      Step([&] {
+        EngineText title;
+        engine::PDModel::BookmarkGetTitle(item, title.Get());
+      });
+      Step([&] {
+        PDColorValueRec color{};
+        engine::PDModel::BookmarkGetColor(item, &color);
+      });
+      Step([&] {
+        engine::PDModel::BookmarkGetFlags(item);
+        engine::PDModel::BookmarkIsOpen(item);
+        engine::PDModel::BookmarkGetCount(item);
+        engine::PDModel::BookmarkGetIndent(item);
+        engine::PDModel::BookmarkGetParent(item);
+        engine::PDModel::BookmarkGetPrev(item);
+        engine::PDModel::BookmarkGetLastChild(item);
+      });
+      Step([&] { Action(engine::PDModel::ActionGetCosObj(engine::PDModel::BookmarkGetAction(item))); });
+      Step([&] { pending.push_back(engine::PDModel::BookmarkGetNext(item)); });
+      Step([&] { pending.push_back(engine::PDModel::BookmarkGetFirstChild(item)); });
     }
   }
 
