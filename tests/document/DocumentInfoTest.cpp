@@ -303,7 +303,23 @@ TEST_F(DocumentInfo, TextXmlCannotCarryIsRefusedAndThePacketStaysReadable) {
     SetProperty(doc, std::u16string(u"http://example.com/") + bad, u"k", u"Note", u"x");
     EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
     EXPECT_EQ(Packet(doc), before);
+    SetProperty(doc, kOwn, std::u16string(u"k") + bad, u"Note", u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetProperty(doc, kOwn, u"k", std::u16string(u"Note") + bad, u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetItem(doc, kOwn, std::u16string(u"k") + bad, u"List", 1, u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    EXPECT_EQ(Packet(doc), before);
   }
+  // Namespace names the writer would put out as they are.
+  for (const char16_t* ns : {u"<bad", u"a&b"}) {
+    SetProperty(doc, ns, u"k", u"Note", u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter) << QM::Framework::UTF16ToUTF8(ns);
+    SetItem(doc, ns, u"k", u"List", 1, u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter) << QM::Framework::UTF16ToUTF8(ns);
+  }
+  EXPECT_EQ(Packet(doc), before);
+
   // Tab, line feed and carriage return are XML's, and so is the rest of
   // Unicode.
   SetProperty(doc, kDc, u"dc", u"title", u"a\tb\nc\rd \U0001F600 \uFFFD");
@@ -319,3 +335,4 @@ TEST_F(DocumentInfo, TextXmlCannotCarryIsRefusedAndThePacketStaysReadable) {
   EXPECT_EQ(Property(doc, kDc, u"title"), u"Title");
   EXPECT_EQ(Item(doc, kDc, u"creator", 1), u"One");
 }
+

@@ -133,12 +133,18 @@ xmlNodePtr FindRdf(xmlDocPtr doc) {
 // Parses a packet; kErrBadXMP for anything that is not one. No network, no
 // external entities, no DTD loading, and libxml2's own limits on entity
 // expansion.
-XmlDoc Parse(const std::string& bytes) {
+XmlDoc Read(const std::string& bytes) {
   InitOnce();
-  if (bytes.size() > kMaxPacketBytes) Fail(kErrBadXMP);
+  if (bytes.size() > kMaxPacketBytes) return nullptr;
   XmlDoc doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
-  if (!doc || FindRdf(doc.get()) == nullptr) Fail(kErrBadXMP);
+  if (!doc || FindRdf(doc.get()) == nullptr) return nullptr;
+  return doc;
+}
+
+XmlDoc Parse(const std::string& bytes) {
+  XmlDoc doc = Read(bytes);
+  if (!doc) Fail(kErrBadXMP);
   return doc;
 }
 
@@ -184,7 +190,14 @@ XmlDoc Load(QPDF& pdf, bool create) {
   return Parse(bytes);
 }
 
-void Store(QPDF& pdf, xmlDocPtr doc) { StorePacket(pdf, Serialize(doc)); }
+// libxml2's writer leaves some text as it is (a namespace name holding '<'
+// goes out unescaped), so a packet is stored only once it reads back: an
+// edit that would leave one no reader takes is refused and changes nothing.
+void Store(QPDF& pdf, xmlDocPtr doc) {
+  const std::string bytes = Serialize(doc);
+  if (!Read(bytes)) Fail(kErrBadParameter);
+  StorePacket(pdf, bytes);
+}
 
 std::string Content(xmlNodePtr node) {
   xmlChar* text = xmlNodeGetContent(node);
