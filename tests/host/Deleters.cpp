@@ -71,6 +71,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
   SetDeleter(FactoryClass::ColorSpace, &DeleteAs<CColorSpace, CSharp_delete_ColorSpace>);
   SetDeleter(FactoryClass::NamedColorSpace, &DeleteAs<CNamedColorSpace, CSharp_delete_NamedColorSpace>);
+  SetDeleter(FactoryClass::CalGrayColorSpace, &DeleteAs<kestrel::CCalGrayColorSpace, CSharp_delete_CalGrayColorSpace>);
+  SetDeleter(FactoryClass::CalRGBColorSpace, &DeleteAs<kestrel::CCalRGBColorSpace, CSharp_delete_CalRGBColorSpace>);
+  SetDeleter(FactoryClass::LabColorSpace, &DeleteAs<kestrel::CLabColorSpace, CSharp_delete_LabColorSpace>);
+  SetDeleter(FactoryClass::ICCBasedColorSpace,
+             &DeleteAs<kestrel::CICCBasedColorSpace, CSharp_delete_ICCBasedColorSpace>);
+  SetDeleter(FactoryClass::IndexedColorSpace, &DeleteAs<kestrel::CIndexedColorSpace, CSharp_delete_IndexedColorSpace>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
   SetDeleter(FactoryClass::OptionalContentGroup, &DeleteAs<COptionalContentGroup, CSharp_delete_OptionalContentGroup>);

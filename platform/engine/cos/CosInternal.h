@@ -35,8 +35,15 @@ using limits::kMaxNestingDepth;
 // while a document is locked or from inside a catch of ours.
 struct CosError {
   ASErrorCode code;
+  std::string detail;  // what it is about, when the error names it
 };
-[[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code}; }
+[[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code, {}}; }
+[[noreturn]] inline void Fail(ASErrorCode code, std::string detail) { throw CosError{code, std::move(detail)}; }
+// A real object of a float as the layer writes reals; a value that is not
+// finite fails with kErrBadParameter.
+QPDFObjectHandle RealObject(float value);
+// "object 12 0": how errors name an indirect object.
+std::string NameOf(QPDFObjGen id);
 
 // ---- Document locks ----
 //
@@ -102,17 +109,19 @@ void HoldBoth(const LockRef& x, const LockRef& y);
 template <class Body>
 auto Run(Body&& body) -> decltype(body()) {
   ASErrorCode code = kErrCosFailure;
+  std::string detail;
   try {
     Scope scope;
     return body();
   } catch (const CosError& e) {
     code = e.code;
+    detail = e.detail;
   } catch (const std::bad_alloc&) {
     code = kErrNoMemory;
   } catch (const std::exception&) {  // qpdf: damaged or unreadable objects
     code = kErrCosFailure;
   }
-  Raise(code);
+  Raise(code, detail);
 }
 
 struct ObjGenHash {

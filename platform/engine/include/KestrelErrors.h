@@ -76,6 +76,8 @@
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
   E(kErrColorSpaceTooDeep, 0x40110002,                                                \
     "The color space is nested too deeply or refers to itself.")                     \
+  E(kErrBadProfile, 0x40110003, "The ICC profile could not be read.")                \
+  E(kErrProfileMissing, 0x40110004, "The color profile file is missing.")           \
   /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
   E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \
