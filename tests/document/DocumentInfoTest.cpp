@@ -283,3 +283,56 @@ TEST_F(DocumentInfo, EntriesAndXmpRoundTripThroughASave) {
 }
 
 }  // namespace
+
+TEST_F(DocumentInfo, TextXmlCannotCarryIsRefusedAndThePacketStaysReadable) {
+  CDocument* doc = New();
+  SetProperty(doc, kDc, u"dc", u"title", u"Kept");
+  SetItem(doc, kDc, u"dc", u"creator", 1, u"One");
+  const std::u16string before = Packet(doc);
+  ASSERT_TRUE(host::NoPending());
+  for (const char16_t* bad : {u"a\uFFFFb", u"a\uFFFEb", u"a\u0001b", u"\u001F"}) {
+    SCOPED_TRACE(QM::Framework::UTF16ToUTF8(bad));
+    SetProperty(doc, kDc, u"dc", u"title", bad);
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetProperty(doc, kOwn, u"k", u"Note", bad);
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetItem(doc, kDc, u"dc", u"creator", 1, bad);
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetItem(doc, kDc, u"dc", u"creator", 2, bad);
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetProperty(doc, std::u16string(u"http://example.com/") + bad, u"k", u"Note", u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    EXPECT_EQ(Packet(doc), before);
+    SetProperty(doc, kOwn, std::u16string(u"k") + bad, u"Note", u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetProperty(doc, kOwn, u"k", std::u16string(u"Note") + bad, u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    SetItem(doc, kOwn, std::u16string(u"k") + bad, u"List", 1, u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter);
+    EXPECT_EQ(Packet(doc), before);
+  }
+  // Namespace names the writer would put out as they are.
+  for (const char16_t* ns : {u"<bad", u"a&b"}) {
+    SetProperty(doc, ns, u"k", u"Note", u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter) << QM::Framework::UTF16ToUTF8(ns);
+    SetItem(doc, ns, u"k", u"List", 1, u"x");
+    EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrBadParameter) << QM::Framework::UTF16ToUTF8(ns);
+  }
+  EXPECT_EQ(Packet(doc), before);
+
+  // Tab, line feed and carriage return are XML's, and so is the rest of
+  // Unicode.
+  SetProperty(doc, kDc, u"dc", u"title", u"a\tb\nc\rd \U0001F600 \uFFFD");
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Property(doc, kDc, u"title"), u"a\tb\nc\rd \U0001F600 \uFFFD");
+
+  // An information entry keeps its text; the packet follows it as far as
+  // XML can carry the text.
+  SetInfo(doc, u"Title", u"T\uFFFF\u0001itle");
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Info(doc, u"Title"), u"T\uFFFF\u0001itle");
+  EXPECT_TRUE(WellFormed(Packet(doc)));
+  EXPECT_EQ(Property(doc, kDc, u"title"), u"Title");
+  EXPECT_EQ(Item(doc, kDc, u"creator", 1), u"One");
+}
+

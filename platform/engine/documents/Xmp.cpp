@@ -118,12 +118,18 @@ xmlNodePtr FindRdf(xmlDocPtr doc) {
 // Parses a packet; kErrBadXMP for anything that is not one. No network, no
 // external entities, no DTD loading, and libxml2's own limits on entity
 // expansion.
-XmlDoc Parse(const std::string& bytes) {
+XmlDoc Read(const std::string& bytes) {
   InitOnce();
-  if (bytes.size() > kMaxPacketBytes) Fail(kErrBadXMP);
+  if (bytes.size() > kMaxPacketBytes) return nullptr;
   XmlDoc doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
-  if (!doc || FindRdf(doc.get()) == nullptr) Fail(kErrBadXMP);
+  if (!doc || FindRdf(doc.get()) == nullptr) return nullptr;
+  return doc;
+}
+
+XmlDoc Parse(const std::string& bytes) {
+  XmlDoc doc = Read(bytes);
+  if (!doc) Fail(kErrBadXMP);
   return doc;
 }
 
@@ -169,7 +175,14 @@ XmlDoc Load(QPDF& pdf, bool create) {
   return Parse(bytes);
 }
 
-void Store(QPDF& pdf, xmlDocPtr doc) { StorePacket(pdf, Serialize(doc)); }
+// libxml2's writer leaves some text as it is (a namespace name holding '<'
+// goes out unescaped), so a packet is stored only once it reads back: an
+// edit that would leave one no reader takes is refused and changes nothing.
+void Store(QPDF& pdf, xmlDocPtr doc) {
+  const std::string bytes = Serialize(doc);
+  if (!Read(bytes)) Fail(kErrBadParameter);
+  StorePacket(pdf, bytes);
+}
 
 std::string Content(xmlNodePtr node) {
   xmlChar* text = xmlNodeGetContent(node);
@@ -178,7 +191,48 @@ std::string Content(xmlNodePtr node) {
   return out;
 }
 
+// Whether XML can hold the character at all: its serializer would write
+// any other as a reference that no parser reads back.
+bool IsXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Calls keep(begin, length, character) for each character of well-formed
+// UTF-8 (as the engine's texts convert to).
+template <class Fn>
+void ForEachChar(const std::string& utf8, Fn&& keep) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t k = 1; k < length && i + k < utf8.size(); ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    keep(i, std::min(length, utf8.size() - i), c);
+    i += length;
+  }
+}
+
+// Text written into the packet: kErrBadParameter for a character XML
+// cannot hold, so that no edit leaves a packet that does not parse.
+void CheckText(const std::string& utf8) {
+  ForEachChar(utf8, [](std::size_t, std::size_t, char32_t c) {
+    if (!IsXmlChar(c)) Fail(kErrBadParameter);
+  });
+}
+
+// The text without the characters XML cannot hold.
+std::string XmlCarried(const std::string& utf8) {
+  std::string out;
+  ForEachChar(utf8, [&](std::size_t at, std::size_t length, char32_t c) {
+    if (IsXmlChar(c)) out.append(utf8, at, length);
+  });
+  return out;
+}
+
 void SetText(xmlNodePtr node, const std::string& value) {
+  CheckText(value);
   while (node->children != nullptr) {
     xmlNodePtr child = node->children;
     xmlUnlinkNode(child);
@@ -375,6 +429,8 @@ void SetValue(xmlDocPtr doc, const std::string& ns, const std::string& prefix, c
               const std::string& value) {
   CheckName(name);
   if (ns.empty()) Fail(kErrBadParameter);
+  CheckText(ns);
+  CheckText(value);
   Property property = Find(doc, ns, name);
   if (xmlNodePtr container = Container(property.element)) {
     std::vector<xmlNodePtr> items = Items(container);
@@ -405,6 +461,7 @@ void SetValue(xmlDocPtr doc, const std::string& ns, const std::string& prefix, c
 xmlNodePtr ArrayFor(xmlDocPtr doc, const std::string& ns, const std::string& prefix, const std::string& name) {
   CheckName(name);
   if (ns.empty()) Fail(kErrBadParameter);
+  CheckText(ns);
   Property property = Find(doc, ns, name);
   if (property.Found()) {
     xmlNodePtr container = Container(property.element);
@@ -479,7 +536,7 @@ void FollowInfoEntry(QPDF& pdf, const std::string& key, const std::string& utf8V
     if (key != follower.key) continue;
     XmlDoc doc = Load(pdf, false);
     if (!doc) return;
-    SetValue(doc.get(), follower.ns, follower.prefix, follower.name, utf8Value);
+    SetValue(doc.get(), follower.ns, follower.prefix, follower.name, XmlCarried(utf8Value));
     Store(pdf, doc.get());
     return;
   }
