@@ -25,6 +25,9 @@ namespace kestrel::engine {
 namespace pages {
 struct DocumentPages;  // what the engine knows of a document's pages
 }
+namespace content {
+struct DocumentContent;  // the pages' live contents and the record of repairs
+}
 struct PageLabelIndex;  // the ranges of the page labels, read once
 
 // Where an opened document's bytes come from: each call gives a new reader
@@ -88,6 +91,9 @@ struct Document {
   // never reused) and page, to the copy here. Destinations of the source
   // map through it.
   std::map<std::pair<ASUns32, QPDFObjGen>, QPDFObjGen> pageCopies;
+  // The pages' live contents, what writing them copied from other
+  // documents, and the repairs reading them needed.
+  std::shared_ptr<content::DocumentContent> content;
 };
 
 // Checks that a handle is live; raises kErrBadParameter for a dead one.

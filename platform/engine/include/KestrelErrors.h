@@ -61,6 +61,11 @@
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
   E(kErrColorSpaceTooDeep, 0x40110002,                                                \
     "The color space is nested too deeply or refers to itself.")                     \
+  /* Page content */                                                                  \
+  E(kErrContentTooDeep, 0x40120001, "The page content is nested more deeply than the engine allows.") \
+  E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
+  E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired:") \
+  E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
   /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
   E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \
