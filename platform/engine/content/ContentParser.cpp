@@ -21,6 +21,7 @@ using limits::kMaxContentNesting;
 // The state of one level of q.
 struct Level {
   Matrix ctm;
+  CmPtr chain;
   std::shared_ptr<GraphicState> state;
   ClipPtr clip;
 };
@@ -212,6 +213,7 @@ class Parser {
   template <class T>
   std::shared_ptr<T> Place(std::shared_ptr<T> element) {
     element->ctm = level_.ctm;
+    element->chain = level_.chain;
     element->state = level_.state;
     element->clip = level_.clip;
     element->cosId = cosId_;
@@ -272,6 +274,8 @@ class Parser {
           Matrix m;
           for (int i = 0; i < 6; ++i) m.m[i] = operands_[i].number;
           level_.ctm = m.Then(level_.ctm);
+          level_.chain = std::make_shared<CmNode>(
+              CmNode{level_.chain, m, level_.ctm, level_.chain ? level_.chain->depth + 1 : 1});
           return true;
         }
         if (op == "cs") return SetSpace(false), true;
@@ -466,7 +470,7 @@ class Parser {
     state.set |= kSetExtended;
     if (!Has(resource->object) || !resource->object.isDictionary()) {
       // Readers ignore a state they cannot find; it is kept for the writer.
-      state.extended["/?" + resource->name] = ExtEntry{resource, level_.ctm, ++sequence_};
+      state.extended["/?" + resource->name] = ExtEntry{resource, level_.ctm, level_.chain, ++sequence_};
       return;
     }
     for (auto& [key, value] : resource->object.ditems()) {
@@ -484,7 +488,7 @@ class Parser {
       } else if (key == "/FL" && value.isNumber()) {
         state.flatness = value.getNumericValue();
       } else {
-        state.extended[key] = ExtEntry{resource, level_.ctm, ++sequence_};
+        state.extended[key] = ExtEntry{resource, level_.ctm, level_.chain, ++sequence_};
       }
     }
   }
@@ -532,6 +536,7 @@ class Parser {
       auto node = std::make_shared<ClipNode>();
       node->parent = level_.clip;
       node->ctm = level_.ctm;
+      node->chain = level_.chain;
       node->path = path_;
       node->evenOdd = *pendingClip_ == "W*";
       node->depth = level_.clip ? level_.clip->depth + 1 : 1;
@@ -774,10 +779,12 @@ class Parser {
     if (level_.state->renderMode >= 4) text_->clips = true;
     text_->after = level_.state;
     text_->afterCtm = level_.ctm;
+    text_->afterChain = level_.chain;
     if (text_->clips) {
       auto node = std::make_shared<ClipNode>();
       node->parent = level_.clip;
       node->ctm = text_->ctm;
+      node->chain = text_->chain;
       node->text = text_;
       node->depth = level_.clip ? level_.clip->depth + 1 : 1;
       level_.clip = node;

@@ -170,7 +170,11 @@ Matrix FromFixed(const FixedMatrix& f) {
 void Move(Element& element, const Matrix& change, int depth) {
   if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
   element.ctm = element.ctm.Then(change);
-  if (auto* text = dynamic_cast<TextElement*>(&element)) text->afterCtm = text->afterCtm.Then(change);
+  element.chain = nullptr;  // no longer what the stream's cm operators made
+  if (auto* text = dynamic_cast<TextElement*>(&element)) {
+    text->afterCtm = text->afterCtm.Then(change);
+    text->afterChain = nullptr;
+  }
   if (auto* mark = dynamic_cast<MarkElement*>(&element); mark != nullptr && mark->content != nullptr) {
     for (ElementPtr& child : mark->content->elements) Move(*child, change, depth + 1);
   }
@@ -428,6 +432,7 @@ void ElementSetMatrix(PDEElement handle, FixedMatrix matrix) {
     if (!inverse) {
       // Nothing drawn through a flat matrix can be moved; it is set anew.
       element->ctm = wanted;
+      element->chain = nullptr;
       return;
     }
     Move(*element, inverse->Then(wanted), 0);

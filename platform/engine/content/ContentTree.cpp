@@ -68,6 +68,15 @@ bool ClipWithin(const ClipPtr& clip, const ClipPtr& ancestor) {
   return false;
 }
 
+bool ChainWithin(const CmPtr& chain, const CmPtr& ancestor) {
+  if (ancestor == nullptr) return true;
+  for (const CmNode* node = chain.get(); node != nullptr; node = node->parent.get()) {
+    if (node->depth < ancestor->depth) return false;
+    if (node == ancestor.get()) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // A copy made by Clone: no handle, one reference for its maker.

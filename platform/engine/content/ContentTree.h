@@ -38,6 +38,19 @@ struct Matrix {
   std::optional<Matrix> Inverse() const;
 };
 
+// How a CTM was made: the cm operators that made it, each on the chain
+// before it (null: the identity). The writer writes a chain's own numbers
+// again where it can, so that a matrix comes back exactly as it was read.
+struct CmNode {
+  std::shared_ptr<const CmNode> parent;
+  Matrix m;        // this cm's operands
+  Matrix product;  // the CTM after it
+  int depth = 1;
+};
+using CmPtr = std::shared_ptr<const CmNode>;
+// Whether ancestor is chain or one of its parents (null is everyone's).
+bool ChainWithin(const CmPtr& chain, const CmPtr& ancestor);
+
 struct Rect {
   double left = 0, bottom = 0, right = 0, top = 0;
   bool empty = true;
@@ -101,6 +114,7 @@ struct Colour {
 struct ExtEntry {
   ResourcePtr source;
   Matrix ctm;
+  CmPtr chain;
   std::uint64_t sequence = 0;  // the order in which the states were applied
   bool operator==(const ExtEntry& other) const { return source == other.source && ctm == other.ctm; }
 };
@@ -159,6 +173,7 @@ using ContentPtr = std::shared_ptr<Content>;
 struct ClipNode {
   std::shared_ptr<const ClipNode> parent;
   Matrix ctm;
+  CmPtr chain;
   // A path: its construction ops; evenOdd for W*.
   std::vector<Op> path;
   bool evenOdd = false;
@@ -184,6 +199,7 @@ class Element : public ContentObject {
 
   const ASInt32 kind;  // kElement*
   Matrix ctm;
+  CmPtr chain;  // how ctm was made, while it is still what the chain made
   StatePtr state = DefaultState();
   ClipPtr clip;
   // The document whose objects the element names (0: none yet).
@@ -202,6 +218,7 @@ class TextElement final : public Element {
   std::vector<Op> ops;
   StatePtr after;  // the state at ET
   Matrix afterCtm;  // the CTM at ET (a cm inside the text changes it)
+  CmPtr afterChain;
   bool clips = false;  // a render mode that clips was in force
   ClipPtr clipsAs;  // the clip the text sets at ET
 };

@@ -167,6 +167,7 @@ class Namer {
 // What has been written: the state a reader is in at this point.
 struct Level {
   Matrix ctm;
+  CmPtr chain;  // how ctm was written
   GraphicState state;
   ClipPtr clip;
 };
@@ -246,8 +247,30 @@ class Writer {
 
   // ---- reaching an element's state ----
 
-  // Sets the CTM by one cm; false when the current one cannot be inverted.
-  bool SetMatrix(const Matrix& target) {
+  // Whether a matrix made by chain is written as it was read: it is, and
+  // what is written now is where its chain passed.
+  static bool Exact(const Matrix& target, const CmPtr& chain) {
+    return chain != nullptr ? chain->product == target : target.IsIdentity();
+  }
+  bool Reachable(const Matrix& target, const CmPtr& chain) const {
+    return !Exact(target, chain) || ChainWithin(chain, level_.chain);
+  }
+
+  // Sets the CTM: by the cm operators of its chain when the chain passed
+  // where the writer is, else by one cm from the current matrix; false
+  // when the current one cannot be inverted.
+  bool SetMatrix(const Matrix& target, const CmPtr& chain) {
+    if (Exact(target, chain) && ChainWithin(chain, level_.chain)) {
+      std::vector<const CmNode*> steps;
+      for (const CmNode* node = chain.get(); node != level_.chain.get(); node = node->parent.get()) steps.push_back(node);
+      for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+        for (double v : (*step)->m.m) Number(v);
+        Word("cm");
+      }
+      level_.chain = chain;
+      level_.ctm = target;
+      return true;
+    }
     if (Near(level_.ctm, target)) return true;
     std::optional<Matrix> inverse = level_.ctm.Inverse();
     if (!inverse) return false;
@@ -259,6 +282,8 @@ class Writer {
     for (double v : delta.m) Number(v);
     Word("cm");
     level_.ctm = delta.Then(level_.ctm);
+    // Made here, so no chain read passed through it.
+    level_.chain = std::make_shared<CmNode>(CmNode{nullptr, delta, level_.ctm, 1});
     return true;
   }
 
@@ -273,11 +298,11 @@ class Writer {
     if (node.text != nullptr) {
       const auto& text = static_cast<const TextElement&>(*node.text);
       State(*text.state, true);
-      SetMatrix(text.ctm);
+      SetMatrix(text.ctm, text.chain);
       TextBody(text, true);
       return;
     }
-    SetMatrix(node.ctm);
+    SetMatrix(node.ctm, node.chain);
     for (const Op& op : node.path) Write(op);
     Word(node.evenOdd ? "W*" : "W");
     Word("n");
@@ -288,17 +313,25 @@ class Writer {
   void Reach(const Element& element, bool text) {
     const GraphicState& target = *element.state;
     for (int attempt = 0;; ++attempt) {
-      while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(target))) Pop();
+      while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(target) ||
+                                 !Reachable(element.ctm, element.chain))) {
+        Pop();
+      }
+      bool pushed = false;
       if (level_.clip != element.clip) {
         std::vector<const ClipNode*> steps;
         for (const ClipNode* node = element.clip.get(); node != level_.clip.get(); node = node->parent.get()) {
           steps.push_back(node);
         }
         Push();
+        pushed = true;
         for (auto step = steps.rbegin(); step != steps.rend(); ++step) ClipStep(**step);
         level_.clip = element.clip;
       }
-      if (SetMatrix(element.ctm)) break;
+      // A matrix is set inside a q of its own, so that what follows can
+      // leave it by Q.
+      if (!pushed && level_.chain != element.chain && !Near(level_.ctm, element.ctm)) Push();
+      if (SetMatrix(element.ctm, element.chain)) break;
       if (stack_.empty() || attempt > limits::kMaxContentNesting) break;
       Pop();
     }
@@ -359,17 +392,18 @@ class Writer {
       std::sort(needed.begin(), needed.end(), [](const ExtEntry* x, const ExtEntry* y) { return x->sequence < y->sequence; });
       if (stack_.empty()) Push();
       const Matrix ctm = level_.ctm;
+      const CmPtr chain = level_.chain;
       const ExtEntry* last = nullptr;
       for (const ExtEntry* entry : needed) {
         if (last != nullptr && last->source == entry->source) continue;
         last = entry;
         // A soft mask keeps the CTM of its gs.
-        SetMatrix(entry->ctm);
+        if (HasSoftMask(*entry)) SetMatrix(entry->ctm, entry->chain);
         NameOf(entry->source);
         Word("gs");
         ApplyWritten(*entry, target);
       }
-      SetMatrix(ctm);
+      SetMatrix(ctm, chain);
     }
     SetColour(target.fill, s.fill, false);
     SetColour(target.stroke, s.stroke, true);
@@ -439,6 +473,13 @@ class Writer {
     }
   }
 
+  static bool HasSoftMask(const ExtEntry& entry) {
+    QPDFObjectHandle dict = entry.source->object;
+    if (!Has(dict) || !dict.isDictionary()) return false;
+    QPDFObjectHandle mask = dict.getKey("/SMask");
+    return !mask.isNull() && !mask.isNameAndEquals("/None");
+  }
+
   // What a gs written for entry sets: every entry of the same source.
   void ApplyWritten(const ExtEntry& entry, const GraphicState& target) {
     GraphicState& s = level_.state;
@@ -456,7 +497,7 @@ class Writer {
       if (key == "/FL" && value.isNumber()) s.flatness = value.getNumericValue();
       if (key != "/LW" && key != "/LC" && key != "/LJ" && key != "/ML" && key != "/RI" && key != "/FL" &&
           key != "/Type" && target.extended.count(key) == 0) {
-        s.extended[key] = ExtEntry{entry.source, entry.ctm, entry.sequence};
+        s.extended[key] = ExtEntry{entry.source, entry.ctm, entry.chain, entry.sequence};
       }
     }
   }
@@ -477,6 +518,9 @@ class Writer {
     level_.state = *text.after;
     if (clipOnly) level_.state.renderMode = text.after->renderMode >= 4 ? 7 : 3;
     level_.ctm = text.afterCtm;
+    level_.chain = Exact(text.afterCtm, text.afterChain)
+                       ? text.afterChain
+                       : std::make_shared<CmNode>(CmNode{nullptr, text.afterCtm, text.afterCtm, 1});
     if (text.clipsAs != nullptr) level_.clip = text.clipsAs;
   }
 
