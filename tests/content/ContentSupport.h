@@ -37,11 +37,17 @@ std::unique_ptr<T> Take(FactoryClass cls) {
   return std::unique_ptr<T>(static_cast<T*>(proxy.object));
 }
 
-inline CDocument* Open(const std::string& path) {
+// A document .NET holds: deleted through its export, as its proxy would.
+struct DeleteDocument {
+  void operator()(CDocument* doc) const { CSharp_delete_Document(doc); }
+};
+using Document = std::unique_ptr<CDocument, DeleteDocument>;
+
+inline Document Open(const std::string& path) {
   const host::Bstr bstr(QM::Framework::UTF8ToUTF16(path));
   CSharp_new_Document__SWIG_1(bstr);
   if (host::Proxies().empty()) return nullptr;
-  return static_cast<CDocument*>(host::KeepNext());
+  return Document(static_cast<CDocument*>(host::TakeProxy().object));
 }
 
 inline std::unique_ptr<CPage> Page(CDocument* doc, int index) {
@@ -67,8 +73,9 @@ inline void Save(CDocument* doc, int flags, const std::string& path) {
 // Reads every page's content and writes it back, then saves in full to
 // out. The pending exceptions tell what failed.
 inline bool RoundTrip(const std::string& in, const std::string& out, int maxPages = 1 << 30) {
-  CDocument* doc = Open(in);
-  if (doc == nullptr) return false;
+  Document owned = Open(in);
+  if (owned == nullptr) return false;
+  CDocument* doc = owned.get();
   const int pages = std::min(CSharp_Document_NumPages_get(doc), maxPages);
   bool ok = true;
   for (int i = 0; i < pages && ok; ++i) {

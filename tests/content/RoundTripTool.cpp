@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
     const std::string out = dir + "/out.pdf";
     std::string why;
     bool ok = RoundTrip(file, out, 1 << 30);
-    host::ReleaseProxies();
     for (const host::Pending& p : host::TakePending()) why += p.message + "; ";
     if (ok && !QpdfCheck(out)) ok = false, why += "qpdf --check fails; ";
     if (ok) {
