@@ -237,6 +237,12 @@ class Parser {
         operands_.clear();
         return;
       }
+      // Readers let the state change while a path is built: it is the
+      // state at the painting operator that paints.
+      if (op != "q" && op != "Q" && op != "cm" && StateOperator(op)) {
+        operands_.clear();
+        return;
+      }
       Note("a path without a painting operator was dropped");
       path_.clear();
       pendingClip_.reset();
