@@ -363,6 +363,16 @@ void ElementGetMatrix(PDEElement handle, FixedMatrix* matrix) {
   *matrix = ToFixed(element->GetMatrix());
 }
 
+PDEContent ElementGetContent(PDEElement handle) {
+  std::shared_ptr<Element> element = FindAs<Element>(handle);
+  auto* mark = dynamic_cast<MarkElement*>(element.get());
+  if (mark == nullptr || mark->content == nullptr) Raise(kErrNotContent);
+  return cos::Run([&] {
+    if (mark->contentHandle == nullptr) mark->contentHandle = AddObject(mark->content);
+    return mark->contentHandle;
+  });
+}
+
 PDEColorSpace ContentGetDefaultColorSpace(PDEContent handle, ASAtom name) {
   if (!IsDefaultSpaceName(name)) Raise(kErrBadParameter);
   std::shared_ptr<Content> content = FindAs<Content>(handle);
@@ -448,7 +458,8 @@ PDEElement ElementCopy(PDEElement handle, ASUns32 flags) {
     if ((flags & kCopyClipping) == 0) made->clip = nullptr;
     return made;
   });
-  return AddObject(copy);
+  copy->handle = AddObject(copy);  // the caller's reference
+  return copy->handle;
 }
 
 void ContentSetDefaultColorSpace(PDEContent handle, ASAtom name, PDEColorSpace space) {
@@ -533,7 +544,8 @@ PDEElement GroupCreate(PDEContent handle) {
       group->cosId = held.cosId;
     });
   }
-  return AddObject(group);
+  group->handle = AddObject(group);  // the caller's reference
+  return group->handle;
 }
 
 }  // namespace kestrel::engine::slots::PDFEditWrite

@@ -115,8 +115,18 @@ ElementPtr XObjectElement::Clone() const { return Fresh(*this); }
 ElementPtr ShadingElement::Clone() const { return Fresh(*this); }
 ElementPtr VerbatimElement::Clone() const { return Fresh(*this); }
 
+MarkElement::~MarkElement() {
+  if (contentHandle == nullptr) return;
+  try {
+    slots::PDFEditRead::ReleaseObject(contentHandle);
+  } catch (...) {
+    // Nothing to report to as an element goes.
+  }
+}
+
 ElementPtr MarkElement::Clone() const {
   auto copy = Fresh(*this);
+  copy->contentHandle = nullptr;
   if (content != nullptr) copy->content = content->DeepCopy();
   return copy;
 }

@@ -263,6 +263,7 @@ class ShadingElement final : public Element {
 class MarkElement final : public Element {
  public:
   explicit MarkElement(ASInt32 kind) : Element(kind) {}
+  ~MarkElement() override;
   ElementPtr Clone() const override;
   Rect Box() const override;
   std::string tag;  // the name, with its slash
@@ -270,6 +271,9 @@ class MarkElement final : public Element {
   mutable QPDFObjectHandle properties;
   ResourcePtr propertiesResource;
   ContentPtr content;  // containers and groups
+  // The handle of content, once handed out; the element holds one
+  // reference on it.
+  PDEObject contentHandle = nullptr;
 };
 
 // An operator the engine does not know (or d0/d1, BX/EX), kept in its place.

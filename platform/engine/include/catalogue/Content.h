@@ -90,6 +90,8 @@
     (kestrel::PDEContent content, kestrel::PDOCContext context))                                               \
   /* A group (written as q ... Q) holding a copy of content's list, or an empty one for null */                \
   S(PDFEditWrite, 0x2520, GroupCreate, kestrel::PDEElement, (kestrel::PDEContent content))                     \
+  /* The content of a container or group, the element's: the caller acquires it to keep it */                  \
+  S(PDFEditRead, 0x2518, ElementGetContent, kestrel::PDEContent, (kestrel::PDEElement element))                \
   S(PDModel, 0x2500, DocGetNumErrors, kestrel::ASInt32, (kestrel::PDDoc doc))                                  \
   /* The text, NUL-terminated, cut to size - 1 bytes */                                                        \
   S(PDModel, 0x2504, DocGetError, void,                                                                        \
