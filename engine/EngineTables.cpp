@@ -218,16 +218,15 @@ void ThrowEngineError() {
   throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", u"", u"");
 }
 
-EngineExceptionFrame::EngineExceptionFrame() : session_(CLibrary::Initialized() ? EngineSession() : 0) {
-  if (session_ != 0) engine::Core::PushExceptionFrame(0, &ThrowEngineError);
+EngineExceptionFrame::EngineExceptionFrame(ASExceptionHandler handler)
+    : session_(CLibrary::Initialized() ? EngineSession() : 0) {
+  if (session_ != 0) engine::Core::PushExceptionFrame(0, handler);
 }
 
-EngineExceptionFrame::~EngineExceptionFrame() { PopEngineFrameOf(session_); }
-
-void PopEngineFrameOf(unsigned session) noexcept {
+EngineExceptionFrame::~EngineExceptionFrame() {
   // A callback may have terminated the library meanwhile: its frames went
   // with that engine, and a later start has frames of its own.
-  if (session == 0 || EngineSession() != session) return;
+  if (session_ == 0 || EngineSession() != session_) return;
   try {
     engine::Core::PopExceptionFrame();
   } catch (...) {

@@ -40,10 +40,6 @@ bool EngineStarted();
 // every start and stop; 0 while none runs.
 unsigned EngineSession();
 
-// Pops the innermost engine frame when the engine of the session it was
-// pushed in still runs; never throws. For the guards of engine frames.
-void PopEngineFrameOf(unsigned session) noexcept;
-
 // Starts the engine on the calling thread and fetches its tables. Returns 0,
 // KestrelInit's error code, or 1 when the thread block or a table cannot be
 // had; on failure the engine is left stopped.
@@ -65,12 +61,13 @@ EngineTable GetExtensionTable(ExtensionId id);
 [[noreturn]] void ThrowEngineError();
 
 // Opens an engine exception frame for its lifetime when the thread's
-// library is initialised. A call into .NET made inside it may terminate the
-// library: the frame is then gone with the engine, and the destructor pops
-// nothing (and never throws).
+// library is initialised; an engine error inside it calls handler, which
+// throws (by default KestrelLibraryError, as the exports want). A call into
+// .NET made inside it may terminate the library: the frame is then gone
+// with the engine, and the destructor pops nothing (and never throws).
 class EngineExceptionFrame {
  public:
-  EngineExceptionFrame();
+  explicit EngineExceptionFrame(ASExceptionHandler handler = &ThrowEngineError);
   ~EngineExceptionFrame();
   EngineExceptionFrame(const EngineExceptionFrame&) = delete;
   EngineExceptionFrame& operator=(const EngineExceptionFrame&) = delete;

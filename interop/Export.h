@@ -56,13 +56,16 @@ bool PassChecks(std::initializer_list<Check> checks);
 // ---- exception translation ----
 
 void SetPendingLibraryException(const QM::Framework::KestrelLibraryError& error);
-// For whatever no handler took, and for non-standard exceptions.
+// For the exception being handled: whatever no handler took, and
+// non-standard exceptions. Memory running out is an out-of-memory
+// exception, anything else an application exception with its text.
 void ReportUnexpected() noexcept;
 
-// The handlers of the standard frame, in their order. Without the library
-// clause (the library variant: an engine start failure reaches .NET as an
-// application exception with its text) a KestrelLibraryError is handled as
-// the runtime error it also is.
+// The handlers of the standard frame, in their order; the standard
+// exceptions they do not name are reported by ReportUnexpected. Without the
+// library clause (the library variant: an engine start failure reaches .NET
+// as an application exception with its text) a KestrelLibraryError is
+// handled as the runtime error it also is.
 template <bool kLibraryClause, class F>
 bool WithHandlers(F&& f) {
   try {
@@ -87,12 +90,8 @@ bool WithHandlers(F&& f) {
     RaiseException(ExceptionCode::IndexOutOfRange, e.what());
   } catch (const std::length_error& e) {
     RaiseException(ExceptionCode::IndexOutOfRange, e.what());
-  } catch (const std::runtime_error& e) {
-    RaiseException(ExceptionCode::Application, e.what());
-  } catch (const std::bad_alloc& e) {
-    RaiseException(ExceptionCode::OutOfMemory, e.what());
-  } catch (const std::exception& e) {
-    RaiseException(ExceptionCode::Application, e.what());
+  } catch (const std::exception&) {
+    ReportUnexpected();
   }
   return false;
 }

@@ -19,20 +19,7 @@ namespace kestrel {
 
 void ThrowASExceptionInfo() { throw VKestrelException::ASExceptionInfo(); }
 
-void PushEngineExceptionFrame() { engine::Core::PushExceptionFrame(0, &ThrowASExceptionInfo); }
-
-void PopEngineExceptionFrame() { engine::Core::PopExceptionFrame(); }
-
 ASErrorCode CurrentEngineError() { return engine::Core::GetErrorCode(); }
-
-ObjectModelEngineFrame::ObjectModelEngineFrame() {
-  PushEngineExceptionFrame();
-  session_ = EngineSession();
-}
-
-// Like the export frame's: nothing is popped once the engine it was pushed
-// on has stopped.
-ObjectModelEngineFrame::~ObjectModelEngineFrame() { PopEngineFrameOf(session_); }
 
 // ---- CPDFObjectImpl ----
 

@@ -8,6 +8,7 @@
 
 #include "KestrelCosTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
+#include "engine/EngineTables.h"
 
 namespace VKestrelException {
 
@@ -34,32 +35,19 @@ using QM::Framework::ContainerImpl;
 using QM::Framework::Disposable;
 using QM::Framework::HasImplementation;
 
-// An engine frame of the object model's own: an engine error inside it
-// raises VKestrelException::ASExceptionInfo; the frame is popped on every
-// exit.
-class ObjectModelEngineFrame {
- public:
-  ObjectModelEngineFrame();
-  ~ObjectModelEngineFrame();
-  ObjectModelEngineFrame(const ObjectModelEngineFrame&) = delete;
-  ObjectModelEngineFrame& operator=(const ObjectModelEngineFrame&) = delete;
-
- private:
-  unsigned session_ = 0;
-};
-void PushEngineExceptionFrame();
-void PopEngineExceptionFrame();
+// The handler of the object model's own engine frames: raises
+// VKestrelException::ASExceptionInfo.
 [[noreturn]] void ThrowASExceptionInfo();
 
 // The engine's current error code, for code that caught ASExceptionInfo.
 ASErrorCode CurrentEngineError();
 
-// Runs body inside the object model's engine frame: 0, or the code of the
-// engine error that stopped it. Other exceptions pass on.
+// Runs body inside an engine frame of the object model's own: 0, or the
+// code of the engine error that stopped it. Other exceptions pass on.
 template <class Body>
 ASErrorCode CatchEngineError(Body&& body) {
   try {
-    ObjectModelEngineFrame frame;
+    EngineExceptionFrame frame(&ThrowASExceptionInfo);
     body();
     return 0;
   } catch (const VKestrelException::ASExceptionInfo&) {

@@ -28,8 +28,8 @@ EngineText TextOf(const std::u16string& text) {
   return EngineText(engine::ASExtra::TextFromSizedUnicode(text.data(), kTextUTF16HostEndian, ByteCount(text.size() * 2)));
 }
 
-// The string of a text object with n units, in the Unicode or the
-// single-byte form.
+}  // namespace
+
 CosObj NewStringOfText(CosDoc doc, const EngineText& text, std::size_t n, bool indirect, bool unicode) {
   if (!unicode) {
     ASInt32 length = 0;
@@ -44,8 +44,6 @@ CosObj NewStringOfText(CosDoc doc, const EngineText& text, std::size_t n, bool i
   std::memcpy(buffer.Bytes() + 2, units.Bytes(), 2 * n);
   return engine::Cos::NewString(doc, indirect, buffer.Bytes(), size);
 }
-
-}  // namespace
 
 CPDFString::CPDFString(const std::vector<unsigned char>& bytes, CDocument& document, bool indirect, bool hex)
     : CPDFObject(document) {

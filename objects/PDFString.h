@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineText.h"
 #include "objects/PDFObject.h"
 
 namespace kestrel {
@@ -33,5 +34,10 @@ class CPDFString : public CPDFObject {
  private:
   void AttachString(CosObj obj, bool hex);
 };
+
+// A new string of a text object with n units, as a PDF text string: with
+// unicode, the mark FE FF and the units high byte first; without, in
+// PDFDocEncoding.
+CosObj NewStringOfText(CosDoc doc, const EngineText& text, std::size_t n, bool indirect, bool unicode);
 
 }  // namespace kestrel

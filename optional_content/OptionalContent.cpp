@@ -16,6 +16,7 @@
 #include "engine/Library.h"
 #include "objects/PDFArray.h"
 #include "objects/PDFDict.h"
+#include "objects/PDFString.h"
 
 namespace kestrel {
 namespace {
@@ -55,14 +56,12 @@ CosObj NewTitle(CosDoc doc, const std::u16string& title) {
   EngineText text(title);
   ASInt32 length = 0;
   EngineMemoryGuard single(engine::ASExtra::TextPDFDocCopy(text.Get(), &length));
-  if (EngineText(engine::ASExtra::TextFromPDFText(single.Bytes(), length)).GetWString() == title) {
-    return engine::Cos::NewString(doc, 0, single.Bytes(), length);
-  }
-  EngineMemoryGuard units(engine::ASExtra::TextUnicodeCopy(text.Get(), kTextUTF16BigEndian));
-  std::string bytes = "\xFE\xFF";
-  bytes.append(units.Bytes(), 2 * title.size());
-  return engine::Cos::NewString(doc, 0, bytes.data(), static_cast<ASInt32>(bytes.size()));
+  const bool fits = EngineText(engine::ASExtra::TextFromPDFText(single.Bytes(), length)).GetWString() == title;
+  return NewStringOfText(doc, text, title.size(), false, !fits);
 }
+
+// Gives an engine context back; a failure is swallowed by the guard.
+void FreeContext(PDOCContext context) { engine::release::PDModel::OCContextFree(context); }
 
 // Whether array is target or holds it in its sub-arrays, references
 // followed; each array is looked at once, so a cycle in a file ends too.
@@ -459,11 +458,7 @@ void COptionalContentContextImpl::Release() noexcept {
   const PDOCContext made = context;
   context = nullptr;
   if (made == nullptr || !owned) return;
-  try {
-    engine::release::PDModel::OCContextFree(made);
-  } catch (...) {
-    QM::Framework::LogDisposalFailure("OptionalContentContext");
-  }
+  EngineHandleGuard<PDOCContext> release(&FreeContext, made);
 }
 
 COptionalContentContext::COptionalContentContext(const CDocument& document)
@@ -482,15 +477,12 @@ COptionalContentContext::COptionalContentContext(const Container& container, PDO
 PDOCContext COptionalContentContext::GetEngineContext() const { return Impl()->context; }
 
 COptionalContentContext COptionalContentContext::Clone() const {
-  const PDOCContext copy = engine::PDModel::OCContextCopy(Impl()->context);
-  try {
-    COptionalContentContext clone(*this, copy);
-    clone.Impl()->owned = true;
-    return clone;
-  } catch (...) {
-    engine::release::PDModel::OCContextFree(copy);
-    throw;
-  }
+  // The copy goes back to the engine unless the clone takes it over.
+  EngineHandleGuard<PDOCContext> copy(&FreeContext, engine::PDModel::OCContextCopy(Impl()->context));
+  COptionalContentContext clone(*this, copy.Get());
+  clone.Impl()->owned = true;
+  copy.Dismiss();
+  return clone;
 }
 
 std::int32_t COptionalContentContext::GetDrawOptionalContent() const {

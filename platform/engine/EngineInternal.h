@@ -40,6 +40,7 @@ struct ThreadState {
   ASErrorCode error = 0;  // the last error raised
   bool started = false;   // KestrelInit ran, no shutdown since
   InjectedFault fault;
+  int readsBeforeNoMemory = 0;  // the test hooks' countdown; 0 when not armed
 };
 
 ThreadState& Thread();
@@ -50,6 +51,9 @@ ThreadState& Thread();
 
 // Raises the injected error when the calling thread armed one for this slot.
 void CheckInjectedFault(TableId table, unsigned offset);
+// Whether the calling thread's read of a document's file bytes is the one
+// the test hooks made run out of memory.
+bool TakeFileReadFault();
 
 // The table of a name, if the catalogue has one.
 std::optional<TableId> FindTableId(const std::string& name);

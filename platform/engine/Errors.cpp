@@ -61,6 +61,11 @@ void CheckInjectedFault(TableId table, unsigned offset) {
   }
 }
 
+bool TakeFileReadFault() {
+  int& countdown = Thread().readsBeforeNoMemory;
+  return countdown > 0 && --countdown == 0;
+}
+
 namespace slots::Core {
 
 void RaiseError(ASErrorCode code) { Raise(code); }

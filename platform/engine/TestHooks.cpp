@@ -17,6 +17,7 @@ void ResetHooks() {
   hooks.messages.clear();
   hooks.permStatus.reset();
   engine::Thread().fault = {};
+  engine::Thread().readsBeforeNoMemory = 0;
 }
 
 void RemoveTable(const char* name) {
@@ -54,6 +55,8 @@ void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code) {
   if (!id) return;
   engine::Thread().fault = {true, *id, offset, code};
 }
+
+void RunOutOfMemoryAtFileRead(int nth) { engine::Thread().readsBeforeNoMemory = nth > 0 ? nth : 0; }
 
 int FrameDepth() { return engine::Thread().depth; }
 

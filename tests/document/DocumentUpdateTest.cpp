@@ -6,6 +6,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "KestrelErrors.h"
+#include "KestrelTestHooks.h"
 #include "Source/Support/Framework/Strings.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentPropertiesExports.h"
@@ -81,6 +83,7 @@ struct Section {
   std::set<int> objects;
   std::set<int> freed;
   bool stream = false;
+  int streamNumber = 0;  // the cross-reference stream's, when there is one
 };
 Section Appended(const std::string& before, const std::string& after) {
   Section section;
@@ -91,6 +94,7 @@ Section Appended(const std::string& before, const std::string& after) {
     const std::string body = text.substr(at, text.find("endobj", at) - at);
     if (body.find("/Type /XRef") != std::string::npos) {
       section.stream = true;
+      section.streamNumber = std::stoi((*it)[2].str());
     } else {
       section.objects.insert(std::stoi((*it)[2].str()));
     }
@@ -157,6 +161,46 @@ class DocumentUpdate : public kestrel::test::LibraryTest {
     return dict;
   }
   static int Number(CosObj obj) { return Cos::ObjGetNumber(obj); }
+  // The indirect objects the document walks.
+  static int CountObjects(CDocument* doc) {
+    int count = 0;
+    kestrel::EngineExceptionFrame frame;
+    Cos::DocEnumIndirect(
+        CosOf(doc),
+        [](CosObj, CosObj, void* data) -> kestrel::ASBool {
+          ++*static_cast<int*>(data);
+          return 1;
+        },
+        &count);
+    return count;
+  }
+  // Opens the fixture with cross-reference streams and edits its second
+  // page; answers that page's number.
+  CDocument* OpenEdited(const std::string& file, int& page) {
+    WriteFixture(file, true);
+    CDocument* doc = Open(file);
+    kestrel::EngineExceptionFrame frame;
+    const CosObj dict = PageDict(doc, 1);
+    page = Number(dict);
+    Cos::DictPutByText(dict, "Kestrel", Cos::NewInteger(CosOf(doc), 0, 1));
+    return doc;
+  }
+  // The update that follows: it writes the edited page alone, in a
+  // section whose cross-reference stream takes the number the file's
+  // table ends at, and reads back clean with the edit.
+  static void ExpectUpdateAfter(CDocument* doc, const std::string& file, int page, long long size) {
+    const std::string before = testpdf::Read(file);
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    const std::string after = testpdf::Read(file);
+    const Section section = Appended(before, after);
+    EXPECT_EQ(section.objects, std::set<int>{page});
+    EXPECT_EQ(section.streamNumber, size);
+    EXPECT_EQ(LastSize(after), size + 1);
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(PageOf(*reading.pdf, 1).getKey("/Kestrel").getIntValue(), 1);
+  }
 
   testpdf::TempDir dir;
 };
@@ -929,6 +973,149 @@ TEST_F(DocumentUpdate, APageTreeTheReaderMendsIsRewrittenByTheNextSave) {
     EXPECT_TRUE(reading.clean);
     EXPECT_EQ(reading.pdf->getAllPages().size(), c.pages);
     EXPECT_EQ(reading.pdf->getRoot().getKey("/Pages").getKey("/Kestrel").getIntValue(), 1);
+    CSharp_Document_Close(doc);
+  }
+}
+
+TEST_F(DocumentUpdate, MemoryRunningOutAsTheFileIsReadFailsTheSaveAsThatAndLeavesAllAsItWas) {
+  const std::string file = dir.File("memory.pdf");
+  int page = 0;
+  CDocument* doc = OpenEdited(file, page);
+  const std::string before = testpdf::Read(file);
+  const int objects = CountObjects(doc);
+  // Each read of the file's bytes in turn, from finding its last section
+  // to copying it, until the save reads no more.
+  int failures = 0;
+  for (int nth = 1;; ++nth) {
+    SCOPED_TRACE(nth);
+    ASSERT_LT(nth, 100);
+    kestrel::test::RunOutOfMemoryAtFileRead(nth);
+    Save(doc, 0, file);
+    const std::vector<host::Pending> pending = host::TakePending();
+    if (pending.empty()) break;
+    ++failures;
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].code, kestrel::kErrNoMemory);
+    EXPECT_EQ(testpdf::Read(file), before);
+    EXPECT_EQ(CountObjects(doc), objects);
+    EXPECT_TRUE(CSharp_Document_NeedsSave_get(doc));
+  }
+  kestrel::test::RunOutOfMemoryAtFileRead(0);
+  EXPECT_GT(failures, 1);
+  // The save that went through is the one an untroubled document makes.
+  const Section section = Appended(before, testpdf::Read(file));
+  EXPECT_EQ(section.objects, std::set<int>{page});
+  EXPECT_EQ(section.streamNumber, LastSize(before));
+  CSharp_Document_Close(doc);
+}
+
+kestrel::ASBool Cancel(void*) { return 1; }
+
+TEST_F(DocumentUpdate, AFailedOrCopiedUpdateLeavesNoObjectOfItsOwnInTheDocument) {
+  struct Case {
+    const char* what;
+    std::function<void(CDocument*, const std::string&)> save;
+  };
+  const Case cases[] = {
+      {"a copy",
+       [](CDocument* doc, const std::string& file) {
+         Save(doc, kestrel::kSaveCopy, file);
+         EXPECT_TRUE(host::NoPending());
+       }},
+      {"a target made read-only",
+       [](CDocument* doc, const std::string& file) {
+         ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+         Save(doc, 0, file);
+         ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+         const std::vector<host::Pending> pending = host::TakePending();
+         ASSERT_EQ(pending.size(), 1u);
+         EXPECT_EQ(pending[0].code, kestrel::kErrFileReadOnly);
+       }},
+      {"a write cancelled",
+       [](CDocument* doc, const std::string&) {
+         kestrel::PDSaveRecord record{};
+         record.cancel = &Cancel;
+         try {
+           kestrel::EngineExceptionFrame frame;
+           PDModel::SaveDocument(doc->GetPDDoc(), &record);
+           ADD_FAILURE() << "the save was not cancelled";
+         } catch (const QM::Framework::KestrelLibraryError& e) {
+           EXPECT_EQ(e.errorCode, kestrel::kErrSaveCancelled);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = dir.File("placeholder.pdf");
+    int page = 0;
+    CDocument* doc = OpenEdited(file, page);
+    const long long size = LastSize(testpdf::Read(file));
+    const int objects = CountObjects(doc);
+    c.save(doc, file);
+    EXPECT_EQ(CountObjects(doc), objects);
+    ExpectUpdateAfter(doc, file, page, size);
+    CSharp_Document_Close(doc);
+  }
+}
+
+// A page tree whose root sits in the catalog: a page's /Parent must name
+// that root itself, so the root becomes an object of its own once the
+// pages are edited. An edit through any page's /Parent, or through a handle
+// taken while the root was direct, is then the root's, and is written.
+TEST_F(DocumentUpdate, ADirectPageTreeRootBecomesTheOneParentOfItsPages) {
+  const std::string original = testpdf::Assemble(
+      {"<< /Type /Catalog /Pages << /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 /Extra << /A 1 >> >> >>",
+       "<< /Type /Page /MediaBox [0 0 100 100] >>", "<< /Type /Page /MediaBox [0 0 200 200] >>"});
+  for (const int flags : {0, static_cast<int>(kestrel::kSaveFull)}) {
+    SCOPED_TRACE(flags);
+    const std::string file = dir.File("direct-root.pdf");
+    testpdf::Store(file, original);
+    CDocument* doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    CosObj root;
+    CosObj extra;
+    {
+      kestrel::EngineExceptionFrame frame;
+      root = Cos::DictGetByText(Root(doc), "Pages");
+      extra = Cos::DictGetByText(root, "Extra");
+    }
+    kestrel::CRect box(0, 0, 300, 300);
+    CSharp_Document_CreatePage(doc, 1, &box);
+    host::Expect<kestrel::CPage>(FactoryClass::Page);
+    {
+      kestrel::EngineExceptionFrame frame;
+      const CosObj parent = Cos::DictGetByText(PageDict(doc, 2), "Parent");
+      ASSERT_TRUE(Cos::ObjIsIndirect(parent));
+      Cos::DictPutByText(parent, "Kestrel", Cos::NewInteger(CosOf(doc), 0, 5));
+    }
+    Save(doc, flags, file);
+    ASSERT_TRUE(host::NoPending());
+    {
+      kestrel::EngineExceptionFrame frame;
+      EXPECT_TRUE(Cos::ObjIsIndirect(root));
+      Cos::DictPutByText(root, "Later", Cos::NewInteger(CosOf(doc), 0, 6));
+      Cos::DictPutByText(extra, "B", Cos::NewInteger(CosOf(doc), 0, 2));
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    CSharp_Document_Close(doc);
+    EXPECT_EQ(testpdf::Read(file).compare(0, original.size(), original) == 0, flags == 0);
+    EXPECT_EQ(std::system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
+    {
+      Reading reading = Read(file);
+      EXPECT_TRUE(reading.clean);
+      QPDFObjectHandle tree = reading.pdf->getRoot().getKey("/Pages");
+      EXPECT_TRUE(tree.isIndirect());
+      EXPECT_EQ(tree.getKey("/Kestrel").getIntValue(), 5);
+      EXPECT_EQ(tree.getKey("/Later").getIntValue(), 6);
+      EXPECT_EQ(tree.getKey("/Extra").getKey("/B").getIntValue(), 2);
+      const std::vector<QPDFObjectHandle> pages = reading.pdf->getAllPages();
+      ASSERT_EQ(pages.size(), 3u);
+      for (QPDFObjectHandle page : pages) EXPECT_TRUE(page.getKey("/Parent").isSameObjectAs(tree));
+    }
+    doc = Open(file);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(CSharp_Document_NumPages_get(doc), 3);
     CSharp_Document_Close(doc);
   }
 }

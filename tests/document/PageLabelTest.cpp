@@ -3,10 +3,12 @@
 // with qpdf's own page-label helper.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -234,6 +236,20 @@ TEST_F(PageLabels, FilesOfOtherWriters) {
   EXPECT_EQ(PageOf(doc, u"\u20acx2"), 4);
   EXPECT_EQ(PageOf(doc, u"MMMMMMMMMMMMCCCXLVI"), 7);
   EXPECT_EQ(PageOf(doc, u"p"), 10);
+  {
+    // A page before the first range has no label of its own; the query
+    // says where the labels begin.
+    kestrel::EngineExceptionFrame frame;
+    kestrel::ASInt32 first = -7, last = -7;
+    const kestrel::PDPageLabel none = kestrel::engine::PDModel::PageLabelRange(doc->GetPDDoc(), 1, &first, &last);
+    EXPECT_EQ(none.a, 0u);
+    EXPECT_EQ(none.b, 0u);
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(last, 5);
+    const kestrel::PDPageLabel labelled = kestrel::engine::PDModel::PageLabelRange(doc->GetPDDoc(), 3, &first, &last);
+    EXPECT_NE(labelled.b, 0u);
+    EXPECT_EQ(kestrel::engine::PDModel::PageLabelFirstNumber(labelled), 1);
+  }
 
   // Ranges listed out of order are read in page order; equal starts count
   // once.
@@ -342,6 +358,91 @@ TEST_F(PageLabels, LabelValues) {
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPageLabel const *");
   CSharp_PageLabel_StartPageIndex_get(nullptr);
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPageLabel *");
+}
+
+// Keys a damaged tree has outside the document (below the first page,
+// past the last) are no range a list can name: writing a list leaves none
+// of them, whatever the file held.
+TEST_F(PageLabels, AWrittenListLeavesNoKeyOutsideTheDocument) {
+  struct Case {
+    const char* tree;
+    std::vector<Range> written;
+    std::vector<long long> keys;  // the tree's keys after a save, qpdf reading
+    std::vector<std::string> read;
+    std::u16string firstLabel;  // of page 0
+  };
+  const Case cases[] = {
+      {"<< /Nums [ -5 << /S /r >> 3 << /S /D >> 20 << /S /A >> ] >>", {{2, 0, u"n-", 1}}, {2}, {"2-9 0 'n-' 1"}, u"1"},
+      {"<< /Nums [ -9 << /S /R >> -5 << /S /r >> 0 << /S /a >> 12 << /S /A >> ] >>", {{0, 1, u"", 1}, {6, 4, u"", 1}},
+       {0, 6}, {"0-5 1 '' 1", "6-9 4 '' 1"}, u"I"},
+      {"<< /Nums [ 20 << /S /A >> ] >>", {{0, 0, u"", 3}}, {0}, {"0-9 0 '' 3"}, u"3"},
+      {"<< /Nums [ -5 << /S /A >> 30 << /S /r >> ] >>", {}, {}, {}, u"1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tree);
+    CDocument* doc = OpenPages("outside" + std::to_string(n), 10, c.tree);
+    SetLabels(doc, c.written);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(Labels(doc), c.read);
+    EXPECT_EQ(LabelOf(doc, 0), c.firstLabel);
+    const std::string saved = dir.File("outside-saved" + std::to_string(n++) + ".pdf");
+    Save(doc, saved);
+    QPDF pdf;
+    pdf.processFile(saved.c_str());
+    std::vector<long long> keys;
+    QPDFObjectHandle root = pdf.getRoot().getKey("/PageLabels");
+    if (root.isDictionary()) {
+      QPDFNumberTreeObjectHelper tree(root, pdf);
+      for (const auto& [key, value] : tree) keys.push_back(key);
+    }
+    EXPECT_EQ(keys, c.keys);
+  }
+}
+
+// The ranges are read again when the tree changes, also through a label's
+// own dictionary, and not after an edit elsewhere: 2,000 edits of a page,
+// each followed by a label lookup, in a document of 2,000 ranges.
+TEST_F(PageLabels, TheRangesAreReadAgainOnlyWhenTheTreeChanges) {
+  const std::string file = dir.File("watched.pdf");
+  std::string nums;
+  for (int i = 0; i < 2000; ++i) nums += std::to_string(i) + " << /S /D /St " + std::to_string(i + 1) + " /P (p" + std::to_string(i) + "-) >> ";
+  WritePages(file, 2000, "<< /Nums [ " + nums + "] >>");
+  const std::string original = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  ASSERT_EQ(LabelOf(doc, 1999), u"p1999-2000");
+  kestrel::EngineExceptionFrame frame;
+  const kestrel::CosDoc cosDoc = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2000; ++i) {
+    kestrel::PDPage page = kestrel::engine::PDModel::AcquirePage(doc->GetPDDoc(), i);
+    const kestrel::CosObj dict = kestrel::engine::PDModel::GetPageCosObj(page);
+    kestrel::engine::Cos::DictPutByText(dict, "KestrelMark", kestrel::engine::Cos::NewInteger(cosDoc, 0, i));
+    kestrel::engine::PDModel::ReleasePage(page);
+    ASSERT_EQ(LabelOf(doc, i), u"p" + QM::Framework::UTF8ToUTF16(std::to_string(i)) + u"-" +
+                                   QM::Framework::UTF8ToUTF16(std::to_string(i + 1)));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 4.0);
+
+  // An edit of a label through its own dictionary shows at once, and an
+  // update writes it: the dictionary is held by the tree's node.
+  kestrel::ASInt32 first = 0, last = 0;
+  const kestrel::PDPageLabel label = kestrel::engine::PDModel::PageLabelRange(doc->GetPDDoc(), 7, &first, &last);
+  kestrel::engine::Cos::DictPutByText(kestrel::CosObj{label.a, label.b}, "P",
+                                      kestrel::engine::Cos::NewString(cosDoc, 0, "x-", 2));
+  kestrel::engine::Cos::DictPutByText(kestrel::CosObj{label.a, label.b}, "S",
+                                      kestrel::engine::Cos::NewName(cosDoc, 0, "r"));
+  EXPECT_EQ(LabelOf(doc, 7), u"x-viii");
+  CSharp_Document_Save__SWIG_2(doc, 0);  // no full-save bit: an update
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  const std::string updated = testpdf::Read(file);
+  ASSERT_GT(updated.size(), original.size());
+  ASSERT_EQ(updated.compare(0, original.size(), original), 0) << "the save rewrote the file";
+  CDocument* reopened = Open(file);
+  EXPECT_EQ(LabelOf(reopened, 7), u"x-viii");
+  EXPECT_EQ(LabelOf(reopened, 8), u"p8-9");
 }
 
 TEST_F(PageLabels, AnUpdateKeepsTheLabels) {

@@ -2,6 +2,7 @@
 // the removal of a group from every place a file names it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -272,6 +273,51 @@ TEST_F(Visibility, MakingVisibleHonoursRadioButtonsOrChangesNothing) {
   CSharp_delete_OptionalContentGroupVector(groups);
 }
 
+// Twelve groups that must all be turned on (every other assignment is tried
+// first) in a file with 20,000 radio-button sets: the sets are read once
+// per call, not once per assignment, and the sibling still goes off.
+TEST_F(Visibility, MakingVisibleStaysFastWithManyRadioButtonSets) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  std::vector<QPDFObjectHandle> groups;
+  std::string refs;
+  for (int i = 0; i < 12; ++i) {
+    groups.push_back(Parse(pdf, "<< /Type /OCG /Name (G" + std::to_string(i) + ") >>"));
+    refs += groups.back().unparse() + " ";
+  }
+  QPDFObjectHandle sibling = Parse(pdf, "<< /Type /OCG /Name (Sibling) >>");
+  QPDFObjectHandle f1 = Parse(pdf, "<< /Type /OCG /Name (F1) >>");
+  QPDFObjectHandle f2 = Parse(pdf, "<< /Type /OCG /Name (F2) >>");
+  std::string sets = "[" + groups[0].unparse() + " " + sibling.unparse() + "]";
+  for (int i = 0; i < 20000; ++i) sets += " [" + f1.unparse() + " " + f2.unparse() + "]";
+  AddSquares(pdf, {Parse(pdf, "<< /Type /OCMD /OCGs [" + refs + "] /P /AllOn >>")});
+  pdf.getRoot().replaceKey("/OCProperties",
+                           QPDFObjectHandle::parse(&pdf, "<< /OCGs [" + refs + sibling.unparse() + " " + f1.unparse() +
+                                                             " " + f2.unparse() + "] /D << /BaseState /OFF /ON [" +
+                                                             sibling.unparse() + "] /RBGroups [" + sets + "] >> >>"));
+  const std::string file = dir.File("many-sets.pdf");
+  Write(pdf, file);
+  CDocument* doc = Open(file);
+  COptionalContentContext* context = NewContext(doc);
+  const PDOCContext ctx = context->GetEngineContext();
+  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const CosObj value = engine::Cos::ArrayGet(engine::Cos::DictGetByText(root, "KestrelTest"), 0);
+  EXPECT_EQ(engine::PDModel::OCContextIsVisible(ctx, value), 0);
+  const auto start = std::chrono::steady_clock::now();
+  engine::PDModel::OCContextMakeVisible(ctx, value);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_NE(engine::PDModel::OCContextIsVisible(ctx, value), 0);
+  OCGVector* listed = CSharp_Document_OptionalContentGroups_get(doc);
+  ASSERT_EQ(listed->size(), 15u);
+  OCBoolVector* read = CSharp_OptionalContentContext_GetOCGStates(context, listed);
+  std::string states;
+  for (std::size_t i = 0; i < read->size(); ++i) states += read->get(i) ? '1' : '0';
+  EXPECT_EQ(states, "111111111111000");  // the groups on, their sibling off
+  CSharp_delete_BooleanVector(read);
+  CSharp_delete_OptionalContentGroupVector(listed);
+}
+
 // ---- removal ----
 
 // Every reference inside an object, depth first, direct objects followed.
@@ -373,6 +419,66 @@ TEST_F(Visibility, RemovedGroupLeavesNoTraceAndItsContentShows) {
   CSharp_OptionalContentGroup_Name_get(fresh);
   host::ExpectPending(Kind::Library, Engine("The PDF object no longer exists.", kestrel::kErrCosInvalidObject));
   CSharp_delete_OptionalContentGroupVector(listed);
+}
+
+// The parts a file keeps as objects of their own (an order sub-array, a
+// radio-button set, a membership dictionary's /OCGs and a sub-expression of
+// its /VE, a /Properties dictionary) are edited by the removal, and an
+// update must write each of them.
+TEST_F(Visibility, RemovalInsideObjectsOfTheirOwnReachesAnUpdate) {
+  const std::string content = "/OC /M0 BDC 0 g 10 10 20 20 re f EMC\n/OC /M1 BDC 0 g 50 10 20 20 re f EMC\n";
+  const std::string file = dir.File("inside.pdf");
+  const std::string original = testpdf::Assemble({
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties 5 0 R /KestrelTest [9 0 R] >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 40] /Resources << /Properties 4 0 R >> /Contents 13 0 R >>",
+      "<< /M0 6 0 R /M1 9 0 R >>",
+      "<< /OCGs [6 0 R 7 0 R] /D << /OFF [6 0 R] /Order [7 0 R 8 0 R] /RBGroups [12 0 R] >> >>",
+      "<< /Type /OCG /Name (Target) >>",
+      "<< /Type /OCG /Name (Keep) >>",
+      "[(Sub) 6 0 R 7 0 R]",
+      "<< /Type /OCMD /OCGs 10 0 R /VE [/And 7 0 R 11 0 R] >>",
+      "[6 0 R 7 0 R]",
+      "[/Or 6 0 R 7 0 R]",
+      "[6 0 R 7 0 R]",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+  });
+  testpdf::Store(file, original);
+  EXPECT_EQ(Drawn(file, 2, dir.File("")), (std::vector<bool>{false, true}));
+
+  CDocument* doc = Open(file);
+  OCGVector* listed = CSharp_Document_OptionalContentGroups_get(doc);
+  ASSERT_EQ(listed->size(), 2u);
+  ASSERT_EQ(host::TakeBstr(CSharp_OptionalContentGroup_Name_get(&(*listed)[0])), u"Target");
+  CSharp_Document_RemoveOCG(doc, &(*listed)[0]);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_delete_OptionalContentGroupVector(listed);
+  CSharp_Document_Save__SWIG_2(doc, 0);  // no full-save bit: an update
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  const std::string updated = testpdf::Read(file);
+  ASSERT_GT(updated.size(), original.size());
+  ASSERT_EQ(updated.compare(0, original.size(), original), 0) << "the save rewrote the file";
+
+  QPDF check;
+  check.processFile(file.c_str());
+  for (QPDFObjectHandle& object : check.getAllObjects()) {
+    std::vector<QPDFObjGen> refs;
+    std::set<const void*> seen;
+    References(object, refs, seen);
+    for (const QPDFObjGen& ref : refs) {
+      EXPECT_NE(ref, QPDFObjGen(6, 0)) << object.unparse() << " still names the group";
+    }
+  }
+  EXPECT_EQ(check.getObject(8, 0).unparseResolved(), "[ (Sub) 7 0 R ]");
+  EXPECT_EQ(check.getObject(10, 0).unparseResolved(), "[ 7 0 R ]");
+  EXPECT_EQ(check.getObject(11, 0).unparseResolved(), "[ /Or 7 0 R ]");
+  EXPECT_EQ(check.getObject(12, 0).unparseResolved(), "[ 7 0 R ]");
+  QPDFObjectHandle emptied = check.getObject(4, 0).getKey("/M0");
+  EXPECT_TRUE(emptied.getKey("/Type").isNameAndEquals("/OCMD")) << emptied.unparseResolved();
+  EXPECT_EQ(emptied.getKey("/OCGs").unparse(), "[ ]");
+  EXPECT_EQ(std::system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(Drawn(file, 2, dir.File("")), (std::vector<bool>{true, true}));
 }
 
 TEST_F(Visibility, AnUpdateWritesTheEdits) {

@@ -81,22 +81,56 @@ void AddOwners(Entry& entry, const Entry& holder) {
 
 }  // namespace
 
-QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object, bool mark) {
-  if (object.isIndirect()) Fail(kErrBadParameter);
+int CosDocument::NextNumber() {
   if (nextNumber_ == 0) {
     const long long next = std::max(1LL, TableSize());
     if (next > std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
     nextNumber_ = static_cast<int>(next);
   }
   // Numbers qpdf gave objects it made itself are taken.
-  for (;;) {
+  for (;; ++nextNumber_) {
     if (nextNumber_ == std::numeric_limits<int>::max()) Fail(kErrCosHandlesExhausted);
-    const QPDFObjGen og(nextNumber_++, 0);
-    if (!pdf_->getObject(og).isNull()) continue;
-    pdf_->replaceObject(og, object);
-    if (mark) MarkChanged(og);
-    return pdf_->getObject(og);
+    if (pdf_->getObject(QPDFObjGen(nextNumber_, 0)).isNull()) return nextNumber_;
   }
+}
+
+void CosDocument::TakeNumber(int number) {
+  if (number > 0) nextNumber_ = std::max(nextNumber_, number + 1);
+}
+
+void CosDocument::GiveBackNumber(int number) {
+  if (number > 0 && nextNumber_ == number + 1) nextNumber_ = number;
+}
+
+QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
+  if (object.isIndirect()) Fail(kErrBadParameter);
+  const QPDFObjGen og(NextNumber(), 0);
+  const QPDFObject* identity = object.getObjectPtr();
+  pdf_->replaceObject(og, object);
+  TakeNumber(og.getObj());
+  MarkChanged(og);
+  QPDFObjectHandle made = pdf_->getObject(og);
+  // qpdf gives the direct object the new number and shares its value with
+  // the indirect one: its handle, and those of the direct objects inside
+  // it, now name what sits in the new object, whose edits must mark it.
+  if (!direct_.empty()) {
+    if (auto found = direct_.find(identity); found != direct_.end()) {
+      const ASUns32 serial = found->second;
+      indirect_.emplace(og, serial);
+      direct_.erase(found);
+      Entry& entry = entries_[serial];
+      entry.indirect = true;
+      entry.objGen = og;
+      entry.identity = nullptr;
+      entry.owners.clear();
+      entry.object = made;
+    }
+    ForEachDirectInside(made, [&](QPDFObjectHandle& inner) {
+      if (Entry* entry = FindByObject(inner)) AddOwner(*entry, og);
+      return true;
+    });
+  }
+  return made;
 }
 
 long long CosDocument::TableSize() {
@@ -130,6 +164,7 @@ const std::string& CosDocument::HandOutID(int part, std::string value) {
 
 void CosDocument::MarkChanged(QPDFObjGen object) {
   ++changeCount_;
+  NoteLabelChange(object);
   changes_.insert(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
 }
@@ -137,8 +172,11 @@ void CosDocument::MarkChanged(QPDFObjGen object) {
 void CosDocument::MarkChanged(const Entry& entry) {
   ++changeCount_;
   if (entry.indirect) {
+    NoteLabelChange(entry.objGen);
     changes_.insert(entry.objGen);
   } else {
+    if (entry.owners.empty()) ++pageLabelChanges_;
+    for (const QPDFObjGen& owner : entry.owners) NoteLabelChange(owner);
     changes_.insert(entry.owners.begin(), entry.owners.end());
   }
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
@@ -151,6 +189,7 @@ void CosDocument::MarkChanged(QPDFObjectHandle& object) {
     MarkChanged(*entry);
   } else {
     ++changeCount_;
+    ++pageLabelChanges_;
     if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
   }
 }

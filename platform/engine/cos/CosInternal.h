@@ -165,10 +165,20 @@ class CosDocument {
   long HandleCount() const { return static_cast<long>(entries_.size()); }
 
   // A new indirect object of the document holding object (a direct one),
-  // marked changed unless mark is false. Numbered here rather than by qpdf, which reads every
+  // marked changed. Numbered here rather than by qpdf, which reads every
   // object of the file to choose a number; the number follows every one
-  // the file's table lists and every one made since.
-  QPDFObjectHandle MakeIndirect(QPDFObjectHandle object, bool mark = true);
+  // the file's table lists and every one made or taken since. A handle the
+  // direct object had is the new object's from then on, and the handles of
+  // direct objects inside it know they sit in it.
+  QPDFObjectHandle MakeIndirect(QPDFObjectHandle object);
+  // The number the next new object gets, without making one.
+  int NextNumber();
+  // Takes a number NextNumber gave for an object the file holds and the
+  // document does not (an update's cross-reference stream), so that no
+  // later object is given it; GiveBackNumber returns it when the file was
+  // not written after all (nothing when a later number was taken since).
+  void TakeNumber(int number);
+  void GiveBackNumber(int number);
 
   // The record of changes: every slot that makes, changes or destroys an
   // object of the document marks it here, which also sets the owning
@@ -200,6 +210,12 @@ class CosDocument {
   // document's objects (the index of its page labels) is good while this
   // stays put.
   std::uint64_t ChangeCount() const { return changeCount_; }
+  // The objects the index of the page labels was read from (the catalog,
+  // the tree's nodes and arrays, the labels): PageLabelChanges moves when a
+  // change to one of them is marked, or to a direct object whose holders
+  // are not known, so that other edits keep the index.
+  void WatchPageLabels(std::unordered_set<QPDFObjGen, ObjGenHash> objects) { pageLabelObjects_ = std::move(objects); }
+  std::uint64_t PageLabelChanges() const { return pageLabelChanges_; }
   // The flag word of the owning document, which outlives its Cos document.
   void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
 
@@ -232,11 +248,16 @@ class CosDocument {
   ASUns32 nextSerial_ = 1;
   ASUns32* changeFlags_ = nullptr;
   std::set<QPDFObjGen> changes_;
-  int nextNumber_ = 0;  // 0 until the first MakeIndirect
+  int nextNumber_ = 0;  // 0 until the first number is asked for
   long long tableSize_ = 0;  // 0 until first asked
   std::set<QPDFObjGen> written_;  // objects updates added to the file
   std::vector<std::unique_ptr<const std::string>> idBytes_[2];
   std::uint64_t changeCount_ = 0;
+  std::unordered_set<QPDFObjGen, ObjGenHash> pageLabelObjects_;
+  std::uint64_t pageLabelChanges_ = 0;
+  void NoteLabelChange(QPDFObjGen object) {
+    if (pageLabelObjects_.count(object) != 0) ++pageLabelChanges_;
+  }
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

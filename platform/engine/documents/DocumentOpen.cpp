@@ -171,6 +171,17 @@ Loaded Load(const SourceMaker& make, bool repair, const char* password) {
   return loaded;
 }
 
+// Load, with a password that does not open the file answered by nothing
+// loaded (a null pdf) rather than an error.
+Loaded LoadIfPassword(const SourceMaker& make, bool repair, const char* password) {
+  try {
+    return Load(make, repair, password);
+  } catch (const cos::CosError& e) {
+    if (e.code != kErrNeedPassword) throw;
+  }
+  return {};
+}
+
 Access AccessOf(QPDF& pdf) {
   return !pdf.isEncrypted() || pdf.ownerPasswordMatched() ? Access::kOwner : Access::kUser;
 }
@@ -192,12 +203,7 @@ PDDoc Open(SourceMaker make, bool repair, std::string path) {
     document->path = std::move(path);
     document->repair = repair;
     document->access = Access::kLocked;
-    Loaded loaded;
-    try {
-      loaded = Load(document->source, repair, "");
-    } catch (const cos::CosError& e) {
-      if (e.code != kErrNeedPassword) throw;
-    }
+    Loaded loaded = LoadIfPassword(document->source, repair, "");
     Document* entered = document.get();
     const PDDoc handle = AddDocument(std::move(document));
     try {
@@ -283,22 +289,11 @@ std::optional<Access> TryPassword(PDDoc handle, Document& document, const char* 
   // Without encryption there is no password to match: everything is open.
   if (!document.source) return Access::kOwner;
   if (document.cos != nullptr && !cos::GetCosDocument(document.cos).Pdf().isEncrypted()) return Access::kOwner;
-  Loaded loaded;
-  try {
-    loaded = Load(document.source, document.repair, password);
-  } catch (const cos::CosError& e) {
-    if (e.code != kErrNeedPassword) throw;
-  }
+  Loaded loaded = LoadIfPassword(document.source, document.repair, password);
   // Revisions 5 and 6 keep their passwords in UTF-8, which the caller's
   // ANSI bytes are not once they leave ASCII.
   const std::string utf8 = AnsiToUtf8(password);
-  if (!loaded.pdf && utf8 != password) {
-    try {
-      loaded = Load(document.source, document.repair, utf8.c_str());
-    } catch (const cos::CosError& e) {
-      if (e.code != kErrNeedPassword) throw;
-    }
-  }
+  if (!loaded.pdf && utf8 != password) loaded = LoadIfPassword(document.source, document.repair, utf8.c_str());
   if (!loaded.pdf) return std::nullopt;
   const Access given = AccessOf(*loaded.pdf);
   if (document.access == Access::kLocked) {
@@ -327,14 +322,7 @@ ASFileSys DefaultFileSys() { return nullptr; }
 ASErrorCode FileSysOpenFile(ASFileSys fs, ASPathName path, ASInt32 mode, ASFile* result) {
   if (result == nullptr) return kErrBadParameter;
   *result = nullptr;
-  try {
-    *result = files::Open(fs, path, mode == 0 ? kFileRead : mode);
-    return 0;
-  } catch (const cos::CosError& e) {
-    return e.code;
-  } catch (const std::bad_alloc&) {
-    return kErrNoMemory;
-  }
+  return files::Attempt([&] { *result = files::Open(fs, path, mode == 0 ? kFileRead : mode); });
 }
 
 }  // namespace slots::OrbiSupport

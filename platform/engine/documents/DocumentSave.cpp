@@ -248,6 +248,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   std::optional<UpdatePlan> plan;  // an update of a disk file, written below
   std::vector<QPDFObjGen> appended;  // what an update adds to the file
   long long updatedSize = 0;         // the /Size an update gives the file
+  int streamNumber = 0;              // the number this save takes for its cross-reference stream
   bool unchanged = false;
   ASInt16 major = r.major;
   ASInt16 minor = r.minor;
@@ -293,6 +294,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       } else {
         appended = plan->written;
         updatedSize = plan->size;
+        if (!(r.flags & kSaveCopy)) streamNumber = plan->streamNumber;
       }
     }
     if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
@@ -341,6 +343,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
       unsaved = document.flags & (kDocNeedsSave | kDocIsModified);
       document.flags &= ~unsaved;
       saved = cosDoc.TakeChanges();
+      cosDoc.TakeNumber(streamNumber);
     }
     *document.saving = true;
     claim.saving = document.saving;
@@ -351,23 +354,27 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     PDDoc doc;
     const ASUns32& unsaved;
     const std::set<QPDFObjGen>& saved;
+    const int& streamNumber;
     bool written = false;
     ~Restore() {
-      if (written || (unsaved == 0 && saved.empty())) return;
+      if (written || (unsaved == 0 && saved.empty() && streamNumber == 0)) return;
       try {
         cos::Scope scope;
         Document* document = FindDocument(doc);
         if (document == nullptr) return;
         document->flags |= unsaved;
+        if (document->cos == nullptr) return;
+        cos::CosDocument& cosDoc = cos::GetCosDocument(document->cos);
+        cosDoc.GiveBackNumber(streamNumber);
         try {
-          if (document->cos != nullptr) cos::GetCosDocument(document->cos).RestoreChanges(saved);
+          cosDoc.RestoreChanges(saved);
         } catch (const std::bad_alloc&) {  // without the record, the next save is a full one
           document->flags |= kDocRequiresFullSave;
         }
       } catch (...) {  // the document is busy on another thread: nothing to restore into
       }
     }
-  } restore{doc, unsaved, saved};
+  } restore{doc, unsaved, saved, streamNumber};
   files::Guard([&] {
     if (plan) {
       if (unchanged) {

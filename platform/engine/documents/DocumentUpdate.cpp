@@ -21,6 +21,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 #include <vector>
 
 #include "cos/CosInternal.h"
@@ -32,13 +33,13 @@ namespace {
 
 using cos::Fail;
 
-// Reads from the file's bytes; a failure to read them is the file's.
-std::string ReadAt(InputSource& source, long long at, std::size_t count) {
+// Runs a read of the file's bytes: what fails there (qpdf's input source,
+// the file beneath it) is the file's, but memory running out stays that.
+template <class Read>
+auto FromFile(Read&& read) -> decltype(read()) {
   try {
-    std::string bytes(count, '\0');
-    source.seek(at, SEEK_SET);
-    bytes.resize(source.read(bytes.data(), count));
-    return bytes;
+    if (TakeFileReadFault()) throw std::bad_alloc();
+    return read();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
@@ -46,13 +47,20 @@ std::string ReadAt(InputSource& source, long long at, std::size_t count) {
   }
 }
 
+std::string ReadAt(InputSource& source, long long at, std::size_t count) {
+  return FromFile([&] {
+    std::string bytes(count, '\0');
+    source.seek(at, SEEK_SET);
+    bytes.resize(source.read(bytes.data(), count));
+    return bytes;
+  });
+}
+
 long long SizeOf(InputSource& source) {
-  try {
+  return FromFile([&] {
     source.seek(0, SEEK_END);
     return source.tell();
-  } catch (const std::exception&) {
-    Fail(kErrFileRead);
-  }
+  });
 }
 
 // Where the header begins, or -1: readers count offsets from it.
@@ -167,13 +175,7 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
   if (!document.updatable || !document.source || pdf.isEncrypted() || HasSecurityChange(document)) return std::nullopt;
   UpdatePlan plan;
   plan.maker = document.source;
-  try {
-    plan.original = plan.maker();
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {
-    Fail(kErrFileRead);
-  }
+  plan.original = FromFile([&] { return plan.maker(); });
   InputSource& source = *plan.original;
   plan.originalSize = SizeOf(source);
   const long long base = HeaderOffset(source);
@@ -245,10 +247,10 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
     out += ClassicTable(entries);
     out += "trailer\n" + cos::WriteObject(cosDoc, tail) + "\n";
   } else {
-    // The stream is an object of its own: its number is taken in the
-    // document (by an empty placeholder no one refers to), so that no later
-    // object is given it.
-    const QPDFObjGen self = cosDoc.MakeIndirect(QPDFObjectHandle::newDictionary(), false).getObjGen();
+    // The stream is an object of its own, numbered as the next new object
+    // would be; the save takes the number once the section is the file's.
+    const QPDFObjGen self(cosDoc.NextNumber(), 0);
+    plan.streamNumber = self.getObj();
     const TableEntry own{self.getObj(), 0, at, false};
     entries.insert(std::upper_bound(entries.begin(), entries.end(), own,
                                     [](const TableEntry& x, const TableEntry& y) { return x.number < y.number; }),
@@ -283,13 +285,10 @@ void WriteUpdate(const UpdatePlan& plan, const std::function<void(const char*, s
   std::vector<char> piece(kPiece);
   while (done < plan.originalSize) {
     const auto ask = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kPiece), plan.originalSize - done));
-    std::size_t got = 0;
-    try {
+    const std::size_t got = FromFile([&] {
       plan.original->seek(done, SEEK_SET);
-      got = plan.original->read(piece.data(), ask);
-    } catch (const std::exception&) {
-      Fail(kErrFileRead);
-    }
+      return plan.original->read(piece.data(), ask);
+    });
     // The file changed under the document: what follows would not fit it.
     if (got != ask) Fail(kErrFileRead);
     write(piece.data(), got);

@@ -40,6 +40,9 @@ struct UpdatePlan {
   // The /Size the section gives the file; 0 when it is empty. The next
   // update of the document counts from it once the section is written.
   long long size = 0;
+  // The number of the section's cross-reference stream, which the document
+  // has not taken yet (CosDocument::TakeNumber); 0 for a table.
+  int streamNumber = 0;
 };
 
 // The update of a document, or nothing when its file cannot take one (the

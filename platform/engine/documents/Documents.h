@@ -85,7 +85,7 @@ struct Document {
   SecurityChoice security;
   // Page handles and the page list; goes with the document.
   std::shared_ptr<pages::DocumentPages> pages;
-  // Made on the first label query, and again after any change.
+  // Made on the first label query, and again after a change to the tree.
   std::shared_ptr<PageLabelIndex> pageLabels;
   // The pages InsertPages copied in: the source's Cos document (by id,
   // never reused) and page, to the copy here. Destinations of the source

@@ -1,6 +1,6 @@
 // Page labels: the catalog's /PageLabels number tree (see
 // catalogue/Labels.h), read into an index of ranges that serves queries
-// until the document changes. Writes go through qpdf's number-tree helper.
+// until the tree changes. Writes go through qpdf's number-tree helper.
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include "pages/PagesInternal.h"
 #include "text/TextCodec.h"
 #include "trees/NumberTrees.h"
-#include "win/CodePage.h"
 
 namespace kestrel::engine {
 namespace {
@@ -52,17 +51,6 @@ long long FirstNumber(QPDFObjectHandle label) {
   if (!first.isInteger()) return 1;
   const long long value = first.getIntValue();
   return std::clamp<long long>(value, 1, std::numeric_limits<ASInt32>::max());
-}
-
-std::string UnitsToAnsi(const std::u16string& units) {
-  if (units.empty()) return {};
-  if (units.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) Fail(kErrBadParameter);
-  const int n = static_cast<int>(units.size());
-  const int needed = win::WideCharToMultiByte(win::CP_ACP, 0, units.data(), n, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) Fail(kErrGeneral);
-  std::string bytes(static_cast<std::size_t>(needed), '\0');
-  win::WideCharToMultiByte(win::CP_ACP, 0, units.data(), n, bytes.data(), needed, nullptr, nullptr);
-  return bytes;
 }
 
 // The prefix in the ANSI code page, whichever text encoding the file used.
@@ -187,12 +175,16 @@ struct PageLabelIndex {
     long long first = 1;
     CosObj label{};
   };
-  std::uint64_t changes = 0;  // the document's change count it was read at
+  // What it was read at: the Cos document, and its count of changes to
+  // the objects the index stands on.
+  ASUns32 cosId = 0;
+  std::uint64_t labelChanges = 0;
   std::vector<Range> ranges;
   std::unordered_map<std::string, std::vector<std::size_t>> byPrefix;
   std::vector<std::size_t> prefixLengths;  // distinct, ascending
 
-  // The range of a page (the first range for a page before it), or null.
+  // The range of a page (the first range for a page before it, which the
+  // caller tells by its start), or null.
   const Range* At(long long page, std::size_t* at = nullptr) const {
     if (ranges.empty()) return nullptr;
     auto it = std::upper_bound(ranges.begin(), ranges.end(), page,
@@ -209,11 +201,64 @@ struct PageLabelIndex {
 
 namespace {
 
+// The holder of what the catalog holds directly.
+cos::Entry CatalogHolder(QPDF& pdf) {
+  QPDFObjectHandle catalog = pdf.getRoot();
+  cos::Entry holder;
+  holder.indirect = true;
+  holder.objGen = catalog.isIndirect() ? catalog.getObjGen() : cos::CosDocument::Trailer();
+  return holder;
+}
+
+// The tree's root as the number-tree functions take it: interned with the
+// catalog as its holder when it is a direct object of the catalog.
+cos::Resolved RootOf(cos::CosDocument& doc, QPDFObjectHandle root) {
+  const cos::Entry holder = CatalogHolder(doc.Pdf());
+  return cos::ResolveIn(doc, doc.Intern(root, &holder));
+}
+
+// Every indirect object the index reads: the catalog, the nodes of the
+// tree with their arrays, the labels and their values; each node once.
+std::unordered_set<QPDFObjGen, cos::ObjGenHash> TreeObjects(QPDF& pdf, QPDFObjectHandle root) {
+  std::unordered_set<QPDFObjGen, cos::ObjGenHash> objects{CatalogHolder(pdf).objGen};
+  auto note = [&](QPDFObjectHandle& object) {
+    if (object.isIndirect()) objects.insert(object.getObjGen());
+  };
+  std::vector<std::pair<QPDFObjectHandle, int>> pending{{root, 0}};
+  std::unordered_set<const QPDFObject*> seen;
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node.isDictionary() || depth > limits::kMaxNestingDepth || !seen.insert(node.getObjectPtr()).second) continue;
+    note(node);
+    for (const char* key : {"/Kids", "/Nums", "/Limits"}) {
+      QPDFObjectHandle array = node.getKey(key);
+      note(array);
+      if (!array.isArray()) continue;
+      for (QPDFObjectHandle& item : array.aitems()) {
+        note(item);
+        if (std::strcmp(key, "/Kids") == 0) {
+          pending.emplace_back(item, depth + 1);
+        } else if (std::strcmp(key, "/Nums") == 0 && item.isDictionary()) {
+          for (const char* field : {"/S", "/P", "/St"}) {
+            QPDFObjectHandle value = item.getKey(field);
+            note(value);
+          }
+        }
+      }
+    }
+  }
+  return objects;
+}
+
 PageLabelIndex ReadIndex(const pages::Opened& opened) {
   PageLabelIndex index;
-  index.changes = opened.cos.ChangeCount();
+  index.cosId = opened.cos.Id();
   QPDFObjectHandle root = LabelTree(opened.pdf);
+  opened.cos.WatchPageLabels(TreeObjects(opened.pdf, root));
+  index.labelChanges = opened.cos.PageLabelChanges();
   if (root.isNull()) return index;
+  cos::Resolved resolved = RootOf(opened.cos, root);
   trees::WithNumberTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& tree) {
     for (auto it = tree.begin(); it != tree.end(); ++it) {
       PageLabelIndex::Range range;
@@ -221,7 +266,9 @@ PageLabelIndex ReadIndex(const pages::Opened& opened) {
       range.style = StyleName(it->second);
       range.prefix = PrefixBytes(it->second);
       range.first = FirstNumber(it->second);
-      range.label = opened.cos.Intern(it->second);
+      // With the nodes that hold it, which an edit through it changes.
+      const cos::Entry holder = trees::NumberValueHolder(resolved, it->first);
+      range.label = opened.cos.Intern(it->second, &holder);
       index.ranges.push_back(std::move(range));
     }
     return 0;
@@ -238,13 +285,25 @@ PageLabelIndex ReadIndex(const pages::Opened& opened) {
   return index;
 }
 
-// The document's index, read again when the document changed since.
+// The document's index, read again when the tree changed since.
 const PageLabelIndex& IndexOf(const pages::Opened& opened) {
   std::shared_ptr<PageLabelIndex>& index = opened.document.pageLabels;
-  if (!index || index->changes != opened.cos.ChangeCount()) {
+  if (!index || index->cosId != opened.cos.Id() || index->labelChanges != opened.cos.PageLabelChanges()) {
     index = std::make_shared<PageLabelIndex>(ReadIndex(opened));
   }
   return *index;
+}
+
+// Whether a tree has a key of a page of the document: keys below 0 or past
+// the last page start no range of its own. Stops at the first such key,
+// which in a tree in order comes after the keys below 0 only.
+bool HasKeyOfAPage(QPDF& pdf, QPDFObjectHandle root, long long count) {
+  return trees::WithNumberTree(pdf, root, [&](QPDFNumberTreeObjectHelper& helper) {
+    for (auto it = helper.begin(); it != helper.end(); ++it) {
+      if (it->first >= 0 && it->first < count) return true;
+    }
+    return false;
+  });
 }
 
 // The label of a page: prefix and number, at most limit bytes.
@@ -311,7 +370,8 @@ PDPageLabel PageLabelRange(PDDoc doc, ASInt32 page, ASInt32* first, ASInt32* las
       from = static_cast<ASInt32>(std::clamp<long long>(range->start, 0, count));
       to = static_cast<ASInt32>(std::max<long long>(index.Last(at, count), from));
       if (range->start >= count) to = static_cast<ASInt32>(count - 1);
-      label = LabelOf(range->label);
+      // A page before the first range has no label of its own.
+      if (range->start <= page) label = LabelOf(range->label);
     }
     if (first != nullptr) *first = from;
     if (last != nullptr) *last = to;
@@ -369,6 +429,9 @@ void SetPageLabel(PDDoc doc, ASInt32 start, PDPageLabel label) {
     if (object.IsNull() || !object.entry->object.isDictionary()) Fail(kErrCosWrongType);
     QPDFObjectHandle catalog = opened.pdf.getRoot();
     QPDFObjectHandle root = LabelTree(opened.pdf);
+    // A tree whose keys all lie outside the document (damage) gives way to
+    // a new one, so that none of them outlives the new range.
+    if (!root.isNull() && !HasKeyOfAPage(opened.pdf, root, pages::PageCount(opened))) root = QPDFObjectHandle::newNull();
     if (root.isNull() || !root.isIndirect()) {
       QPDFObjectHandle fresh = root.isNull() ? QPDFObjectHandle::newDictionary() : root;
       if (root.isNull()) fresh.replaceKey("/Nums", QPDFObjectHandle::newArray());
@@ -395,14 +458,26 @@ void RemovePageLabel(PDDoc doc, ASInt32 start) {
   });
   if (!tree) return;
   slots::PDModel::NumTreeRemove(*tree, start);
-  // A tree left empty goes from the catalog.
   cos::Run([&] {
     const pages::Opened opened = pages::Open(doc);
     QPDFObjectHandle root = LabelTree(opened.pdf);
     if (root.isNull()) return;
-    const bool empty =
-        trees::WithNumberTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.begin() == helper.end(); });
-    if (!empty) return;
+    // The range of the first page takes with it the keys below 0 of a
+    // damaged tree, which the range query reports as starting there.
+    if (start == 0) {
+      cos::Resolved resolved = RootOf(opened.cos, root);
+      const std::vector<long long> below = trees::WithNumberTree(opened.pdf, root, [&](QPDFNumberTreeObjectHelper& helper) {
+        std::vector<long long> keys;
+        for (auto it = helper.begin(); it != helper.end(); ++it) {
+          if (it->first < 0) keys.push_back(it->first);
+        }
+        return keys;
+      });
+      for (const long long key : below) trees::RemoveNumberKey(resolved, key);
+    }
+    // A tree left without a key of a page (empty, or with only keys a
+    // damaged tree has outside the document) goes from the catalog.
+    if (HasKeyOfAPage(opened.pdf, root, pages::PageCount(opened))) return;
     QPDFObjectHandle catalog = opened.pdf.getRoot();
     catalog.removeKey(kPageLabels);
     opened.cos.MarkChanged(catalog);

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 #include "cos/CosInternal.h"
 #include "KestrelFileSys.h"
@@ -68,19 +70,35 @@ class Closer {
   ASFile file_;
 };
 
-// Runs body and turns a CosError into an engine error, without the layer's
-// lock (the file system's procedures may be the client's code).
+// Runs body and answers the engine error it failed with, or 0: a
+// CosError's code (kErrGeneral for one without a code, so that a failure
+// never reads as success), kErrNoMemory when memory ran out. Other
+// exceptions pass on. For slots that answer an error code.
+template <class Body>
+ASErrorCode Attempt(Body&& body) {
+  try {
+    body();
+    return 0;
+  } catch (const cos::CosError& e) {
+    return e.code != 0 ? e.code : kErrGeneral;
+  } catch (const std::bad_alloc&) {
+    return kErrNoMemory;
+  }
+}
+
+// Runs body and raises the engine error it failed with (see Attempt),
+// without the layer's lock (the file system's procedures may be the
+// client's code).
 template <class Body>
 auto Guard(Body&& body) -> decltype(body()) {
-  ASErrorCode code = kErrGeneral;
-  try {
-    return body();
-  } catch (const cos::CosError& e) {
-    code = e.code;
-  } catch (const std::bad_alloc&) {
-    code = kErrNoMemory;
+  using Result = decltype(body());
+  if constexpr (std::is_void_v<Result>) {
+    if (const ASErrorCode code = Attempt(body)) Raise(code);
+  } else {
+    std::optional<Result> result;
+    if (const ASErrorCode code = Attempt([&] { result.emplace(body()); })) Raise(code);
+    return std::move(*result);
   }
-  Raise(code);
 }
 
 }  // namespace kestrel::engine::files

@@ -46,6 +46,10 @@ KESTREL_TEST_API long LivePathNames();
 // document, until ResetHooks.
 KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 
+// The calling thread's nth read from now on (1: the next) of a document's
+// file bytes by an update runs out of memory; 0 arms none.
+KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
+
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();
 

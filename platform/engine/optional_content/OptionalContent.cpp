@@ -483,185 +483,231 @@ void CollectGroups(QPDFObjectHandle oc, std::vector<QPDFObjectHandle>& out, int 
   for (QPDFObjectHandle& group : MembershipGroups(oc)) add(group);
 }
 
-// The groups that share a radio-button group of /D with group.
-std::vector<QPDFObjectHandle> RadioSiblings(QPDF& pdf, QPDFObjectHandle& group) {
-  std::vector<QPDFObjectHandle> siblings;
+// The radio-button siblings of each of groups under /D: the groups that
+// share a set of /RBGroups with it. One pass over the sets, however many
+// the file has.
+struct RadioSiblings {
+  std::vector<std::vector<QPDFObjectHandle>> of;  // by the index in groups
+  // For each sibling, the groups (bits by index) it is a sibling of.
+  std::unordered_map<const QPDFObject*, std::uint32_t> siblingOf;
+};
+
+RadioSiblings FindRadioSiblings(QPDF& pdf, const std::vector<QPDFObjectHandle>& groups) {
+  RadioSiblings out;
+  out.of.resize(groups.size());
   QPDFObjectHandle d = DefaultConfig(pdf);
-  if (d.isNull()) return siblings;
+  if (d.isNull()) return out;
   QPDFObjectHandle rb = d.getKey("/RBGroups");
-  if (!rb.isArray()) return siblings;
+  if (!rb.isArray()) return out;
+  std::unordered_map<const QPDFObject*, std::size_t> index;
+  for (std::size_t i = 0; i < groups.size(); ++i) index.emplace(groups[i].getObjectPtr(), i);
   for (QPDFObjectHandle& set : rb.aitems()) {
     if (!set.isArray()) continue;
-    bool member = false;
-    for (QPDFObjectHandle& item : set.aitems()) member = member || item.isSameObjectAs(group);
-    if (!member) continue;
-    for (QPDFObjectHandle& item : set.aitems()) {
-      if (item.isDictionary() && !item.isSameObjectAs(group)) siblings.push_back(item);
+    std::vector<QPDFObjectHandle> items = set.getArrayAsVector();
+    std::uint32_t members = 0;
+    for (QPDFObjectHandle& item : items) {
+      auto found = index.find(item.getObjectPtr());
+      if (found != index.end()) members |= std::uint32_t{1} << found->second;
+    }
+    if (members == 0) continue;
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      if (((members >> i) & 1) == 0) continue;
+      for (QPDFObjectHandle& item : items) {
+        if (!item.isDictionary() || item.isSameObjectAs(groups[i])) continue;
+        out.of[i].push_back(item);
+        out.siblingOf[item.getObjectPtr()] |= std::uint32_t{1} << i;
+      }
     }
   }
-  return siblings;
+  return out;
 }
 
 // ---- removal ----
+//
+// Each edit marks the indirect object that holds what it changed: the
+// object itself when it is indirect, else the nearest indirect object
+// around it (its holder, passed down the walk), so that an update writes
+// every sub-array and dictionary a file keeps as an object of its own.
 
 bool Names(QPDFObjectHandle& item, QPDFObjectHandle& group) { return item.isSameObjectAs(group); }
 
-// Drops every element of an array that is group; true when any went.
-bool DropFromArray(QPDFObjectHandle array, QPDFObjectHandle& group) {
+// What holds object: itself when indirect, else what holds its container.
+QPDFObjGen HolderIn(QPDFObjectHandle& object, QPDFObjGen outer) {
+  return object.isIndirect() ? object.getObjGen() : outer;
+}
+
+struct Removal {
+  cos::CosDocument& doc;
+  QPDFObjectHandle& group;
+  void Changed(QPDFObjGen holder) { doc.MarkChanged(holder); }
+};
+
+// Drops every element of an array that is the group; true when any went.
+bool DropFromArray(Removal& removal, QPDFObjectHandle array, QPDFObjGen outer) {
   bool dropped = false;
   for (int i = array.getArrayNItems() - 1; i >= 0; --i) {
     QPDFObjectHandle item = array.getArrayItem(i);
-    if (Names(item, group)) {
+    if (Names(item, removal.group)) {
       array.eraseItem(i);
       dropped = true;
     }
   }
+  if (dropped) removal.Changed(HolderIn(array, outer));
   return dropped;
 }
 
-// Drops group from an order array and its sub-arrays.
-void DropFromOrder(QPDFObjectHandle order, QPDFObjectHandle& group, int depth, Walk& path) {
+// Drops the group from an order array and its sub-arrays.
+void DropFromOrder(Removal& removal, QPDFObjectHandle order, QPDFObjGen outer, int depth, Walk& path) {
   if (path.Known(order) != nullptr) return;
   path.Enter(order, depth);
-  DropFromArray(order, group);
+  const QPDFObjGen holder = HolderIn(order, outer);
+  DropFromArray(removal, order, outer);
   for (QPDFObjectHandle& item : order.aitems()) {
-    if (item.isArray()) DropFromOrder(item, group, depth + 1, path);
+    if (item.isArray()) DropFromOrder(removal, item, holder, depth + 1, path);
   }
   path.Leave(order);
 }
 
-// Drops group from a visibility expression; an operator left without
+// Drops the group from a visibility expression; an operator left without
 // operands goes too. True when the expression itself is left empty.
-bool DropFromExpression(QPDFObjectHandle ve, QPDFObjectHandle& group, int depth, Walk& path) {
+bool DropFromExpression(Removal& removal, QPDFObjectHandle ve, QPDFObjGen outer, int depth, Walk& path) {
   if (path.Known(ve) != nullptr) return ve.getArrayNItems() <= 1;
   path.Enter(ve, depth);
+  const QPDFObjGen holder = HolderIn(ve, outer);
   for (int i = ve.getArrayNItems() - 1; i >= 1; --i) {
     QPDFObjectHandle item = ve.getArrayItem(i);
-    if (Names(item, group)) ve.eraseItem(i);
-    else if (item.isArray() && DropFromExpression(item, group, depth + 1, path)) ve.eraseItem(i);
+    if (Names(item, removal.group) || (item.isArray() && DropFromExpression(removal, item, holder, depth + 1, path))) {
+      ve.eraseItem(i);
+      removal.Changed(holder);
+    }
   }
   path.Leave(ve);
   return ve.getArrayNItems() <= 1;
 }
 
-void DropFromConfig(QPDFObjectHandle config, QPDFObjectHandle& group) {
+void DropFromConfig(Removal& removal, QPDFObjectHandle config, QPDFObjGen outer) {
+  const QPDFObjGen holder = HolderIn(config, outer);
   for (const char* key : {"/ON", "/OFF", "/Locked"}) {
     QPDFObjectHandle list = config.getKey(key);
-    if (list.isArray()) DropFromArray(list, group);
+    if (list.isArray()) DropFromArray(removal, list, holder);
   }
   QPDFObjectHandle order = config.getKey("/Order");
   if (order.isArray()) {
     Walk path;
-    DropFromOrder(order, group, 0, path);
+    DropFromOrder(removal, order, holder, 0, path);
   }
   QPDFObjectHandle rb = config.getKey("/RBGroups");
   if (rb.isArray()) {
+    const QPDFObjGen sets = HolderIn(rb, holder);
     for (QPDFObjectHandle& set : rb.aitems()) {
-      if (set.isArray()) DropFromArray(set, group);
+      if (set.isArray()) DropFromArray(removal, set, sets);
     }
   }
   QPDFObjectHandle as = config.getKey("/AS");
   if (as.isArray()) {
+    const QPDFObjGen usages = HolderIn(as, holder);
     for (QPDFObjectHandle& usage : as.aitems()) {
       if (!usage.isDictionary()) continue;
+      const QPDFObjGen inUsage = HolderIn(usage, usages);
       QPDFObjectHandle list = usage.getKey("/OCGs");
-      if (list.isArray()) DropFromArray(list, group);
-      else if (Names(list, group)) usage.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+      if (list.isArray()) {
+        DropFromArray(removal, list, inUsage);
+      } else if (Names(list, removal.group)) {
+        usage.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+        removal.Changed(inUsage);
+      }
     }
   }
 }
 
 // Removes the group from a membership dictionary; true when it named it.
-bool DropFromMembership(QPDFObjectHandle md, QPDFObjectHandle& group) {
+bool DropFromMembership(Removal& removal, QPDFObjectHandle md, QPDFObjGen outer) {
+  const QPDFObjGen holder = HolderIn(md, outer);
   bool named = false;
   QPDFObjectHandle list = md.getKey("/OCGs");
-  if (Names(list, group)) {
+  if (Names(list, removal.group)) {
     md.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+    removal.Changed(holder);
     named = true;
   } else if (list.isArray()) {
-    named = DropFromArray(list, group);
+    named = DropFromArray(removal, list, holder);
   }
   QPDFObjectHandle ve = md.getKey("/VE");
   if (ve.isArray()) {
     std::vector<QPDFObjectHandle> before;
     Walk collectPath;
     CollectGroups(ve, before, 0, collectPath);
-    for (QPDFObjectHandle& g : before) named = named || g.isSameObjectAs(group);
+    for (QPDFObjectHandle& g : before) named = named || g.isSameObjectAs(removal.group);
     Walk path;
-    if (DropFromExpression(ve, group, 0, path)) md.removeKey("/VE");
+    if (DropFromExpression(removal, ve, holder, 0, path)) {
+      md.removeKey("/VE");
+      removal.Changed(holder);
+    }
   }
   // Left without groups, it has no effect here; AllOn says so to viewers
   // that read an empty list by its policy.
   QPDFObjectHandle left = md.getKey("/OCGs");
   if (named && !md.hasKey("/VE") && (!left.isArray() || left.getArrayNItems() == 0)) {
     md.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
+    removal.Changed(holder);
   }
   return named;
 }
 
-// Every place of a document that may name a group: each dictionary and
-// array once, walked without recursion.
+// One dictionary or array met in the walk of an indirect object (holder):
+// an /OC entry naming the group goes; a /Properties resource naming it
+// becomes a membership dictionary without groups, so that the content
+// streams that name the resource stay valid (and their content shows).
+void DropFromObject(Removal& removal, QPDFObjectHandle& object, QPDFObjGen holder) {
+  if (!object.isDictionary()) return;
+  if (object.getKey("/Type").isNameAndEquals("/OCMD")) DropFromMembership(removal, object, holder);
+  QPDFObjectHandle oc = object.getKey("/OC");
+  if (Names(oc, removal.group)) {
+    object.removeKey("/OC");
+    removal.Changed(holder);
+  }
+  QPDFObjectHandle properties = object.getKey("/Properties");
+  if (!properties.isDictionary()) return;
+  for (const std::string& name : properties.getKeys()) {
+    QPDFObjectHandle resource = properties.getKey(name);
+    if (!Names(resource, removal.group)) continue;
+    QPDFObjectHandle empty = QPDFObjectHandle::newDictionary();
+    empty.replaceKey("/Type", QPDFObjectHandle::newName("/OCMD"));
+    empty.replaceKey("/OCGs", QPDFObjectHandle::newArray());
+    empty.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
+    properties.replaceKey(name, removal.doc.MakeIndirect(empty));
+    removal.Changed(HolderIn(properties, holder));
+  }
+}
+
+// Every place of a document that may name a group: each indirect object
+// with the direct objects inside it.
 void RemoveEverywhere(cos::CosDocument& doc, QPDFObjectHandle& group) {
   QPDF& pdf = doc.Pdf();
+  Removal removal{doc, group};
+  QPDFObjectHandle root = pdf.getRoot();
   QPDFObjectHandle props = Properties(pdf);
   if (!props.isNull()) {
+    const QPDFObjGen holder = HolderIn(props, HolderIn(root, cos::CosDocument::Trailer()));
     QPDFObjectHandle list = props.getKey("/OCGs");
-    if (list.isArray()) DropFromArray(list, group);
+    if (list.isArray()) DropFromArray(removal, list, holder);
     QPDFObjectHandle d = props.getKey("/D");
-    if (d.isDictionary()) DropFromConfig(d, group);
+    if (d.isDictionary()) DropFromConfig(removal, d, holder);
     QPDFObjectHandle configs = props.getKey("/Configs");
     if (configs.isArray()) {
+      const QPDFObjGen inConfigs = HolderIn(configs, holder);
       for (QPDFObjectHandle& config : configs.aitems()) {
-        if (config.isDictionary()) DropFromConfig(config, group);
+        if (config.isDictionary()) DropFromConfig(removal, config, inConfigs);
       }
     }
   }
-  // Every /OC entry naming the group goes; a /Properties resource naming it
-  // becomes a membership dictionary without groups, so that the content
-  // streams that name the resource stay valid (and their content shows).
-  // Each indirect object is walked with the direct objects inside it, and
-  // marked changed when any of them changed.
-  std::unordered_set<const QPDFObject*> seen;
   for (QPDFObjectHandle& top : pdf.getAllObjects()) {
-    bool changed = false;
-    std::vector<QPDFObjectHandle> pending{top};
-    while (!pending.empty()) {
-      QPDFObjectHandle object = pending.back();
-      pending.pop_back();
-      if (object.isStream()) object = object.getDict();
-      if (!(object.isDictionary() || object.isArray())) continue;
-      if (!seen.insert(object.getObjectPtr()).second) continue;
-      if (object.isArray()) {
-        for (QPDFObjectHandle& item : object.aitems()) {
-          if (!item.isIndirect()) pending.push_back(item);
-        }
-        continue;
-      }
-      if (object.getKey("/Type").isNameAndEquals("/OCMD") && DropFromMembership(object, group)) changed = true;
-      QPDFObjectHandle oc = object.getKey("/OC");
-      if (Names(oc, group)) {
-        object.removeKey("/OC");
-        changed = true;
-      }
-      for (const std::string& key : object.getKeys()) {
-        QPDFObjectHandle value = object.getKey(key);
-        if (key == "/Properties" && value.isDictionary()) {
-          for (const std::string& name : value.getKeys()) {
-            QPDFObjectHandle resource = value.getKey(name);
-            if (Names(resource, group)) {
-              QPDFObjectHandle empty = QPDFObjectHandle::newDictionary();
-              empty.replaceKey("/Type", QPDFObjectHandle::newName("/OCMD"));
-              empty.replaceKey("/OCGs", QPDFObjectHandle::newArray());
-              empty.replaceKey("/P", QPDFObjectHandle::newName("/AllOn"));
-              value.replaceKey(name, doc.MakeIndirect(empty));
-              changed = true;
-            }
-          }
-        }
-        if (!value.isIndirect()) pending.push_back(value);
-      }
-    }
-    if (changed) doc.MarkChanged(top.getObjGen());
+    const QPDFObjGen holder = top.getObjGen();
+    if (top.isDictionary()) DropFromObject(removal, top, holder);
+    cos::ForEachDirectInside(top, [&](QPDFObjectHandle& inner) {
+      DropFromObject(removal, inner, holder);
+      return true;
+    });
   }
 }
 
@@ -1114,8 +1160,17 @@ void OCContextMakeVisible(PDOCContext handle, CosObj oc) {
     CollectGroups(object, groups, 0, path);
     if (groups.size() > static_cast<std::size_t>(kMaxGroupsToShow)) Fail(kErrOCCannotShow);
     const std::size_t n = groups.size();
-    std::vector<bool> current(n);
-    for (std::size_t i = 0; i < n; ++i) current[i] = StateOf(*context, cd, groups[i]);
+    std::uint32_t current = 0;  // the groups on now, by index
+    for (std::size_t i = 0; i < n; ++i) {
+      if (StateOf(*context, cd, groups[i])) current |= std::uint32_t{1} << i;
+    }
+    const RadioSiblings radio = FindRadioSiblings(pdf, groups);
+    std::unordered_map<const QPDFObject*, std::size_t> index;
+    for (std::size_t i = 0; i < n; ++i) index.emplace(groups[i].getObjectPtr(), i);
+    auto siblingOf = [&](const QPDFObject* object) -> std::uint32_t {
+      auto found = radio.siblingOf.find(object);
+      return found == radio.siblingOf.end() ? 0 : found->second;
+    };
     // Assignments in order of fewest changes; turning a group on turns its
     // radio-button siblings off, which must not contradict the assignment.
     std::vector<std::uint32_t> masks(std::size_t{1} << n);
@@ -1123,35 +1178,28 @@ void OCContextMakeVisible(PDOCContext handle, CosObj oc) {
     std::stable_sort(masks.begin(), masks.end(),
                      [](std::uint32_t x, std::uint32_t y) { return __builtin_popcount(x) < __builtin_popcount(y); });
     for (std::uint32_t flips : masks) {
-      auto flipped = [&](std::size_t i) { return ((flips >> i) & 1) != 0; };
-      std::unordered_map<const QPDFObject*, bool> trial;
-      for (std::size_t i = 0; i < n; ++i) trial[groups[i].getObjectPtr()] = current[i] != flipped(i);
+      const std::uint32_t trial = current ^ flips;
+      const std::uint32_t turnedOn = flips & trial;
       bool consistent = true;
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!flipped(i) || !trial[groups[i].getObjectPtr()]) continue;
-        for (QPDFObjectHandle& sibling : RadioSiblings(pdf, groups[i])) {
-          for (std::size_t j = 0; j < n; ++j) {
-            if (j != i && flipped(j) && trial[groups[j].getObjectPtr()] && groups[j].isSameObjectAs(sibling)) {
-              consistent = false;
-            }
-          }
-          trial[sibling.getObjectPtr()] = false;
-        }
+      for (std::size_t j = 0; j < n && consistent; ++j) {
+        if (((turnedOn >> j) & 1) != 0 && (siblingOf(groups[j].getObjectPtr()) & turnedOn) != 0) consistent = false;
       }
       if (!consistent) continue;
       States states = [&](QPDFObjectHandle& group) {
-        auto it = trial.find(group.getObjectPtr());
-        return it != trial.end() ? it->second : StateOf(*context, cd, group);
+        if ((siblingOf(group.getObjectPtr()) & turnedOn) != 0) return false;
+        auto found = index.find(group.getObjectPtr());
+        if (found != index.end()) return ((trial >> found->second) & 1) != 0;
+        return StateOf(*context, cd, group);
       };
       std::optional<bool> says = Says(pdf, object, states);
       if (says && !*says) continue;
       // Apply: the assignment's groups and the siblings it turned off.
       for (std::size_t i = 0; i < n; ++i) {
-        if (flipped(i)) {
-          context->states[Key(cd.Intern(groups[i]))] = trial[groups[i].getObjectPtr()];
-          if (trial[groups[i].getObjectPtr()]) {
-            for (QPDFObjectHandle& sibling : RadioSiblings(pdf, groups[i])) context->states[Key(cd.Intern(sibling))] = false;
-          }
+        if (((flips >> i) & 1) == 0) continue;
+        const bool on = ((trial >> i) & 1) != 0;
+        context->states[Key(cd.Intern(groups[i]))] = on;
+        if (on) {
+          for (const QPDFObjectHandle& sibling : radio.of[i]) context->states[Key(cd.Intern(sibling))] = false;
         }
       }
       return;

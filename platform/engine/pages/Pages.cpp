@@ -236,8 +236,17 @@ PageTree& TreeToEdit(const Opened& doc) {
   if (state.tree == nullptr) {
     const std::vector<QPDFObjectHandle> pages = QpdfPages(doc, state);
     doc.cos.ClearPageTreeWatch();
-    doc.cos.WatchPageTree(doc.pdf.getRoot());
-    QPDFObjectHandle root = doc.pdf.getRoot().getKey("/Pages");
+    QPDFObjectHandle catalog = doc.pdf.getRoot();
+    doc.cos.WatchPageTree(catalog);
+    QPDFObjectHandle root = catalog.getKey("/Pages");
+    // The /Parent of every page and node names the root: a direct root
+    // would be written as a copy of its own in each, so it becomes an
+    // object first.
+    if (root.isDictionary() && !root.isIndirect()) {
+      root = doc.cos.MakeIndirect(root);
+      catalog.replaceKey("/Pages", root);
+      doc.cos.MarkChanged(catalog.isIndirect() ? catalog.getObjGen() : cos::CosDocument::Trailer());
+    }
     try {
       if (!state.treeMended) state.tree = PageTree::Adopt(doc.pdf, doc.cos, root, pages);
       if (state.tree == nullptr) PushInheritedAttributes(doc);

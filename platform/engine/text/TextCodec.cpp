@@ -1,5 +1,6 @@
 #include "text/TextCodec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -109,6 +110,26 @@ std::string AnsiToUtf8(std::string_view text) {
   win::MultiByteToWideChar(win::CP_ACP, 0, text.data(), static_cast<int>(text.size()),
                            wide.data(), n);
   return Utf16ToUtf8(wide);
+}
+
+std::string UnitsToAnsi(std::u16string_view units) {
+  // The code page's calls count in int: a longer text goes in slices that
+  // never part a surrogate pair.
+  constexpr std::size_t kSlice = std::size_t{1} << 30;
+  std::string bytes;
+  while (!units.empty()) {
+    std::size_t n = std::min(units.size(), kSlice);
+    if (n < units.size() && units[n - 1] >= 0xD800 && units[n - 1] <= 0xDBFF) --n;
+    const int count = static_cast<int>(n);
+    const int needed = win::WideCharToMultiByte(win::CP_ACP, 0, units.data(), count, nullptr, 0, nullptr, nullptr);
+    if (needed > 0) {
+      const std::size_t at = bytes.size();
+      bytes.resize(at + static_cast<std::size_t>(needed));
+      win::WideCharToMultiByte(win::CP_ACP, 0, units.data(), count, bytes.data() + at, needed, nullptr, nullptr);
+    }
+    units.remove_prefix(n);
+  }
+  return bytes;
 }
 
 namespace slots::ASExtra {

@@ -17,5 +17,7 @@ void SetTextObjectUnits(ASText text, std::u16string units);
 std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string AnsiToUtf8(std::string_view text);
+// To the ANSI code page: a character it lacks becomes '?'.
+std::string UnitsToAnsi(std::u16string_view units);
 
 }  // namespace kestrel::engine

@@ -27,4 +27,13 @@ auto WithNumberTree(QPDF& pdf, QPDFObjectHandle root, Body&& body) {
   }
 }
 
+// What an edit of the value a number tree holds at key changes: the nodes
+// on the way to its leaf. The holder to intern a value read from the tree
+// with, so that an edit through its handle reaches an update.
+cos::Entry NumberValueHolder(cos::Resolved& root, long long key);
+
+// Removes the entry at key (one of them, for a tree that repeats it),
+// marking what the removal changes.
+void RemoveNumberKey(cos::Resolved& root, long long key);
+
 }  // namespace kestrel::engine::trees

@@ -427,7 +427,7 @@ bool NameRemove(QPDFObjectHandle root, const std::string& key) {
 
 // The child a number belongs under: the first whose highest key is not
 // below it, else the last one.
-int ChooseNumberKid(QPDFObjectHandle& kids, ASInt32 key) {
+int ChooseNumberKid(QPDFObjectHandle& kids, long long key) {
   int low = 0;
   int high = kids.getArrayNItems() - 1;
   while (low < high) {
@@ -485,7 +485,7 @@ std::vector<QPDFObjGen> NameWay(cos::Resolved& root, const std::string& key, boo
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseKid(kids, key); }, neighbours);
 }
 
-std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, ASInt32 key, bool neighbours = true) {
+std::vector<QPDFObjGen> NumberWay(cos::Resolved& root, long long key, bool neighbours = true) {
   return Way(root, [&](QPDFObjectHandle& kids) { return ChooseNumberKid(kids, key); }, neighbours);
 }
 
@@ -604,7 +604,7 @@ void PrepareNumberRoot(QPDFObjectHandle& root) {
   root.replaceKey(kNums, QPDFObjectHandle::newArray());
 }
 
-void RemoveNumber(cos::Resolved& root, ASInt32 key) {
+void RemoveNumber(cos::Resolved& root, long long key) {
   const Snapshot before = TakeSnapshot(root, NumberWay(root, key));
   const bool removed = WithNumberTree(root, [&](QPDFNumberTreeObjectHelper& helper) { return helper.remove(key); });
   if (!removed) return;
@@ -613,6 +613,14 @@ void RemoveNumber(cos::Resolved& root, ASInt32 key) {
 }
 
 }  // namespace
+
+namespace trees {
+
+cos::Entry NumberValueHolder(cos::Resolved& root, long long key) { return WayHolder(NumberWay(root, key, false)); }
+
+void RemoveNumberKey(cos::Resolved& root, long long key) { RemoveNumber(root, key); }
+
+}  // namespace trees
 
 namespace slots::PDModel {
 

@@ -12,9 +12,10 @@
 //
 // PageLabelRange of a page answers the label of its range with the first
 // and last page index of that range. A page before the first range (a file
-// whose first range does not start at 0) answers the first range. A
-// document without labels answers the null label, with first 0 and last
-// -1. A page outside the document raises kErrPageNumber.
+// whose first range does not start at 0) has no label: it answers the null
+// label, with the first and last page of the first range, where the labels
+// begin. A document without labels answers the null label, with first 0
+// and last -1. A page outside the document raises kErrPageNumber.
 //
 // PageLabelText writes the page's label, NUL-terminated, into the buffer
 // of the size given, never past it (a longer label is cut). A page before
@@ -23,7 +24,8 @@
 // repeated for the thousands); letters A to Z, then AA to ZZ, AAA and on.
 // PageForLabel answers the first page whose label is exactly the text
 // given, or -1. The ranges are read from the tree once and again only
-// after a change to the document: a page's range is then found by binary
+// after a change to the tree (its nodes, their arrays, the labels, or the
+// catalog that holds it): a page's range is then found by binary
 // search, and a label is looked for only in the ranges whose prefix begins
 // it. Ranges a damaged tree lists out of order are taken in page order,
 // the first of equal starts.
@@ -34,7 +36,13 @@
 // objects of the document, which SetPageLabel stores a copy of into the
 // tree (made indirect, as the tree's nodes are); RemovePageLabel removes
 // the range that starts at a page (nothing when none does), and the
-// catalog's /PageLabels when it is left empty.
+// catalog's /PageLabels when it is left without a key of a page. Keys a
+// damaged tree has below 0 go with the range of the first page (the range
+// query reports their range as starting there), and a tree whose keys all
+// lie outside the document gives way to a new one when SetPageLabel
+// writes, so that a list written range by range leaves none of them.
+// Label objects the range query answers are held by the tree's nodes: an
+// edit through one reaches an update.
 //
 // DocGetObjByNumber answers the indirect object of a number (the null
 // object for a free or deleted one); a number below 1 or not below the
