@@ -83,6 +83,7 @@ TEST_F(RoundTrip, MadeFilesDrawTheSame) {
       {"colour spaces", {"/CS0 cs 0.2 0.7 0.3 scn 10 10 100 100 re f /DeviceGray CS 0.5 SC 10 w 200 200 m 400 400 l S"}},
       {"operators across two streams", {"q 1 0 0 rg", "0 0 100 100 re f Q 200 200 50 50 re f"}},
       {"state changed while a path is built", {"5 w 10 10 m 1 0 0 RG 300 300 l 0 0 1 RG S"}},
+      {"clip set before its path", {"q W 50 50 200 200 re n 1 0 0 rg 0 0 612 792 re f Q"}},
       {"operators the engine does not know", {"1 0 0 rg 10 10 50 50 re f BX /Foo 3 zz EX 0 0 1 rg 100 100 50 50 re f"}},
   };
   for (const Case& c : cases) {

@@ -505,20 +505,14 @@ class Parser {
     static const std::size_t kCounts[] = {2, 2, 6, 4, 4, 0, 4};
     for (std::size_t i = 0; i < 7; ++i) {
       if (op == kConstruct[i]) {
-        if (pendingClip_) {
-          Note("a clip operator before the end of its path was ignored");
-          pendingClip_.reset();
-        }
         if (!Numbers(kCounts[i])) return Drop(op.c_str()), true;
         path_.push_back(Op{op, std::move(operands_), {}});
         return true;
       }
     }
     if (op == "W" || op == "W*") {
-      if (path_.empty()) {
-        Note("a clip without a path was ignored");
-        return true;
-      }
+      // Readers apply a clip at the next painting operator, also when it
+      // comes before the path it clips to.
       pendingClip_ = op;
       return true;
     }
@@ -527,6 +521,7 @@ class Parser {
       if (op == paint) {
         if (path_.empty()) {
           Note("a painting operator without a path was ignored");
+          pendingClip_.reset();
           return true;
         }
         FinishPath(op);

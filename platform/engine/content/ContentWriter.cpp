@@ -294,6 +294,16 @@ class Writer {
     return true;
   }
 
+  // Whether the clip steps still to write, from the current clip to clip,
+  // can each be set in the matrix of its own chain.
+  bool ClipStepsReachable(const ClipPtr& clip) const {
+    if (!ClipWithin(clip, level_.clip)) return true;  // the clip decides first
+    for (const ClipNode* node = clip.get(); node != level_.clip.get(); node = node->parent.get()) {
+      if (!Reachable(node->ctm, node->chain)) return false;
+    }
+    return true;
+  }
+
   void ClipStep(const ClipNode& node) {
     if (node.text != nullptr) {
       const auto& text = static_cast<const TextElement&>(*node.text);
@@ -314,7 +324,7 @@ class Writer {
     const GraphicState& target = *element.state;
     for (int attempt = 0;; ++attempt) {
       while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(target) ||
-                                 !Reachable(element.ctm, element.chain))) {
+                                 !Reachable(element.ctm, element.chain) || !ClipStepsReachable(element.clip))) {
         Pop();
       }
       bool pushed = false;
