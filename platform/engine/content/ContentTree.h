@@ -220,7 +220,9 @@ class TextElement final : public Element {
   Matrix afterCtm;  // the CTM at ET (a cm inside the text changes it)
   CmPtr afterChain;
   bool clips = false;  // a render mode that clips was in force
-  ClipPtr clipsAs;  // the clip the text sets at ET
+  // The clip the text sets at ET, while what follows is clipped by it
+  // (the clip holds the text, so the text does not hold the clip).
+  std::weak_ptr<const ClipNode> clipsAs;
 };
 
 // A path: its construction and painting operators; clipsAs is the clip it

@@ -531,7 +531,7 @@ class Writer {
     level_.chain = Exact(text.afterCtm, text.afterChain)
                        ? text.afterChain
                        : std::make_shared<CmNode>(CmNode{nullptr, text.afterCtm, text.afterCtm, 1});
-    if (text.clipsAs != nullptr) level_.clip = text.clipsAs;
+    if (ClipPtr clip = text.clipsAs.lock()) level_.clip = clip;
   }
 
   void One(const Element& element, int depth) {
@@ -539,7 +539,7 @@ class Writer {
       case kElementText: {
         const auto& text = static_cast<const TextElement&>(element);
         Reach(element, true);
-        if (text.clipsAs != nullptr) Push();
+        if (!text.clipsAs.expired()) Push();
         TextBody(text, false);
         return;
       }
