@@ -385,6 +385,26 @@ TEST_F(Content, ElementsAndPagesOfAnotherDocumentDrawInTheTargetFromItsOwnCopies
   EXPECT_EQ(at(*drawn, 60, 792 - 240), 0);  // the image's black pixel
 }
 
+TEST_F(Content, APagePlacedOnAnotherPageOfItsDocumentReachesAnUpdate) {
+  const std::string file = Made("placed.pdf", {{{kSquares}, nullptr}, {{"0 g 500 700 50 50 re f"}, nullptr}});
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> first = Page(doc.get(), 0), second = Page(doc.get(), 1);
+    std::unique_ptr<CContent> content = ContentOf(second.get());
+    CSharp_Content_AddPage(content.get(), -1, doc.get(), first.get(), nullptr, nullptr, 0, nullptr);
+    CSharp_Page_UpdateContent(second.get());
+    Save(doc.get(), 0, file);  // an update
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(file));
+  std::optional<Gray> placed = Draw(file, 1, dir.File("p")), original = Draw(file, 0, dir.File("o"));
+  ASSERT_TRUE(placed && original);
+  // The squares of the first page now draw on the second too.
+  const auto at = [](const Gray& g, int x, int y) { return static_cast<unsigned char>(g.pixels[y * g.width + x]); };
+  EXPECT_EQ(at(*placed, 50, 792 - 50), at(*original, 50, 792 - 50));
+  EXPECT_LT(at(*placed, 50, 792 - 50), 200);
+}
+
 TEST_F(Content, ReadingNeedsOnlyAnOpenDocumentAndWritingTheModifyPermission) {
   const std::string file = dir.File("locked.pdf");
   testpdf::Layout layout;

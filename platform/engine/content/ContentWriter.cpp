@@ -136,6 +136,9 @@ class Namer {
       return resource.name;
     }
     QPDFObjectHandle object = InTarget(resource);
+    // An object made for the content (a placed page's form) joins the
+    // file with the first content that names it.
+    if (object.isIndirect() && !target_.InFile(object.getObjGen())) target_.MarkChanged(object.getObjGen());
     QPDFObjectHandle existing = BaseEntry(resource.category, resource.name);
     if (Has(existing) && Same(existing, object)) return resource.name;
     auto claimed = claimed_.find(resource.category + " " + resource.name);
