@@ -17,6 +17,8 @@
 namespace kestrel {
 
 class CCancelProc;
+class CCollection;
+class CFileAttachment;
 class CDotNetStreamFile;
 class CProgressMonitor;
 class CNameTree;
@@ -304,6 +306,14 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // The tree of the name, made when there is none.
   CNameTree* CreateNameTree(const std::u16string& name);
   void RemoveNameTree(const std::u16string& name);
+
+  // ---- Attachments and collections (document/Attachments.cpp) ----
+  // Every attachment of the "EmbeddedFiles" tree, in key order.
+  std::vector<boost::shared_ptr<CFileAttachment>> GetAttachments();
+  // A new collection object, or null when the document is no portfolio.
+  CCollection* GetCollection();
+  void CreateCollection();
+  void RemoveCollection();
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

@@ -23,6 +23,12 @@ class EngineText {
   ~EngineText();
 
   ASText Get() const { return text_; }
+  // Hands the text object over: the caller destroys it.
+  ASText Release() {
+    ASText text = text_;
+    text_ = nullptr;
+    return text;
+  }
   // All of the text, NULs included; empty when nothing is held.
   std::u16string GetWString() const;
 

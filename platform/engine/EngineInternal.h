@@ -77,6 +77,7 @@ long LiveMemoryBlockCount();
 long LivePathNameCount();
 long LiveDocumentCount();
 long LiveTextObjectCount();
+long LiveCollectionSchemaCount();
 
 // Text objects for the engine's own slots: a new one holding units, and a
 // copy of the units of one (NULs included). Both raise engine errors.

@@ -80,6 +80,8 @@ long LiveDocuments() { return engine::LiveDocumentCount(); }
 
 long LiveTextObjects() { return engine::LiveTextObjectCount(); }
 
+long LiveCollectionSchemas() { return engine::LiveCollectionSchemaCount(); }
+
 bool ThreadStarted() { return engine::Thread().started; }
 
 }  // namespace kestrel::test

@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "color/ColorExports.h"
 #include "content/ContentExports.h"
+#include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
@@ -37,6 +38,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
   SetDeleter(FactoryClass::Page, &DeleteAs<CPage, CSharp_delete_Page>);
   SetDeleter(FactoryClass::PageLabel, &DeleteAs<CPageLabel, CSharp_delete_PageLabel>);
+  SetDeleter(FactoryClass::FileAttachment, &DeleteAs<CFileAttachment, CSharp_delete_FileAttachment>);
+  SetDeleter(FactoryClass::CollectionSchemaField,
+             &DeleteAs<CCollectionSchemaField, CSharp_delete_CollectionSchemaField>);
+  SetDeleter(FactoryClass::CollectionSchema, &DeleteAs<CCollectionSchema, CSharp_delete_CollectionSchema>);
+  SetDeleter(FactoryClass::Collection, &DeleteAs<CCollection, CSharp_delete_Collection>);
+  SetDeleter(FactoryClass::CollectionSortItem, &DeleteAs<CCollectionSortItem, CSharp_delete_CollectionSortItem>);
   SetDeleter(FactoryClass::NameTree, &DeleteAs<CNameTree, CSharp_delete_NameTree>);
   SetDeleter(FactoryClass::NumberTree, &DeleteAs<CNumberTree, CSharp_delete_NumberTree>);
   for (FactoryClass cls : {FactoryClass::PDFObject, FactoryClass::PDFArray, FactoryClass::PDFBoolean, FactoryClass::PDFDict,

@@ -20,6 +20,7 @@ struct OpenFileRec {
   ASFileSys fs = nullptr;   // null: a disk file
   FileSysHandle handle = nullptr;
   int fd = -1;
+  std::shared_ptr<const std::string> diskName;  // a disk file's path
   ASInt32 mode = 0;
   // Held for each operation on the file, so a close on another thread
   // waits for a read or write in progress. Recursive: a custom file
@@ -92,6 +93,7 @@ ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
     }
     rec->fd = ::open(name->c_str(), flags, 0666);
     if (rec->fd < 0) cos::Fail(kErrFileOpen);
+    rec->diskName = name;
   } else {
     CheckRecord(fs);
     Need(fs->close);
@@ -229,6 +231,22 @@ void Flush(ASFile file) {
     return;
   }
   if (rec.fs->flush != nullptr) Check(rec.fs->flush(rec.handle));
+}
+
+std::optional<DiskFacts> FactsOf(ASFile file) {
+  const Live live(file);
+  OpenFileRec& rec = *live;
+  if (rec.fs != nullptr || rec.diskName == nullptr) return std::nullopt;
+  DiskFacts facts;
+  const std::string& path = *rec.diskName;
+  const std::size_t slash = path.find_last_of('/');
+  facts.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct statx status {};
+  if (::statx(rec.fd, "", AT_EMPTY_PATH, STATX_MTIME | STATX_BTIME, &status) == 0) {
+    if (status.stx_mask & STATX_MTIME) facts.modified = static_cast<std::int64_t>(status.stx_mtime.tv_sec);
+    if (status.stx_mask & STATX_BTIME) facts.created = static_cast<std::int64_t>(status.stx_btime.tv_sec);
+  }
+  return facts;
 }
 
 long LiveFileCount() { return Files().LiveCount(); }

@@ -17,7 +17,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <stdexcept>
 #include <type_traits>
 
@@ -40,6 +42,17 @@ ASInt64 GetPos(ASFile file);
 void SetEOF(ASFile file, ASInt64 length);
 ASInt64 GetEOF(ASFile file);
 void Flush(ASFile file);
+
+// What the disk knows of a disk file: its name (the last component of its
+// path) and, where the file system keeps them, its modification and
+// creation times (seconds since 1970). Nothing for a custom file system's
+// file.
+struct DiskFacts {
+  std::string name;
+  std::optional<std::int64_t> modified;
+  std::optional<std::int64_t> created;
+};
+std::optional<DiskFacts> FactsOf(ASFile file);
 
 long LiveFileCount();
 

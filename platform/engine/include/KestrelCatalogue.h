@@ -54,6 +54,7 @@
 #include "catalogue/Text.h"
 #include "catalogue/Trees.h"
 #include "catalogue/OptionalContent.h"
+#include "catalogue/Attachments.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -72,7 +73,8 @@
   KESTREL_SLOTS_COLOUR(S)                \
   KESTREL_SLOTS_OPTIONAL_CONTENT(S)      \
   KESTREL_SLOTS_NAVIGATION(S)            \
-  KESTREL_SLOTS_LABELS(S)               \
+  KESTREL_SLOTS_LABELS(S)                \
+  KESTREL_SLOTS_ATTACHMENTS(S)           \
   KESTREL_SLOTS_CONTENT(S)
 
 namespace kestrel {

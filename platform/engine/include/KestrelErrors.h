@@ -57,6 +57,12 @@
   /* Navigation */                                                                    \
   E(kErrForeignPage, 0x40080001, "The destination's page belongs to another document and has no copy in this one.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
+  /* Attachments and collections */                                                  \
+  E(kErrNoEmbeddedFile, 0x400D0001, "The file specification holds no embedded file.") \
+  E(kErrBadCollectionField, 0x400D0002,                                              \
+    "The collection field has no subtype, or its subtype is not one the engine knows.") \
+  E(kErrBadCollectionView, 0x400D0003, "The collection view or split code is not one the engine knows.") \
+  E(kErrNoCollection, 0x400D0004, "The document has no collection.")                 \
   /* Colour */                                                                        \
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
   E(kErrColorSpaceTooDeep, 0x40110002,                                                \

@@ -66,6 +66,9 @@ KESTREL_TEST_API long LiveDocuments();
 // Live text objects, process-wide.
 KESTREL_TEST_API long LiveTextObjects();
 
+// Collection schema handles not yet given back, process-wide.
+KESTREL_TEST_API long LiveCollectionSchemas();
+
 // What the last KestrelInit was given.
 struct StartupRecord {
   ASUns32 flags = 0;
