@@ -343,7 +343,10 @@ class Writer {
       }
       // A matrix is set inside a q of its own, so that what follows can
       // leave it by Q.
-      if (!pushed && level_.chain != element.chain && !Near(level_.ctm, element.ctm)) Push();
+      if (!pushed && level_.chain != element.chain &&
+          (Exact(element.ctm, element.chain) || !Near(level_.ctm, element.ctm))) {
+        Push();
+      }
       if (SetMatrix(element.ctm, element.chain)) break;
       if (stack_.empty() || attempt > limits::kMaxContentNesting) break;
       Pop();
