@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   host::Install();
   CSharp_new_Library__SWIG_0();
-  host::TakeProxy();  // the library stays for the whole run
+  auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);  // for the whole run
   const std::string dir = (std::filesystem::temp_directory_path() / "kestrel-roundtrip").string();
   std::filesystem::create_directories(dir);
   int passed = 0;
@@ -87,5 +87,6 @@ int main(int argc, char** argv) {
   if (!ratios.empty()) std::cout << "; median rewritten content size " << ratios[ratios.size() / 2] << "x";
   std::cout << std::endl;
   host::ReleaseProxies();
+  CSharp_delete_Library(library);
   return passed == static_cast<int>(files.size()) ? 0 : 1;
 }
