@@ -15,9 +15,14 @@ using frame::Self;
 namespace kestrel::interop {
 namespace {
 
-// CalGray, CalRGB, DeviceN, ICCBased, Indexed, Lab and Separation join
-// this list, in that order around Named, as their classes come.
+// DeviceN and Separation join this list, in that order around Named, as
+// their classes come.
 const FamilyMember<CColorSpace> kColorSpaces[] = {
+    Member<CColorSpace, CCalGrayColorSpace>(FactoryClass::CalGrayColorSpace),
+    Member<CColorSpace, CCalRGBColorSpace>(FactoryClass::CalRGBColorSpace),
+    Member<CColorSpace, CICCBasedColorSpace>(FactoryClass::ICCBasedColorSpace),
+    Member<CColorSpace, CIndexedColorSpace>(FactoryClass::IndexedColorSpace),
+    Member<CColorSpace, CLabColorSpace>(FactoryClass::LabColorSpace),
     Member<CColorSpace, CNamedColorSpace>(FactoryClass::NamedColorSpace),
 };
 
@@ -170,3 +175,200 @@ KESTREL_EXPORT std::vector<double>* CSharp_Color_Value_get(CColor* self) {
   return frame::Standard({Self(self, kColor)}, [&] { return self->GetValue(); },
                          [](std::vector<double> values) { return new std::vector<double>(std::move(values)); });
 }
+
+// ---- CalGray, CalRGB and Lab ----
+
+namespace {
+
+constexpr char kCalGray[] = "CCalGrayColorSpace";
+constexpr char kCalRGB[] = "CCalRGBColorSpace";
+constexpr char kLab[] = "CLabColorSpace";
+constexpr char kICC[] = "CICCBasedColorSpace";
+constexpr char kIndexed[] = "CIndexedColorSpace";
+constexpr char kVector[] = "std::vector<double >";
+
+frame::Check Vec(const std::vector<double>* values) { return ConstRef(values, kVector); }
+
+struct ToVector {
+  std::vector<double>* operator()(std::vector<double> values) const {
+    return new std::vector<double>(std::move(values));
+  }
+};
+
+template <class Space, class Get>
+std::vector<double>* VectorOf(Space* self, const char* cls, Get get) {
+  return frame::Standard({Self(self, cls)}, [&] { return (self->*get)(); }, ToVector{});
+}
+
+template <class Space>
+void DisposeChildrenOf(Space* self, const char* cls) {
+  frame::Standard({Self(self, cls)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });
+}
+
+template <class Space>
+void Delete(Space* self, const char* cls) {
+  frame::Standard({Self(self, cls)}, [&] { delete self; });
+}
+
+}  // namespace
+
+KESTREL_UPCAST(CalGrayColorSpace, CCalGrayColorSpace, CColorSpace)
+KESTREL_UPCAST(CalRGBColorSpace, CCalRGBColorSpace, CColorSpace)
+KESTREL_UPCAST(LabColorSpace, CLabColorSpace, CColorSpace)
+KESTREL_UPCAST(ICCBasedColorSpace, CICCBasedColorSpace, CColorSpace)
+KESTREL_UPCAST(IndexedColorSpace, CIndexedColorSpace, CColorSpace)
+
+KESTREL_EXPORT int CSharp_new_CalGrayColorSpace__SWIG_0(std::vector<double>* whitePoint, std::vector<double>* blackPoint,
+                                                        double gamma) {
+  return frame::Standard({Vec(whitePoint), Vec(blackPoint)},
+                         [&] { return std::make_unique<CCalGrayColorSpace>(*whitePoint, *blackPoint, gamma); },
+                         frame::DeliverNew{FactoryClass::CalGrayColorSpace});
+}
+
+KESTREL_EXPORT int CSharp_new_CalGrayColorSpace__SWIG_1(std::vector<double>* whitePoint) {
+  return frame::Standard({Vec(whitePoint)}, [&] { return std::make_unique<CCalGrayColorSpace>(*whitePoint); },
+                         frame::DeliverNew{FactoryClass::CalGrayColorSpace});
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_CalGrayColorSpace_WhitePoint_get(CCalGrayColorSpace* self) {
+  return VectorOf(self, kCalGray, &CCalGrayColorSpace::GetWhitePoint);
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_CalGrayColorSpace_BlackPoint_get(CCalGrayColorSpace* self) {
+  return VectorOf(self, kCalGray, &CCalGrayColorSpace::GetBlackPoint);
+}
+
+KESTREL_EXPORT double CSharp_CalGrayColorSpace_Gamma_get(CCalGrayColorSpace* self) {
+  return frame::Standard({Self(self, kCalGray)}, [&] { return self->GetGamma(); });
+}
+
+KESTREL_EXPORT void CSharp_CalGrayColorSpace_DisposeChildren(CCalGrayColorSpace* self) { DisposeChildrenOf(self, kCalGray); }
+
+KESTREL_EXPORT void CSharp_delete_CalGrayColorSpace(CCalGrayColorSpace* self) { Delete(self, kCalGray); }
+
+KESTREL_EXPORT int CSharp_new_CalRGBColorSpace__SWIG_0(std::vector<double>* whitePoint, std::vector<double>* blackPoint,
+                                                       std::vector<double>* gamma, std::vector<double>* matrix) {
+  return frame::Standard(
+      {Vec(whitePoint), Vec(blackPoint), Vec(gamma), Vec(matrix)},
+      [&] { return std::make_unique<CCalRGBColorSpace>(*whitePoint, *blackPoint, *gamma, *matrix); },
+      frame::DeliverNew{FactoryClass::CalRGBColorSpace});
+}
+
+KESTREL_EXPORT int CSharp_new_CalRGBColorSpace__SWIG_1(std::vector<double>* whitePoint) {
+  return frame::Standard({Vec(whitePoint)}, [&] { return std::make_unique<CCalRGBColorSpace>(*whitePoint); },
+                         frame::DeliverNew{FactoryClass::CalRGBColorSpace});
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_WhitePoint_get(CCalRGBColorSpace* self) {
+  return VectorOf(self, kCalRGB, &CCalRGBColorSpace::GetWhitePoint);
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_BlackPoint_get(CCalRGBColorSpace* self) {
+  return VectorOf(self, kCalRGB, &CCalRGBColorSpace::GetBlackPoint);
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_Gamma_get(CCalRGBColorSpace* self) {
+  return VectorOf(self, kCalRGB, &CCalRGBColorSpace::GetGamma);
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_Matrix_get(CCalRGBColorSpace* self) {
+  return VectorOf(self, kCalRGB, &CCalRGBColorSpace::GetMatrix);
+}
+
+KESTREL_EXPORT void CSharp_CalRGBColorSpace_DisposeChildren(CCalRGBColorSpace* self) { DisposeChildrenOf(self, kCalRGB); }
+
+KESTREL_EXPORT void CSharp_delete_CalRGBColorSpace(CCalRGBColorSpace* self) { Delete(self, kCalRGB); }
+
+KESTREL_EXPORT int CSharp_new_LabColorSpace__SWIG_0(std::vector<double>* whitePoint, std::vector<double>* blackPoint,
+                                                    std::vector<double>* range) {
+  return frame::Standard({Vec(whitePoint), Vec(blackPoint), Vec(range)},
+                         [&] { return std::make_unique<CLabColorSpace>(*whitePoint, *blackPoint, *range); },
+                         frame::DeliverNew{FactoryClass::LabColorSpace});
+}
+
+KESTREL_EXPORT int CSharp_new_LabColorSpace__SWIG_1(std::vector<double>* whitePoint) {
+  return frame::Standard({Vec(whitePoint)}, [&] { return std::make_unique<CLabColorSpace>(*whitePoint); },
+                         frame::DeliverNew{FactoryClass::LabColorSpace});
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_LabColorSpace_WhitePoint_get(CLabColorSpace* self) {
+  return VectorOf(self, kLab, &CLabColorSpace::GetWhitePoint);
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_LabColorSpace_BlackPoint_get(CLabColorSpace* self) {
+  return VectorOf(self, kLab, &CLabColorSpace::GetBlackPoint);
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_LabColorSpace_Range_get(CLabColorSpace* self) {
+  return VectorOf(self, kLab, &CLabColorSpace::GetRange);
+}
+
+KESTREL_EXPORT void CSharp_LabColorSpace_DisposeChildren(CLabColorSpace* self) { DisposeChildrenOf(self, kLab); }
+
+KESTREL_EXPORT void CSharp_delete_LabColorSpace(CLabColorSpace* self) { Delete(self, kLab); }
+
+// ---- ICCBasedColorSpace ----
+
+KESTREL_EXPORT int CSharp_new_ICCBasedColorSpace__SWIG_0(CPDFStream* stream, int components) {
+  return frame::Standard({ConstRef(stream, "CPDFStream")},
+                         [&] { return std::make_unique<CICCBasedColorSpace>(*stream, components); },
+                         frame::DeliverNew{FactoryClass::ICCBasedColorSpace});
+}
+
+KESTREL_EXPORT int CSharp_new_ICCBasedColorSpace__SWIG_1(CPDFStream* stream) {
+  return frame::Standard({ConstRef(stream, "CPDFStream")}, [&] { return std::make_unique<CICCBasedColorSpace>(*stream); },
+                         frame::DeliverNew{FactoryClass::ICCBasedColorSpace});
+}
+
+KESTREL_EXPORT int CSharp_ICCBasedColorSpace_Alternate_get(CICCBasedColorSpace* self) {
+  return frame::Standard({Self(self, kICC)}, [&] { return self->GetAlternate(); }, DeliverSpace{});
+}
+
+KESTREL_EXPORT void CSharp_ICCBasedColorSpace_Alternate_set(CICCBasedColorSpace* self, CColorSpace* alternate) {
+  frame::Standard({Self(self, kICC)}, [&] { self->SetAlternate(alternate); });
+}
+
+KESTREL_EXPORT std::vector<double>* CSharp_ICCBasedColorSpace_Range_get(CICCBasedColorSpace* self) {
+  return VectorOf(self, kICC, &CICCBasedColorSpace::GetRange);
+}
+
+KESTREL_EXPORT void CSharp_ICCBasedColorSpace_Range_set(CICCBasedColorSpace* self, std::vector<double>* range) {
+  frame::Standard({Self(self, kICC), frame::Value(range, kVector)}, [&] { self->SetRange(*range); });
+}
+
+KESTREL_EXPORT int CSharp_ICCBasedColorSpace_Stream_get(CICCBasedColorSpace* self) {
+  return frame::Standard({Self(self, kICC)}, [&] { return std::unique_ptr<CPDFStream>(self->GetStream()); },
+                         frame::DeliverNew{FactoryClass::PDFStream});
+}
+
+KESTREL_EXPORT void CSharp_ICCBasedColorSpace_DisposeChildren(CICCBasedColorSpace* self) { DisposeChildrenOf(self, kICC); }
+
+KESTREL_EXPORT void CSharp_delete_ICCBasedColorSpace(CICCBasedColorSpace* self) { Delete(self, kICC); }
+
+// ---- IndexedColorSpace ----
+
+KESTREL_EXPORT int CSharp_new_IndexedColorSpace(CColorSpace* base, int hival, std::vector<long>* lookup) {
+  return frame::Standard({ConstRef(base, kSpace), frame::Value(lookup, "std::vector<long > const")},
+                         [&] {
+                           std::vector<long> table = *lookup;
+                           return std::make_unique<CIndexedColorSpace>(*base, hival, std::move(table));
+                         },
+                         frame::DeliverNew{FactoryClass::IndexedColorSpace});
+}
+
+KESTREL_EXPORT int CSharp_IndexedColorSpace_Base_get(CIndexedColorSpace* self) {
+  return frame::Standard({Self(self, kIndexed)}, [&] { return self->GetBase(); }, DeliverSpace{});
+}
+
+KESTREL_EXPORT int CSharp_IndexedColorSpace_HiVal_get(CIndexedColorSpace* self) {
+  return frame::Standard({Self(self, kIndexed)}, [&] { return self->GetHiVal(); });
+}
+
+KESTREL_EXPORT std::vector<long>* CSharp_IndexedColorSpace_Lookup_get(CIndexedColorSpace* self) {
+  return frame::Standard({Self(self, kIndexed)}, [&] { return self->GetLookup(); },
+                         [](std::vector<long> table) { return new std::vector<long>(std::move(table)); });
+}
+
+KESTREL_EXPORT void CSharp_IndexedColorSpace_DisposeChildren(CIndexedColorSpace* self) { DisposeChildrenOf(self, kIndexed); }
+
+KESTREL_EXPORT void CSharp_delete_IndexedColorSpace(CIndexedColorSpace* self) { Delete(self, kIndexed); }

@@ -6,6 +6,7 @@
 
 #include "color/Color.h"
 #include "color/ColorSpace.h"
+#include "color/ColorSpaceKinds.h"
 #include "interop/Callbacks.h"
 #include "win/Types.h"
 
@@ -33,6 +34,57 @@ KESTREL_EXPORT unsigned int CSharp_NamedColorSpace_SameTypeEquals(kestrel::CName
 KESTREL_EXPORT void CSharp_delete_NamedColorSpace(kestrel::CNamedColorSpace* self);
 KESTREL_EXPORT int CSharp_new_NamedColorSpace__SWIG_0(win::BSTR name);
 KESTREL_EXPORT int CSharp_new_NamedColorSpace__SWIG_1(win::BSTR name, int flag);
+
+KESTREL_EXPORT kestrel::CColorSpace* CSharp_CalGrayColorSpaceUpcast(kestrel::CCalGrayColorSpace* self);
+KESTREL_EXPORT int CSharp_new_CalGrayColorSpace__SWIG_0(std::vector<double>* whitePoint, std::vector<double>* blackPoint,
+                                                        double gamma);
+KESTREL_EXPORT int CSharp_new_CalGrayColorSpace__SWIG_1(std::vector<double>* whitePoint);
+KESTREL_EXPORT std::vector<double>* CSharp_CalGrayColorSpace_WhitePoint_get(kestrel::CCalGrayColorSpace* self);
+KESTREL_EXPORT std::vector<double>* CSharp_CalGrayColorSpace_BlackPoint_get(kestrel::CCalGrayColorSpace* self);
+KESTREL_EXPORT double CSharp_CalGrayColorSpace_Gamma_get(kestrel::CCalGrayColorSpace* self);
+KESTREL_EXPORT void CSharp_CalGrayColorSpace_DisposeChildren(kestrel::CCalGrayColorSpace* self);
+KESTREL_EXPORT void CSharp_delete_CalGrayColorSpace(kestrel::CCalGrayColorSpace* self);
+
+KESTREL_EXPORT kestrel::CColorSpace* CSharp_CalRGBColorSpaceUpcast(kestrel::CCalRGBColorSpace* self);
+KESTREL_EXPORT int CSharp_new_CalRGBColorSpace__SWIG_0(std::vector<double>* whitePoint, std::vector<double>* blackPoint,
+                                                       std::vector<double>* gamma, std::vector<double>* matrix);
+KESTREL_EXPORT int CSharp_new_CalRGBColorSpace__SWIG_1(std::vector<double>* whitePoint);
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_WhitePoint_get(kestrel::CCalRGBColorSpace* self);
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_BlackPoint_get(kestrel::CCalRGBColorSpace* self);
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_Gamma_get(kestrel::CCalRGBColorSpace* self);
+KESTREL_EXPORT std::vector<double>* CSharp_CalRGBColorSpace_Matrix_get(kestrel::CCalRGBColorSpace* self);
+KESTREL_EXPORT void CSharp_CalRGBColorSpace_DisposeChildren(kestrel::CCalRGBColorSpace* self);
+KESTREL_EXPORT void CSharp_delete_CalRGBColorSpace(kestrel::CCalRGBColorSpace* self);
+
+KESTREL_EXPORT kestrel::CColorSpace* CSharp_LabColorSpaceUpcast(kestrel::CLabColorSpace* self);
+KESTREL_EXPORT int CSharp_new_LabColorSpace__SWIG_0(std::vector<double>* whitePoint, std::vector<double>* blackPoint,
+                                                    std::vector<double>* range);
+KESTREL_EXPORT int CSharp_new_LabColorSpace__SWIG_1(std::vector<double>* whitePoint);
+KESTREL_EXPORT std::vector<double>* CSharp_LabColorSpace_WhitePoint_get(kestrel::CLabColorSpace* self);
+KESTREL_EXPORT std::vector<double>* CSharp_LabColorSpace_BlackPoint_get(kestrel::CLabColorSpace* self);
+KESTREL_EXPORT std::vector<double>* CSharp_LabColorSpace_Range_get(kestrel::CLabColorSpace* self);
+KESTREL_EXPORT void CSharp_LabColorSpace_DisposeChildren(kestrel::CLabColorSpace* self);
+KESTREL_EXPORT void CSharp_delete_LabColorSpace(kestrel::CLabColorSpace* self);
+
+KESTREL_EXPORT kestrel::CColorSpace* CSharp_ICCBasedColorSpaceUpcast(kestrel::CICCBasedColorSpace* self);
+KESTREL_EXPORT int CSharp_new_ICCBasedColorSpace__SWIG_0(kestrel::CPDFStream* stream, int components);
+KESTREL_EXPORT int CSharp_new_ICCBasedColorSpace__SWIG_1(kestrel::CPDFStream* stream);
+KESTREL_EXPORT int CSharp_ICCBasedColorSpace_Alternate_get(kestrel::CICCBasedColorSpace* self);
+KESTREL_EXPORT void CSharp_ICCBasedColorSpace_Alternate_set(kestrel::CICCBasedColorSpace* self,
+                                                            kestrel::CColorSpace* alternate);
+KESTREL_EXPORT std::vector<double>* CSharp_ICCBasedColorSpace_Range_get(kestrel::CICCBasedColorSpace* self);
+KESTREL_EXPORT void CSharp_ICCBasedColorSpace_Range_set(kestrel::CICCBasedColorSpace* self, std::vector<double>* range);
+KESTREL_EXPORT int CSharp_ICCBasedColorSpace_Stream_get(kestrel::CICCBasedColorSpace* self);
+KESTREL_EXPORT void CSharp_ICCBasedColorSpace_DisposeChildren(kestrel::CICCBasedColorSpace* self);
+KESTREL_EXPORT void CSharp_delete_ICCBasedColorSpace(kestrel::CICCBasedColorSpace* self);
+
+KESTREL_EXPORT kestrel::CColorSpace* CSharp_IndexedColorSpaceUpcast(kestrel::CIndexedColorSpace* self);
+KESTREL_EXPORT int CSharp_new_IndexedColorSpace(kestrel::CColorSpace* base, int hival, std::vector<long>* lookup);
+KESTREL_EXPORT int CSharp_IndexedColorSpace_Base_get(kestrel::CIndexedColorSpace* self);
+KESTREL_EXPORT int CSharp_IndexedColorSpace_HiVal_get(kestrel::CIndexedColorSpace* self);
+KESTREL_EXPORT std::vector<long>* CSharp_IndexedColorSpace_Lookup_get(kestrel::CIndexedColorSpace* self);
+KESTREL_EXPORT void CSharp_IndexedColorSpace_DisposeChildren(kestrel::CIndexedColorSpace* self);
+KESTREL_EXPORT void CSharp_delete_IndexedColorSpace(kestrel::CIndexedColorSpace* self);
 
 KESTREL_EXPORT int CSharp_new_Color__SWIG_0(double gray);
 KESTREL_EXPORT int CSharp_new_Color__SWIG_1(double red, double green, double blue);

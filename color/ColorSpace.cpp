@@ -1,5 +1,7 @@
 #include "color/ColorSpace.h"
 
+#include "color/ColorSpaceKinds.h"
+
 #include <cstring>
 #include <stdexcept>
 
@@ -188,8 +190,13 @@ CColorSpace* CColorSpace::MakeFromPDEColorSpace(PDEColorSpace space) {
   if (is("DeviceRGB")) return CNamedColorSpace::MakeDeviceRGB();
   if (is("DeviceRGBA")) return CNamedColorSpace::MakeDeviceRGBA();
   if (is("DeviceCMYK") || is("CalCMYK")) return CNamedColorSpace::MakeDeviceCMYK();
-  // The other kinds join these tests as their classes come; until then
-  // they are held raw, as every family without a class is.
+  if (is("ICCBased")) return new CICCBasedColorSpace(space);
+  if (is("Indexed")) return new CIndexedColorSpace(space);
+  if (is("CalGray")) return new CCalGrayColorSpace(space);
+  if (is("CalRGB")) return new CCalRGBColorSpace(space);
+  if (is("Lab")) return new CLabColorSpace(space);
+  // Separation and DeviceN join these tests as their classes come; until
+  // then they are held raw, as every family without a class is.
   std::unique_ptr<CColorSpace> result(new CColorSpace(&MakeRawPDEColorSpaceImpl));
   const auto raw = boost::dynamic_pointer_cast<CRawPDEColorSpaceImpl>(result->Impl().Get());
   engine::PDFEditRead::AcquireObject(space);

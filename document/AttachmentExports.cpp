@@ -40,16 +40,6 @@ constexpr char kSortItem[] = "CCollectionSortItem";
 constexpr char kDocument[] = "CDocument";
 constexpr char kSortVector[] = KESTREL_VECTOR_TYPE("boost::shared_ptr<CCollectionSortItem >");
 
-// A new object from a body that returns a raw pointer (null: nothing).
-template <FactoryClass Cls>
-struct DeliverRaw {
-  template <class T>
-  int operator()(T* object) const {
-    HandOverNew(Cls, object);
-    return 0;
-  }
-};
-
 // Stands for the elements of a sort vector in the checks: null when one of
 // them is missing, so it is refused like any missing argument.
 const void* ElementsPresent(const CollectionSortItemPtrVectorNative* items) {
@@ -192,13 +182,13 @@ KESTREL_EXPORT int CSharp_CollectionSchema_FieldsNumber_get(CCollectionSchema* s
 
 KESTREL_EXPORT int CSharp_CollectionSchema_GetField__SWIG_0(CCollectionSchema* self, win::BSTR name) {
   return frame::Standard({ConstSelf(self, kSchema), frame::String(name)},
-                         [&] { return self->GetField(BstrToWString(name)); },
-                         DeliverRaw<FactoryClass::CollectionSchemaField>{});
+                         [&] { return std::unique_ptr<CCollectionSchemaField>(self->GetField(BstrToWString(name))); },
+                         frame::DeliverNew{FactoryClass::CollectionSchemaField});
 }
 
 KESTREL_EXPORT int CSharp_CollectionSchema_GetField__SWIG_1(CCollectionSchema* self, int index) {
-  return frame::Standard({ConstSelf(self, kSchema)}, [&] { return self->GetField(index); },
-                         DeliverRaw<FactoryClass::CollectionSchemaField>{});
+  return frame::Standard({ConstSelf(self, kSchema)}, [&] { return std::unique_ptr<CCollectionSchemaField>(self->GetField(index)); },
+                         frame::DeliverNew{FactoryClass::CollectionSchemaField});
 }
 
 KESTREL_EXPORT void CSharp_CollectionSchema_AddField(CCollectionSchema* self, CCollectionSchemaField* field) {
@@ -212,8 +202,8 @@ KESTREL_EXPORT void CSharp_CollectionSchema_RemoveField(CCollectionSchema* self,
 // ---- Collection ----
 
 KESTREL_EXPORT int CSharp_Document_Collection_get(CDocument* self) {
-  return frame::Standard({Self(self, kDocument)}, [&] { return self->GetCollection(); },
-                         DeliverRaw<FactoryClass::Collection>{});
+  return frame::Standard({Self(self, kDocument)}, [&] { return std::unique_ptr<CCollection>(self->GetCollection()); },
+                         frame::DeliverNew{FactoryClass::Collection});
 }
 
 KESTREL_EXPORT void CSharp_Document_CreateCollection(CDocument* self) {
@@ -233,8 +223,8 @@ KESTREL_EXPORT void CSharp_Collection_DisposeChildren(CCollection* self) {
 }
 
 KESTREL_EXPORT int CSharp_Collection_Schema_get(CCollection* self) {
-  return frame::Standard({Self(self, kCollection)}, [&] { return self->GetSchema(); },
-                         DeliverRaw<FactoryClass::CollectionSchema>{});
+  return frame::Standard({Self(self, kCollection)}, [&] { return std::unique_ptr<CCollectionSchema>(self->GetSchema()); },
+                         frame::DeliverNew{FactoryClass::CollectionSchema});
 }
 
 KESTREL_EXPORT CollectionSortItemPtrVectorNative* CSharp_Collection_Sort_get(CCollection* self) {

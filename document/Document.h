@@ -16,6 +16,7 @@
 
 namespace kestrel {
 
+class CBookmark;
 class CCancelProc;
 class CCollection;
 class CFileAttachment;
@@ -298,6 +299,10 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
 
   // ---- Lookups (DocumentLookups.cpp): new objects the caller owns ----
   CPDFDict* GetRoot();
+  // The outline's root (empty when the document has none), and an item
+  // found below it by its title, or null (navigation/Bookmark.cpp).
+  CBookmark GetBookmarkRoot();
+  CBookmark* FindBookmark(const std::u16string& title, std::int32_t depth = -1);
   // Null for a free or deleted number.
   CPDFObject* FindPDFObjectByID(std::int32_t id) const;
   bool EnumIndirectPDFObjects(CPDFObjectEnumProc& proc);

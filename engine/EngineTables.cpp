@@ -5,6 +5,7 @@
 
 #include "KestrelEntry.h"
 #include "Source/Support/Framework/Exceptions.h"
+#include "Source/Support/Framework/Strings.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 #include "win/System.h"
@@ -215,7 +216,10 @@ EngineTable GetExtensionTable(ExtensionId id) {
 }
 
 void ThrowEngineError() {
-  throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", u"", u"");
+  // What the error is about (an object, a path), when the engine names it.
+  const char* detail = engine::Core::GetErrorDetail();
+  const std::u16string about = detail != nullptr ? QM::Framework::UTF8ToUTF16(detail) : std::u16string();
+  throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", about, u"");
 }
 
 EngineExceptionFrame::EngineExceptionFrame(ASExceptionHandler handler)

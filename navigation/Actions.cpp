@@ -18,15 +18,6 @@ using QM::Framework::ToWideString;
 
 namespace {
 
-EngineAction NullAction() noexcept {
-  try {
-    const CosObj null = engine::Cos::NewNull();
-    return EngineAction{null.a, null.b};
-  } catch (...) {
-    return EngineAction{};
-  }
-}
-
 ASAtom AtomOf(const char* name) { return engine::Core::AtomFromString(name); }
 
 PDDoc DocumentOf(CosObj object) { return engine::PDModel::GetDocFromCosDoc(engine::Cos::ObjGetDoc(object)); }
@@ -59,7 +50,7 @@ EngineAction NewLaunch(const CFileSpecification& fileSpec) {
 
 // ---- CActionImpl ----
 
-CActionImpl::CActionImpl(const Container& parent) : Disposable(parent), action(NullAction()) {}
+CActionImpl::CActionImpl(const Container& parent) : Disposable(parent), action(NullHandle<EngineAction>()) {}
 
 CActionImpl::~CActionImpl() {
   try {
@@ -71,7 +62,7 @@ CActionImpl::~CActionImpl() {
 
 void CActionImpl::OnDispose() {
   DisposeConnectedChildren();
-  action = NullAction();
+  action = NullHandle<EngineAction>();
 }
 
 bool CActionImpl::Valid() {

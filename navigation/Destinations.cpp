@@ -21,9 +21,7 @@ using QM::Framework::ToWideString;
 
 const double NullValue = -std::numeric_limits<double>::infinity();
 
-namespace {
-
-CosObj NullObject() noexcept {
+CosObj NullCosObj() noexcept {
   try {
     return engine::Cos::NewNull();
   } catch (...) {
@@ -31,10 +29,7 @@ CosObj NullObject() noexcept {
   }
 }
 
-EngineViewDest NullDestination() noexcept {
-  const CosObj null = NullObject();
-  return EngineViewDest{null.a, null.b};
-}
+namespace {
 
 CosObj ArrayOf(EngineViewDest destination) { return engine::PDModel::ViewDestGetCosObj(destination); }
 
@@ -227,7 +222,7 @@ std::u16string DestinationText(std::int32_t page, const std::u16string& fit, con
 // ---- CViewDestination ----
 
 CViewDestinationImpl::CViewDestinationImpl(const Container& parent)
-    : Disposable(parent), destination(NullDestination()) {}
+    : Disposable(parent), destination(NullHandle<EngineViewDest>()) {}
 
 CViewDestinationImpl::~CViewDestinationImpl() {
   try {
@@ -239,7 +234,7 @@ CViewDestinationImpl::~CViewDestinationImpl() {
 
 void CViewDestinationImpl::OnDispose() {
   DisposeConnectedChildren();
-  destination = NullDestination();
+  destination = NullHandle<EngineViewDest>();
 }
 
 bool CViewDestinationImpl::Valid() {
@@ -352,7 +347,7 @@ std::u16string CViewDestination::ToString() const {
 // ---- CRemoteDestination ----
 
 CRemoteDestinationImpl::CRemoteDestinationImpl(const Container& parent)
-    : Disposable(parent), destination(NullObject()) {}
+    : Disposable(parent), destination(NullCosObj()) {}
 
 CRemoteDestinationImpl::~CRemoteDestinationImpl() {
   try {
@@ -364,7 +359,7 @@ CRemoteDestinationImpl::~CRemoteDestinationImpl() {
 
 void CRemoteDestinationImpl::OnDispose() {
   DisposeConnectedChildren();
-  destination = NullObject();
+  destination = NullCosObj();
 }
 
 bool CRemoteDestinationImpl::Valid() {

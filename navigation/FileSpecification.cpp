@@ -9,20 +9,7 @@
 
 namespace kestrel {
 
-namespace {
-
-EngineFileSpec NullFileSpec() noexcept {
-  try {
-    const CosObj null = engine::Cos::NewNull();
-    return EngineFileSpec{null.a, null.b};
-  } catch (...) {
-    return EngineFileSpec{};
-  }
-}
-
-}  // namespace
-
-CFileSpecificationImpl::CFileSpecificationImpl(const Container& parent) : Disposable(parent), fileSpec(NullFileSpec()) {}
+CFileSpecificationImpl::CFileSpecificationImpl(const Container& parent) : Disposable(parent), fileSpec(NullHandle<EngineFileSpec>()) {}
 
 CFileSpecificationImpl::~CFileSpecificationImpl() {
   try {
@@ -34,7 +21,7 @@ CFileSpecificationImpl::~CFileSpecificationImpl() {
 
 void CFileSpecificationImpl::OnDispose() {
   DisposeConnectedChildren();
-  fileSpec = NullFileSpec();
+  fileSpec = NullHandle<EngineFileSpec>();
 }
 
 bool CFileSpecificationImpl::Valid() {

@@ -17,7 +17,9 @@
 
 namespace kestrel {
 
+class CColor;
 class CDocument;
+class CPage;
 class CPDFArray;
 class CPDFDict;
 class CPDFObject;
@@ -30,6 +32,17 @@ using QM::Framework::HasImplementation;
 using EngineViewDest = PDViewDest;
 using EngineAction = PDAction;
 using EngineFileSpec = PDFileSpec;
+using EngineBookmark = PDBookmark;
+
+// The engine's null object, as a handle of any kind made of its two words
+// (the null words when the engine cannot answer): what an implementation
+// holds before it is bound and once it is disposed.
+CosObj NullCosObj() noexcept;
+template <class Handle>
+Handle NullHandle() noexcept {
+  const CosObj null = NullCosObj();
+  return Handle{null.a, null.b};
+}
 
 // An absent coordinate or zoom of a destination (a PDF null): minus
 // infinity.
@@ -250,6 +263,77 @@ class CURIAction : public CAction {
   void SetURI(const std::string& uri) const;
   bool GetIsMap() const;
   void SetIsMap(bool value) const;
+};
+
+// ---- bookmarks ----
+
+class CBookmarkImpl : public ContainerImpl, public Disposable {
+ public:
+  explicit CBookmarkImpl(const Container& parent);
+  ~CBookmarkImpl() override;
+  void OnDispose() override;
+  bool Valid() override;
+
+  EngineBookmark bookmark;
+  PDDoc document = nullptr;
+};
+
+// An item of a document's outline, or its root. Every bookmark object is a
+// child of its document, however it was reached, so a walk of many items
+// builds no chain of containers and disposing one item leaves the others;
+// what a bookmark hands out (its action, destination and dictionary) is its
+// own child.
+class CBookmark : public HasImplementation<CBookmarkImpl>, public Container {
+ public:
+  CBookmark(const Container& parent, PDDoc document, EngineBookmark bookmark);
+  ~CBookmark() override = default;
+  CBookmark(const CBookmark&) = default;
+
+  CBookmark* GetParent() const;
+  CBookmark* GetFirstChild() const;
+  CBookmark* GetLastChild() const;
+  CBookmark* GetNext() const;
+  CBookmark* GetPrevious() const;
+  bool HasChildren() const;
+  std::u16string GetTitle() const;
+  void SetTitle(const std::u16string& title) const;
+  // Null when the item has no colour; the colour belongs to the library.
+  CColor* GetColor() const;
+  void SetColor(const CColor* color) const;
+  std::int32_t GetFlags() const;
+  void SetFlags(std::int32_t flags) const;
+  bool GetOpen() const;
+  bool IsOpen() const { return GetOpen(); }
+  void SetOpen(bool open) const;
+  std::int32_t GetCount() const;
+  std::int32_t GetIndent() const;
+  CAction* GetAction() const;
+  // Null removes the action.
+  void SetAction(const CAction* action) const;
+  CViewDestination* GetViewDestination() const;
+  CPDFDict* GetPDFDict() const;
+  bool SameTypeEquals(const CBookmark& other) const;
+  // Null when nothing below the item has the title; depth -1 searches the
+  // whole subtree.
+  CBookmark* FindDescendentBookmark(const std::u16string& title, std::int32_t depth = -1) const;
+  std::u16string ToString() const;
+
+  CBookmark CreateNewChild(const std::u16string& title) const;
+  // A child that opens the page at its top.
+  CBookmark CreateNewChild(const CPage& page, const std::u16string& title) const;
+  CBookmark CreateNewSibling(const std::u16string& title) const;
+  void AddChild(CBookmark bookmark) const;
+  void AddNextSibling(CBookmark bookmark) const;
+  void AddPreviousSibling(CBookmark bookmark) const;
+  void AddSubtree(CBookmark source, const std::u16string& title) const;
+  void Unlink() const;
+  void Destroy() const;
+
+  EngineBookmark GetEngineBookmark() const;
+
+ private:
+  // A bookmark this one leads to: a child of the same document.
+  CBookmark* Reached(EngineBookmark found) const;
 };
 
 }  // namespace kestrel

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "KestrelCatalogue.h"
 #include "KestrelErrors.h"
@@ -38,6 +39,7 @@ struct ThreadState {
   ASExceptionHandler frames[kMaxFrames];  // innermost last
   int depth = 0;
   ASErrorCode error = 0;  // the last error raised
+  char detail[192] = {};  // what it was about ("object 12 0"); mostly empty
   bool started = false;   // KestrelInit ran, no shutdown since
   InjectedFault fault;
   int readsBeforeNoMemory = 0;  // the test hooks' countdown; 0 when not armed
@@ -48,6 +50,8 @@ ThreadState& Thread();
 // Raises an engine error: the innermost frame's handler is called (it
 // throws); outside any frame a std::runtime_error is thrown.
 [[noreturn]] void Raise(ASErrorCode code);
+// The same, naming what the error is about (an object, a path).
+[[noreturn]] void Raise(ASErrorCode code, const std::string& detail);
 
 // Raises the injected error when the calling thread armed one for this slot.
 void CheckInjectedFault(TableId table, unsigned offset);
@@ -95,6 +99,8 @@ std::shared_ptr<const std::string> FindDiskPath(ASPathName path);
 
 // Keeps what the start-up record said, for the test hooks.
 void RecordStartup(const KestrelInitRecord& record);
+// The colour-profile directories given at start-up.
+std::vector<std::u16string> ColorProfileDirs();
 
 // Atoms of the names the engine itself compares against.
 ASAtom Atom(const char* text);

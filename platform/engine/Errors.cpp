@@ -40,9 +40,14 @@ ThreadState& Thread() {
   return state;
 }
 
-void Raise(ASErrorCode code) {
+void Raise(ASErrorCode code) { Raise(code, std::string()); }
+
+void Raise(ASErrorCode code, const std::string& detail) {
   ThreadState& state = Thread();
   state.error = code;
+  const std::size_t kept = std::min(detail.size(), sizeof state.detail - 1);
+  std::memcpy(state.detail, detail.data(), kept);
+  state.detail[kept] = '\0';
   if (state.depth > 0) {
     state.frames[state.depth - 1]();
     // A handler must not return to the engine.
@@ -50,6 +55,7 @@ void Raise(ASErrorCode code) {
   }
   std::string text = "engine error " + std::to_string(code);
   if (auto message = MessageFor(code)) text += ": " + *message;
+  if (!detail.empty()) text += " (" + detail + ")";
   throw std::runtime_error(text);
 }
 
@@ -83,6 +89,8 @@ void PopExceptionFrame() {
 }
 
 ASErrorCode GetErrorCode() { return Thread().error; }
+
+const char* GetErrorDetail() { return Thread().detail; }
 
 }  // namespace slots::Core
 

@@ -245,12 +245,17 @@ TEST_F(Colour, SpacesReadFromDocumentObjects) {
       {"RGBA", FactoryClass::NamedColorSpace, "DeviceRGBA", 4, "DeviceRGBA", FactoryClass::PDFObject, -2},
       {"Pattern", FactoryClass::ColorSpace, "Pattern", 1, "[ space = Pattern ]", FactoryClass::PDFName, -1},
       {"UncolouredPattern", FactoryClass::ColorSpace, "Pattern", 3, "[ space = Pattern ]", FactoryClass::PDFArray, -1},
-      {"CalGray", FactoryClass::ColorSpace, "CalGray", 1, "[ space = CalGray ]", FactoryClass::PDFArray, -1},
-      {"CalRGB", FactoryClass::ColorSpace, "CalRGB", 3, "[ space = CalRGB ]", FactoryClass::PDFArray, -1},
-      {"Lab", FactoryClass::ColorSpace, "Lab", 3, "[ space = Lab ]", FactoryClass::PDFArray, -1},
-      {"ICC", FactoryClass::ColorSpace, "ICCBased", 3, "[ space = ICCBased ]", FactoryClass::PDFArray, -1},
-      {"Indexed", FactoryClass::ColorSpace, "Indexed", 1, "[ space = Indexed ]", FactoryClass::PDFArray, -1},
-      {"IndexedStream", FactoryClass::ColorSpace, "Indexed", 1, "[ space = Indexed ]", FactoryClass::PDFArray, -1},
+      {"CalGray", FactoryClass::CalGrayColorSpace, "CalGray", 1, "[ CalGray, WhitePoint = [ 0.9505, 1, 1.089 ] ]",
+       FactoryClass::PDFArray, -1},
+      {"CalRGB", FactoryClass::CalRGBColorSpace, "CalRGB", 3, "[ CalRGB, WhitePoint = [ 0.9505, 1, 1.089 ] ]",
+       FactoryClass::PDFArray, -1},
+      {"Lab", FactoryClass::LabColorSpace, "Lab", 3, "[ Lab, WhitePoint = [ 0.9505, 1, 1.089 ] ]", FactoryClass::PDFArray,
+       -1},
+      {"ICC", FactoryClass::ICCBasedColorSpace, "ICCBased", 3, "[ ICCBased, Components=3 ]", FactoryClass::PDFArray, -1},
+      {"Indexed", FactoryClass::IndexedColorSpace, "Indexed", 1, "[ Indexed, Base=DeviceRGB, HiVal=1 ]",
+       FactoryClass::PDFArray, -1},
+      {"IndexedStream", FactoryClass::IndexedColorSpace, "Indexed", 1, "[ Indexed, Base=DeviceRGB, HiVal=1 ]",
+       FactoryClass::PDFArray, -1},
       {"Separation", FactoryClass::ColorSpace, "Separation", 1, "[ space = Separation ]", FactoryClass::PDFArray, -1},
       {"DeviceN", FactoryClass::ColorSpace, "DeviceN", 3, "[ space = DeviceN ]", FactoryClass::PDFArray, -1},
   };
@@ -271,9 +276,15 @@ TEST_F(Colour, SpacesReadFromDocumentObjects) {
     host::Expect<kestrel::CPDFObject>(c.object);
     if (c.selector >= 0) {
       EXPECT_EQ(space->GetPDColorSpaceValue(), c.selector);
-    } else {
+    } else if (c.cls == FactoryClass::ColorSpace) {
       EXPECT_EQ(Raised([&] { space->GetPDColorSpaceValue(); }), std::string("No support for color space: ") + c.name);
       EXPECT_EQ(Raised([&] { delete space->QM_SWIG_Internal_Clone(); }), "QM_SWIG_Internal_Clone must be overridden.");
+    } else {
+      EXPECT_EQ(Raised([&] { space->GetPDColorSpaceValue(); }),
+                std::string("No conversion for ") + c.name + " color space");
+      std::unique_ptr<CColorSpace> clone(space->QM_SWIG_Internal_Clone());
+      EXPECT_EQ(typeid(*clone), typeid(*space));
+      EXPECT_TRUE(clone->SameTypeEquals(*space));
     }
   }
 }

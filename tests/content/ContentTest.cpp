@@ -531,12 +531,12 @@ TEST_F(Content, BadContentIsRepairedOrRefused) {
     EXPECT_EQ(count, c.elements) << c.label;
     if (c.repaired) {
       kestrel::EngineExceptionFrame frame;
-      EXPECT_GT(kestrel::engine::PDModel::DocGetNumErrors(doc->GetPDDoc()), 0) << c.label;
+      EXPECT_GT(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << c.label;
       kestrel::ASErrorCode code = 0;
       char text[512];
-      kestrel::engine::PDModel::DocGetError(doc->GetPDDoc(), 0, &code, text, sizeof text);
+      EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
       EXPECT_EQ(code, kestrel::kErrContentRepaired);
-      EXPECT_GT(std::strlen(text), 0u);
+      EXPECT_NE(std::string(text).find("repaired"), std::string::npos);
     }
     // What was kept writes back and saves.
     CSharp_Page_UpdateContent(page.get());

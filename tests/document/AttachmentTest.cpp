@@ -667,6 +667,45 @@ TEST_F(Portfolios, APortfolioReadsBackEqualThroughTheExportsAndAsQpdfSeesIt) {
   EXPECT_EQ(kestrel::test::LiveCollectionSchemas(), schemas);
 }
 
+// A collection's dictionaries may each be an object of its own or sit in
+// the one that holds them: an update of the view writes both keys it sets,
+// /View in the collection and /Direction in its split, wherever they sit.
+TEST_F(Portfolios, AnUpdateOfTheViewWritesBothKeysWhereverTheFileKeepsThem) {
+  struct Shape {
+    const char* name;
+    std::vector<std::string> objects;
+  };
+  const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>";
+  const Shape shapes[] = {
+      {"split of its own",
+       {"<< /Type /Catalog /Pages 2 0 R /Collection 4 0 R >>", pages, page,
+        "<< /Type /Collection /View /D /Split 5 0 R >>", "<< /Type /CollectionSplit /Direction /N >>"}},
+      {"collection in the catalog, split of its own",
+       {"<< /Type /Catalog /Pages 2 0 R /Collection << /Type /Collection /View /D /Split 4 0 R >> >>", pages, page,
+        "<< /Type /CollectionSplit /Direction /N >>"}},
+      {"split in the collection",
+       {"<< /Type /Catalog /Pages 2 0 R /Collection 4 0 R >>", pages, page,
+        "<< /Type /Collection /View /D /Split << /Direction /N >> >>"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const std::string file = dir.File(std::string(shape.name) + ".pdf");
+    testpdf::Store(file, testpdf::Assemble(shape.objects));
+    CDocument* doc = Open(file);
+    CCollection* collection = Collection(doc);
+    ASSERT_NE(collection, nullptr);
+    CSharp_Collection_ChangeCollectionViewMode(collection, 2, 1);
+    ASSERT_TRUE(host::NoPending());
+    SaveUpdate(doc);
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    QPDFObjectHandle c = pdf.getRoot().getKey("/Collection");
+    EXPECT_EQ(c.getKey("/View").unparse(), "/H");
+    EXPECT_EQ(c.getKey("/Split").getKey("/Direction").unparse(), "/H");
+  }
+}
+
 TEST_F(Portfolios, RefusalsOfLookupsViewsSortsAndFields) {
   CDocument* doc = OpenNew("refusals.pdf");
   CSharp_Document_CreateCollection(doc);

@@ -17,6 +17,7 @@
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
 #include "optional_content/OptionalContentExports.h"
+#include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "tests/host/Host.h"
 
@@ -71,6 +72,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
   SetDeleter(FactoryClass::ColorSpace, &DeleteAs<CColorSpace, CSharp_delete_ColorSpace>);
   SetDeleter(FactoryClass::NamedColorSpace, &DeleteAs<CNamedColorSpace, CSharp_delete_NamedColorSpace>);
+  SetDeleter(FactoryClass::CalGrayColorSpace, &DeleteAs<kestrel::CCalGrayColorSpace, CSharp_delete_CalGrayColorSpace>);
+  SetDeleter(FactoryClass::CalRGBColorSpace, &DeleteAs<kestrel::CCalRGBColorSpace, CSharp_delete_CalRGBColorSpace>);
+  SetDeleter(FactoryClass::LabColorSpace, &DeleteAs<kestrel::CLabColorSpace, CSharp_delete_LabColorSpace>);
+  SetDeleter(FactoryClass::ICCBasedColorSpace,
+             &DeleteAs<kestrel::CICCBasedColorSpace, CSharp_delete_ICCBasedColorSpace>);
+  SetDeleter(FactoryClass::IndexedColorSpace, &DeleteAs<kestrel::CIndexedColorSpace, CSharp_delete_IndexedColorSpace>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
@@ -95,6 +102,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::ViewDestination, &DeleteAs<CViewDestination, CSharp_delete_ViewDestination>);
   SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
   SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
+  SetDeleter(FactoryClass::Bookmark, &DeleteAs<CBookmark, CSharp_delete_Bookmark>);
 }
 
 }  // namespace host

@@ -78,6 +78,21 @@ TEST_F(Navigation, EachFitTypeAtEachRotationIsLaidOutReadAndKeptBySetters) {
   }
 }
 
+TEST_F(Navigation, SettingTheAttributesOfADestinationMovesItToThePageGiven) {
+  CDocument* doc = NewDocument(3);
+  CViewDestination* dest = NewDest(doc, 0, u"FitH", CRect(0, 0, 0, 500), kNull);
+  CSharp_new_Page__SWIG_0(doc, 2);
+  CPage* page = host::Expect<CPage>(FactoryClass::Page);
+  {
+    kestrel::EngineExceptionFrame frame;
+    kestrel::FixedRect rect{kestrel::kFixedNull, 600 << 16, kestrel::kFixedNull, kestrel::kFixedNull};
+    kestrel::engine::PDModel::ViewDestSetAttr(dest->GetCosObj(), page->GetPDPage(),
+                                              kestrel::engine::Core::AtomFromString("FitH"), rect, kestrel::kFixedNull);
+  }
+  EXPECT_EQ(Describe(ArrayOf(dest), doc), "[p2 /FitH 600]");
+  EXPECT_EQ(CSharp_ViewDestination_PageNumber_get(dest), 2);
+}
+
 TEST_F(Navigation, DestinationTextShowsAbsentValuesAsNullValue) {
   CDocument* doc = NewDocument(3);
   CRect rect(0, 0, 0, 0);

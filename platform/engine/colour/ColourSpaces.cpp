@@ -1,16 +1,23 @@
 // Content colour spaces (see catalogue/Colour.h): made from a family name
 // or read, and checked, from a PDF colour-space object.
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <vector>
+#include <zlib.h>
 
 #include "Handles.h"
 #include "colour/ContentObjects.h"
+#include "colour/Profiles.h"
 #include "cos/CosInternal.h"
+#include "cos/StreamData.h"
+#include "files/FileSys.h"
+#include "files/ReadStreams.h"
 
 namespace kestrel::engine {
 namespace {
@@ -24,16 +31,47 @@ class ColourSpace final : public content::ContentObject {
  public:
   ColourSpace(ASAtom family, ASInt32 components, CosObj object, bool fromName)
       : family(family), components(components), object(object), fromName(fromName) {}
+  ~ColourSpace() override {
+    // A made space's objects in the scratch document go with it, so making
+    // spaces over and over does not grow that document.
+    for (const CosObj& object : made) {
+      try {
+        slots::Cos::ObjDestroy(object);
+      } catch (...) {
+        // Destroyed already; nothing is left to free.
+      }
+    }
+    if (base == nullptr) return;
+    try {
+      slots::PDFEditRead::ReleaseObject(base);
+    } catch (...) {
+      // The base is gone already; nothing is left to give back.
+    }
+  }
   const ASAtom family;
   const ASInt32 components;
   const CosObj object;  // the object read; unused for a space made from a name
   const bool fromName;
+  // Indexed spaces: the highest index and the table, exactly (hival + 1)
+  // times the base's components bytes; a made one holds a reference on its
+  // base.
+  ASInt32 hival = -1;
+  std::string lookup;
+  PDEColorSpace base = nullptr;
+  // What the engine made for a space made from a record: its array, and
+  // the profile stream of an ICC-based one.
+  std::vector<CosObj> made;
 };
 
 // What a reader learns of a space.
 struct Family {
+  Family() = default;
+  Family(std::string name, ASInt32 components) : name(std::move(name)), components(components) {}
   std::string name;  // the family as the space reads ("DeviceCMYK" for CalCMYK)
   ASInt32 components = 0;
+  // Indexed spaces
+  ASInt32 hival = -1;
+  std::string lookup;
 };
 
 bool IsSpecial(const std::string& family) {
@@ -52,38 +90,15 @@ bool FamilyOfName(const std::string& name, Family& family) {
   return true;
 }
 
-[[noreturn]] void Bad() { Fail(kErrBadColorSpace); }
-
 bool IsFunction(QPDFObjectHandle object) { return object.isDictionary() || object.isStream(); }
 
 bool IsNumber(QPDFObjectHandle object) { return object.isInteger() || object.isReal(); }
 
-// Counts decoded bytes, keeping none.
-class CountPipeline final : public Pipeline {
- public:
-  CountPipeline() : Pipeline("kestrel count", nullptr) {}
-  void write(unsigned char const*, size_t length) override {
-    if (length > limits::kMaxDecodedStreamBytes - count) Fail(kErrStreamTooLarge);
-    count += length;
-  }
-  void finish() override {}
-  std::size_t count = 0;
-};
-
-std::size_t LookupLength(QPDFObjectHandle lookup) {
-  if (lookup.isString()) return lookup.getStringValue().size();
-  if (!lookup.isStream()) Bad();
-  QPDFObjectHandle filter = lookup.getDict().getKey("/Filter");
-  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
-    Fail(kErrTooManyFilters);
-  }
-  CountPipeline counter;
-  if (!lookup.pipeStreamData(&counter, 0, qpdf_dl_generalized, true, false)) Bad();
-  return counter.count;
-}
-
 class Reader {
  public:
+  // The innermost indirect object being read, which errors name.
+  [[noreturn]] void Bad() const { Fail(kErrBadColorSpace, path_.empty() ? std::string() : cos::NameOf(path_.back())); }
+
   Family Read(QPDFObjectHandle space, int depth) {
     if (depth > limits::kMaxColorSpaceDepth) Fail(kErrColorSpaceTooDeep);
     if (space.isIndirect()) {
@@ -148,9 +163,12 @@ class Reader {
       if (base.name == "Indexed" || base.name == "Pattern") Bad();
       QPDFObjectHandle hival = item(2);
       if (!hival.isInteger() || hival.getIntValue() < 0 || hival.getIntValue() > 255) Bad();
-      const std::size_t needed = static_cast<std::size_t>(hival.getIntValue() + 1) * base.components;
-      if (LookupLength(item(3)) < needed) Bad();
-      return Family{"Indexed", 1};
+      const std::uint64_t needed = static_cast<std::uint64_t>(hival.getIntValue() + 1) *
+                                   static_cast<std::uint64_t>(base.components);
+      Family indexed{"Indexed", 1};
+      indexed.hival = static_cast<ASInt32>(hival.getIntValue());
+      indexed.lookup = Lookup(item(3), static_cast<std::size_t>(needed));
+      return indexed;
     }
     if (name == "Separation") {
       if (count != 4 || !item(1).isName()) Bad();
@@ -186,6 +204,22 @@ class Reader {
     Bad();
   }
 
+  // The first needed bytes of a lookup string or stream (a stream is
+  // decoded only that far); a shorter one is an error naming it.
+  std::string Lookup(QPDFObjectHandle lookup, std::size_t needed) {
+    if (lookup.isString()) {
+      std::string bytes = lookup.getStringValue();
+      if (bytes.size() < needed) Bad();
+      bytes.resize(needed);
+      return bytes;
+    }
+    if (!lookup.isStream()) Bad();
+    const std::string name = cos::NameOf(lookup.getObjGen());
+    std::string bytes;
+    if (!cos::ReadDecodedPrefix(lookup, needed, bytes) || bytes.size() < needed) Fail(kErrBadColorSpace, name);
+    return bytes;
+  }
+
   void CheckAlternate(QPDFObjectHandle alternate, int depth) {
     if (IsSpecial(Read(alternate, depth + 1).name)) Bad();
   }
@@ -193,24 +227,33 @@ class Reader {
   std::vector<QPDFObjGen> path_;
 };
 
-// The engine's own Cos document, for the name objects of spaces made from a
-// name; made on first use and kept for the life of the process.
+// The engine's own Cos document, for the objects of spaces it makes: made
+// on first use and kept for the life of the process.
 struct Scratch {
   std::mutex mutex;
   CosDoc doc = nullptr;
   std::map<ASAtom, CosObj> names;
 };
 
+CosDoc ScratchDoc() {
+  Scratch& scratch = Lasting<Scratch>();
+  std::lock_guard<std::mutex> guard(scratch.mutex);
+  if (scratch.doc == nullptr) {
+    scratch.doc = cos::Run([&] {
+      auto pdf = std::make_unique<QPDF>();
+      pdf->emptyPDF();
+      return cos::OpenCosDocument(std::move(pdf), nullptr);
+    });
+  }
+  return scratch.doc;
+}
+
 CosObj ScratchName(ASAtom family) {
+  const CosDoc doc = ScratchDoc();
   Scratch& scratch = Lasting<Scratch>();
   std::lock_guard<std::mutex> guard(scratch.mutex);
   return cos::Run([&] {
-    if (scratch.doc == nullptr) {
-      auto pdf = std::make_unique<QPDF>();
-      pdf->emptyPDF();
-      scratch.doc = cos::OpenCosDocument(std::move(pdf), nullptr);
-    }
-    cos::CosDocument& document = cos::GetCosDocument(scratch.doc);
+    cos::CosDocument& document = cos::GetCosDocument(doc);
     auto found = scratch.names.find(family);
     // A client may have destroyed the handle handed out before.
     if (found != scratch.names.end() && cos::TryResolve(found->second) != nullptr) return found->second;
@@ -227,10 +270,270 @@ PDEColorSpace AddSpace(std::shared_ptr<ColourSpace> space) {
   return static_cast<PDEColorSpace>(content::AddObject(std::move(space)));
 }
 
+// ---- Spaces made from records ----
+
+PDEColorSpace AddMade(std::shared_ptr<ColourSpace> space) {
+  space->made.push_back(space->object);
+  return AddSpace(std::move(space));
+}
+
+bool Positive(float value) { return std::isfinite(value) && value > 0; }
+bool NonNegative(float value) { return std::isfinite(value) && value >= 0; }
+
+void CheckWhiteBlack(const float* white, const float* black) {
+  if (!Positive(white[0]) || white[1] != 1.0f || !Positive(white[2])) Raise(kErrBadColorSpace);
+  for (int i = 0; i < 3; ++i) {
+    if (!NonNegative(black[i])) Raise(kErrBadColorSpace);
+  }
+}
+
+void CheckFinite(const float* values, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (!std::isfinite(values[i])) Raise(kErrBadColorSpace);
+  }
+}
+
+QPDFObjectHandle Reals(const float* values, int count) {
+  QPDFObjectHandle array = QPDFObjectHandle::newArray();
+  for (int i = 0; i < count; ++i) array.appendItem(cos::RealObject(values[i]));
+  return array;
+}
+
+// The PDF object of an object of the document a made space is built in.
+QPDFObjectHandle InDocument(cos::CosDocument& document, CosObj object) {
+  cos::Resolved resolved = cos::ResolveIn(document, object);
+  if (resolved.IsNull()) Fail(kErrBadParameter);
+  if (resolved.doc != &document) Fail(kErrCosOtherDocument);
+  return resolved.entry->object;
+}
+
+// A copy, in doc, of a space's object, to be stored in a made space's
+// own: direct all the way down, so destroying the made space's object ends
+// nothing of the other space's.
+CosObj CopyOf(PDEColorSpace space, CosDoc doc) {
+  CosObj object;
+  slots::PDFEditRead::ColorSpaceGetCosObj(space, &object);
+  return slots::Cos::ObjCopy(object, doc, 0);
+}
+
+template <class Build>
+CosObj MakeIn(CosDoc doc, Build&& build) {
+  return cos::Run([&] {
+    cos::CosDocument& document = cos::GetCosDocument(doc);
+    return document.Intern(build(document));
+  });
+}
+
+template <class Build>
+CosObj MakeInDocument(Build&& build) {
+  return MakeIn(ScratchDoc(), std::forward<Build>(build));
+}
+
+PDEColorSpace MakeCIE(const std::string& family, const void* record) {
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+  ASInt32 components = 3;
+  if (family == "CalGray") {
+    const auto& cal = *static_cast<const CalGraySpaceRecord*>(record);
+    CheckWhiteBlack(cal.whitePoint, cal.blackPoint);
+    if (!Positive(cal.gamma)) Raise(kErrBadColorSpace);
+    components = 1;
+    const CosObj object = MakeInDocument([&](cos::CosDocument&) {
+      dict.replaceKey("/WhitePoint", Reals(cal.whitePoint, 3));
+      dict.replaceKey("/BlackPoint", Reals(cal.blackPoint, 3));
+      dict.replaceKey("/Gamma", cos::RealObject(cal.gamma));
+      return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/CalGray"), dict});
+    });
+    return AddMade(std::make_shared<ColourSpace>(Atom("CalGray"), components, object, false));
+  }
+  if (family == "CalRGB") {
+    const auto& cal = *static_cast<const CalRGBSpaceRecord*>(record);
+    CheckWhiteBlack(cal.whitePoint, cal.blackPoint);
+    for (float gamma : cal.gamma) {
+      if (!Positive(gamma)) Raise(kErrBadColorSpace);
+    }
+    CheckFinite(cal.matrix, 9);
+    const CosObj object = MakeInDocument([&](cos::CosDocument&) {
+      dict.replaceKey("/WhitePoint", Reals(cal.whitePoint, 3));
+      dict.replaceKey("/BlackPoint", Reals(cal.blackPoint, 3));
+      dict.replaceKey("/Gamma", Reals(cal.gamma, 3));
+      dict.replaceKey("/Matrix", Reals(cal.matrix, 9));
+      return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/CalRGB"), dict});
+    });
+    return AddMade(std::make_shared<ColourSpace>(Atom("CalRGB"), components, object, false));
+  }
+  const auto& lab = *static_cast<const LabSpaceRecord*>(record);
+  CheckWhiteBlack(lab.whitePoint, lab.blackPoint);
+  CheckFinite(lab.range, 4);
+  if (lab.range[0] > lab.range[1] || lab.range[2] > lab.range[3]) Raise(kErrBadColorSpace);
+  const CosObj object = MakeInDocument([&](cos::CosDocument&) {
+    dict.replaceKey("/WhitePoint", Reals(lab.whitePoint, 3));
+    dict.replaceKey("/BlackPoint", Reals(lab.blackPoint, 3));
+    dict.replaceKey("/Range", Reals(lab.range, 4));
+    return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Lab"), dict});
+  });
+  return AddMade(std::make_shared<ColourSpace>(Atom("Lab"), components, object, false));
+}
+
+// The profile compressed for its Flate stream. Profiles are small: the
+// window and hash tables are sized to the data, so each copy costs little
+// memory.
+std::string Deflate(const std::string& data) {
+  int windowBits = 9;
+  while (windowBits < 15 && (std::size_t{1} << windowBits) < data.size() + 262) ++windowBits;
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 6, Z_DEFAULT_STRATEGY) != Z_OK) {
+    Raise(kErrNoMemory);
+  }
+  std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int result = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) Raise(kErrNoMemory);
+  return out;
+}
+
+PDEColorSpace MakeICCBased(const ICCBasedSpaceRecord& record) {
+  if (record.size != static_cast<ASInt32>(sizeof record)) Raise(kErrBadParameter);
+  const ASInt32 components = record.components;
+  if (components != 1 && components != 3 && components != 4) Raise(kErrBadColorSpace);
+  // The client's stream is read without the layer's lock.
+  const std::string data = files::Guard([&] {
+    streams::CheckLive(record.stream);
+    ChunkSink sink;
+    streams::ReadInto(record.stream, sink, -1);
+    const std::shared_ptr<const Chunks> chunks = sink.Take();
+    std::string bytes;
+    for (const auto& part : chunks->parts) bytes.append(reinterpret_cast<const char*>(part.data()), part.size());
+    return bytes;
+  });
+  const ICCProfileHeader header = profiles::ReadHeader(data);
+  if (profiles::ComponentsOf(header.dataSpace) != components) Raise(kErrBadColorSpace);
+  const CosObj alternate = record.alternate != nullptr ? CopyOf(record.alternate, ScratchDoc()) : CosObj{};
+  const std::string encoded = Deflate(data);
+  const CosObj object = MakeInDocument([&](cos::CosDocument& scratch) {
+    QPDFObjectHandle stream = scratch.Pdf().newStream();
+    stream.replaceStreamData(encoded, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/N", QPDFObjectHandle::newInteger(components));
+    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(encoded.size())));
+    if (record.alternate != nullptr) dict.replaceKey("/Alternate", InDocument(scratch, alternate));
+    scratch.Adopt(dict, stream.getObjGen());
+    scratch.MarkChanged(stream.getObjGen());
+    return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), stream});
+  });
+  auto space = std::make_shared<ColourSpace>(Atom("ICCBased"), components, object, false);
+  space->made.push_back(slots::Cos::ArrayGet(object, 1));
+  return AddMade(std::move(space));
+}
+
+PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
+  if (record.size != static_cast<ASInt32>(sizeof record) || record.base == nullptr || record.lookupLength < 0 ||
+      (record.lookup == nullptr && record.lookupLength > 0)) {
+    Raise(kErrBadParameter);
+  }
+  std::shared_ptr<ColourSpace> base = SpaceOf(record.base);
+  const std::string baseFamily = slots::Core::AtomGetString(base->family);
+  if (baseFamily == "Indexed" || baseFamily == "Pattern") Raise(kErrBadColorSpace);
+  if (record.hival > 255) Raise(kErrBadColorSpace);
+  const std::uint64_t needed = (std::uint64_t{record.hival} + 1) * static_cast<std::uint64_t>(base->components);
+  if (static_cast<std::uint64_t>(record.lookupLength) != needed) Raise(kErrBadColorSpace);
+  std::string table(reinterpret_cast<const char*>(record.lookup), static_cast<std::size_t>(record.lookupLength));
+  // The array is made where the base's object is (the scratch document, or
+  // the base's file), so nothing of the base is copied.
+  CosObj where;
+  slots::PDFEditRead::ColorSpaceGetCosObj(record.base, &where);
+  const CosDoc doc = slots::Cos::ObjGetDoc(where);
+  const CosObj baseObject = CopyOf(record.base, doc);
+  const CosObj object = MakeIn(doc, [&](cos::CosDocument& document) {
+    QPDFObjectHandle lookup = QPDFObjectHandle::newString(table);
+    return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Indexed"), InDocument(document, baseObject),
+                                       QPDFObjectHandle::newInteger(record.hival), lookup});
+  });
+  auto space = std::make_shared<ColourSpace>(Atom("Indexed"), 1, object, false);
+  space->hival = record.hival;
+  space->lookup = std::move(table);
+  slots::PDFEditRead::AcquireObject(record.base);
+  space->base = record.base;
+  space->made.push_back(baseObject);
+  return AddMade(std::move(space));
+}
+
+// Equal contents of two objects, following references; a pair met again
+// on the way (a cycle) counts as equal there.
+class ContentsEqual {
+ public:
+  bool operator()(QPDFObjectHandle x, QPDFObjectHandle y, int depth) {
+    if (depth > limits::kMaxNestingDepth) Fail(kErrCosTooDeep);
+    if (x.isIndirect() && y.isIndirect()) {
+      const auto pair = std::make_pair(x.getObjGen(), y.getObjGen());
+      if (std::find(seen_.begin(), seen_.end(), pair) != seen_.end()) return true;
+      seen_.push_back(pair);
+    }
+    if (IsNumber(x) && IsNumber(y)) return x.getNumericValue() == y.getNumericValue();
+    if (x.getTypeCode() != y.getTypeCode()) return false;
+    if (x.isNull()) return true;
+    if (x.isBool()) return x.getBoolValue() == y.getBoolValue();
+    if (x.isName()) return x.getName() == y.getName();
+    if (x.isString()) return x.getStringValue() == y.getStringValue();
+    if (x.isArray()) {
+      const int n = x.getArrayNItems();
+      if (n != y.getArrayNItems()) return false;
+      for (int i = 0; i < n; ++i) {
+        if (!(*this)(x.getArrayItem(i), y.getArrayItem(i), depth + 1)) return false;
+      }
+      return true;
+    }
+    if (x.isDictionary()) return Entries(x, y, depth, false);
+    if (x.isStream()) {
+      if (!Entries(x.getDict(), y.getDict(), depth, true)) return false;
+      std::string a, b;
+      if (!cos::ReadDecoded(x, a) || !cos::ReadDecoded(y, b)) return false;
+      return a == b;
+    }
+    return false;
+  }
+
+ private:
+  // The entries of two dictionaries; for a stream's, not those of how its
+  // data is stored.
+  bool Entries(QPDFObjectHandle x, QPDFObjectHandle y, int depth, bool stream) {
+    auto stored = [&](const std::string& key) {
+      return stream && (key == "/Length" || key == "/Filter" || key == "/DecodeParms");
+    };
+    std::set<std::string> keys;
+    for (const std::string& key : x.getKeys()) {
+      if (!stored(key) && !x.getKey(key).isNull()) keys.insert(key);
+    }
+    for (const std::string& key : y.getKeys()) {
+      if (!stored(key) && !y.getKey(key).isNull() && keys.count(key) == 0) return false;
+    }
+    for (const std::string& key : keys) {
+      if (!(*this)(x.getKey(key), y.getKey(key), depth + 1)) return false;
+    }
+    return true;
+  }
+
+  std::vector<std::pair<QPDFObjGen, QPDFObjGen>> seen_;
+};
+
 }  // namespace
 }  // namespace kestrel::engine
 
 namespace kestrel::engine::slots::PDFEditRead {
+
+ASBool ColorSpaceObjectsEqual(CosObj x, CosObj y) {
+  return cos::Run([&]() -> ASBool {
+    cos::HoldDocumentsOf(x, y);
+    cos::Resolved a = cos::Resolve(x);
+    cos::Resolved b = cos::Resolve(y);
+    if (a.IsNull() || b.IsNull()) return a.IsNull() && b.IsNull();
+    return ContentsEqual()(a.entry->object, b.entry->object, 0);
+  });
+}
 
 ASAtom ColorSpaceGetName(PDEColorSpace space) { return SpaceOf(space)->family; }
 
@@ -240,6 +543,20 @@ void ColorSpaceGetCosObj(PDEColorSpace handle, CosObj* result) {
   if (result == nullptr) Raise(kErrBadParameter);
   std::shared_ptr<ColourSpace> space = SpaceOf(handle);
   *result = space->fromName ? ScratchName(space->family) : space->object;
+}
+
+ASInt32 ColorSpaceGetHiVal(PDEColorSpace handle) {
+  std::shared_ptr<ColourSpace> space = SpaceOf(handle);
+  if (space->hival < 0) Raise(kErrBadParameter);
+  return space->hival;
+}
+
+ASInt32 ColorSpaceGetIndexLookup(PDEColorSpace handle, ASUns8* buffer, ASInt32 size) {
+  std::shared_ptr<ColourSpace> space = SpaceOf(handle);
+  if (space->hival < 0 || size < 0 || (buffer == nullptr && size > 0)) Raise(kErrBadParameter);
+  const std::size_t n = std::min(space->lookup.size(), static_cast<std::size_t>(size));
+  if (n > 0) std::memcpy(buffer, space->lookup.data(), n);
+  return static_cast<ASInt32>(n);
 }
 
 }  // namespace kestrel::engine::slots::PDFEditRead
@@ -256,12 +573,26 @@ PDEColorSpace ColorSpaceFromName(ASAtom family) {
 PDEColorSpace ColorSpaceFromCosObj(const CosObj* object) {
   if (object == nullptr) Raise(kErrBadParameter);
   const CosObj obj = *object;
-  const Family read = cos::Run([&] {
+  Family read = cos::Run([&] {
     cos::Resolved resolved = cos::Resolve(obj);
     if (resolved.IsNull()) Fail(kErrBadParameter);
     return Reader().Read(resolved.entry->object, 0);
   });
-  return AddSpace(std::make_shared<ColourSpace>(Atom(read.name.c_str()), read.components, obj, false));
+  auto space = std::make_shared<ColourSpace>(Atom(read.name.c_str()), read.components, obj, false);
+  space->hival = read.hival;
+  space->lookup = std::move(read.lookup);
+  return AddSpace(std::move(space));
+}
+
+PDEColorSpace ColorSpaceCreate(ASAtom family, const void* recordCell) {
+  if (family == ASAtomNull || recordCell == nullptr) Raise(kErrBadParameter);
+  const void* record = *static_cast<const void* const*>(recordCell);
+  if (record == nullptr) Raise(kErrBadParameter);
+  const std::string name = Core::AtomGetString(family);
+  if (name == "CalGray" || name == "CalRGB" || name == "Lab") return MakeCIE(name, record);
+  if (name == "ICCBased") return MakeICCBased(*static_cast<const ICCBasedSpaceRecord*>(record));
+  if (name == "Indexed") return MakeIndexed(*static_cast<const IndexedSpaceRecord*>(record));
+  Raise(kErrBadColorSpace);
 }
 
 }  // namespace kestrel::engine::slots::PDFEditWrite

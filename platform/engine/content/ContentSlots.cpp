@@ -5,6 +5,7 @@
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "content/ContentParser.h"
@@ -24,16 +25,15 @@ struct DocumentContent {
   };
   std::map<QPDFObjGen, Live> pages;
   CopyCache copies;
-  std::vector<std::pair<ASErrorCode, std::string>> errors;
 };
 
 namespace {
 
 using cos::Fail;
 
-// Repairs recorded per document, at most: a file damaged throughout says
-// so in the first of them.
-constexpr std::size_t kMaxRecordedErrors = 1000;
+// Repairs of content recorded per document, at most: a file damaged
+// throughout says so in the first of them.
+constexpr std::size_t kMaxRecordedRepairs = 1000;
 
 DocumentContent& StateOf(Document& document) {
   if (document.content == nullptr) document.content = std::make_shared<DocumentContent>();
@@ -104,11 +104,12 @@ std::string ReadStreams(QPDFObjectHandle page, std::vector<Repair>& repairs) {
   return data;
 }
 
+// Each repair joins the document's record of the problems worked round.
 void Record(Document& document, const std::vector<Repair>& repairs) {
-  auto& errors = StateOf(document).errors;
-  for (const Repair& repair : repairs) {
-    if (errors.size() >= kMaxRecordedErrors) return;
-    errors.emplace_back(kErrContentRepaired, repair.what);
+  std::vector<ASErrorCode>& errors = document.recordedErrors;
+  std::size_t recorded = static_cast<std::size_t>(std::count(errors.begin(), errors.end(), kErrContentRepaired));
+  for (std::size_t i = 0; i < repairs.size() && recorded < kMaxRecordedRepairs; ++i, ++recorded) {
+    errors.push_back(kErrContentRepaired);
   }
 }
 
@@ -549,33 +550,3 @@ PDEElement GroupCreate(PDEContent handle) {
 }
 
 }  // namespace kestrel::engine::slots::PDFEditWrite
-
-namespace kestrel::engine::slots::PDModel {
-
-using namespace content;
-
-ASInt32 DocGetNumErrors(PDDoc doc) {
-  return cos::Run([&] {
-    Document& document = LiveDocument(doc);
-    return document.content == nullptr ? 0 : static_cast<ASInt32>(document.content->errors.size());
-  });
-}
-
-void DocGetError(PDDoc doc, ASInt32 index, ASErrorCode* code, char* text, ASInt32 size) {
-  cos::Run([&] {
-    Document& document = LiveDocument(doc);
-    if (document.content == nullptr || index < 0 ||
-        static_cast<std::size_t>(index) >= document.content->errors.size()) {
-      Fail(kErrCosRange);
-    }
-    const auto& [error, what] = document.content->errors[static_cast<std::size_t>(index)];
-    if (code != nullptr) *code = error;
-    if (text != nullptr && size > 0) {
-      const std::size_t n = std::min(what.size(), static_cast<std::size_t>(size - 1));
-      std::memcpy(text, what.data(), n);
-      text[n] = '\0';
-    }
-  });
-}
-
-}  // namespace kestrel::engine::slots::PDModel

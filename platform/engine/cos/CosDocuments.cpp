@@ -450,6 +450,22 @@ bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
 
 }  // namespace kestrel::engine::cos
 
+namespace kestrel::engine::cos {
+
+void DestroyObject(CosDocument& document, QPDFObjectHandle target) {
+  ForEachDirectInside(target, [&](QPDFObjectHandle& inner) {
+    if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
+    return true;
+  });
+  if (!target.isIndirect()) return;
+  if (Entry* entry = document.FindByObject(target)) document.Forget(entry->serial);
+  document.NoteEdit(target);
+  document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
+  document.MarkChanged(target.getObjGen());
+}
+
+}  // namespace kestrel::engine::cos
+
 namespace kestrel::engine::slots::Cos {
 
 using namespace kestrel::engine::cos;
@@ -491,16 +507,7 @@ void ObjDestroy(CosObj obj) {
     Resolved object = Resolve(obj);
     if (object.IsNull()) return;
     CosDocument& document = *object.doc;
-    QPDFObjectHandle target = object.entry->object;  // the entry may go in the walk
-    ForEachDirectInside(target, [&](QPDFObjectHandle& inner) {
-      if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
-      return true;
-    });
-    if (target.isIndirect()) {
-      document.NoteEdit(target);
-      document.Pdf().replaceObject(target.getObjGen(), QPDFObjectHandle::newNull());
-      document.MarkChanged(target.getObjGen());
-    }
+    DestroyObject(document, object.entry->object);
     document.Forget(obj.b);
   });
 }

@@ -35,8 +35,15 @@ using limits::kMaxNestingDepth;
 // while a document is locked or from inside a catch of ours.
 struct CosError {
   ASErrorCode code;
+  std::string detail;  // what it is about, when the error names it
 };
-[[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code}; }
+[[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code, {}}; }
+[[noreturn]] inline void Fail(ASErrorCode code, std::string detail) { throw CosError{code, std::move(detail)}; }
+// A real object of a float as the layer writes reals; a value that is not
+// finite fails with kErrBadParameter.
+QPDFObjectHandle RealObject(float value);
+// "object 12 0": how errors name an indirect object.
+std::string NameOf(QPDFObjGen id);
 
 // ---- Document locks ----
 //
@@ -102,17 +109,19 @@ void HoldBoth(const LockRef& x, const LockRef& y);
 template <class Body>
 auto Run(Body&& body) -> decltype(body()) {
   ASErrorCode code = kErrCosFailure;
+  std::string detail;
   try {
     Scope scope;
     return body();
   } catch (const CosError& e) {
     code = e.code;
+    detail = e.detail;
   } catch (const std::bad_alloc&) {
     code = kErrNoMemory;
   } catch (const std::exception&) {  // qpdf: damaged or unreadable objects
     code = kErrCosFailure;
   }
-  Raise(code);
+  Raise(code, detail);
 }
 
 struct ObjGenHash {
@@ -318,6 +327,11 @@ std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
 // for a stream, each once; references are not followed. The walk keeps its
 // own stack, so depth costs no recursion. visit returns false to stop.
 void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit);
+
+// Destroys an object of doc: the handles of it and of the direct objects
+// inside it end; an indirect one is removed from the document (its number
+// then reads as null) and recorded as changed.
+void DestroyObject(CosDocument& doc, QPDFObjectHandle target);
 
 // Whether value, stored inside target (a direct object), would make target
 // contain itself: value is target, or holds it through direct objects.

@@ -223,6 +223,10 @@ std::string WriteObject(CosDocument& doc, QPDFObjectHandle object) {
 
 int CompareObjects(ASUns32 dx, QPDFObjectHandle x, ASUns32 dy, QPDFObjectHandle y) { return Compare(dx, x, dy, y, 0); }
 
+std::string NameOf(QPDFObjGen id) {
+  return "object " + std::to_string(id.getObj()) + " " + std::to_string(id.getGen());
+}
+
 }  // namespace kestrel::engine::cos
 
 namespace kestrel::engine::slots::Cos {

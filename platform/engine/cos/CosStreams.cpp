@@ -11,6 +11,8 @@
 
 #include "files/Chunks.h"
 #include "cos/CosInternal.h"
+#include "cos/StreamData.h"
+#include "cos/StreamPipes.h"
 #include "files/FileSys.h"
 #include "Limits.h"
 #include "files/ReadStreams.h"
@@ -18,45 +20,11 @@
 namespace kestrel::engine {
 namespace {
 
-class ChunkProvider final : public QPDFObjectHandle::StreamDataProvider {
- public:
-  explicit ChunkProvider(std::shared_ptr<const Chunks> data) : data_(std::move(data)) {}
-  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
-    for (const auto& part : data_->parts) {
-      if (!part.empty()) pipeline->write(part.data(), part.size());
-    }
-    pipeline->finish();
-  }
-
- private:
-  std::shared_ptr<const Chunks> data_;
-};
+using cos::ChunkProvider;
 
 bool IsName(QPDFObjectHandle object, const char* name) { return object.isName() && object.getName() == name; }
 
 // The filter entry names no filter.
-// Passes decoded data on until there is more of it than one stream may
-// decode to (a compression bomb), then fails.
-class LimitPipeline final : public Pipeline {
- public:
-  explicit LimitPipeline(Pipeline* next) : Pipeline("kestrel limit", next) {}
-  void write(unsigned char const* data, size_t length) override {
-    if (length > limits::kMaxDecodedStreamBytes - seen_) cos::Fail(kErrStreamTooLarge);
-    seen_ += length;
-    getNext()->write(data, length);
-  }
-  void finish() override { getNext()->finish(); }
-
- private:
-  std::size_t seen_ = 0;
-};
-
-void CheckFilterChain(QPDFObjectHandle filter) {
-  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
-    cos::Fail(kErrTooManyFilters);
-  }
-}
-
 bool NoFilter(QPDFObjectHandle filter) {
   return filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0);
 }
@@ -229,14 +197,13 @@ ASStm StreamOpen(CosObj stream, ASInt32 mode) {
     }
     bool filtered = false;
     const QPDFObjectHandle filter = object.getDict().getKey("/Filter");
-    CheckFilterChain(filter);
+    cos::CheckFilterChain(object);
     // Whether every filter can be undone, before any byte is piped.
     object.pipeStreamData(nullptr, &filtered, 0, qpdf_dl_specialized, true);
     if (!filtered && !NoFilter(filter)) cos::Fail(kErrCosUnsupportedFilter);
-    LimitPipeline limited(&out);
-    if (!object.pipeStreamData(&limited, nullptr, 0, filtered ? qpdf_dl_specialized : qpdf_dl_none, true)) {
-      cos::Fail(kErrCosFailure);
-    }
+    cos::DecodeRequest request;
+    request.level = filtered ? qpdf_dl_specialized : qpdf_dl_none;
+    if (!cos::PipeDecoded(object, out, request)) cos::Fail(kErrCosFailure);
     return sink.Take();
   });
   return files::Guard([&] { return streams::NewDataStream(std::move(data)); });

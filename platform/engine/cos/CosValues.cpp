@@ -10,6 +10,19 @@
 
 namespace kestrel::engine::cos {
 
+QPDFObjectHandle RealObject(float value) {
+  if (!std::isfinite(value)) Fail(kErrBadParameter);
+  if (value == 0) value = 0;  // no "-0" in the file
+  // The shortest fixed-point text that reads back as this very float;
+  // with a point, so it stays a real when the file is read again.
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  if (error != std::errc()) Fail(kErrCosFailure);
+  std::string real(text, end);
+  if (real.find('.') == std::string::npos) real += ".0";
+  return QPDFObjectHandle::newReal(real);
+}
+
 float NumberValue(QPDFObjectHandle& number) {
   if (number.isInteger()) return static_cast<float>(number.getIntValue());
   const std::string text = number.getRealValue();
@@ -146,18 +159,7 @@ CosObj NewBoolean(CosDoc doc, ASUns8 indirect, ASUns8 value) {
 }
 
 CosObj NewReal(CosDoc doc, ASUns8 indirect, ASReal value) {
-  return Run([&] {
-    if (!std::isfinite(value)) Fail(kErrBadParameter);
-    if (value == 0) value = 0;  // no "-0" in the file
-    // The shortest fixed-point text that reads back as this very float;
-    // with a point, so it stays a real when the file is read again.
-    char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    if (error != std::errc()) Fail(kErrCosFailure);
-    std::string real(text, end);
-    if (real.find('.') == std::string::npos) real += ".0";
-    return Create(doc, indirect, QPDFObjectHandle::newReal(real));
-  });
+  return Run([&] { return Create(doc, indirect, cos::RealObject(value)); });
 }
 
 CosObj NewName(CosDoc doc, ASUns8 indirect, const char* text) {

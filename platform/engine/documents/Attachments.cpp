@@ -20,6 +20,8 @@
 #include "EngineInternal.h"
 #include "Limits.h"
 #include "cos/CosInternal.h"
+#include "cos/StreamData.h"
+#include "cos/StreamPipes.h"
 #include "documents/Documents.h"
 #include "files/Chunks.h"
 #include "files/FileSys.h"
@@ -28,7 +30,9 @@
 namespace kestrel::engine {
 namespace {
 
+using cos::ChunkProvider;
 using cos::Fail;
+using cos::LimitPipeline;
 
 CosObj WordsOf(EngineAttachment attachment) { return CosObj{attachment.a, attachment.b}; }
 EngineAttachment AttachmentOf(CosObj obj) { return EngineAttachment{obj.a, obj.b}; }
@@ -240,20 +244,6 @@ ReadFile ReadEncoded(ASFile file, const std::vector<Filter>& filters) {
   return out;
 }
 
-class ChunkProvider final : public QPDFObjectHandle::StreamDataProvider {
- public:
-  explicit ChunkProvider(std::shared_ptr<const Chunks> data) : data_(std::move(data)) {}
-  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
-    for (const auto& part : data_->parts) {
-      if (!part.empty()) pipeline->write(part.data(), part.size());
-    }
-    pipeline->finish();
-  }
-
- private:
-  std::shared_ptr<const Chunks> data_;
-};
-
 // A PDF date of a time (seconds since 1970), in UTC.
 QPDFObjectHandle DateOf(std::int64_t seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
@@ -324,33 +314,13 @@ Live LiveAttachment(EngineAttachment attachment) {
   return live;
 }
 
-// Passes decoded data on until more than one stream may decode to.
-class LimitPipeline final : public Pipeline {
- public:
-  explicit LimitPipeline(Pipeline* next) : Pipeline("kestrel limit", next) {}
-  void write(unsigned char const* data, size_t length) override {
-    if (length > limits::kMaxDecodedStreamBytes - seen_) Fail(kErrStreamTooLarge);
-    seen_ += length;
-    if (getNext() != nullptr) getNext()->write(data, length);
-  }
-  void finish() override {
-    if (getNext() != nullptr) getNext()->finish();
-  }
-  std::size_t Seen() const { return seen_; }
-
- private:
-  std::size_t seen_ = 0;
-};
-
 // Pipes the decoded bytes of an embedded file into out (which may be null,
 // to count them); answers their number. The filters the engine writes are
 // undone here, in one pass; others as qpdf undoes them.
 std::size_t PipeDecoded(QPDFObjectHandle stream, Pipeline* out) {
   QPDFObjectHandle dict = stream.getDict();
+  cos::CheckFilterChain(stream);
   QPDFObjectHandle filter = dict.getKey("/Filter");
-  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
-    Fail(kErrTooManyFilters);
-  }
   LimitPipeline limited(out);
   std::optional<std::vector<Filter>> own;
   if (dict.getKey("/DecodeParms").isNull()) {

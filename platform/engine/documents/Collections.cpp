@@ -284,6 +284,8 @@ void CollectionChangeView(EngineCollection collection, const CollectionViewRecor
   cos::Run([&] {
     Live live = LiveCollection(WordsOf(collection));
     live.collection.replaceKey("/View", QPDFObjectHandle::newName(kViews[view->view]));
+    MarkEdit(live, {live.collection});
+    // The split may be an object of its own: its edit is marked apart.
     QPDFObjectHandle split = Child(live.collection, "/Split", "/CollectionSplit");
     split.replaceKey("/Direction", QPDFObjectHandle::newName(kSplits[view->split]));
     MarkEdit(live, {live.collection, split});

@@ -9,6 +9,7 @@
 #include <utility>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cos/CosInternal.h"
 #include "EngineInternal.h"
@@ -29,6 +30,9 @@ namespace content {
 struct DocumentContent;  // the pages' live contents and the record of repairs
 }
 struct PageLabelIndex;  // the ranges of the page labels, read once
+namespace navigation {
+struct OutlineIndex;  // the items of the outline, read once
+}
 
 // Where an opened document's bytes come from: each call gives a new reader
 // of them, so that another password can be tried on the same file.
@@ -91,6 +95,12 @@ struct Document {
   // never reused) and page, to the copy here. Destinations of the source
   // map through it.
   std::map<std::pair<ASUns32, QPDFObjGen>, QPDFObjGen> pageCopies;
+  // Made on the first bookmark query, and again after a change that the
+  // bookmark slots did not make.
+  std::shared_ptr<navigation::OutlineIndex> outline;
+  // Problems the engine found and worked round while reading the
+  // document, oldest first.
+  std::vector<ASErrorCode> recordedErrors;
   // The pages' live contents, what writing them copied from other
   // documents, and the repairs reading them needed.
   std::shared_ptr<content::DocumentContent> content;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cos/CosInternal.h"
+#include "cos/StreamData.h"
 #include "documents/Documents.h"
 #include "Limits.h"
 #include "text/TextCodec.h"
@@ -65,28 +66,12 @@ void InitOnce() {
   std::call_once(once, [] { xmlInitParser(); });
 }
 
-// Collects a stream's decoded bytes, up to a limit.
-class CappedBuffer : public Pipeline {
- public:
-  CappedBuffer() : Pipeline("xmp", nullptr) {}
-  void write(unsigned char const* data, size_t len) override {
-    if (len > kMaxPacketBytes - bytes.size()) Fail(kErrBadXMP);
-    bytes.append(reinterpret_cast<const char*>(data), len);
-  }
-  void finish() override {}
-  std::string bytes;
-};
-
 }  // namespace
 
 std::string ReadMetadataStream(QPDFObjectHandle stream) {
-  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
-    Fail(kErrTooManyFilters);
-  }
-  CappedBuffer buffer;
-  if (!stream.pipeStreamData(&buffer, 0, qpdf_dl_generalized, true)) Fail(kErrBadXMP);
-  return std::move(buffer.bytes);
+  std::string bytes;
+  if (!cos::ReadDecoded(stream, bytes, kMaxPacketBytes, kErrBadXMP)) Fail(kErrBadXMP);
+  return bytes;
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "KestrelGeometryTypes.h"
+#include "KestrelCosTypes.h"
+#include "KestrelStreamTypes.h"
 #include "KestrelTypes.h"
 
 namespace kestrel {
@@ -42,5 +44,70 @@ struct PDEColorSpec {
   PDEDeviceNColors deviceNColors = nullptr;
   PDEPattern pattern = nullptr;
 };
+
+}  // namespace kestrel
+
+namespace kestrel {
+
+// The records of the parameterised families, handed to ColorSpaceCreate
+// behind a cell that holds the record's address. Numbers are single
+// precision.
+struct CalGraySpaceRecord {
+  float whitePoint[3];
+  float blackPoint[3];
+  float gamma;
+};
+
+struct CalRGBSpaceRecord {
+  float whitePoint[3];
+  float blackPoint[3];
+  float gamma[3];
+  float matrix[9];
+};
+
+struct LabSpaceRecord {
+  float whitePoint[3];
+  float blackPoint[3];
+  float range[4];
+};
+
+// The profile is read from stream, to its end, during the call.
+struct ICCBasedSpaceRecord {
+  ASInt32 size = sizeof(ICCBasedSpaceRecord);
+  ASStm stream = nullptr;
+  ASInt32 components = 0;
+  PDEColorSpace alternate = nullptr;
+};
+
+struct IndexedSpaceRecord {
+  ASInt32 size = sizeof(IndexedSpaceRecord);
+  PDEColorSpace base = nullptr;
+  ASUns16 hival = 0;
+  ASUns16 reserved = 0;
+  const ASUns8* lookup = nullptr;
+  ASInt32 lookupLength = 0;
+};
+
+// A colour profile loaded by the engine.
+struct ICCProfileRec;
+using ICCProfile = ICCProfileRec*;
+
+// What a profile's header says: its four-character signatures as 32-bit
+// big-endian codes ('RGB ', 'mntr', 'Lab ') and its version word.
+struct ICCProfileHeader {
+  ASUns32 dataSpace = 0;
+  ASUns32 profileClass = 0;
+  ASUns32 pcs = 0;
+  ASUns32 version = 0;
+};
+
+// The engine's default profiles, by four-character code.
+inline constexpr ASUns32 kProfileSRGB = 0x73524742;      // 'sRGB'
+inline constexpr ASUns32 kProfileGray22 = 0x47323232;    // 'G222': gray, gamma 2.2
+inline constexpr ASUns32 kProfileLabD50 = 0x4c443530;    // 'LD50'
+inline constexpr ASUns32 kProfileCMYK = 0x434d594b;      // 'CMYK': the coated CMYK output profile
+
+// The file name of the CMYK output profile in the colour-profile directory.
+inline constexpr char kCMYKProfileFile[] = "KestrelCoatedCMYK.icc";
 
 }  // namespace kestrel

@@ -56,6 +56,15 @@
   E(kErrBadTree, 0x40070001, "The name or number tree is damaged.")                 \
   /* Navigation */                                                                    \
   E(kErrForeignPage, 0x40080001, "The destination's page belongs to another document and has no copy in this one.") \
+  E(kErrBookmarkColor, 0x40080002, "A bookmark color must be gray or RGB.")        \
+  E(kErrBookmarkCycle, 0x40080003,                                                   \
+    "A bookmark cannot be added to itself or to one of its descendants.")            \
+  E(kErrBookmarkOtherDocument, 0x40080004, "The bookmark belongs to another document.") \
+  E(kErrBookmarkNoParent, 0x40080005,                                                \
+    "The outline's root, and an item taken out of the outline, have no siblings.")   \
+  E(kErrOutlineLoop, 0x40080006,                                                     \
+    "The outline links an item it holds already; the link was cut.")                 \
+  E(kErrBookmarkRoot, 0x40080007, "The outline's root cannot be added to the outline.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   /* Attachments and collections */                                                  \
   E(kErrNoEmbeddedFile, 0x400D0001, "The file specification holds no embedded file.") \
@@ -67,10 +76,12 @@
   E(kErrBadColorSpace, 0x40110001, "The color space is not valid.")                  \
   E(kErrColorSpaceTooDeep, 0x40110002,                                                \
     "The color space is nested too deeply or refers to itself.")                     \
+  E(kErrBadProfile, 0x40110003, "The ICC profile could not be read.")                \
+  E(kErrProfileMissing, 0x40110004, "The color profile file is missing.")           \
   /* Page content */                                                                  \
   E(kErrContentTooDeep, 0x40120001, "The page content is nested more deeply than the engine allows.") \
   E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
-  E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired:") \
+  E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired as readers repair it.") \
   E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
   /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \

@@ -1,6 +1,6 @@
 // Handles of the navigation area: each is the two words of the CosObj it
 // stands for (a destination's array, an action's dictionary, the string
-// or dictionary that names a file).
+// or dictionary that names a file, an outline item's dictionary).
 #pragma once
 
 #include "KestrelCosTypes.h"
@@ -17,6 +17,11 @@ struct PDAction {
   ASUns32 b = 0;
 };
 struct PDFileSpec {
+  ASUns32 a = 0;
+  ASUns32 b = 0;
+};
+// An item of a document's outline, or its root: the item's dictionary.
+struct PDBookmark {
   ASUns32 a = 0;
   ASUns32 b = 0;
 };

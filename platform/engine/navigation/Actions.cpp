@@ -98,15 +98,11 @@ ASAtom ActionGetSubtype(PDAction action) {
 }
 
 ASBool ActionIsValid(PDAction action) {
-  try {
-    return cos::Run([&]() -> ASBool {
-      cos::Entry* entry = cos::TryResolve(WordsOf(action));
-      if (entry == nullptr || !entry->object.isDictionary() || !entry->object.getKey("/S").isName()) return 0;
-      return ForEachAction(entry->object, [](QPDFObjectHandle& item) { return item.isDictionary(); }) ? 1 : 0;
-    });
-  } catch (...) {  // a damaged file
-    return 0;
-  }
+  return navigation::Answer([&]() -> ASBool {
+    cos::Entry* entry = cos::TryResolve(WordsOf(action));
+    if (entry == nullptr || !entry->object.isDictionary() || !entry->object.getKey("/S").isName()) return 0;
+    return ForEachAction(entry->object, [](QPDFObjectHandle& item) { return item.isDictionary(); }) ? 1 : 0;
+  });
 }
 
 ASBool ActionEqual(PDAction x, PDAction y) { return slots::Cos::ObjEqual(WordsOf(x), WordsOf(y)); }

@@ -7,6 +7,7 @@
 #include "EngineInternal.h"
 #include "navigation/NavigationInternal.h"
 #include "pages/PagesInternal.h"
+#include "trees/NameTrees.h"
 
 namespace kestrel::engine {
 namespace {
@@ -161,6 +162,54 @@ std::string AtomName(ASAtom atom) {
 
 }  // namespace
 
+CosObj navigation::ResolveStored(const pages::Opened& opened, CosObj stored) {
+  cos::CosDocument& cos = opened.cos;
+  cos::Resolved object = cos::ResolveIn(cos, stored);
+  if (object.IsNull()) return CosObj{};
+  // Each step is taken through handles interned with what holds them, so
+  // that an edit of what is found is recorded as a change of its holders.
+  const auto child = [&](CosObj holder, const std::string& key) {
+    cos::Resolved dict = cos::Resolve(holder);
+    if (dict.IsNull() || !dict.entry->object.isDictionary()) return CosObj{};
+    return cos.Intern(dict.entry->object.getKey(key), dict.entry);
+  };
+  const auto typeOf = [&](CosObj handle) {
+    cos::Resolved value = cos::Resolve(handle);
+    return value.IsNull() ? kCosNull : cos::TypeOf(value.entry->object);
+  };
+  cos::Entry trailer;  // a direct catalog sits in the trailer
+  trailer.indirect = true;
+  trailer.objGen = cos::CosDocument::Trailer();
+  const CosObj catalog = cos.Intern(opened.pdf.getRoot(), &trailer);
+  const auto inDests = [&](const std::string& key, CosObj& found) {
+    found = child(child(catalog, "/Dests"), "/" + key);
+    return typeOf(found) != kCosNull;
+  };
+  const auto inTree = [&](const std::string& key, CosObj& found) {
+    cos::Resolved root = cos::Resolve(child(child(catalog, "/Names"), "/Dests"));
+    if (root.IsNull() || !root.entry->object.isDictionary()) return false;
+    return trees::FindName(root, key, &found);
+  };
+  CosObj value = stored;
+  if (typeOf(value) == kCosDict) value = child(value, "/D");
+  CosObj found{};
+  cos::Resolved given = cos::Resolve(value);
+  if (!given.IsNull()) {
+    QPDFObjectHandle item = given.entry->object;
+    if (item.isArray()) {
+      found = value;
+    } else if (item.isName()) {
+      const std::string key = item.getName().substr(1);
+      if (!inDests(key, found)) inTree(key, found);
+    } else if (item.isString()) {
+      const std::string key = item.getStringValue();
+      if (!inTree(key, found)) inDests(key, found);
+    }
+  }
+  if (typeOf(found) == kCosDict) found = child(found, "/D");
+  return typeOf(found) == kCosArray ? found : CosObj{};
+}
+
 namespace slots::PDModel {
 
 using navigation::HandleOf;
@@ -243,7 +292,7 @@ void ViewDestSetAttr(PDViewDest dest, PDPage page, ASAtom fit, FixedRect rect, A
     cos::Resolved object = navigation::LiveArray(WordsOf(dest));
     QPDFObjectHandle pageDict = PageOf(object.doc->Owner(), page);
     QPDFObjectHandle array = object.entry->object;
-    if (array.getArrayNItems() == 0) array.appendItem(pageDict);
+    PutAt(array, 0, pageDict);
     Write(array, pageDict, *kind, name, rect, zoom);
     object.doc->MarkChanged(*object.entry);
   });
@@ -254,69 +303,18 @@ CosObj ViewDestGetCosObj(PDViewDest dest) { return WordsOf(dest); }
 PDViewDest ViewDestFromCosObj(CosObj obj) { return HandleOf<PDViewDest>(obj); }
 
 ASBool ViewDestIsValid(PDViewDest dest) {
-  try {
-    return cos::Run([&]() -> ASBool {
-      cos::CosDocument* doc = nullptr;
-      cos::Entry* entry = cos::TryResolve(WordsOf(dest), &doc);
-      if (entry == nullptr || !entry->object.isArray() || entry->object.getArrayNItems() < 2) return 0;
-      QPDFObjectHandle page = entry->object.getArrayItem(0);
-      if (!page.isDictionary() || !page.isIndirect()) return 0;
-      return pages::PositionOf(pages::Open(doc->Owner()), page) >= 0 ? 1 : 0;
-    });
-  } catch (...) {  // a damaged file: not a destination one can go to
-    return 0;
-  }
+  return navigation::Answer([&]() -> ASBool {
+    cos::CosDocument* doc = nullptr;
+    cos::Entry* entry = cos::TryResolve(WordsOf(dest), &doc);
+    if (entry == nullptr || !entry->object.isArray() || entry->object.getArrayNItems() < 2) return 0;
+    QPDFObjectHandle page = entry->object.getArrayItem(0);
+    if (!page.isDictionary() || !page.isIndirect()) return 0;
+    return pages::PositionOf(pages::Open(doc->Owner()), page) >= 0 ? 1 : 0;
+  });
 }
 
 PDViewDest ViewDestResolve(PDDoc doc, CosObj stored) {
-  return cos::Run([&] {
-    const pages::Opened opened = pages::Open(doc);
-    cos::Resolved object = cos::ResolveIn(opened.cos, stored);
-    if (object.IsNull()) return HandleOf<PDViewDest>(CosObj{});
-    QPDFObjectHandle catalog = opened.pdf.getRoot();
-    // The nearest indirect object that holds what is found: its edits
-    // through the handle are changes of that object.
-    QPDFObjectHandle owner = QPDFObjectHandle::newNull();
-    const auto inDests = [&](const std::string& key, QPDFObjectHandle& found) {
-      QPDFObjectHandle dests = catalog.getKey("/Dests");
-      if (!dests.isDictionary() || !dests.hasKey("/" + key)) return false;
-      found = dests.getKey("/" + key);
-      owner = dests.isIndirect() ? dests : catalog;
-      return true;
-    };
-    const auto inTree = [&](const std::string& key, QPDFObjectHandle& found) {
-      QPDFObjectHandle names = catalog.getKey("/Names");
-      if (!names.isDictionary()) return false;
-      QPDFObjectHandle holder = names.isIndirect() ? names : catalog;
-      if (!navigation::FindInNameTree(names.getKey("/Dests"), key, found, holder)) return false;
-      owner = holder;
-      return true;
-    };
-    QPDFObjectHandle value = object.entry->object;
-    if (value.isDictionary()) {
-      if (value.isIndirect()) owner = value;
-      value = value.getKey("/D");
-    }
-    QPDFObjectHandle found = QPDFObjectHandle::newNull();
-    if (value.isArray()) {
-      found = value;
-    } else if (value.isName()) {
-      const std::string key = value.getName().substr(1);
-      if (!inDests(key, found)) inTree(key, found);
-    } else if (value.isString()) {
-      const std::string key = value.getStringValue();
-      if (!inTree(key, found)) inDests(key, found);
-    }
-    if (found.isDictionary()) {
-      if (found.isIndirect()) owner = found;
-      found = found.getKey("/D");
-    }
-    if (!found.isArray()) return HandleOf<PDViewDest>(CosObj{});
-    if (found.isSameObjectAs(object.entry->object) || !owner.isIndirect()) {
-      return HandleOf<PDViewDest>(opened.cos.Intern(found, object.entry));
-    }
-    return HandleOf<PDViewDest>(navigation::InternHeld(opened.cos, found, owner));
-  });
+  return cos::Run([&] { return HandleOf<PDViewDest>(navigation::ResolveStored(pages::Open(doc), stored)); });
 }
 
 }  // namespace slots::PDModel

@@ -85,14 +85,10 @@ CosObj FileSpecGetCosObj(PDFileSpec fileSpec) { return WordsOf(fileSpec); }
 PDFileSpec FileSpecFromCosObj(CosObj obj) { return HandleOf<PDFileSpec>(obj); }
 
 ASBool FileSpecIsValid(PDFileSpec fileSpec) {
-  try {
-    return cos::Run([&]() -> ASBool {
-      cos::Entry* entry = cos::TryResolve(WordsOf(fileSpec));
-      return entry != nullptr && (entry->object.isString() || entry->object.isDictionary()) ? 1 : 0;
-    });
-  } catch (...) {
-    return 0;
-  }
+  return navigation::Answer([&]() -> ASBool {
+    cos::Entry* entry = cos::TryResolve(WordsOf(fileSpec));
+    return entry != nullptr && (entry->object.isString() || entry->object.isDictionary()) ? 1 : 0;
+  });
 }
 
 }  // namespace slots::PDModel

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "Limits.h"
-
 namespace kestrel::engine::navigation {
 
 using cos::Fail;
@@ -33,98 +31,6 @@ ASFixed FixedOf(QPDFObjectHandle object) {
   if (scaled >= kFixedMax) return kFixedMax;
   if (scaled <= kFixedMin) return kFixedMin;
   return static_cast<ASFixed>(scaled);
-}
-
-namespace {
-
-// Nodes one search may visit: a damaged tree whose kids lack limits could
-// otherwise be walked at length, or round a loop.
-constexpr int kSearchBudget = 4096;
-
-bool Limits(QPDFObjectHandle kid, std::string& low, std::string& high) {
-  if (!kid.isDictionary()) return false;
-  QPDFObjectHandle limits = kid.getKey("/Limits");
-  if (!limits.isArray() || limits.getArrayNItems() != 2) return false;
-  QPDFObjectHandle a = limits.getArrayItem(0);
-  QPDFObjectHandle b = limits.getArrayItem(1);
-  if (!a.isString() || !b.isString()) return false;
-  low = a.getStringValue();
-  high = b.getStringValue();
-  return true;
-}
-
-bool Find(QPDFObjectHandle node, const std::string& key, int depth, int& budget, QPDFObjectHandle& value,
-          QPDFObjectHandle& owner) {
-  if (depth > limits::kMaxNestingDepth || --budget < 0 || !node.isDictionary()) return false;
-  if (node.isIndirect()) owner = node;
-  QPDFObjectHandle names = node.getKey("/Names");
-  if (names.isArray()) {
-    // Leaves are sorted by their keys' bytes.
-    int lo = 0;
-    int hi = names.getArrayNItems() / 2 - 1;
-    while (lo <= hi) {
-      const int mid = lo + (hi - lo) / 2;
-      QPDFObjectHandle k = names.getArrayItem(2 * mid);
-      if (!k.isString()) break;
-      const int order = key.compare(k.getStringValue());
-      if (order == 0) {
-        value = names.getArrayItem(2 * mid + 1);
-        return true;
-      }
-      if (order < 0) {
-        hi = mid - 1;
-      } else {
-        lo = mid + 1;
-      }
-    }
-  }
-  QPDFObjectHandle kids = node.getKey("/Kids");
-  if (!kids.isArray()) return false;
-  const int count = kids.getArrayNItems();
-  std::string low;
-  std::string high;
-  int lo = 0;
-  int hi = count - 1;
-  while (lo <= hi) {
-    const int mid = lo + (hi - lo) / 2;
-    QPDFObjectHandle kid = kids.getArrayItem(mid);
-    if (!Limits(kid, low, high)) {
-      lo = -1;  // limits missing: look at every kid
-      break;
-    }
-    if (key < low) {
-      hi = mid - 1;
-    } else if (key > high) {
-      lo = mid + 1;
-    } else {
-      return Find(kid, key, depth + 1, budget, value, owner);
-    }
-  }
-  if (lo != -1) return false;
-  for (int i = 0; i < count && budget > 0; ++i) {
-    QPDFObjectHandle kid = kids.getArrayItem(i);
-    if (Limits(kid, low, high) && (key < low || key > high)) continue;
-    QPDFObjectHandle below = owner;
-    if (Find(kid, key, depth + 1, budget, value, below)) {
-      owner = below;
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
-bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value,
-                    QPDFObjectHandle& owner) {
-  int budget = kSearchBudget;
-  return Find(root, key, 0, budget, value, owner);
-}
-
-CosObj InternHeld(cos::CosDocument& doc, QPDFObjectHandle value, QPDFObjectHandle owner) {
-  const CosObj handle = doc.Intern(value);
-  if (!value.isIndirect() && owner.isIndirect()) doc.Adopt(value, owner.getObjGen());
-  return handle;
 }
 
 cos::Resolved LiveDictionary(CosObj obj) {

@@ -4,10 +4,12 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <utility>
 
 #include "KestrelGeometryTypes.h"
 #include "KestrelNavigationTypes.h"
 #include "cos/CosInternal.h"
+#include "pages/PagesInternal.h"
 
 namespace kestrel::engine::navigation {
 
@@ -29,16 +31,23 @@ QPDFObjectHandle FixedReal(ASFixed value);
 // for anything else.
 ASFixed FixedOf(QPDFObjectHandle object);
 
-// The value of key in a name tree, found by the bytes of the key, and the
-// nearest indirect object that holds it (owner, left as it is when none of
-// the nodes is indirect). The tree may be damaged: what cannot be followed
-// is not searched.
-bool FindInNameTree(QPDFObjectHandle root, const std::string& key, QPDFObjectHandle& value,
-                    QPDFObjectHandle& owner);
+// The answer of a validity test: a handle that cannot be read (dead, of
+// another thread's closed document, of a damaged file) is not valid, and
+// raises nothing.
+template <class Body>
+ASBool Answer(Body&& body) noexcept {
+  try {
+    return cos::Run(std::forward<Body>(body));
+  } catch (...) {
+    return 0;
+  }
+}
 
-// The handle of value, which sits in owner (an indirect object), so that an
-// edit of it through the handle is recorded as a change of owner.
-CosObj InternHeld(cos::CosDocument& doc, QPDFObjectHandle value, QPDFObjectHandle owner);
+// The destination array a holder stores (an array, a name of /Dests or of
+// the /Names /Dests tree, a string of either, a dictionary with /D), found
+// in the document; the null object when nothing is found. Its handle is
+// interned with what holds it, so that its edits are recorded.
+CosObj ResolveStored(const pages::Opened& opened, CosObj stored);
 
 // A live object of a handle, or kErrCosWrongType when it is not of the type
 // wanted (dictionary, array).

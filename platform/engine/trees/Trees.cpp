@@ -16,6 +16,7 @@
 
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
+#include "trees/NameTrees.h"
 #include "trees/NumberTrees.h"
 
 namespace kestrel::engine {
@@ -614,6 +615,19 @@ void RemoveNumber(cos::Resolved& root, long long key) {
 
 }  // namespace
 
+bool trees::FindName(cos::Resolved& root, const std::string& key, CosObj* value) {
+  std::vector<Step> path = PathTo(root.entry->object, key);
+  QPDFObjectHandle items = path.back().node.getKey(kNames);
+  const Position at = FindInLeaf(items, key);
+  if (!at.found) return false;
+  // The value sits in the nodes of its way (and in their arrays when those
+  // are objects of their own): an edit of it through the handle is theirs.
+  const cos::Entry holder = WayHolder(NameWay(root, key, false));
+  const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1), &holder);
+  if (value != nullptr) *value = found;
+  return true;
+}
+
 namespace trees {
 
 cos::Entry NumberValueHolder(cos::Resolved& root, long long key) { return WayHolder(NumberWay(root, key, false)); }
@@ -663,15 +677,7 @@ void NameTreePut(PDNameTree tree, CosObj key, CosObj value) {
 ASBool NameTreeGet(PDNameTree tree, const char* key, ASInt32 length, CosObj* value) {
   return cos::Run([&]() -> ASBool {
     cos::Resolved root = Root(Words(tree));
-    const std::string bytes = KeyBytes(key, length);
-    std::vector<Step> path = PathTo(root.entry->object, bytes);
-    QPDFObjectHandle items = path.back().node.getKey(kNames);
-    const Position at = FindInLeaf(items, bytes);
-    if (!at.found) return 0;
-    const cos::Entry holder = WayHolder(NameWay(root, bytes, false));
-    const CosObj found = root.doc->Intern(items.getArrayItem(2 * at.index + 1), &holder);
-    if (value != nullptr) *value = found;
-    return 1;
+    return trees::FindName(root, KeyBytes(key, length), value) ? 1 : 0;
   });
 }
 

@@ -42,7 +42,7 @@ namespace Kestrel
         AES256R6 = 2,
     }
 
-    public class Document : NativeProxy
+    public partial class Document : NativeProxy
     {
         internal Document(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 

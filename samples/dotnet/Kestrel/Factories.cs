@@ -46,6 +46,8 @@ namespace Kestrel
         internal static extern void SWIGRegisterQuadObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
         [DllImport(Library, EntryPoint = "SWIGRegisterRectObjectFactoryCallback_Kestrel")]
         internal static extern void SWIGRegisterRectObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
+        [DllImport(Library, EntryPoint = "SWIGRegisterBookmarkObjectFactoryCallback_Kestrel")]
+        internal static extern void SWIGRegisterBookmarkObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
     }
 
     internal static class Factories
@@ -90,6 +92,8 @@ namespace Kestrel
             Handover.Callback("Quad", (p, o) => new Quad(p, o));
         private static readonly KestrelPINVOKE.ObjectFactoryDelegate rectFactory =
             Handover.Callback("Rect", (p, o) => new Rect(p, o));
+        private static readonly KestrelPINVOKE.ObjectFactoryDelegate bookmarkFactory =
+            Handover.Callback("Bookmark", (p, o) => new Bookmark(p, o));
 
         internal static void Register()
         {
@@ -112,6 +116,7 @@ namespace Kestrel
             KestrelPINVOKE.SWIGRegisterPointObjectFactoryCallback_Kestrel(pointFactory);
             KestrelPINVOKE.SWIGRegisterQuadObjectFactoryCallback_Kestrel(quadFactory);
             KestrelPINVOKE.SWIGRegisterRectObjectFactoryCallback_Kestrel(rectFactory);
+            KestrelPINVOKE.SWIGRegisterBookmarkObjectFactoryCallback_Kestrel(bookmarkFactory);
         }
     }
 }

@@ -16,16 +16,42 @@
 //   [/ICCBased stream]: a stream whose /N is 1, 3 or 4;
 //   [/Indexed base hival lookup]: a base that is neither Indexed nor
 //     Pattern, hival an integer from 0 to 255, and a lookup (string or
-//     stream) of at least (hival + 1) times the base's components bytes;
+//     stream) of at least (hival + 1) times the base's components bytes
+//     (a stream is decoded only that far);
 //   [/Separation name alternate tint]: the colorant a name, the alternate
 //     a device, CIE-based or ICC-based space, the tint a function;
 //   [/DeviceN names alternate tint (attributes)]: a non-empty array of at
 //     most 32 names, an alternate and tint as for Separation, attributes a
 //     dictionary when present (its /Colorants each a Separation space);
 //   [/Pattern] and [/Pattern base]: base any space but Pattern.
-// A bad space raises kErrBadColorSpace; spaces nested deeper than the
+// A bad space raises kErrBadColorSpace, naming the object it is in (see
+// GetErrorDetail); spaces nested deeper than the
 // engine allows, or a space that refers to itself, kErrColorSpaceTooDeep.
 // CalCMYK reads as DeviceCMYK.
+//
+// ColorSpaceCreate makes a space of a parameterised family from its record
+// (KestrelColourTypes.h), reached through the cell that holds the record's
+// address; the PDF object is made in the engine's own scratch Cos document
+// (an Indexed space's where its base's object is), and destroyed with the
+// space.
+//   CalGray, CalRGB, Lab: a dictionary with every key written (WhitePoint,
+//     BlackPoint, Gamma and Matrix, or Range). A white point whose X or Z
+//     is not positive and finite, or whose Y is not 1; a black point with
+//     a part negative or not finite; a gamma not positive and finite; a Lab
+//     range not finite or out of order: kErrBadColorSpace.
+//   ICCBased: the profile, read from the record's stream to its end, goes
+//     into a new Flate stream with /N the record's count. A profile the
+//     engine cannot load raises kErrBadProfile; a count other than 1, 3 or
+//     4, or one other than the profile's data space gives,
+//     kErrBadColorSpace. An alternate, when given, is written as /Alternate.
+//   Indexed: the space holds a reference on its base and a copy of the
+//     table (exactly (hival + 1) times the base's components bytes, else
+//     kErrBadColorSpace); hival at most 255; a base of family Indexed or
+//     Pattern is refused.
+// Any other family raises kErrBadColorSpace.
+// ColorSpaceGetHiVal and ColorSpaceGetIndexLookup answer an Indexed space
+// (others raise kErrBadParameter): the lookup copy writes at most size
+// bytes of the table, and answers how many it wrote.
 //
 // A space answers its family's atom and its number of components (1 for
 // Indexed, Separation and a Pattern without base; the base's for a Pattern
@@ -44,4 +70,24 @@
   S(PDFEditRead, 0xc4c, ColorSpaceGetNumComps, kestrel::ASInt32, (kestrel::PDEColorSpace space))         \
   S(PDFEditRead, 0xc50, ColorSpaceGetCosObj, void, (kestrel::PDEColorSpace space, kestrel::CosObj* result)) \
   S(PDFEditWrite, 0xc40, ColorSpaceFromName, kestrel::PDEColorSpace, (kestrel::ASAtom family))           \
-  S(PDFEditWrite, 0xc44, ColorSpaceFromCosObj, kestrel::PDEColorSpace, (const kestrel::CosObj* object))
+  S(PDFEditWrite, 0xc44, ColorSpaceFromCosObj, kestrel::PDEColorSpace, (const kestrel::CosObj* object))    \
+  S(PDFEditWrite, 0xc48, ColorSpaceCreate, kestrel::PDEColorSpace, (kestrel::ASAtom family, const void* recordCell)) \
+  /* Whether two colour-space objects (or parts of them) have equal contents, of one document or */    \
+  /* two: indirect objects by what they hold, numbers by value, streams by their other entries and */   \
+  /* their decoded bytes. */                                                                             \
+  S(PDFEditRead, 0xc5c, ColorSpaceObjectsEqual, kestrel::ASBool, (kestrel::CosObj x, kestrel::CosObj y)) \
+  S(PDFEditRead, 0xc54, ColorSpaceGetHiVal, kestrel::ASInt32, (kestrel::PDEColorSpace space))            \
+  S(PDFEditRead, 0xc58, ColorSpaceGetIndexLookup, kestrel::ASInt32,                                      \
+    (kestrel::PDEColorSpace space, kestrel::ASUns8* buffer, kestrel::ASInt32 size))                      \
+  /* The text that names what the calling thread's last error was about ("object 12 0", a path), */     \
+  /* empty when there is none; valid until the thread's next error. */                                  \
+  S(Core, 0xc40, GetErrorDetail, const char*, ())                                                        \
+  /* Colour profiles (LittleCMS): one from memory (kErrBadProfile when it cannot be loaded), */         \
+  /* one of the defaults by code (kErrProfileMissing when its file is missing), its header, */           \
+  /* its description (at most size - 1 bytes and a NUL; the answer is the full length) and release. */  \
+  S(OrbiColorHFT, 0x100, ProfileFromMemory, kestrel::ICCProfile, (const void* data, kestrel::ASInt32 size)) \
+  S(OrbiColorHFT, 0x104, ProfileDefault, kestrel::ICCProfile, (kestrel::ASUns32 code))                   \
+  S(OrbiColorHFT, 0x108, ProfileGetHeader, void, (kestrel::ICCProfile profile, kestrel::ICCProfileHeader* header)) \
+  S(OrbiColorHFT, 0x10c, ProfileGetDescription, kestrel::ASInt32,                                        \
+    (kestrel::ICCProfile profile, char* buffer, kestrel::ASInt32 size))                                  \
+  S(OrbiColorHFT, 0x110, ProfileRelease, void, (kestrel::ICCProfile profile))

@@ -1,5 +1,5 @@
 // Slots of page content: a page's content, contents (lists of elements)
-// and their elements, and the document's record of repairs.
+// and their elements.
 //
 // A page has one live content at a time: AcquirePageContent gives it with
 // one more reference (made on first acquire, read from the page's
@@ -15,8 +15,8 @@
 // (kErrNoPermission otherwise).
 //
 // Damaged content is read as readers read it, each repair recorded in the
-// document's record (DocGetNumErrors, DocGetError: code
-// kErrContentRepaired, text naming the repair): an extra Q, ET or EMC is
+// document's record of errors (DocGetRecordedError: kErrContentRepaired,
+// at most 1,000 of them a document): an extra Q, ET or EMC is
 // ignored, what is open at the end is closed, an operator with bad
 // operands is dropped, and a stream that cannot be decoded, or ends inside
 // an inline image, keeps what came before. Nesting beyond the engine's
@@ -91,8 +91,4 @@
   /* A group (written as q ... Q) holding a copy of content's list, or an empty one for null */                \
   S(PDFEditWrite, 0x2520, GroupCreate, kestrel::PDEElement, (kestrel::PDEContent content))                     \
   /* The content of a container or group, the element's: the caller acquires it to keep it */                  \
-  S(PDFEditRead, 0x2518, ElementGetContent, kestrel::PDEContent, (kestrel::PDEElement element))                \
-  S(PDModel, 0x2500, DocGetNumErrors, kestrel::ASInt32, (kestrel::PDDoc doc))                                  \
-  /* The text, NUL-terminated, cut to size - 1 bytes */                                                        \
-  S(PDModel, 0x2504, DocGetError, void,                                                                        \
-    (kestrel::PDDoc doc, kestrel::ASInt32 index, kestrel::ASErrorCode * code, char* text, kestrel::ASInt32 size))
+  S(PDFEditRead, 0x2518, ElementGetContent, kestrel::PDEContent, (kestrel::PDEElement element))

@@ -39,8 +39,50 @@
 // /server/share/a, a relative path when base is given, without a leading
 // slash) and /UF, both text strings. FileSpecGetFileName gives /UF, else
 // /F, else the string itself.
+//
+// Bookmarks: the items of the catalog's /Outlines. The engine reads the
+// tree once into an index, following /First and /Next and taking each item
+// once: a link to an item already taken (a /Next that loops, a /First that
+// leads back up) is cut in the index and recorded among the document's
+// errors (kErrOutlineLoop), so no walk, search, count or edit can loop. The
+// index is read again after any change to the document that its own slots
+// did not make. Reading writes nothing: a document without an outline has
+// an empty root, which the catalog gets as /Outlines with its first item.
+// Every edit keeps /First, /Last, /Next, /Prev, /Parent and /Count of the
+// items it touches as PDF defines them (an open item counts its visible
+// descendants, a closed one the negative of the ones it would show, the
+// root every visible item; no /Count without descendants), changing only
+// the items on the way to the root.
+//
+// A missing relative is the null object. Count is as it would be written;
+// Indent is the number of ancestors (1 for an item of the root). Titles are
+// text strings; the search compares them exactly, depth first in tree
+// order, below the item: depth 1 its children, n levels, -1 all. /C is RGB:
+// a gray colour is written as RGB, any other space raises
+// kErrBookmarkColor. GetAction gives /A, or for an item with a /Dest and no
+// /A, for reading, a GoTo action that holds that destination; SetAction stores
+// /A and removes /Dest, an action of another document copied (a page it
+// names mapped as ActionSetGoToDest maps it); RemoveAction removes both.
+//
+// Adding an item puts it last among the children (AddChild) or beside an
+// item; an item in the tree is taken out first. Adding an item to itself
+// or below itself raises kErrBookmarkCycle, one of another document
+// kErrBookmarkOtherDocument, the root kErrBookmarkRoot, and a sibling of
+// the root or of an item out of the tree kErrBookmarkNoParent; each
+// before anything changes. AddSubtree adds, as
+// the last child, a copy of the source and everything under it (of this
+// or another document, actions copied as by SetAction), the copy of the
+// source titled with the text. Unlink takes an item and its subtree out
+// of the tree, to be added again; Destroy takes it out and destroys it and
+// its subtree, so their handles end. The root is never unlinked; Destroy
+// of the root destroys its items.
+//
+// The document's errors: each problem the engine recorded while reading
+// it, oldest first; GetRecordedError fills the code and the message (cut
+// to fit size, NUL-ended) and answers 0 beyond the last.
 #pragma once
 
+#include "KestrelColourTypes.h"
 #include "KestrelCosTypes.h"
 #include "KestrelDocumentTypes.h"
 #include "KestrelGeometryTypes.h"
@@ -85,5 +127,41 @@
   S(PDModel, 0x1a90, FileSpecIsValid, kestrel::ASBool, (kestrel::PDFileSpec fileSpec))                       \
   /* A real from a 16.16 value; the 16.16 value of a number, saturated one */                               \
   /* above kFixedNull, and kFixedNull for anything that is not a number */                                  \
+  S(PDModel, 0x1b00, BookmarkGetRoot, kestrel::PDBookmark, (kestrel::PDDoc doc))                               \
+  S(PDModel, 0x1b04, BookmarkIsValid, kestrel::ASBool, (kestrel::PDBookmark bm))                                \
+  S(PDModel, 0x1b08, BookmarkGetCosObj, kestrel::CosObj, (kestrel::PDBookmark bm))                              \
+  S(PDModel, 0x1b0c, BookmarkFromCosObj, kestrel::PDBookmark, (kestrel::CosObj obj))                            \
+  S(PDModel, 0x1b10, BookmarkEqual, kestrel::ASBool, (kestrel::PDBookmark x, kestrel::PDBookmark y))                            \
+  S(PDModel, 0x1b14, BookmarkGetParent, kestrel::PDBookmark, (kestrel::PDBookmark bm))                                          \
+  S(PDModel, 0x1b18, BookmarkGetFirstChild, kestrel::PDBookmark, (kestrel::PDBookmark bm))                                      \
+  S(PDModel, 0x1b1c, BookmarkGetLastChild, kestrel::PDBookmark, (kestrel::PDBookmark bm))                                       \
+  S(PDModel, 0x1b20, BookmarkGetNext, kestrel::PDBookmark, (kestrel::PDBookmark bm))                                            \
+  S(PDModel, 0x1b24, BookmarkGetPrev, kestrel::PDBookmark, (kestrel::PDBookmark bm))                                            \
+  S(PDModel, 0x1b28, BookmarkHasChildren, kestrel::ASBool, (kestrel::PDBookmark bm))                            \
+  S(PDModel, 0x1b2c, BookmarkGetTitle, void, (kestrel::PDBookmark bm, kestrel::ASText title))                   \
+  S(PDModel, 0x1b30, BookmarkSetTitle, void, (kestrel::PDBookmark bm, kestrel::ASText title))                   \
+  S(PDModel, 0x1b34, BookmarkGetColor, kestrel::ASBool, (kestrel::PDBookmark bm, kestrel::PDColorValueRec * color)) \
+  S(PDModel, 0x1b38, BookmarkSetColor, void, (kestrel::PDBookmark bm, const kestrel::PDColorValueRec* color))   \
+  S(PDModel, 0x1b3c, BookmarkGetFlags, kestrel::ASInt32, (kestrel::PDBookmark bm))                              \
+  S(PDModel, 0x1b40, BookmarkSetFlags, void, (kestrel::PDBookmark bm, kestrel::ASInt32 flags))                  \
+  S(PDModel, 0x1b44, BookmarkIsOpen, kestrel::ASBool, (kestrel::PDBookmark bm))                                 \
+  S(PDModel, 0x1b48, BookmarkSetOpen, void, (kestrel::PDBookmark bm, kestrel::ASUns8 open))                     \
+  S(PDModel, 0x1b4c, BookmarkGetCount, kestrel::ASInt32, (kestrel::PDBookmark bm))                              \
+  S(PDModel, 0x1b50, BookmarkGetIndent, kestrel::ASInt32, (kestrel::PDBookmark bm))                             \
+  S(PDModel, 0x1b54, BookmarkGetAction, kestrel::PDAction, (kestrel::PDBookmark bm))                            \
+  S(PDModel, 0x1b58, BookmarkSetAction, void, (kestrel::PDBookmark bm, kestrel::PDAction action))               \
+  S(PDModel, 0x1b5c, BookmarkRemoveAction, void, (kestrel::PDBookmark bm))                                      \
+  S(PDModel, 0x1b60, BookmarkGetByTitle, kestrel::PDBookmark, (kestrel::PDBookmark bm, kestrel::ASText title, kestrel::ASInt32 depth)) \
+  S(PDModel, 0x1b64, BookmarkAddNewChild, kestrel::PDBookmark, (kestrel::PDBookmark bm, kestrel::ASText title))                 \
+  S(PDModel, 0x1b68, BookmarkAddNewSibling, kestrel::PDBookmark, (kestrel::PDBookmark bm, kestrel::ASText title))               \
+  S(PDModel, 0x1b6c, BookmarkAddChild, void, (kestrel::PDBookmark parent, kestrel::PDBookmark child))                           \
+  S(PDModel, 0x1b70, BookmarkAddNextSibling, void, (kestrel::PDBookmark bm, kestrel::PDBookmark sibling))                       \
+  S(PDModel, 0x1b74, BookmarkAddPrevSibling, void, (kestrel::PDBookmark bm, kestrel::PDBookmark sibling))                       \
+  S(PDModel, 0x1b78, BookmarkAddSubtree, void, (kestrel::PDBookmark bm, kestrel::PDBookmark source, kestrel::ASText title))     \
+  S(PDModel, 0x1b7c, BookmarkUnlink, void, (kestrel::PDBookmark bm))                                            \
+  S(PDModel, 0x1b80, BookmarkDestroy, void, (kestrel::PDBookmark bm))                                           \
+  S(PDModel, 0x1bf0, DocGetRecordedErrorCount, kestrel::ASInt32, (kestrel::PDDoc doc))          \
+  S(PDModel, 0x1bf4, DocGetRecordedError, kestrel::ASBool,                                        \
+    (kestrel::PDDoc doc, kestrel::ASInt32 index, kestrel::ASErrorCode * code, char* text, kestrel::ASInt32 size)) \
   S(Cos, 0x1a00, NewFixed, kestrel::CosObj, (kestrel::CosDoc doc, kestrel::ASUns8 indirect, kestrel::ASFixed value)) \
   S(Cos, 0x1a04, FixedValue, kestrel::ASFixed, (kestrel::CosObj obj))

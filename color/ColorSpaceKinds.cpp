@@ -1,0 +1,492 @@
+#include "color/ColorSpaceKinds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+
+#include "KestrelErrors.h"
+#include "Source/Support/Framework/Exceptions.h"
+#include "Source/Support/Framework/Strings.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "engine/Library.h"
+#include "objects/NumberArrays.h"
+#include "objects/PDFObject.h"
+#include "objects/PDFStream.h"
+#include "objects/TextForms.h"
+
+namespace kestrel {
+
+using QM::Framework::KestrelLibraryError;
+using QM::Framework::ToWideString;
+
+namespace {
+
+[[noreturn]] void Refuse(const char* message) { throw std::runtime_error(message); }
+
+void CloseStream(ASStm stream) { engine::release::OrbiSupport::ReadStreamClose(stream); }
+void ReleaseProfile(ICCProfile profile) { engine::release::OrbiColorHFT::ProfileRelease(profile); }
+
+// The checks every CIE-based kind makes of its white and black points. A
+// NaN or an infinity fails the test of its own position.
+void CheckWhiteAndBlack(const std::vector<double>& white, const std::vector<double>& black) {
+  auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+  auto nonNegative = [](double v) { return std::isfinite(v) && v >= 0; };
+  if (white.size() != 3) Refuse("whitePoint must have three elements");
+  if (!positive(white[0])) Refuse("whitePoint X must be positive");
+  if (white[1] != 1.0) Refuse("whitePoint Y must be equal to 1.0");
+  if (!positive(white[2])) Refuse("whitePoint Z must be positive");
+  if (black.size() != 3) Refuse("blackPoint must have three elements");
+  if (!nonNegative(black[0])) Refuse("blackPoint X must be non-negative");
+  if (!nonNegative(black[1])) Refuse("blackPoint Y must be non-negative");
+  if (!nonNegative(black[2])) Refuse("blackPoint Z must be non-negative");
+}
+
+void ToFloats(const std::vector<double>& values, float* out) {
+  for (std::size_t i = 0; i < values.size(); ++i) out[i] = static_cast<float>(values[i]);
+}
+
+// Has the engine make a space of family from its record.
+PDEColorSpace Create(const char* family, const void* record) {
+  const void* cell = record;
+  return engine::PDFEditWrite::ColorSpaceCreate(engine::Core::AtomFromString(family), &cell);
+}
+
+// The array under key, or fallback when the key is missing.
+std::vector<double> ArrayOr(CosObj dict, const char* key, std::vector<double> fallback) {
+  const CosObj value = engine::Cos::DictGetByText(dict, key);
+  if (engine::Cos::ObjGetType(value) == kCosNull) return fallback;
+  return CosArrayToDoubleVector(value);
+}
+
+bool Present(CosObj dict, const char* key) {
+  return engine::Cos::ObjGetType(engine::Cos::DictGetByText(dict, key)) != kCosNull;
+}
+
+// ", Key = [ ... ]" for an array the dictionary holds.
+std::u16string ArrayField(CosObj dict, const char* key, bool always = false) {
+  if (!always && !Present(dict, key)) return {};
+  return u", " + ToWideString(key) + u" = " + CosRealArrayToString(engine::Cos::DictGetByText(dict, key));
+}
+
+// value, brought into the document of target when it lies in another one.
+CosObj InDocumentOf(CosObj target, CosObj value) {
+  const CosDoc doc = engine::Cos::ObjGetDoc(target);
+  if (engine::Cos::ObjGetDoc(value) == doc) return value;
+  return engine::Cos::ObjCopy(value, doc, 0);
+}
+
+std::u16string ObjectName(CosObj object) {
+  return u"object " + ToWideString(std::to_string(engine::Cos::ObjGetNumber(object))) + u" " +
+         ToWideString(std::to_string(engine::Cos::ObjGetGeneration(object)));
+}
+
+// The decoded bytes of an engine read stream, to its end.
+std::vector<char> ReadAll(ASStm stream) {
+  std::vector<char> bytes;
+  std::size_t used = 0;
+  for (;;) {
+    // Room grows with what came, so a small profile costs a small buffer.
+    if (used == bytes.size()) bytes.resize(std::max<std::size_t>(16 * 1024, 2 * bytes.size()));
+    const ASInt32 got = engine::OrbiSupport::ReadStreamRead(bytes.data() + used, 1,
+                                                            static_cast<ASInt32>(bytes.size() - used), stream);
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  bytes.resize(used);
+  return bytes;
+}
+
+// The components a profile's data space gives; 0 for one no ICC-based
+// space may have.
+std::int32_t ComponentsOfSignature(ASUns32 signature) {
+  switch (signature) {
+    case 0x47524159: return 1;  // 'GRAY'
+    case 0x52474220:            // 'RGB '
+    case 0x4c616220:            // 'Lab '
+    case 0x58595a20:            // 'XYZ '
+    case 0x4c757620:            // 'Luv '
+    case 0x59436272:            // 'YCbr'
+    case 0x48535620:            // 'HSV '
+    case 0x484c5320:            // 'HLS '
+    case 0x434d5920:            // 'CMY '
+    case 0x33434c52: return 3;  // '3CLR'
+    case 0x434d594b:            // 'CMYK'
+    case 0x34434c52: return 4;  // '4CLR'
+    default: return 0;
+  }
+}
+
+// The component count of the profile in stream, from its header, read from
+// the decoded data to its end. A profile the engine cannot load is an
+// error naming the stream.
+std::int32_t ProfileComponents(const CPDFStream& stream) {
+  EngineGuard<ASStm> opened(&CloseStream, stream.OpenEngineStream(kStreamDecoded));
+  const std::vector<char> data = ReadAll(opened.Get());
+  opened.SafeExecute();
+  ICCProfile profile = nullptr;
+  const ASErrorCode code = CatchEngineError([&] {
+    profile = engine::OrbiColorHFT::ProfileFromMemory(data.data(), static_cast<ASInt32>(data.size()));
+  });
+  if (code != 0) throw KestrelLibraryError(code, u"Kestrel Library Error", ObjectName(stream.GetCosObj()), u"");
+  EngineGuard<ICCProfile> held(&ReleaseProfile, profile);
+  ICCProfileHeader header;
+  engine::OrbiColorHFT::ProfileGetHeader(profile, &header);
+  const std::int32_t components = ComponentsOfSignature(header.dataSpace);
+  if (components == 0) Refuse("ICC profile has color space with unsupported components amount");
+  return components;
+}
+
+}  // namespace
+
+bool SameColorSpaceContents(CosObj x, CosObj y) { return engine::PDFEditRead::ColorSpaceObjectsEqual(x, y) != 0; }
+
+// ---- CHeldColorSpaceImpl ----
+
+CHeldColorSpaceImpl::CHeldColorSpaceImpl(const Container& parent, const char* family)
+    : CColorSpaceImpl(parent), family_(family) {}
+
+CHeldColorSpaceImpl::~CHeldColorSpaceImpl() { ReleaseSpace(); }
+
+void CHeldColorSpaceImpl::ReleaseSpace() noexcept {
+  ReleasePDEObject(space);
+  space = nullptr;
+}
+
+void CHeldColorSpaceImpl::OnDispose() {
+  DisposeConnectedChildren();
+  ReleaseSpace();
+}
+
+bool CHeldColorSpaceImpl::Valid() { return space != nullptr; }
+
+bool CHeldColorSpaceImpl::SameTypeEquals(const CColorSpaceImpl& other) const {
+  if (typeid(other) != typeid(*this)) return false;
+  const auto& held = static_cast<const CHeldColorSpaceImpl&>(other);
+  if (held.space == space) return true;
+  if (held.space == nullptr || space == nullptr) return false;
+  return SameColorSpaceContents(GetCosObj(), held.GetCosObj());
+}
+
+std::int32_t CHeldColorSpaceImpl::GetNumComponents() const { return engine::PDFEditRead::ColorSpaceGetNumComps(space); }
+
+ASAtom CHeldColorSpaceImpl::GetNameAtom() const { return engine::PDFEditRead::ColorSpaceGetName(space); }
+
+CosObj CHeldColorSpaceImpl::GetCosObj() const {
+  CosObj result;
+  engine::PDFEditRead::ColorSpaceGetCosObj(space, &result);
+  return result;
+}
+
+PDEColorSpaceRef CHeldColorSpaceImpl::GetPDEColorSpace() const {
+  engine::PDFEditRead::AcquireObject(space);
+  return AdoptPDEColorSpace(space);
+}
+
+PDColorSpace CHeldColorSpaceImpl::GetPDColorSpaceValue() const {
+  throw std::runtime_error(std::string("No conversion for ") + family_ + " color space");
+}
+
+CosObj CHeldColorSpaceImpl::GetDict() const { return engine::Cos::ArrayGet(GetCosObj(), 1); }
+
+std::u16string CCalGrayColorSpaceImpl::ToString() const {
+  const CosObj dict = GetDict();
+  std::u16string text = u"[ " + GetName() + ArrayField(dict, "WhitePoint", true) + ArrayField(dict, "BlackPoint");
+  if (Present(dict, "Gamma")) {
+    text += u", Gamma = " + NumberText(engine::Cos::RealValue(engine::Cos::DictGetByText(dict, "Gamma")));
+  }
+  return text + u" ]";
+}
+
+std::u16string CCalRGBColorSpaceImpl::ToString() const {
+  const CosObj dict = GetDict();
+  return u"[ " + GetName() + ArrayField(dict, "WhitePoint", true) + ArrayField(dict, "BlackPoint") +
+         ArrayField(dict, "Gamma") + ArrayField(dict, "Matrix") + u" ]";
+}
+
+std::u16string CLabColorSpaceImpl::ToString() const {
+  const CosObj dict = GetDict();
+  return u"[ " + GetName() + ArrayField(dict, "WhitePoint", true) + ArrayField(dict, "BlackPoint") +
+         ArrayField(dict, "Range") + u" ]";
+}
+
+std::u16string CICCBasedColorSpaceImpl::ToString() const {
+  std::u16string text = u"[ " + GetName() + u", Components=" + ToWideString(std::to_string(GetNumComponents()));
+  const CosObj dict = engine::Cos::StreamDict(GetDict());
+  const CosObj alternate = engine::Cos::DictGetByText(dict, "Alternate");
+  if (engine::Cos::ObjGetType(alternate) != kCosNull) {
+    std::unique_ptr<CColorSpace> made(CColorSpace::MakeFromCosObj(alternate));
+    text += u", Alternate=" + made->ToString();
+  }
+  return text + u" ]";
+}
+
+std::u16string CIndexedColorSpaceImpl::ToString() const {
+  std::u16string text = u"[ " + GetName();
+  const CosObj base = GetDict();
+  if (engine::Cos::ObjGetType(base) != kCosNull) {
+    std::unique_ptr<CColorSpace> made(CColorSpace::MakeFromCosObj(base));
+    text += u", Base=" + made->ToString();
+  }
+  return text + u", HiVal=" + ToWideString(std::to_string(engine::PDFEditRead::ColorSpaceGetHiVal(space))) + u" ]";
+}
+
+CColorSpaceImpl* MakeCalGrayColorSpaceImpl(const Container& parent) { return new CCalGrayColorSpaceImpl(parent); }
+CColorSpaceImpl* MakeCalRGBColorSpaceImpl(const Container& parent) { return new CCalRGBColorSpaceImpl(parent); }
+CColorSpaceImpl* MakeLabColorSpaceImpl(const Container& parent) { return new CLabColorSpaceImpl(parent); }
+CColorSpaceImpl* MakeICCBasedColorSpaceImpl(const Container& parent) { return new CICCBasedColorSpaceImpl(parent); }
+CColorSpaceImpl* MakeIndexedColorSpaceImpl(const Container& parent) { return new CIndexedColorSpaceImpl(parent); }
+
+namespace {
+
+// Wraps an engine space in a new implementation's handle.
+template <class Impl>
+void Wrap(const WrappedSharedPtr<Impl>& typed, PDEColorSpace space) {
+  engine::PDFEditRead::AcquireObject(space);
+  typed.Get()->space = space;
+}
+
+}  // namespace
+
+// ---- CCalGrayColorSpace ----
+
+CCalGrayColorSpace::CCalGrayColorSpace(const std::vector<double>& whitePoint, const std::vector<double>& blackPoint,
+                                       double gamma)
+    : CColorSpace(&MakeCalGrayColorSpaceImpl), typed_(Impl()) {
+  CheckWhiteAndBlack(whitePoint, blackPoint);
+  CalGraySpaceRecord record{};
+  ToFloats(whitePoint, record.whitePoint);
+  ToFloats(blackPoint, record.blackPoint);
+  record.gamma = static_cast<float>(gamma);
+  typed_.Get()->space = Create("CalGray", &record);
+}
+
+CCalGrayColorSpace::CCalGrayColorSpace(const std::vector<double>& whitePoint)
+    : CCalGrayColorSpace(whitePoint, {0, 0, 0}, 1.0) {}
+
+CCalGrayColorSpace::CCalGrayColorSpace(PDEColorSpace space)
+    : CColorSpace(&MakeCalGrayColorSpaceImpl), typed_(Impl()) {
+  Wrap(typed_, space);
+}
+
+CColorSpace* CCalGrayColorSpace::QM_SWIG_Internal_Clone() const { return new CCalGrayColorSpace(*this); }
+
+std::vector<double> CCalGrayColorSpace::GetWhitePoint() const {
+  return CosArrayToDoubleVector(engine::Cos::DictGetByText(typed_->GetDict(), "WhitePoint"));
+}
+
+std::vector<double> CCalGrayColorSpace::GetBlackPoint() const { return ArrayOr(typed_->GetDict(), "BlackPoint", {0, 0, 0}); }
+
+double CCalGrayColorSpace::GetGamma() const {
+  const CosObj gamma = engine::Cos::DictGetByText(typed_->GetDict(), "Gamma");
+  if (engine::Cos::ObjGetType(gamma) == kCosNull) return 1.0;
+  return engine::Cos::RealValue(gamma);
+}
+
+// ---- CCalRGBColorSpace ----
+
+CCalRGBColorSpace::CCalRGBColorSpace(const std::vector<double>& whitePoint, const std::vector<double>& blackPoint,
+                                     const std::vector<double>& gamma, const std::vector<double>& matrix)
+    : CColorSpace(&MakeCalRGBColorSpaceImpl), typed_(Impl()) {
+  CheckWhiteAndBlack(whitePoint, blackPoint);
+  if (gamma.size() != 3) Refuse("gamma must have three elements");
+  if (matrix.size() != 9) Refuse("matrix must have nine elements");
+  CalRGBSpaceRecord record{};
+  ToFloats(whitePoint, record.whitePoint);
+  ToFloats(blackPoint, record.blackPoint);
+  ToFloats(gamma, record.gamma);
+  ToFloats(matrix, record.matrix);
+  typed_.Get()->space = Create("CalRGB", &record);
+}
+
+CCalRGBColorSpace::CCalRGBColorSpace(const std::vector<double>& whitePoint)
+    : CCalRGBColorSpace(whitePoint, {0, 0, 0}, {1, 1, 1}, {1, 0, 0, 0, 1, 0, 0, 0, 1}) {}
+
+CCalRGBColorSpace::CCalRGBColorSpace(PDEColorSpace space) : CColorSpace(&MakeCalRGBColorSpaceImpl), typed_(Impl()) {
+  Wrap(typed_, space);
+}
+
+CColorSpace* CCalRGBColorSpace::QM_SWIG_Internal_Clone() const { return new CCalRGBColorSpace(*this); }
+
+std::vector<double> CCalRGBColorSpace::GetWhitePoint() const {
+  return CosArrayToDoubleVector(engine::Cos::DictGetByText(typed_->GetDict(), "WhitePoint"));
+}
+
+std::vector<double> CCalRGBColorSpace::GetBlackPoint() const { return ArrayOr(typed_->GetDict(), "BlackPoint", {0, 0, 0}); }
+
+std::vector<double> CCalRGBColorSpace::GetGamma() const { return ArrayOr(typed_->GetDict(), "Gamma", {1, 1, 1}); }
+
+std::vector<double> CCalRGBColorSpace::GetMatrix() const {
+  return ArrayOr(typed_->GetDict(), "Matrix", {1, 0, 0, 0, 1, 0, 0, 0, 1});
+}
+
+// ---- CLabColorSpace ----
+
+CLabColorSpace::CLabColorSpace(const std::vector<double>& whitePoint, const std::vector<double>& blackPoint,
+                               const std::vector<double>& range)
+    : CColorSpace(&MakeLabColorSpaceImpl), typed_(Impl()) {
+  CheckWhiteAndBlack(whitePoint, blackPoint);
+  if (range.size() != 4) Refuse("range must have four elements");
+  // A NaN or an infinity fails the test of its pair.
+  if (!std::isfinite(range[0]) || !std::isfinite(range[1]) || range[0] > range[1]) {
+    Refuse("first two range elements must be in ascending order");
+  }
+  if (!std::isfinite(range[2]) || !std::isfinite(range[3]) || range[2] > range[3]) {
+    Refuse("last two range elements must be in ascending order");
+  }
+  LabSpaceRecord record{};
+  ToFloats(whitePoint, record.whitePoint);
+  ToFloats(blackPoint, record.blackPoint);
+  ToFloats(range, record.range);
+  typed_.Get()->space = Create("Lab", &record);
+}
+
+CLabColorSpace::CLabColorSpace(const std::vector<double>& whitePoint)
+    : CLabColorSpace(whitePoint, {0, 0, 0}, {-100, 100, -100, 100}) {}
+
+CLabColorSpace::CLabColorSpace(PDEColorSpace space) : CColorSpace(&MakeLabColorSpaceImpl), typed_(Impl()) {
+  Wrap(typed_, space);
+}
+
+CColorSpace* CLabColorSpace::QM_SWIG_Internal_Clone() const { return new CLabColorSpace(*this); }
+
+std::vector<double> CLabColorSpace::GetWhitePoint() const {
+  return CosArrayToDoubleVector(engine::Cos::DictGetByText(typed_->GetDict(), "WhitePoint"));
+}
+
+std::vector<double> CLabColorSpace::GetBlackPoint() const { return ArrayOr(typed_->GetDict(), "BlackPoint", {0, 0, 0}); }
+
+std::vector<double> CLabColorSpace::GetRange() const {
+  return ArrayOr(typed_->GetDict(), "Range", {-100, 100, -100, 100});
+}
+
+// ---- CICCBasedColorSpace ----
+
+CICCBasedColorSpace::CICCBasedColorSpace(const CPDFStream& stream) : CICCBasedColorSpace(stream, 0, false) {}
+
+CICCBasedColorSpace::CICCBasedColorSpace(const CPDFStream& stream, std::int32_t components)
+    : CICCBasedColorSpace(stream, components, true) {}
+
+CICCBasedColorSpace::CICCBasedColorSpace(const CPDFStream& stream, std::int32_t components, bool counted)
+    : CColorSpace(&MakeICCBasedColorSpaceImpl), typed_(Impl()) {
+  if (counted && components != 1 && components != 3 && components != 4) {
+    Refuse("ICC-based color space must have 1, 3 or 4 components");
+  }
+  const std::int32_t fromProfile = ProfileComponents(stream);
+  if (counted && components != fromProfile) Refuse("Number of components does not match the ICC profile");
+  EngineGuard<ASStm> opened(&CloseStream, stream.OpenEngineStream(kStreamDecoded));
+  ICCBasedSpaceRecord record;
+  record.stream = opened.Get();
+  record.components = fromProfile;
+  typed_.Get()->space = Create("ICCBased", &record);
+}
+
+CICCBasedColorSpace::CICCBasedColorSpace(PDEColorSpace space)
+    : CColorSpace(&MakeICCBasedColorSpaceImpl), typed_(Impl()) {
+  Wrap(typed_, space);
+}
+
+CColorSpace* CICCBasedColorSpace::QM_SWIG_Internal_Clone() const { return new CICCBasedColorSpace(*this); }
+
+CosObj CICCBasedColorSpace::ProfileDict() const { return engine::Cos::StreamDict(typed_->GetDict()); }
+
+CPDFStream* CICCBasedColorSpace::GetStream() const {
+  const CosObj stream = typed_->GetDict();
+  const boost::shared_ptr<const Container> owner = GetCosObjContainer(stream, this);
+  return new CPDFStream(*owner, stream);
+}
+
+CColorSpace* CICCBasedColorSpace::GetAlternate() const {
+  const CosObj alternate = engine::Cos::DictGetByText(ProfileDict(), "Alternate");
+  if (engine::Cos::ObjGetType(alternate) == kCosNull) return nullptr;
+  return CColorSpace::MakeFromCosObj(alternate);
+}
+
+void CICCBasedColorSpace::SetAlternate(const CColorSpace* alternate) {
+  const CosObj dict = ProfileDict();
+  if (alternate == nullptr) {
+    if (engine::Cos::DictHasKeyByText(dict, "Alternate")) engine::Cos::DictRemoveByText(dict, "Alternate");
+    return;
+  }
+  if (alternate->GetName() == u"Pattern") Refuse("Alternate color space may not be a pattern space");
+  if (alternate->GetNumComponents() != GetNumComponents()) {
+    Refuse("Alternate color space number of components must match this color space's number of components");
+  }
+  engine::Cos::DictPutByText(dict, "Alternate", InDocumentOf(dict, alternate->GetCosObj()));
+}
+
+std::vector<double> CICCBasedColorSpace::GetRange() const {
+  const CosObj range = engine::Cos::DictGetByText(ProfileDict(), "Range");
+  if (engine::Cos::ObjGetType(range) != kCosNull) return CosArrayToDoubleVector(range);
+  std::vector<double> pairs;
+  for (std::int32_t i = 0; i < GetNumComponents(); ++i) {
+    pairs.push_back(0.0);
+    pairs.push_back(1.0);
+  }
+  return pairs;
+}
+
+void CICCBasedColorSpace::SetRange(const std::vector<double>& range) {
+  if (range.size() != 2 * static_cast<std::size_t>(GetNumComponents())) {
+    Refuse("Range must have twice as many elements as the space has components");
+  }
+  for (std::size_t i = 0; i < range.size(); i += 2) {
+    if (!(range[i] < range[i + 1])) Refuse("Range must be pairs of low, hi values, with low < hi");
+  }
+  PutDoubleVectorInCosDict(ProfileDict(), "Range", range);
+}
+
+// ---- CIndexedColorSpace ----
+
+CIndexedColorSpace::CIndexedColorSpace(const CColorSpace& base, int hival, std::vector<long> lookup)
+    : CColorSpace(&MakeIndexedColorSpaceImpl), typed_(Impl()) {
+  const std::u16string family = base.GetName();
+  if (family == u"Pattern" || family == u"Indexed") Refuse("Base color space may not be a pattern, or indexed space");
+  // In 64 bits: the product of a large hival must not wrap round to the
+  // table's size.
+  const std::int64_t m = base.GetNumComponents();
+  if (static_cast<std::int64_t>(lookup.size()) != m * (static_cast<std::int64_t>(hival) + 1)) {
+    Refuse("Lookup table must contain m * (hival + 1) entries, where m is the number of components in base");
+  }
+  if (static_cast<std::uint32_t>(hival) > 255) Refuse("Hival must be between 0 and 255, inclusive");
+  std::vector<ASUns8> bytes;
+  bytes.reserve(lookup.size());
+  for (long sample : lookup) {
+    // Whole values: a sample of 256 + 2^32 is out of range, not 256.
+    if (sample < 0 || sample > 255) Refuse("Each sample in lookup must be between 0 and 255, inclusive");
+    bytes.push_back(static_cast<ASUns8>(sample));
+  }
+  const PDEColorSpaceRef held = base.GetPDEColorSpace();
+  IndexedSpaceRecord record;
+  record.base = held.get();
+  record.hival = static_cast<ASUns16>(hival);
+  record.lookup = bytes.data();
+  record.lookupLength = static_cast<ASInt32>(bytes.size());
+  typed_.Get()->space = Create("Indexed", &record);
+}
+
+CIndexedColorSpace::CIndexedColorSpace(PDEColorSpace space)
+    : CColorSpace(&MakeIndexedColorSpaceImpl), typed_(Impl()) {
+  Wrap(typed_, space);
+}
+
+CColorSpace* CIndexedColorSpace::QM_SWIG_Internal_Clone() const { return new CIndexedColorSpace(*this); }
+
+CColorSpace* CIndexedColorSpace::GetBase() const { return CColorSpace::MakeFromCosObj(typed_->GetDict()); }
+
+int CIndexedColorSpace::GetHiVal() const { return engine::PDFEditRead::ColorSpaceGetHiVal(typed_->space); }
+
+std::vector<long> CIndexedColorSpace::GetLookup() const {
+  const std::unique_ptr<CColorSpace> base(GetBase());
+  const std::size_t size =
+      static_cast<std::size_t>(GetHiVal() + 1) * static_cast<std::size_t>(base->GetNumComponents());
+  std::vector<ASUns8> bytes(size);
+  const ASInt32 written =
+      engine::PDFEditRead::ColorSpaceGetIndexLookup(typed_->space, bytes.data(), static_cast<ASInt32>(size));
+  bytes.resize(static_cast<std::size_t>(written));
+  return std::vector<long>(bytes.begin(), bytes.end());
+}
+
+}  // namespace kestrel

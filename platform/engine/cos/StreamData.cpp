@@ -1,0 +1,90 @@
+// Decoded stream data under the engine's limits (see StreamData.h).
+#include "cos/StreamData.h"
+
+#include <stdexcept>
+
+#include "cos/CosInternal.h"
+
+namespace kestrel::engine::cos {
+namespace {
+
+// Thrown from inside qpdf's decoding to stop it; qpdf may swallow it (it
+// reports a failed decode then), so the pipeline remembers why it stopped.
+struct Stop : std::runtime_error {
+  Stop() : std::runtime_error("enough") {}
+};
+
+class LimitPipeline final : public Pipeline {
+ public:
+  LimitPipeline(Pipeline& next, std::size_t limit) : Pipeline("kestrel limit", &next), limit_(limit) {}
+  void write(unsigned char const* data, size_t length) override {
+    if (full) throw Stop{};
+    if (length > limit_ - seen_) {
+      const std::size_t room = limit_ - seen_;
+      if (room > 0) getNext()->write(data, room);
+      seen_ = limit_;
+      full = true;
+      throw Stop{};
+    }
+    seen_ += length;
+    getNext()->write(data, length);
+  }
+  void finish() override { getNext()->finish(); }
+  bool full = false;
+
+ private:
+  const std::size_t limit_;
+  std::size_t seen_ = 0;
+};
+
+class StringPipeline final : public Pipeline {
+ public:
+  explicit StringPipeline(std::string& out) : Pipeline("kestrel bytes", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t length) override {
+    out_.append(reinterpret_cast<const char*>(data), length);
+  }
+  void finish() override {}
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
+void CheckFilterChain(QPDFObjectHandle stream) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
+    Fail(kErrTooManyFilters);
+  }
+}
+
+bool PipeDecoded(QPDFObjectHandle stream, Pipeline& out, const DecodeRequest& request) {
+  CheckFilterChain(stream);
+  LimitPipeline limited(out, request.limit);
+  bool decoded = false;
+  try {
+    decoded = stream.pipeStreamData(&limited, 0, request.level, true, false);
+  } catch (const Stop&) {
+  }
+  if (limited.full) {
+    if (!request.prefix) Fail(request.overflow != 0 ? request.overflow : kErrStreamTooLarge);
+    // Stopped on purpose: what was needed came.
+    limited.finish();
+    return true;
+  }
+  return decoded;
+}
+
+bool ReadDecoded(QPDFObjectHandle stream, std::string& data, std::size_t limit, ASErrorCode overflow) {
+  data.clear();
+  StringPipeline out(data);
+  return PipeDecoded(stream, out, DecodeRequest{qpdf_dl_generalized, limit, false, overflow});
+}
+
+bool ReadDecodedPrefix(QPDFObjectHandle stream, std::size_t count, std::string& data) {
+  data.clear();
+  StringPipeline out(data);
+  return PipeDecoded(stream, out, DecodeRequest{qpdf_dl_generalized, count, true, 0});
+}
+
+}  // namespace kestrel::engine::cos
