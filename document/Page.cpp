@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "Source/Support/Framework/Exceptions.h"
+#include "KestrelErrors.h"
+#include "content/Content.h"
 #include "document/Document.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
@@ -102,5 +104,25 @@ CPDFDict* CPage::GetPDFDict() const {
 }
 
 PDPage CPage::GetPDPage() const { return Impl()->GetPDPage(); }
+
+CContent CPage::GetContent() const {
+  const PDPage page = Impl()->GetPDPage();
+  const PDDoc doc = engine::PDModel::GetPageDoc(page);
+  if (engine::PDModel::PermRequest(doc, kPermTargetDocument, kPermOpPageContent, nullptr) != kPermGranted) {
+    engine::Core::RaiseError(kErrNoPermission);
+  }
+  const PDEObject content = engine::PagePDEContent::AcquirePageContent(page, 0);
+  try {
+    return CContent(*this, content, [page] { engine::release::PagePDEContent::ReleasePageContent(page); });
+  } catch (...) {
+    try {
+      engine::PagePDEContent::ReleasePageContent(page);
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void CPage::UpdateContent() const { engine::PagePDEContent::UpdatePageContent(Impl()->GetPDPage(), 0); }
 
 }  // namespace kestrel

@@ -12,6 +12,7 @@
 
 namespace kestrel {
 
+class CContent;
 class CDocument;
 class CPDFDict;
 
@@ -59,6 +60,11 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   // The page dictionary, owned by the document: it outlives the page.
   CPDFDict* GetPDFDict() const;
   PDPage GetPDPage() const;
+  // The page's live content, acquired anew for each call; given back when
+  // the content (or the page) is disposed.
+  CContent GetContent() const;
+  // Writes the page's content back into the page.
+  void UpdateContent() const;
 };
 
 }  // namespace kestrel

@@ -1,5 +1,6 @@
 #include "document/PageExports.h"
 
+#include "content/Content.h"
 #include "interop/Export.h"
 #include "objects/PDFDict.h"
 
@@ -75,6 +76,15 @@ KESTREL_EXPORT int CSharp_Page_PageNumber_get(CPage* self) {
 KESTREL_EXPORT int CSharp_Page_PDFDict_get(CPage* self) {
   return frame::Standard({Self(self, kPage)}, [&] { return std::unique_ptr<CPDFDict>(self->GetPDFDict()); },
                          frame::DeliverNew{FactoryClass::PDFDict});
+}
+
+KESTREL_EXPORT int CSharp_Page_Content_get(CPage* self) {
+  return frame::Standard({Self(self, kPage)}, [&] { return self->GetContent(); },
+                         frame::Deliver{FactoryClass::Content});
+}
+
+KESTREL_EXPORT void CSharp_Page_UpdateContent(CPage* self) {
+  frame::Standard({Self(self, kPage)}, [&] { self->UpdateContent(); });
 }
 
 // ---- Document: the page list ----

@@ -27,6 +27,8 @@ KESTREL_EXPORT int CSharp_Page_Rotation_get(kestrel::CPage* self);
 KESTREL_EXPORT void CSharp_Page_Rotation_set(kestrel::CPage* self, int rotation);
 KESTREL_EXPORT int CSharp_Page_PageNumber_get(kestrel::CPage* self);
 KESTREL_EXPORT int CSharp_Page_PDFDict_get(kestrel::CPage* self);
+KESTREL_EXPORT int CSharp_Page_Content_get(kestrel::CPage* self);
+KESTREL_EXPORT void CSharp_Page_UpdateContent(kestrel::CPage* self);
 
 KESTREL_EXPORT int CSharp_Document_NumPages_get(kestrel::CDocument* self);
 KESTREL_EXPORT int CSharp_Document_GetPage(kestrel::CDocument* self, int index);

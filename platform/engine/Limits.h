@@ -49,4 +49,9 @@ inline constexpr std::size_t kHeaderSearchBytes = 1024;
 // base): real spaces nest two or three deep.
 inline constexpr int kMaxColorSpaceDepth = 16;
 
+// How deep page content may nest q, marked content and the arrays and
+// dictionaries of its operands: real content nests a few levels (viewers
+// have long allowed 28 levels of q).
+inline constexpr int kMaxContentNesting = 256;
+
 }  // namespace kestrel::engine::limits

@@ -252,7 +252,7 @@ TEST_F(DocumentSecurity, PermissionRequestsAnswerAsTheEnginesTableSays) {
       {kestrel::kPermOpOpen, true},        {kestrel::kPermOpPrint, true},      {kestrel::kPermOpPrintHigh, true},
       {kestrel::kPermOpModify, false},     {kestrel::kPermOpCopy, true},       {kestrel::kPermOpAccessible, true},
       {kestrel::kPermOpAnnotate, true},    {kestrel::kPermOpFillForm, true},   {kestrel::kPermOpSecure, false},
-      {kestrel::kPermOpAssemble, true},    {kestrel::kPermOpFullSave, true},   {kestrel::kPermOpPageContent, false},
+      {kestrel::kPermOpAssemble, true},    {kestrel::kPermOpFullSave, true},   {kestrel::kPermOpPageContent, true},
       {kestrel::kPermOpAll, false},        {17, false},
   };
   CDocument* asUser = Open(file, "user");

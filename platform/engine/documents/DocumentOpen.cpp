@@ -250,13 +250,13 @@ std::optional<bool> UserMay(QPDF& pdf, ASInt32 operation) {
     case kPermOpAll:
       return pdf.allowModifyAll() && pdf.allowPrintHighRes() && pdf.allowExtractAll();
     case kPermOpOpen:
+    case kPermOpPageContent:
       return true;
     case kPermOpPrint:
       return pdf.allowPrintLowRes();
     case kPermOpPrintHigh:
       return pdf.allowPrintHighRes();
     case kPermOpModify:
-    case kPermOpPageContent:
       return pdf.allowModifyOther();
     case kPermOpCopy:
       return pdf.allowExtractAll();

@@ -26,6 +26,9 @@ namespace kestrel::engine {
 namespace pages {
 struct DocumentPages;  // what the engine knows of a document's pages
 }
+namespace content {
+struct DocumentContent;  // the pages' live contents and the record of repairs
+}
 struct PageLabelIndex;  // the ranges of the page labels, read once
 namespace navigation {
 struct OutlineIndex;  // the items of the outline, read once
@@ -98,6 +101,9 @@ struct Document {
   // Problems the engine found and worked round while reading the
   // document, oldest first.
   std::vector<ASErrorCode> recordedErrors;
+  // The pages' live contents, what writing them copied from other
+  // documents, and the repairs reading them needed.
+  std::shared_ptr<content::DocumentContent> content;
 };
 
 // Checks that a handle is live; raises kErrBadParameter for a dead one.

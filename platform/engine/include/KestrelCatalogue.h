@@ -38,6 +38,7 @@
 // area of the engine, in catalogue/.
 #include "catalogue/Base.h"
 #include "catalogue/Colour.h"
+#include "catalogue/Content.h"
 #include "catalogue/Cos.h"
 #include "catalogue/DocumentProperties.h"
 #include "catalogue/Documents.h"
@@ -73,7 +74,8 @@
   KESTREL_SLOTS_OPTIONAL_CONTENT(S)      \
   KESTREL_SLOTS_NAVIGATION(S)            \
   KESTREL_SLOTS_LABELS(S)                \
-  KESTREL_SLOTS_ATTACHMENTS(S)
+  KESTREL_SLOTS_ATTACHMENTS(S)           \
+  KESTREL_SLOTS_CONTENT(S)
 
 namespace kestrel {
 

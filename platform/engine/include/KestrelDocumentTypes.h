@@ -47,7 +47,7 @@ enum PermOperation : ASInt32 {
   kPermOpSecure = 9,         // changing the security: owner only
   kPermOpAssemble = 10,      // bit 4 or bit 11
   kPermOpFullSave = 11,      // bit 4 or bit 6
-  kPermOpPageContent = 21,   // editing a page's content: bit 4
+  kPermOpPageContent = 21,   // reading a page's content: as kPermOpOpen
 };
 
 // Answers of a permission request.

@@ -78,6 +78,11 @@
     "The color space is nested too deeply or refers to itself.")                     \
   E(kErrBadProfile, 0x40110003, "The ICC profile could not be read.")                \
   E(kErrProfileMissing, 0x40110004, "The color profile file is missing.")           \
+  /* Page content */                                                                  \
+  E(kErrContentTooDeep, 0x40120001, "The page content is nested more deeply than the engine allows.") \
+  E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
+  E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired as readers repair it.") \
+  E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
   /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
   E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \

@@ -1,0 +1,142 @@
+#include "content/Element.h"
+
+#include <stdexcept>
+
+#include "color/ColorSpace.h"
+#include "engine/EngineCalls.h"
+#include "engine/Library.h"
+
+namespace kestrel {
+
+namespace {
+
+// The box of a rectangle the engine left untouched: nothing drawn.
+constexpr FixedRect kEmptyBox = kFixedRectEmpty;
+
+CElementImpl* MakePlainImpl(const Container& parent) { return new CElementImpl(parent); }
+
+// Takes the reference the element holds and stores the handle in the
+// implementation made; the reference goes back when that fails.
+template <class Make>
+CElementImpl* Hold(Make&& make, PDEObject element) {
+  engine::PDFEditRead::AcquireObject(element);
+  CElementImpl* impl;
+  try {
+    impl = make();
+  } catch (...) {
+    ReleasePDEObject(element);
+    throw;
+  }
+  impl->element = element;
+  return impl;
+}
+
+}  // namespace
+
+// ---- CElementImpl ----
+
+CElementImpl::CElementImpl(const Container& parent) : Disposable(parent) {}
+
+CElementImpl::~CElementImpl() {
+  DisposeConnectedChildren();
+  ReleaseElement();
+}
+
+void CElementImpl::OnDispose() {
+  DisposeConnectedChildren();
+  ReleaseElement();
+}
+
+void CElementImpl::ReleaseElement() noexcept {
+  if (element == nullptr) return;
+  const PDEObject held = element;
+  element = nullptr;
+  if (extraReference_) ReleasePDEObject(held);
+  ReleasePDEObject(held);
+}
+
+CMatrix CElementImpl::GetMatrix() {
+  FixedMatrix matrix;
+  engine::PDFEditRead::ElementGetMatrix(element, &matrix);
+  return CMatrix(matrix);
+}
+
+void CElementImpl::SetMatrix(CMatrix matrix) {
+  FixedMatrix fixed;
+  matrix.ToFixed(fixed);
+  engine::PDFEditWrite::ElementSetMatrix(element, fixed);
+}
+
+void CElementImpl::Translate(double dx, double dy) { SetMatrix(GetMatrix().Translate(dx, dy)); }
+
+void CElementImpl::Rotate(double degrees) { SetMatrix(GetMatrix().Rotate(degrees)); }
+
+void CElementImpl::Scale(double sx, double sy) { SetMatrix(GetMatrix().Scale(sx, sy)); }
+
+PDEObject CElementImpl::GetPDEElement() { return element; }
+
+// ---- CElement ----
+
+CElement::CElement(const Container& parent, PDEObject element)
+    : HasImplementation([&] { return Hold([&] { return MakePlainImpl(parent); }, element); }), Container(ContainerPart()) {}
+
+CElement::CElement(const Container& parent, const ElementImplFactory& factory)
+    : HasImplementation([&] { return factory(parent); }), Container(ContainerPart()) {}
+
+CElement::CElement(const Container& parent, const ElementImplFactory& factory, PDEObject element)
+    : HasImplementation([&] { return Hold([&] { return factory(parent); }, element); }), Container(ContainerPart()) {}
+
+PDEObject CElement::GetPDEElement() const { return Impl()->GetPDEElement(); }
+
+CMatrix CElement::GetMatrix() const { return Impl()->GetMatrix(); }
+
+void CElement::SetMatrix(CMatrix matrix) const { Impl()->SetMatrix(matrix); }
+
+void CElement::Translate(double dx, double dy) const { Impl()->Translate(dx, dy); }
+
+void CElement::Rotate(double degrees) const { Impl()->Rotate(degrees); }
+
+void CElement::Scale(double sx, double sy) const { Impl()->Scale(sx, sy); }
+
+CRect CElement::GetBoundingBox() const {
+  // Through GetPDEElement, so that a kind built on first use is built.
+  const PDEObject element = Impl()->GetPDEElement();
+  FixedRect box = kEmptyBox;
+  engine::PDFEditRead::ElementGetBBox(element, &box);
+  return CRect(box);
+}
+
+CElement* CElement::Clone(std::int32_t flags) const {
+  const auto impl = Impl();
+  if (engine::PDFEditRead::ElementGetType(impl->GetPDEElement()) == kElementTextRun) {
+    throw std::runtime_error("TextRun objects may not be cloned.");
+  }
+  ValidateCloneFlags(flags);
+  const PDEObject copy = engine::PDFEditWrite::ElementCopy(impl->GetPDEElement(), static_cast<ASUns32>(flags));
+  // The copy's own reference is given back once the new object holds one.
+  struct Release {
+    PDEObject object;
+    ~Release() { ReleasePDEObject(object); }
+  } release{copy};
+  return MakeFromPDEObject(CLibrary::GetCurrentLibrary(), copy);
+}
+
+CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element) {
+  switch (engine::PDFEditRead::ElementGetType(element)) {
+    // PostScript elements and text runs live under the thread's library.
+    case kElementPostScript:
+    case kElementTextRun:
+      return new CElement(CLibrary::GetCurrentLibrary(), element);
+    default:
+      // Text, paths, images, forms, containers, shadings and groups get
+      // classes of their own with their areas; until then each is a plain
+      // element.
+      return new CElement(parent, element);
+  }
+}
+
+void ValidateCloneFlags(std::int32_t flags) {
+  if ((flags & 3) == 3) throw std::runtime_error("NoGraphicState and CopyClipping may not be specified together");
+}
+
+}  // namespace kestrel

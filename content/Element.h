@@ -1,0 +1,84 @@
+// Content elements: CElement, the public base of every element kind, over
+// CElementImpl, which holds the engine element (a PDEObject with one
+// engine reference) and carries the virtual operations the kinds override.
+// Kinds without a class of their own yet are plain CElement objects.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "KestrelContentTypes.h"
+#include "Source/Support/Framework/HasImplementation.h"
+#include "engine/Geometry.h"
+
+namespace kestrel {
+
+using QM::Framework::Container;
+using QM::Framework::ContainerImpl;
+using QM::Framework::Disposable;
+using QM::Framework::HasImplementation;
+
+class CElementImpl : public ContainerImpl, public Disposable {
+ public:
+  explicit CElementImpl(const Container& parent);
+  ~CElementImpl() override;
+
+  // Disposes the element's children, then gives its engine references back.
+  void OnDispose() override;
+
+  virtual CMatrix GetMatrix();
+  virtual void SetMatrix(CMatrix matrix);
+  virtual void Translate(double dx, double dy);
+  virtual void Rotate(double degrees);
+  virtual void Scale(double sx, double sy);
+  // The engine element, built first by the kinds that build it on use.
+  virtual PDEObject GetPDEElement();
+  virtual bool HasExtraReference() const { return extraReference_; }
+  virtual void SetExtraReference(bool extra) { extraReference_ = extra; }
+
+  // Null until set; holds one engine reference (two with the extra flag).
+  PDEObject element = nullptr;
+
+ private:
+  void ReleaseElement() noexcept;
+
+  bool extraReference_ = false;
+};
+
+// Makes the implementation of a kind under the given parent.
+using ElementImplFactory = std::function<CElementImpl*(const Container&)>;
+
+class CElement : public HasImplementation<CElementImpl>, public Container {
+ public:
+  // A plain element over an engine element; takes one engine reference.
+  CElement(const Container& parent, PDEObject element);
+  // A kind's implementation without an engine element yet.
+  CElement(const Container& parent, const ElementImplFactory& factory);
+  // A kind's implementation over an engine element; takes one reference.
+  CElement(const Container& parent, const ElementImplFactory& factory, PDEObject element);
+  ~CElement() override = default;
+  CElement(const CElement&) = default;
+  CElement& operator=(const CElement&) = default;
+
+  PDEObject GetPDEElement() const;
+  CMatrix GetMatrix() const;
+  void SetMatrix(CMatrix matrix) const;
+  void Translate(double dx, double dy) const;
+  void Rotate(double degrees) const;
+  void Scale(double sx, double sy) const;
+  CRect GetBoundingBox() const;
+  // A copy of the element under the thread's library (flags: clone flags).
+  CElement* Clone(std::int32_t flags = 0) const;
+
+  // The element factory: a new object of the element's kind; the caller's
+  // own engine reference, if any, stays the caller's.
+  static CElement* MakeFromPDEObject(const Container& parent, PDEObject element);
+};
+
+// Refuses NoGraphicState and CopyClipping together.
+void ValidateCloneFlags(std::int32_t flags);
+
+// The engine's type of a text run (text runs come with text).
+inline constexpr ASInt32 kElementTextRun = 30;
+
+}  // namespace kestrel

@@ -1,0 +1,94 @@
+// Slots of page content: a page's content, contents (lists of elements)
+// and their elements.
+//
+// A page has one live content at a time: AcquirePageContent gives it with
+// one more reference (made on first acquire, read from the page's
+// /Contents, a stream or an array of streams, and its resources, inherited
+// ones too, when first asked for its elements); ReleasePageContent gives
+// one back, and the last ends it. Edits act on the content at once and
+// reach the page only by UpdatePageContent, which writes the page one new
+// Flate stream and, when the content needs resources the page lacks (or
+// its default colour spaces changed), a /Resources dictionary of its own;
+// streams and resource dictionaries the page had, which other pages may
+// share, are never changed. A page never updated keeps its bytes.
+// Reading needs the document open; updating needs its modify permission
+// (kErrNoPermission otherwise).
+//
+// Damaged content is read as readers read it, each repair recorded in the
+// document's record of errors (DocGetRecordedError: kErrContentRepaired,
+// at most 1,000 of them a document): an extra Q, ET or EMC is
+// ignored, what is open at the end is closed, an operator with bad
+// operands is dropped, and a stream that cannot be decoded, or ends inside
+// an inline image, keeps what came before. Nesting beyond the engine's
+// limit raises kErrContentTooDeep.
+//
+// Elements (ElementKind) carry the state they are drawn with: matrix, clip
+// and graphic state; q and Q are resolved. Elements a content hands out
+// (ContentGetElement) are the content's: the caller acquires one to keep
+// it. A content holds one reference on each element it has handed out or
+// taken in. Positions of ContentAddElement: kInsertBeforeFirst, 0 to the
+// count (before the element at that index), kInsertAfterLast; any other
+// raises kErrCosRange, as do indexes of ContentGetElement and
+// ContentRemoveElement outside the list. An element that holds (through
+// containers and groups) the content it would join raises
+// kErrContentHoldsItself.
+//
+// Boxes are in page space; an element that draws nothing known (text, for
+// now, whose glyphs the engine does not measure yet) leaves the box as it
+// was given. Matrices: the element's CTM (a text's at BT); setting one
+// moves what it draws and its own state, not its clip.
+//
+// ElementCopy: a new element with one reference, no content's; flags as
+// ElementCopyFlag (other bits are ignored).
+//
+// Default colour spaces: the content's /ColorSpace resources "DefaultRGB",
+// "DefaultCMYK" and "DefaultGray" (other atoms raise kErrBadParameter);
+// the getter gives a new content colour space or null, the setter takes
+// one (of any document: it is copied) or null to remove the entry.
+//
+// ContentAddPage places a page of any document as a form XObject made
+// from it, inserted at index (as ContentAddElement), drawn through
+// matrix (null: identity). Its /BBox is rect when given, else the page's
+// crop box. names and flags are reserved: the engine reads neither.
+//
+// ContentFlattenOptionalContent removes what the context hides: marked
+// content whose /OC properties it hides, and XObjects whose /OC it hides,
+// through every container; answers whether it removed anything.
+#pragma once
+
+#include "KestrelContentTypes.h"
+#include "KestrelDocumentTypes.h"
+#include "KestrelGeometryTypes.h"
+#include "KestrelOptionalContentTypes.h"
+#include "KestrelPageTypes.h"
+
+#define KESTREL_SLOTS_CONTENT(S)                                                                               \
+  S(PagePDEContent, 0x2500, AcquirePageContent, kestrel::PDEContent, (kestrel::PDPage page, kestrel::ASInt32 flags)) \
+  S(PagePDEContent, 0x2504, ReleasePageContent, void, (kestrel::PDPage page))                                  \
+  S(PagePDEContent, 0x2508, UpdatePageContent, void, (kestrel::PDPage page, kestrel::ASInt32 flags))           \
+  S(PDFEditRead, 0x2500, ElementGetType, kestrel::ASInt32, (kestrel::PDEObject object))                        \
+  S(PDFEditRead, 0x2504, ContentGetNumElements, kestrel::ASInt32, (kestrel::PDEContent content))               \
+  S(PDFEditRead, 0x2508, ContentGetElement, kestrel::PDEElement,                                               \
+    (kestrel::PDEContent content, kestrel::ASInt32 index))                                                     \
+  S(PDFEditRead, 0x250c, ElementGetBBox, void, (kestrel::PDEElement element, kestrel::FixedRect * box))        \
+  S(PDFEditRead, 0x2510, ElementGetMatrix, void, (kestrel::PDEElement element, kestrel::FixedMatrix * matrix)) \
+  S(PDFEditRead, 0x2514, ContentGetDefaultColorSpace, kestrel::PDEColorSpace,                                  \
+    (kestrel::PDEContent content, kestrel::ASAtom name))                                                       \
+  S(PDFEditWrite, 0x2500, ContentCreate, kestrel::PDEContent, ())                                              \
+  S(PDFEditWrite, 0x2504, ContentAddElement, void,                                                             \
+    (kestrel::PDEContent content, kestrel::ASInt32 index, kestrel::PDEElement element))                        \
+  S(PDFEditWrite, 0x2508, ContentRemoveElement, void, (kestrel::PDEContent content, kestrel::ASInt32 index))   \
+  S(PDFEditWrite, 0x250c, ElementSetMatrix, void, (kestrel::PDEElement element, kestrel::FixedMatrix matrix))  \
+  S(PDFEditWrite, 0x2510, ElementCopy, kestrel::PDEElement, (kestrel::PDEElement element, kestrel::ASUns32 flags)) \
+  S(PDFEditWrite, 0x2514, ContentSetDefaultColorSpace, void,                                                   \
+    (kestrel::PDEContent content, kestrel::ASAtom name, kestrel::PDEColorSpace space))                         \
+  S(PDFEditWrite, 0x2518, ContentAddPage, void,                                                                \
+    (kestrel::PDEContent content, kestrel::ASInt32 index, kestrel::CosDoc doc, kestrel::PDPage page,            \
+     const kestrel::FixedMatrix* matrix, const kestrel::ASAtom* names, kestrel::ASInt32 flags,                  \
+     const kestrel::FixedRect* rect))                                                                          \
+  S(PDFEditWrite, 0x251c, ContentFlattenOptionalContent, kestrel::ASBool,                                      \
+    (kestrel::PDEContent content, kestrel::PDOCContext context))                                               \
+  /* A group (written as q ... Q) holding a copy of content's list, or an empty one for null */                \
+  S(PDFEditWrite, 0x2520, GroupCreate, kestrel::PDEElement, (kestrel::PDEContent content))                     \
+  /* The content of a container or group, the element's: the caller acquires it to keep it */                  \
+  S(PDFEditRead, 0x2518, ElementGetContent, kestrel::PDEContent, (kestrel::PDEElement element))

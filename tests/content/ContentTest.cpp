@@ -1,0 +1,591 @@
+// Page content through the exports: the element list and its edits,
+// writing it back into the page, what a save then holds, and the rules of
+// elements and contents (positions, clone flags, boxes, default colour
+// spaces, permissions, references).
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "KestrelColourTestHooks.h"
+#include "KestrelErrors.h"
+#include "KestrelTestHooks.h"
+#include "color/ColorExports.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineTables.h"
+#include "interop/GeometryExports.h"
+#include "optional_content/OptionalContentExports.h"
+#include "tests/content/ContentFiles.h"
+#include "tests/content/ContentSupport.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestPdfs.h"
+
+namespace {
+
+using namespace contenttest;
+using host::Kind;
+using kestrel::CMatrix;
+using kestrel::CRect;
+
+constexpr char kIndexMessage[] = "The index supplied for the element to be inserted is outside the range of the Content object.";
+constexpr char kNameMessage[] = "Default color space name must be DefaultRGB or DefaultCMYK or DefaultGray";
+
+// Three squares, red, green and blue, each a path element.
+const char kSquares[] = "1 0 0 rg 10 10 100 100 re f 0 1 0 rg 200 10 100 100 re f 0 0 1 rg 400 10 100 100 re f";
+
+class Content : public kestrel::test::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    kestrel::test::ResetHooks();
+    live = kestrel::test::LiveContentObjects();
+  }
+  void TearDown() override {
+    kestrel::test::ResetHooks();
+    LibraryTest::TearDown();
+    EXPECT_EQ(kestrel::test::LiveContentObjects(), live);
+  }
+
+  std::string Made(const std::string& name, const std::vector<MadePage>& pages, bool shared = false) {
+    const std::string file = dir.File(name);
+    WritePdf(file, pages, shared);
+    return file;
+  }
+
+  static int Count(CContent* content) { return CSharp_Content_NumElements_get(content); }
+
+  static std::string Text(CContent* content) {
+    const auto text = host::TakeBstr(CSharp_Content_ToString(content));
+    return text ? std::string(text->begin(), text->end()) : "<null>";
+  }
+
+  static std::unique_ptr<CRect> Box(CElement* element) {
+    CSharp_Element_BoundingBox_get(element);
+    return Take<CRect>(FactoryClass::Rect);
+  }
+  static std::unique_ptr<CRect> Box(CContent* content) {
+    CSharp_Content_BoundingBox_get(content);
+    return Take<CRect>(FactoryClass::Rect);
+  }
+  static std::unique_ptr<CMatrix> MatrixOf(CElement* element) {
+    CSharp_Element_Matrix_get(element);
+    return Take<CMatrix>(FactoryClass::Matrix);
+  }
+
+  static void ExpectEngineError(kestrel::ASErrorCode code) {
+    const std::vector<host::Pending> pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].kind, Kind::Library) << pending[0].message;
+    EXPECT_EQ(pending[0].code, code) << pending[0].message;
+  }
+
+  // The left edges of a content's element boxes, in order: which squares
+  // it holds.
+  static std::vector<double> Lefts(CContent* content) {
+    std::vector<double> lefts;
+    for (int i = 0; i < Count(content); ++i) lefts.push_back(Box(ElementAt(content, i).get())->LLx);
+    return lefts;
+  }
+
+  testpdf::TempDir dir;
+  long live = 0;
+};
+
+TEST_F(Content, ANewContentIsEmptyAndBoxedByTheSentinel) {
+  CSharp_new_Content__SWIG_0();
+  std::unique_ptr<CContent> content = Take<CContent>(FactoryClass::Content);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(Count(content.get()), 0);
+  EXPECT_EQ(Text(content.get()), "[ 0 elements ]");
+  std::unique_ptr<CRect> box = Box(content.get());
+  EXPECT_EQ(box->LLx, 0x7FFFFFFE / 65536.0);
+  EXPECT_EQ(box->LLy, 0x7FFFFFFE / 65536.0);
+  EXPECT_EQ(box->URx, static_cast<int32_t>(0x80000001u) / 65536.0);
+  EXPECT_EQ(box->URy, static_cast<int32_t>(0x80000001u) / 65536.0);
+}
+
+TEST_F(Content, APageReadsAsElementsOfItsKinds) {
+  const std::string file = Made("kinds.pdf", {{{std::string(kSquares) +
+                                                " BT /F1 12 Tf 72 700 Td (Hi) Tj ET q 20 0 0 20 300 300 cm /Im0 Do Q"
+                                                " /Fm0 Do /P <</MCID 0>> BDC 0 0 10 10 re f EMC /Sh0 sh /Pt MP zz"},
+                                               CommonResources}});
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  ASSERT_EQ(Count(content.get()), 10);
+  EXPECT_EQ(Text(content.get()), "[ 10 elements ]");
+  const kestrel::ASInt32 kinds[] = {kestrel::kElementPath,  kestrel::kElementPath,      kestrel::kElementPath,
+                                    kestrel::kElementText,  kestrel::kElementImage,     kestrel::kElementForm,
+                                    kestrel::kElementContainer, kestrel::kElementShading, kestrel::kElementPlace,
+                                    kestrel::kElementVerbatim};
+  for (int i = 0; i < 10; ++i) {
+    // Every kind reaches .NET as an Element until its class comes.
+    CSharp_Content_GetElement(content.get(), i);
+    ASSERT_EQ(host::Proxies().size(), 1u);
+    EXPECT_EQ(host::Proxies()[0].cls, FactoryClass::Element);
+    std::unique_ptr<CElement> element = Take<CElement>(FactoryClass::Element);
+    kestrel::EngineExceptionFrame frame;
+    EXPECT_EQ(kestrel::engine::PDFEditRead::ElementGetType(element->GetPDEElement()), kinds[i]) << i;
+  }
+  // Boxes in page space: the first square, the image through its matrix.
+  std::unique_ptr<CRect> square = Box(ElementAt(content.get(), 0).get());
+  EXPECT_EQ(square->LLx, 10);
+  EXPECT_EQ(square->URy, 110);
+  std::unique_ptr<CRect> image = Box(ElementAt(content.get(), 4).get());
+  EXPECT_EQ(image->LLx, 300);
+  EXPECT_EQ(image->URx, 320);
+  std::unique_ptr<CRect> all = Box(content.get());
+  EXPECT_EQ(all->LLx, 0);
+  EXPECT_EQ(all->URx, 500);
+}
+
+TEST_F(Content, InsertPositionsAreCheckedAndTheRestPassToTheEngine) {
+  Document doc = Open(Made("squares.pdf", {{{kSquares}, nullptr}}));
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> source = ContentOf(page.get());
+  std::unique_ptr<CElement> red = ElementAt(source.get(), 0), green = ElementAt(source.get(), 1),
+                            blue = ElementAt(source.get(), 2);
+
+  CSharp_new_Content__SWIG_1(green.get());  // a content of one element
+  std::unique_ptr<CContent> content = Take<CContent>(FactoryClass::Content);
+  EXPECT_EQ(Lefts(content.get()), (std::vector<double>{200}));
+  CSharp_Content_AddElement__SWIG_1(content.get(), red.get(), -1);  // in front
+  CSharp_Content_AddElement__SWIG_0(content.get(), blue.get());     // at the end
+  CSharp_Content_AddElement__SWIG_1(content.get(), blue.get(), 3);  // the count itself
+  CSharp_Content_AddElement__SWIG_1(content.get(), green.get(), 1);
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_EQ(Lefts(content.get()), (std::vector<double>{10, 200, 200, 400, 400}));
+  for (int refused : {-2, 6, 1000}) {
+    CSharp_Content_AddElement__SWIG_1(content.get(), red.get(), refused);
+    host::ExpectPending(Kind::Application, kIndexMessage);
+  }
+  EXPECT_EQ(Count(content.get()), 5);
+  // Indexes the model passes on unchecked are the engine's to refuse.
+  CSharp_Content_RemoveElement(content.get(), 5);
+  ExpectEngineError(kestrel::kErrCosRange);
+  CSharp_Content_GetElement(content.get(), -1);
+  ExpectEngineError(kestrel::kErrCosRange);
+  CSharp_Content_RemoveElement(content.get(), 0);
+  EXPECT_EQ(Lefts(content.get()), (std::vector<double>{200, 200, 400, 400}));
+
+  // Two reads of one index: two objects over one engine element, each
+  // with its own reference.
+  std::unique_ptr<CElement> first = ElementAt(source.get(), 0), second = ElementAt(source.get(), 0);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(first->GetPDEElement(), second->GetPDEElement());
+  const int held = kestrel::test::ContentObjectReferences(first->GetPDEElement());
+  second.reset();
+  EXPECT_EQ(kestrel::test::ContentObjectReferences(first->GetPDEElement()), held - 1);
+
+  CSharp_Content_AddElement__SWIG_0(content.get(), nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CElement");
+  CSharp_Content_NumElements_get(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CContent *");
+  CSharp_Content_ToString(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CContent const *");
+}
+
+TEST_F(Content, ClonesFollowTheFlagsAndMatricesComposeInFront) {
+  Document doc = Open(Made("clone.pdf", {{{"q 2 0 0 2 0 0 cm 5 5 10 10 re W n 1 0 0 rg 0 0 50 50 re f Q"}, nullptr}}));
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::unique_ptr<CElement> square = ElementAt(content.get(), 0);
+  struct Case {
+    int flags;
+    bool refused;
+  } cases[] = {{0, false}, {1, false}, {2, false}, {4, false}, {3, true}, {7, true}};
+  for (const Case& c : cases) {
+    CSharp_Element_Clone__SWIG_1(square.get(), c.flags);
+    if (c.refused) {
+      host::ExpectPending(Kind::Application, "NoGraphicState and CopyClipping may not be specified together");
+      EXPECT_TRUE(host::Proxies().empty());
+      continue;
+    }
+    std::unique_ptr<CElement> copy = Take<CElement>(FactoryClass::Element);
+    ASSERT_NE(copy, nullptr) << c.flags;
+    EXPECT_NE(copy->GetPDEElement(), square->GetPDEElement());
+    EXPECT_EQ(MatrixOf(copy.get())->A, 2) << c.flags;
+  }
+  CSharp_Element_Clone__SWIG_0(square.get());
+  EXPECT_NE(Take<CElement>(FactoryClass::Element), nullptr);
+
+  // Translate composes in front: by (10, 0) through a scale of 2 is 20.
+  CSharp_Element_Translate(square.get(), 10, 0);
+  std::unique_ptr<CMatrix> moved = MatrixOf(square.get());
+  EXPECT_EQ(moved->H, 20);
+  EXPECT_EQ(moved->A, 2);
+  EXPECT_EQ(Box(square.get())->LLx, 20);
+  CSharp_Element_Scale(square.get(), 0.5, 0.5);
+  EXPECT_EQ(MatrixOf(square.get())->A, 1);
+  CSharp_Element_Matrix_set(square.get(), nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CMatrix");
+}
+
+TEST_F(Content, DefaultColourSpacesByTheirThreeNames) {
+  Document doc = Open(Made("defaults.pdf", {{{kSquares}, nullptr}}));
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  const host::Bstr rgb(u"DefaultRGB"), lower(u"defaultrgb"), cmyk(u"DefaultCMYK");
+  CSharp_Content_GetDefaultColorSpace(content.get(), rgb);
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_TRUE(host::Proxies().empty());  // none: null
+  CSharp_Content_GetDefaultColorSpace(content.get(), lower);
+  host::ExpectPending(Kind::Application, kNameMessage);
+  CSharp_Content_GetDefaultColorSpace(content.get(), nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
+
+  const host::Bstr gray(u"DeviceGray"), lab(u"Lab");
+  CSharp_new_NamedColorSpace__SWIG_0(gray);
+  std::unique_ptr<kestrel::CNamedColorSpace> space = Take<kestrel::CNamedColorSpace>(FactoryClass::NamedColorSpace);
+  CSharp_new_NamedColorSpace__SWIG_0(lab);
+  std::unique_ptr<kestrel::CNamedColorSpace> labSpace = Take<kestrel::CNamedColorSpace>(FactoryClass::NamedColorSpace);
+  ASSERT_TRUE(space && labSpace);
+  CSharp_Content_SetDefaultColorSpace(content.get(), lower, labSpace.get());  // the name is checked first
+  host::ExpectPending(Kind::Application, kNameMessage);
+  CSharp_Content_SetDefaultColorSpace(content.get(), rgb, labSpace.get());
+  host::ExpectPending(Kind::Application, "Color space may not be a Lab, Indexed or Pattern color space");
+  CSharp_Content_SetDefaultColorSpace(content.get(), rgb, space.get());
+  EXPECT_TRUE(host::NoPending());
+  CSharp_Content_GetDefaultColorSpace(content.get(), rgb);
+  ASSERT_EQ(host::Proxies().size(), 1u);
+  std::unique_ptr<kestrel::CColorSpace> read(static_cast<kestrel::CColorSpace*>(host::TakeProxy().object));
+  const auto name = host::TakeBstr(CSharp_ColorSpace_Name_get(read.get()));
+  EXPECT_EQ(*name, u"DeviceGray");
+  read.reset();
+
+  // Written into the page's own resources, and read back after a save.
+  CSharp_Page_UpdateContent(page.get());
+  const std::string saved = dir.File("defaults-saved.pdf");
+  Save(doc.get(), 1, saved);
+  EXPECT_TRUE(host::NoPending());
+  QPDF q;
+  q.processFile(saved.c_str());
+  QPDFObjectHandle pageDict = QPDFPageDocumentHelper(q).getAllPages()[0].getObjectHandle();
+  EXPECT_EQ(pageDict.getKey("/Resources").getKey("/ColorSpace").getKey("/DefaultRGB").getName(), "/DeviceGray");
+
+  CSharp_Content_SetDefaultColorSpace(content.get(), rgb, nullptr);  // removes it
+  CSharp_Content_GetDefaultColorSpace(content.get(), rgb);
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_TRUE(host::Proxies().empty());
+  (void)cmyk;
+}
+
+TEST_F(Content, RemovingAnElementIsWrittenOnlyByUpdateContent) {
+  const std::string file = Made("remove.pdf", {{{kSquares}, nullptr}});
+  const std::string expected = Made("expected.pdf", {{{"0 1 0 rg 200 10 100 100 re f 0 0 1 rg 400 10 100 100 re f"}, nullptr}});
+  const std::string before = Slurp(file);
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    CSharp_Content_RemoveElement(content.get(), 0);
+    EXPECT_EQ(Count(content.get()), 2);
+    // Without UpdateContent the page keeps its bytes: an update has
+    // nothing to write.
+    Save(doc.get(), 0, file);
+    EXPECT_TRUE(host::NoPending());
+    EXPECT_EQ(Slurp(file), before);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 0, file);  // an update
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(file));
+  Document reopened = Open(file);
+  std::unique_ptr<CPage> page = Page(reopened.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  EXPECT_EQ(Count(content.get()), 2);
+  std::optional<Gray> x = Draw(file, 0, dir.File("x")), y = Draw(expected, 0, dir.File("y"));
+  ASSERT_TRUE(x && y);
+  EXPECT_LE(DifferingPixels(*x, *y), kMaxDifferingPixels);
+}
+
+TEST_F(Content, AnUpdateWritesOnlyTheUpdatedPageAndLeavesItsSharedStreamAlone) {
+  const std::string file =
+      Made("shared.pdf", {{{kSquares}, CommonResources}, {{}, nullptr}}, /*shared=*/true);
+  std::optional<Gray> secondBefore = Draw(file, 1, dir.File("before"));
+  const std::size_t size = Slurp(file).size();
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    CSharp_Content_RemoveElement(content.get(), 1);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 0, file);
+    EXPECT_TRUE(host::NoPending());
+  }
+  // The appended section holds the page and its new stream (and the
+  // stream's length), nothing else.
+  const std::string bytes = Slurp(file);
+  const std::string appended = bytes.substr(size);
+  int objects = 0;
+  for (std::size_t at = appended.find(" obj"); at != std::string::npos; at = appended.find(" obj", at + 1)) ++objects;
+  EXPECT_GE(objects, 2);
+  EXPECT_LE(objects, 3);
+  EXPECT_NE(appended.find("/FlateDecode"), std::string::npos);
+  EXPECT_TRUE(QpdfCheck(file));
+  std::optional<Gray> secondAfter = Draw(file, 1, dir.File("after"));
+  ASSERT_TRUE(secondBefore && secondAfter);
+  EXPECT_EQ(DifferingPixels(*secondBefore, *secondAfter), 0);
+  QPDF q;
+  q.processFile(file.c_str());
+  auto pages = QPDFPageDocumentHelper(q).getAllPages();
+  EXPECT_NE(pages[0].getObjectHandle().getKey("/Contents").getObjGen(),
+            pages[1].getObjectHandle().getKey("/Contents").getObjGen());
+  EXPECT_EQ(pages[0].getObjectHandle().getKey("/Resources").getObjGen(),
+            pages[1].getObjectHandle().getKey("/Resources").getObjGen());
+}
+
+TEST_F(Content, ElementsAndPagesOfAnotherDocumentDrawInTheTargetFromItsOwnCopies) {
+  const std::string sourceFile =
+      Made("source.pdf", {{{"q 200 0 0 200 50 50 cm /Im0 Do Q q 1 0 0 1 300 300 cm /Fm0 Do Q"}, CommonResources}});
+  const std::string targetFile = Made("target.pdf", {{{"0 g 500 700 50 50 re f"}, nullptr}});
+  const std::string result = dir.File("result.pdf");
+  {
+    Document source = Open(sourceFile);
+    Document target = Open(targetFile);
+    std::unique_ptr<CPage> from = Page(source.get(), 0), to = Page(target.get(), 0);
+    std::unique_ptr<CContent> fromContent = ContentOf(from.get()), toContent = ContentOf(to.get());
+    std::unique_ptr<CElement> image = ElementAt(fromContent.get(), 0), form = ElementAt(fromContent.get(), 1);
+    CSharp_Content_AddElement__SWIG_0(toContent.get(), image.get());
+    CSharp_Content_AddElement__SWIG_0(toContent.get(), form.get());
+    // The whole source page too, moved off to the side, once without
+    // names and once with an empty list.
+    CMatrix aside;
+    aside.A = aside.D = 0.25;
+    aside.H = 400;
+    CSharp_Content_AddPage(toContent.get(), 0x7FFFFFFE, source.get(), from.get(), &aside, nullptr, 0, nullptr);
+    std::vector<std::u16string> none;
+    CSharp_Content_AddPage(toContent.get(), -1, source.get(), from.get(), &aside, &none, 0, nullptr);
+    EXPECT_TRUE(host::NoPending());
+    EXPECT_EQ(Count(toContent.get()), 5);
+    CSharp_Content_AddPage(toContent.get(), 0, nullptr, from.get(), nullptr, nullptr, 0, nullptr);
+    host::ExpectPending(Kind::ArgumentNull, "CDocument & type is null");
+    CSharp_Content_AddPage(toContent.get(), 0, source.get(), nullptr, nullptr, nullptr, 0, nullptr);
+    host::ExpectPending(Kind::ArgumentNull, "CPage & type is null");
+    CSharp_Page_UpdateContent(to.get());
+    CSharp_Page_UpdateContent(to.get());  // a second write copies nothing again
+    Save(target.get(), 1, result);
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(result));
+  QPDF q;
+  q.processFile(result.c_str());
+  int images = 0;
+  for (QPDFObjectHandle& object : q.getAllObjects()) {
+    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image")) ++images;
+  }
+  EXPECT_EQ(images, 1);  // copied once, shared by the element and the placed page
+  std::optional<Gray> drawn = Draw(result, 0, dir.File("r")), original = Draw(sourceFile, 0, dir.File("s"));
+  ASSERT_TRUE(drawn && original);
+  // The image's corner is where it was in the source.
+  const auto at = [](const Gray& g, int x, int y) { return static_cast<unsigned char>(g.pixels[y * g.width + x]); };
+  EXPECT_EQ(at(*drawn, 60, 792 - 240), at(*original, 60, 792 - 240));
+  EXPECT_EQ(at(*drawn, 60, 792 - 240), 0);  // the image's black pixel
+}
+
+TEST_F(Content, APagePlacedOnAnotherPageOfItsDocumentReachesAnUpdate) {
+  const std::string file = Made("placed.pdf", {{{kSquares}, nullptr}, {{"0 g 500 700 50 50 re f"}, nullptr}});
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> first = Page(doc.get(), 0), second = Page(doc.get(), 1);
+    std::unique_ptr<CContent> content = ContentOf(second.get());
+    CSharp_Content_AddPage(content.get(), -1, doc.get(), first.get(), nullptr, nullptr, 0, nullptr);
+    CSharp_Page_UpdateContent(second.get());
+    Save(doc.get(), 0, file);  // an update
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(file));
+  std::optional<Gray> placed = Draw(file, 1, dir.File("p")), original = Draw(file, 0, dir.File("o"));
+  ASSERT_TRUE(placed && original);
+  // The squares of the first page now draw on the second too.
+  const auto at = [](const Gray& g, int x, int y) { return static_cast<unsigned char>(g.pixels[y * g.width + x]); };
+  EXPECT_EQ(at(*placed, 50, 792 - 50), at(*original, 50, 792 - 50));
+  EXPECT_LT(at(*placed, 50, 792 - 50), 200);
+}
+
+TEST_F(Content, ReadingNeedsOnlyAnOpenDocumentAndWritingTheModifyPermission) {
+  const std::string file = dir.File("locked.pdf");
+  testpdf::Layout layout;
+  layout.security = testpdf::Security::kAES_128;
+  layout.user = "user";
+  layout.owner = "owner";
+  layout.allowModify = false;
+  layout.content = true;
+  testpdf::Write(file, layout);
+  const host::Bstr path(QM::Framework::UTF8ToUTF16(file)), password(u"user");
+  CSharp_new_Document__SWIG_2(path, password, 1, 0);
+  Document doc(static_cast<CDocument*>(host::TakeProxy().object));
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  ASSERT_NE(content, nullptr);
+  EXPECT_GE(Count(content.get()), 0);
+  CSharp_Page_UpdateContent(page.get());
+  ExpectEngineError(kestrel::kErrNoPermission);
+
+  // A document that refuses reading refuses the content, acquiring none.
+  kestrel::test::ForcePermStatus(-1);
+  const long before = kestrel::test::LiveContentObjects();
+  CSharp_Page_Content_get(page.get());
+  ExpectEngineError(kestrel::kErrNoPermission);
+  EXPECT_TRUE(host::Proxies().empty());
+  EXPECT_EQ(kestrel::test::LiveContentObjects(), before);
+}
+
+TEST_F(Content, APageContentIsReleasedOnceWhateverDisposesIt) {
+  Document doc = Open(Made("release.pdf", {{{kSquares}, nullptr}}));
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> a = ContentOf(page.get()), b = ContentOf(page.get());
+  ASSERT_TRUE(a && b);
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(a->GetPDEContent(), b->GetPDEContent());  // the page's one live content
+  EXPECT_EQ(Count(a.get()), 3);
+  CSharp_Content_RemoveElement(a.get(), 0);
+  EXPECT_EQ(Count(b.get()), 2);  // one content, seen through both
+  CSharp_Content_DisposeChildren(a.get());
+  a.reset();  // disposed, then destroyed: released once
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_EQ(Count(b.get()), 2);
+  b.reset();
+  // The last release ended the live content: the page reads afresh.
+  std::unique_ptr<CContent> c = ContentOf(page.get());
+  EXPECT_EQ(Count(c.get()), 3);
+  // Disposing the page disposes its content, which is released then.
+  CSharp_Page_DisposeChildren(page.get());
+  CSharp_Content_NumElements_get(c.get());
+  EXPECT_EQ(host::TakePending().size(), 1u);
+}
+
+TEST_F(Content, FlatteningRemovesWhatTheContextHides) {
+  const std::string file = dir.File("ocg.pdf");
+  WritePdf(file,
+           {{{"/OC /Hidden BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /Shown BDC 0 1 0 rg 200 0 100 100 re f EMC "
+              "0 0 1 rg 400 0 100 100 re f"},
+             nullptr}},
+           false, [](QPDF& pdf) {
+             QPDFObjectHandle hidden = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Hidden) >>"));
+             QPDFObjectHandle shown = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Shown) >>"));
+             QPDFObjectHandle properties = QPDFObjectHandle::newDictionary({{"/Hidden", hidden}, {"/Shown", shown}});
+             QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
+             page.replaceKey("/Resources", QPDFObjectHandle::newDictionary({{"/Properties", properties}}));
+             QPDFObjectHandle config = QPDFObjectHandle::newDictionary(
+                 {{"/OFF", QPDFObjectHandle::newArray({hidden})}, {"/Order", QPDFObjectHandle::newArray({hidden, shown})}});
+             pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::newDictionary(
+                                                           {{"/OCGs", QPDFObjectHandle::newArray({hidden, shown})},
+                                                            {"/D", config}}));
+           });
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  CSharp_Document_OptionalContentContext_get(doc.get());
+  std::unique_ptr<kestrel::COptionalContentContext> context =
+      Take<kestrel::COptionalContentContext>(FactoryClass::OptionalContentContext);
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 1u);
+  EXPECT_EQ(Lefts(content.get()), (std::vector<double>{200, 400}));
+  EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 0u);  // nothing more hidden
+  CSharp_Content_FlattenOptionalContent(content.get(), nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null COptionalContentContext");
+}
+
+// Bad content gives repaired elements, each repair recorded, or a clear
+// engine error; never a crash or a hang.
+TEST_F(Content, BadContentIsRepairedOrRefused) {
+  struct Case {
+    const char* label;
+    std::string data;
+    int elements;  // -1: refused with kErrContentTooDeep
+    bool repaired = true;
+  } cases[] = {
+      {"extra Q, ET and EMC", "Q Q ET EMC 0 0 10 10 re f", 1},
+      {"open q, text and marked content", "q /P BMC BT /F1 12 Tf (x) Tj", 1},
+      {"bad operands", "1 0 rg /X w (a) 1 2 3 4 5 cm 0 0 10 10 re f 0 0 m", 1},
+      {"unknown operators", "foo bar 1 2 baz 0 0 10 10 re f", 4, false},
+      {"inline image without EI", "0 0 10 10 re f BI /W 2 /H 2 /CS /G /BPC 8 ID \x01\x02\x03", 1},
+      {"unterminated string and array", "0 0 10 10 re f [(abc", 1},
+      {"deep q", [] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "q ";
+         return s;
+       }(), -1},
+      {"deep marked content", [] {
+         std::string s;
+         for (int i = 0; i < 5000; ++i) s += "/P BMC ";
+         return s;
+       }(), -1},
+      {"deep arrays", std::string(5000, '[') + " 1 d", -1},
+  };
+  for (const Case& c : cases) {
+    const std::string file = Made("bad.pdf", {{{c.data}, CommonResources}});
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    const int count = Count(content.get());
+    if (c.elements < 0) {
+      SCOPED_TRACE(c.label);
+      ExpectEngineError(kestrel::kErrContentTooDeep);
+      continue;
+    }
+    EXPECT_TRUE(host::NoPending()) << c.label;
+    EXPECT_EQ(count, c.elements) << c.label;
+    if (c.repaired) {
+      kestrel::EngineExceptionFrame frame;
+      EXPECT_GT(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << c.label;
+      kestrel::ASErrorCode code = 0;
+      char text[512];
+      EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
+      EXPECT_EQ(code, kestrel::kErrContentRepaired);
+      EXPECT_NE(std::string(text).find("repaired"), std::string::npos);
+    }
+    // What was kept writes back and saves.
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, dir.File("bad-saved.pdf"));
+    EXPECT_TRUE(host::NoPending()) << c.label;
+    EXPECT_TRUE(QpdfCheck(dir.File("bad-saved.pdf"))) << c.label;
+  }
+}
+
+TEST_F(Content, StreamsThatCannotBeDecodedKeepWhatCameBefore) {
+  const std::string file = dir.File("undecodable.pdf");
+  WritePdf(file, {{{"0 0 10 10 re f", "ignored", "20 20 10 10 re f"}, nullptr}}, false, [](QPDF& pdf) {
+    auto streams = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().getKey("/Contents");
+    // The second stream claims a filter nobody knows, the third a Flate
+    // stream cut short.
+    streams.getArrayItem(1).replaceStreamData("garbage", QPDFObjectHandle::newName("/NoSuchFilter"),
+                                              QPDFObjectHandle::newNull());
+    streams.getArrayItem(2).replaceStreamData(std::string("\x78\x9c\x2b\x49", 4), QPDFObjectHandle::newName("/FlateDecode"),
+                                              QPDFObjectHandle::newNull());
+  });
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  EXPECT_EQ(Count(content.get()), 1);
+  EXPECT_TRUE(host::NoPending());
+}
+
+// A container or group cannot come to hold the content it is in.
+TEST_F(Content, AContentThatWouldHoldItselfIsRefused) {
+  kestrel::EngineExceptionFrame frame;
+  using namespace kestrel::engine;
+  const kestrel::PDEObject content = PDFEditWrite::ContentCreate();
+  const kestrel::PDEObject group = PDFEditWrite::GroupCreate(nullptr);
+  PDFEditWrite::ContentAddElement(content, kestrel::kInsertAfterLast, group);
+  const kestrel::PDEObject inner = PDFEditRead::ElementGetContent(group);
+  PDFEditWrite::ContentAddElement(inner, kestrel::kInsertAfterLast, PDFEditWrite::GroupCreate(nullptr));
+  kestrel::ASErrorCode code = 0;
+  try {
+    PDFEditWrite::ContentAddElement(inner, 0, group);  // the group into itself
+  } catch (const QM::Framework::KestrelLibraryError& e) {
+    code = e.errorCode;
+  }
+  EXPECT_EQ(code, kestrel::kErrContentHoldsItself);
+  EXPECT_EQ(PDFEditRead::ContentGetNumElements(inner), 1);
+  // The second group's maker reference, then the first's, then the content.
+  PDFEditRead::ReleaseObject(PDFEditRead::ContentGetElement(inner, 0));
+  PDFEditRead::ReleaseObject(group);
+  PDFEditRead::ReleaseObject(content);
+
+}
+
+}  // namespace
