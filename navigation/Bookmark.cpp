@@ -77,7 +77,8 @@ void CBookmarkImpl::OnDispose() {
 
 bool CBookmarkImpl::Valid() {
   if (document == nullptr) return true;
-  return !IsNull(bookmark) && engine::PDModel::BookmarkIsValid(bookmark) != 0;
+  // The null handle is no valid bookmark either.
+  return engine::PDModel::BookmarkIsValid(bookmark) != 0;
 }
 
 // ---- CBookmark ----
@@ -95,8 +96,10 @@ EngineBookmark CBookmark::GetEngineBookmark() const { return Impl()->bookmark; }
 
 CBookmark* CBookmark::Reached(EngineBookmark found) const {
   if (IsNull(found)) return nullptr;
-  const auto impl = Impl();
-  return new CBookmark(impl->GetParentContainer(), impl->document, found);
+  // The call that found it checked this object; a second check per step
+  // would only cost the walk.
+  const CBookmarkImpl& impl = *Impl().Get();
+  return new CBookmark(impl.GetParentContainer(), impl.document, found);
 }
 
 CBookmark* CBookmark::GetParent() const { return Reached(engine::PDModel::BookmarkGetParent(Impl()->bookmark)); }
@@ -114,10 +117,9 @@ CBookmark* CBookmark::GetPrevious() const { return Reached(engine::PDModel::Book
 bool CBookmark::HasChildren() const { return engine::PDModel::BookmarkHasChildren(Impl()->bookmark) != 0; }
 
 std::u16string CBookmark::GetTitle() const {
-  const EngineBookmark bookmark = Impl()->bookmark;
-  if (engine::Cos::DictHasKeyByText(DictOf(bookmark), "Title") == 0) return std::u16string();
+  // An item without /Title reads as the empty text.
   const EngineText text;
-  engine::PDModel::BookmarkGetTitle(bookmark, text.Get());
+  engine::PDModel::BookmarkGetTitle(Impl()->bookmark, text.Get());
   return text.GetWString();
 }
 

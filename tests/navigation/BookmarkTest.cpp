@@ -482,6 +482,42 @@ TEST_F(Bookmarks, ADirectOutlineRootKeepsItsItemsThroughAnEdit) {
   NewChild(root, u"Added");
   Save(doc, dir.File("direct.pdf"));
   EXPECT_EQ(ReadFile(dir.File("direct.pdf")), "(2)[Kept(0) Added(0)]");
+  // The items it had name it as their parent once it is an object.
+  QPDF pdf;
+  pdf.processFile(dir.File("direct.pdf").c_str());
+  QPDFObjectHandle outlines = pdf.getRoot().getKey("/Outlines");
+  ASSERT_TRUE(outlines.isIndirect());
+  for (const char* key : {"/First", "/Last"}) {
+    EXPECT_TRUE(outlines.getKey(key).getKey("/Parent").isSameObjectAs(outlines)) << key;
+  }
+}
+
+TEST_F(Bookmarks, AnItemMovedOutOfAnUnlinkedItemAfterOtherEditsLeavesIt) {
+  TempDir dir;
+  const std::string file = dir.File("moved.pdf");
+  testpdf::Write(file, {});
+  CDocument* doc = Open(file);
+  CBookmark* root = Root(doc);
+  CBookmark* x = NewChild(root, u"X");
+  CBookmark* y = NewChild(x, u"Y");
+  NewChild(y, u"Z");
+  CSharp_Bookmark_Unlink(x);
+  // An edit elsewhere in the document, between the bookmark edits.
+  CSharp_new_Page__SWIG_0(doc, 0);
+  CSharp_Page_Rotation_set(host::Expect<CPage>(FactoryClass::Page), 90);
+  CSharp_Bookmark_AddChild(root, y);
+  EXPECT_TRUE(Parent(x) == nullptr);
+  EXPECT_TRUE(Same(Parent(y), root));
+  EXPECT_TRUE(First(x) == nullptr);
+  CSharp_Bookmark_AddChild(root, x);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(Describe(root), "(2)[Y(-1)[Z(0)] X(0)]");
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(ReadFile(file), "(2)[Y(-1)[Z(0)] X(0)]");
+  ExpectQpdfCheckPasses(file);
+  kestrel::EngineExceptionFrame frame;
+  EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0);
 }
 
 TEST_F(Bookmarks, DestroyedItemsFailInEveryObjectThatHoldsThem) {

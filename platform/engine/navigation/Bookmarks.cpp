@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,9 @@ int Weight(const OutlineNode& node) { return 1 + (node.open ? node.descendants :
 class Outline {
  public:
   explicit Outline(PDDoc doc) : opened_(pages::Open(doc)) { Fresh(); }
+  // The outline of the document whose objects cos holds, found already:
+  // the walk looks it up once a step, not twice.
+  explicit Outline(cos::CosDocument& cos) : opened_(OpenedOf(cos)) { Fresh(); }
 
   cos::CosDocument& Cos() const { return opened_.cos; }
   const pages::Opened& Opened() const { return opened_; }
@@ -84,7 +88,8 @@ class Outline {
   }
 
   // The node of an item's dictionary; an item outside the tree (taken out,
-  // or never put in) is indexed with its subtree.
+  // or never put in) is indexed with its subtree, and with the items above
+  // it that are outside the tree too, so that a move takes it out of them.
   QPDFObjGen NodeOf(QPDFObjectHandle dict) {
     if (!dict.isDictionary()) Fail(kErrCosWrongType);
     if (!dict.isIndirect()) {
@@ -92,6 +97,15 @@ class Outline {
       Fail(kErrCosWrongType);
     }
     const QPDFObjGen og = dict.getObjGen();
+    if (Find(og) != nullptr) return og;
+    QPDFObjectHandle top = dict;
+    std::set<QPDFObjGen> seen{og};
+    for (QPDFObjectHandle up = dict.getKey("/Parent");
+         up.isDictionary() && up.isIndirect() && Find(up.getObjGen()) == nullptr && seen.insert(up.getObjGen()).second;
+         up = up.getKey("/Parent")) {
+      top = up;
+    }
+    if (!top.isSameObjectAs(dict)) Take(top, top.getObjGen(), false);
     if (Find(og) == nullptr) Take(dict, og, false);
     return og;
   }
@@ -345,15 +359,25 @@ class Outline {
     node.key() = root.getObjGen();
     node.mapped().dict = root;
     index_->nodes.insert(std::move(node));
-    for (QPDFObjGen c = Node(root.getObjGen()).first; !IsNone(c); c = Node(c).next) Node(c).parent = root.getObjGen();
     index_->root = root;
     index_->rootKey = root.getObjGen();
     index_->linked = true;
+    // Its items could not name a direct root as their parent.
+    for (QPDFObjGen c = Node(root.getObjGen()).first; !IsNone(c); c = Node(c).next) {
+      Node(c).parent = root.getObjGen();
+      Link(c, "/Parent", root.getObjGen());
+    }
     QPDFObjectHandle catalog = opened_.pdf.getRoot();
     catalog.replaceKey("/Outlines", root);
     Cos().NoteEdit(catalog);
     Cos().MarkChanged(catalog.isIndirect() ? catalog.getObjGen() : cos::CosDocument::Trailer());
     return index_->rootKey;
+  }
+
+  static pages::Opened OpenedOf(cos::CosDocument& cos) {
+    Document* document = FindDocument(cos.Owner());
+    if (document == nullptr) Fail(kErrBadParameter);
+    return pages::Opened{cos.Owner(), *document, cos, cos.Pdf()};
   }
 
   pages::Opened opened_;
@@ -370,7 +394,7 @@ struct Item {
 Item ItemOf(PDBookmark bm) {
   cos::Resolved object = cos::Resolve(WordsOf(bm));
   if (object.IsNull()) Fail(kErrBadParameter);
-  Outline outline(object.doc->Owner());
+  Outline outline(*object.doc);
   const QPDFObjGen og = outline.NodeOf(object.entry->object);
   return Item{std::move(outline), og};
 }
