@@ -38,6 +38,7 @@ bool PipeDecoded(QPDFObjectHandle stream, Pipeline& out, const DecodeRequest& re
   } catch (const Stop&) {
   }
   if (limited.Full()) {
+    if (!request.prefix) Fail(request.overflow != 0 ? request.overflow : kErrStreamTooLarge);
     // Stopped on purpose: what was needed came.
     limited.finish();
     return true;

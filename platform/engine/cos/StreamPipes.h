@@ -36,7 +36,8 @@ class ChunkProvider final : public QPDFObjectHandle::StreamDataProvider {
 // there is more of it than limit (by default what one stream may decode to:
 // a compression bomb), then fails with overflow. With prefix set it passes
 // on the first limit bytes instead and stops the decoding there by throwing
-// Stop; qpdf may swallow that, so Full() tells the reader why it ended.
+// Stop. qpdf may swallow what is thrown from inside its decoding, so Full()
+// tells the reader why it ended.
 struct Stop : std::runtime_error {
   Stop() : std::runtime_error("enough") {}
 };
@@ -47,13 +48,13 @@ class LimitPipeline final : public Pipeline {
                          ASErrorCode overflow = kErrStreamTooLarge)
       : Pipeline("kestrel limit", next), limit_(limit), prefix_(prefix), overflow_(overflow) {}
   void write(unsigned char const* data, size_t length) override {
-    if (full_) throw Stop{};
-    if (length > limit_ - seen_) {
+    if (length > limit_ - seen_ || full_) {
+      full_ = true;
       if (!prefix_) Fail(overflow_);
+      if (seen_ == limit_) throw Stop{};
       const std::size_t room = limit_ - seen_;
       if (room > 0 && getNext() != nullptr) getNext()->write(data, room);
       seen_ = limit_;
-      full_ = true;
       throw Stop{};
     }
     seen_ += length;
