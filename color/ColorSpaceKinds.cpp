@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -119,24 +120,51 @@ std::int32_t ComponentsOfSignature(ASUns32 signature) {
   }
 }
 
-// The component count of the profile in stream, from its header, read from
-// the decoded data to its end. A profile the engine cannot load is an
-// error naming the stream.
-std::int32_t ProfileComponents(const CPDFStream& stream) {
+// A profile's decoded bytes, read once, and the component count its header
+// gives. A profile the engine cannot load is an error naming the stream.
+struct ProfileData {
+  std::vector<char> bytes;
+  std::int32_t components = 0;
+};
+
+ProfileData ReadProfile(const CPDFStream& stream) {
+  ProfileData profile;
   EngineGuard<ASStm> opened(&CloseStream, stream.OpenEngineStream(kStreamDecoded));
-  const std::vector<char> data = ReadAll(opened.Get());
+  profile.bytes = ReadAll(opened.Get());
   opened.SafeExecute();
-  ICCProfile profile = nullptr;
+  ICCProfile loaded = nullptr;
   const ASErrorCode code = CatchEngineError([&] {
-    profile = engine::OrbiColorHFT::ProfileFromMemory(data.data(), static_cast<ASInt32>(data.size()));
+    loaded = engine::OrbiColorHFT::ProfileFromMemory(profile.bytes.data(), static_cast<ASInt32>(profile.bytes.size()));
   });
   if (code != 0) throw KestrelLibraryError(code, u"Kestrel Library Error", ObjectName(stream.GetCosObj()), u"");
-  EngineGuard<ICCProfile> held(&ReleaseProfile, profile);
+  EngineGuard<ICCProfile> held(&ReleaseProfile, loaded);
   ICCProfileHeader header;
-  engine::OrbiColorHFT::ProfileGetHeader(profile, &header);
-  const std::int32_t components = ComponentsOfSignature(header.dataSpace);
-  if (components == 0) Refuse("ICC profile has color space with unsupported components amount");
-  return components;
+  engine::OrbiColorHFT::ProfileGetHeader(loaded, &header);
+  profile.components = ComponentsOfSignature(header.dataSpace);
+  if (profile.components == 0) Refuse("ICC profile has color space with unsupported components amount");
+  return profile;
+}
+
+// An engine read stream over bytes the caller holds, so data decoded once
+// is not decoded again to be handed on.
+struct HeldBytes {
+  const std::vector<char>* bytes;
+  std::size_t used = 0;
+};
+
+ASInt32 HeldBytesRead(char* buffer, ASInt32 count, void* data) {
+  auto* cell = static_cast<HeldBytes*>(data);
+  if (count <= 0) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), cell->bytes->size() - cell->used);
+  if (n > 0) std::memcpy(buffer, cell->bytes->data() + cell->used, n);
+  cell->used += n;
+  return static_cast<ASInt32>(n);
+}
+
+ASStm OpenHeldBytes(HeldBytes& cell) {
+  EngineReadProcs procs;
+  procs.read = &HeldBytesRead;
+  return engine::OrbiSupport::NewProcReadStream(&procs, &cell);
 }
 
 }  // namespace
@@ -374,12 +402,13 @@ CICCBasedColorSpace::CICCBasedColorSpace(const CPDFStream& stream, std::int32_t 
   if (counted && components != 1 && components != 3 && components != 4) {
     Refuse("ICC-based color space must have 1, 3 or 4 components");
   }
-  const std::int32_t fromProfile = ProfileComponents(stream);
-  if (counted && components != fromProfile) Refuse("Number of components does not match the ICC profile");
-  EngineGuard<ASStm> opened(&CloseStream, stream.OpenEngineStream(kStreamDecoded));
+  const ProfileData profile = ReadProfile(stream);
+  if (counted && components != profile.components) Refuse("Number of components does not match the ICC profile");
+  HeldBytes cell{&profile.bytes};
+  EngineGuard<ASStm> opened(&CloseStream, OpenHeldBytes(cell));
   ICCBasedSpaceRecord record;
   record.stream = opened.Get();
-  record.components = fromProfile;
+  record.components = profile.components;
   typed_.Get()->space = Create("ICCBased", &record);
 }
 

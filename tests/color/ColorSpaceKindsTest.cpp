@@ -544,6 +544,17 @@ QPDFObjectHandle ProfileStream(QPDF& pdf, const std::string& data, bool flate) {
   return stream;
 }
 
+std::string DecodedData(CosObj stream) {
+  const kestrel::ASStm opened = engine::Cos::StreamOpen(stream, kestrel::kStreamDecoded);
+  std::string data;
+  char buffer[4096];
+  for (kestrel::ASInt32 got; (got = engine::OrbiSupport::ReadStreamRead(buffer, 1, sizeof buffer, opened)) > 0;) {
+    data.append(buffer, static_cast<std::size_t>(got));
+  }
+  engine::OrbiSupport::ReadStreamClose(opened);
+  return data;
+}
+
 std::string Patched(std::string profile, const char* dataSpace) {
   profile.replace(16, 4, dataSpace);
   return profile;
@@ -580,6 +591,9 @@ TEST_F(ColourKinds, ICCProfilesGiveTheirComponents) {
       EXPECT_EQ(engine::Cos::IntegerValue(engine::Cos::DictGetByText(dict, "N")), p.components);
       EXPECT_EQ(engine::Cos::NameAtom(engine::Cos::DictGetByText(dict, "Filter")),
                 engine::Core::AtomFromString("FlateDecode"));
+      // Its stored bytes are the profile's Flate data, made when first read.
+      EXPECT_EQ(DecodedData(copy->GetCosObj()), ReadFile(p.path));
+      EXPECT_GT(engine::Cos::StreamLength(copy->GetCosObj()), 0);
       // A count given must be one the profile agrees with.
       CSharp_new_ICCBasedColorSpace__SWIG_0(stream.get(), p.components);
       host::Expect<kestrel::CICCBasedColorSpace>(FactoryClass::ICCBasedColorSpace);

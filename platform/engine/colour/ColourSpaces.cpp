@@ -396,12 +396,27 @@ std::string Deflate(const std::string& data) {
   return out;
 }
 
+// The profile's Flate data, made only when something reads the stored
+// bytes (a save, a copy into a file): most made spaces are never written.
+class DeflatedOnRequest final : public QPDFObjectHandle::StreamDataProvider {
+ public:
+  explicit DeflatedOnRequest(std::string plain) : plain_(std::move(plain)) {}
+  void provideStreamData(QPDFObjGen const&, Pipeline* pipeline) override {
+    const std::string encoded = Deflate(plain_);
+    pipeline->write(reinterpret_cast<const unsigned char*>(encoded.data()), encoded.size());
+    pipeline->finish();
+  }
+
+ private:
+  const std::string plain_;
+};
+
 PDEColorSpace MakeICCBased(const ICCBasedSpaceRecord& record) {
   if (record.size != static_cast<ASInt32>(sizeof record)) Raise(kErrBadParameter);
   const ASInt32 components = record.components;
   if (components != 1 && components != 3 && components != 4) Raise(kErrBadColorSpace);
   // The client's stream is read without the layer's lock.
-  const std::string data = files::Guard([&] {
+  std::string data = files::Guard([&] {
     streams::CheckLive(record.stream);
     ChunkSink sink;
     streams::ReadInto(record.stream, sink, -1);
@@ -413,13 +428,12 @@ PDEColorSpace MakeICCBased(const ICCBasedSpaceRecord& record) {
   const ICCProfileHeader header = profiles::ReadHeader(data);
   if (profiles::ComponentsOf(header.dataSpace) != components) Raise(kErrBadColorSpace);
   const CosObj alternate = record.alternate != nullptr ? CopyOf(record.alternate, ScratchDoc()) : CosObj{};
-  const std::string encoded = Deflate(data);
   const CosObj object = MakeInDocument([&](cos::CosDocument& scratch) {
     QPDFObjectHandle stream = scratch.Pdf().newStream();
-    stream.replaceStreamData(encoded, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(std::make_shared<DeflatedOnRequest>(std::move(data)),
+                             QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/N", QPDFObjectHandle::newInteger(components));
-    dict.replaceKey("/Length", QPDFObjectHandle::newInteger(static_cast<long long>(encoded.size())));
     if (record.alternate != nullptr) dict.replaceKey("/Alternate", InDocument(scratch, alternate));
     scratch.Adopt(dict, stream.getObjGen());
     scratch.MarkChanged(stream.getObjGen());

@@ -1,41 +1,11 @@
 // Decoded stream data under the engine's limits (see StreamData.h).
 #include "cos/StreamData.h"
 
-#include <stdexcept>
-
 #include "cos/CosInternal.h"
+#include "cos/StreamPipes.h"
 
 namespace kestrel::engine::cos {
 namespace {
-
-// Thrown from inside qpdf's decoding to stop it; qpdf may swallow it (it
-// reports a failed decode then), so the pipeline remembers why it stopped.
-struct Stop : std::runtime_error {
-  Stop() : std::runtime_error("enough") {}
-};
-
-class LimitPipeline final : public Pipeline {
- public:
-  LimitPipeline(Pipeline& next, std::size_t limit) : Pipeline("kestrel limit", &next), limit_(limit) {}
-  void write(unsigned char const* data, size_t length) override {
-    if (full) throw Stop{};
-    if (length > limit_ - seen_) {
-      const std::size_t room = limit_ - seen_;
-      if (room > 0) getNext()->write(data, room);
-      seen_ = limit_;
-      full = true;
-      throw Stop{};
-    }
-    seen_ += length;
-    getNext()->write(data, length);
-  }
-  void finish() override { getNext()->finish(); }
-  bool full = false;
-
- private:
-  const std::size_t limit_;
-  std::size_t seen_ = 0;
-};
 
 class StringPipeline final : public Pipeline {
  public:
@@ -60,13 +30,14 @@ void CheckFilterChain(QPDFObjectHandle stream) {
 
 bool PipeDecoded(QPDFObjectHandle stream, Pipeline& out, const DecodeRequest& request) {
   CheckFilterChain(stream);
-  LimitPipeline limited(out, request.limit);
+  LimitPipeline limited(&out, request.limit, request.prefix,
+                        request.overflow != 0 ? request.overflow : kErrStreamTooLarge);
   bool decoded = false;
   try {
     decoded = stream.pipeStreamData(&limited, 0, request.level, true, false);
   } catch (const Stop&) {
   }
-  if (limited.full) {
+  if (limited.Full()) {
     if (!request.prefix) Fail(request.overflow != 0 ? request.overflow : kErrStreamTooLarge);
     // Stopped on purpose: what was needed came.
     limited.finish();
