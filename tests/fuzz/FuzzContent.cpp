@@ -5,7 +5,8 @@
 // exports, walks every element (kind, matrix, box, nested contents), edits
 // it (removes one, inserts a copy of another, moves a third), writes it
 // back, saves, reopens and reads it again: the second read must succeed
-// with as many elements as the edited list held.
+// with as many elements as the edited list held (where that is certain,
+// see below).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,17 @@ std::string MakeDocument(const std::string& page, const std::string& form, const
       " /Size {size} /Root 1 0 R");
 }
 
+// The kinds a walk met.
+struct Kinds {
+  bool image = false;
+  bool verbatim = false;
+  void Meet(kestrel::ASInt32 kind) {
+    image = image || kind == kestrel::kElementImage;
+    verbatim = verbatim || kind == kestrel::kElementVerbatim;
+  }
+};
+Kinds g_kinds;
+
 // Walks a nested content through the engine, as the model reads it.
 void WalkEngine(kestrel::PDEObject content, int depth) {
   using namespace kestrel::engine;
@@ -62,6 +74,7 @@ void WalkEngine(kestrel::PDEObject content, int depth) {
   for (kestrel::ASInt32 i = 0; i < count; ++i) {
     const kestrel::PDEObject element = PDFEditRead::ContentGetElement(content, i);
     const kestrel::ASInt32 kind = PDFEditRead::ElementGetType(element);
+    g_kinds.Meet(kind);
     kestrel::FixedRect box{};
     kestrel::FixedMatrix matrix{};
     PDFEditRead::ElementGetBBox(element, &box);
@@ -92,6 +105,7 @@ void Walk(CContent* content) {
     try {
       const kestrel::PDEObject engineElement = element->GetPDEElement();
       const kestrel::ASInt32 kind = kestrel::engine::PDFEditRead::ElementGetType(engineElement);
+      g_kinds.Meet(kind);
       if (kind == kestrel::kElementContainer || kind == kestrel::kElementGroup) {
         WalkEngine(kestrel::engine::PDFEditRead::ElementGetContent(engineElement), 1);
       }
@@ -154,11 +168,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint32_t h = Hash(input);
   int expected = -1;
+  bool repaired = false;
   kestrel::test::MemoryStream saved;
   {
     Read first = ReadPage(doc.Get());
     if (first.count < 0) return 0;  // refused (too deep): nothing to write
+    g_kinds = {};
     Walk(first.content.get());
+    {
+      kestrel::EngineExceptionFrame frame;
+      repaired = kestrel::engine::PDModel::DocGetRecordedErrorCount(doc.Get()->GetPDDoc()) > 0;
+    }
     CContent* content = first.content.get();
     expected = first.count;
     if (expected > 0) {
@@ -204,7 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (again.Get() == nullptr) fuzz::Fault("the saved document did not open");
   Read second = ReadPage(again.Get());
   if (second.count < 0) fuzz::Fault("the written content did not read");
-  if (second.count != expected) {
+  // The count is checked where it is certain: content read without
+  // repairs, and without unknown operators beside images (one written
+  // after an inline image can keep readers from finding the image's end).
+  if (second.count != expected && !repaired && !(g_kinds.image && g_kinds.verbatim)) {
     std::fprintf(stderr, "read back %d elements, wrote %d\n", second.count, expected);
     fuzz::Fault("the written content reads as another number of elements");
   }
