@@ -589,3 +589,75 @@ TEST_F(Content, AContentThatWouldHoldItselfIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace contenttest;
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Content that changes the matrix or narrows the clip for every element,
+// without q, writes back to what reads again: the writer's own q levels
+// stay few however many such changes the page makes.
+TEST_F(Content, ManyMatrixAndClipChangesWriteBackWithinTheNestingReadersAccept) {
+  const struct {
+    const char* label;
+    std::string data;
+  } cases[] = {
+      {"a cm before each path", Repeat("1 0 0 1 0.5 0 cm 0 0 10 10 re f\n", 400)},
+      {"a clip before each path", Repeat("0 0 500 500 re W n 0 0 10 10 re f\n", 400)},
+      {"paths that clip as they paint", Repeat("0 0 500 500 re W f\n", 400)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = Made("many.pdf", {{{c.data}, CommonResources}});
+    const std::string saved = dir.File("many-saved.pdf");
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      ASSERT_EQ(Count(content.get()), 400);
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      ASSERT_TRUE(host::NoPending());
+    }
+    Document doc = Open(saved);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    EXPECT_EQ(Count(content.get()), 400);
+    EXPECT_TRUE(host::NoPending());
+    const auto before = Draw(file, 0, dir.File("many-before"));
+    const auto after = Draw(saved, 0, dir.File("many-after"));
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(DifferingPixels(*before, *after), kMaxDifferingPixels);
+  }
+}
+
+// A long run of matrix or clip changes makes a long chain of states; it
+// goes with its content without exhausting the stack.
+TEST_F(Content, LongChainsOfMatricesAndClipsAreReadAndReleased) {
+  const struct {
+    const char* label;
+    std::string data;
+  } cases[] = {
+      {"matrices", Repeat("1 0 0 1 0 0 cm\n", 300000) + "0 0 10 10 re f"},
+      {"clipping paths", Repeat("0 0 500 500 re W n\n", 300000) + "0 0 10 10 re f"},
+      {"clipping texts", Repeat("BT 7 Tr ET\n", 300000) + "0 0 10 10 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = Made("chain.pdf", {{{c.data}, CommonResources}});
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    EXPECT_GE(Count(content.get()), 1);
+    EXPECT_TRUE(host::NoPending());
+  }
+}
+
+}  // namespace
