@@ -661,3 +661,25 @@ TEST_F(Content, LongChainsOfMatricesAndClipsAreReadAndReleased) {
 }
 
 }  // namespace
+
+namespace {
+
+// The streams of a page's content decode, together, to no more than one
+// stream may: a stream named again and again does not multiply it.
+TEST_F(Content, AStreamNamedManyTimesInTheContentsStaysWithinTheDecodedLimit) {
+  const std::string file = dir.File("repeated.pdf");
+  WritePdf(file, {{{"0 0 10 10 re f"}, nullptr}}, false, [](QPDF& pdf) {
+    // 64 MiB of spaces, compressed to little in the file, named 17 times.
+    QPDFObjectHandle big = pdf.newStream(std::string(std::size_t{64} << 20, ' '));
+    QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+    for (int i = 0; i < 17; ++i) contents.appendItem(big);
+    QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey("/Contents", contents);
+  });
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  Count(content.get());
+  ExpectEngineError(kestrel::kErrStreamTooLarge);
+}
+
+}  // namespace
