@@ -683,3 +683,60 @@ TEST_F(Content, AStreamNamedManyTimesInTheContentsStaysWithinTheDecodedLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The q and Q the writer writes inside a marked-content sequence balance
+// there: a state left before the sequence is left before it opens.
+TEST_F(Content, QAndQBalanceInsideEveryMarkedContentSequenceWritten) {
+  const char* const cases[] = {
+      "q 0 0 100 100 re W n 0 0 5 5 re f Q /P BMC 0 0 10 10 re f EMC",
+      "q 1 0 0 1 50 50 cm 0 0 5 5 re f Q /P <</MCID 0>> BDC 0 0 10 10 re f EMC 20 20 5 5 re f",
+      "0 0 300 300 re W n q 0 0 100 100 re W n 0 0 5 5 re f Q /P BMC /Q BMC 0 0 10 10 re f EMC EMC",
+  };
+  for (const char* data : cases) {
+    SCOPED_TRACE(data);
+    const std::string file = Made("marked.pdf", {{{data}, CommonResources}});
+    const std::string saved = dir.File("marked-saved.pdf");
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      ASSERT_TRUE(host::NoPending());
+    }
+    QPDF pdf;
+    pdf.processFile(saved.c_str());
+    QPDFObjectHandle contents = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().getKey("/Contents");
+    std::istringstream words(contents.getStreamData()->getSize() ? std::string(reinterpret_cast<const char*>(
+                                                                                   contents.getStreamData()->getBuffer()),
+                                                                               contents.getStreamData()->getSize())
+                                                                 : std::string());
+    // The q depth at each open sequence; a Q below it, or an EMC at
+    // another depth, is a sequence out of balance.
+    std::vector<int> opened;
+    int depth = 0;
+    bool balanced = true;
+    for (std::string word; words >> word;) {
+      if (word == "q") ++depth;
+      if (word == "Q") {
+        --depth;
+        if (!opened.empty() && depth < opened.back()) balanced = false;
+      }
+      if (word == "BMC" || word == "BDC") opened.push_back(depth);
+      if (word == "EMC") {
+        if (opened.empty() || opened.back() != depth) balanced = false;
+        if (!opened.empty()) opened.pop_back();
+      }
+    }
+    EXPECT_TRUE(balanced);
+    EXPECT_EQ(depth, 0);
+    const auto before = Draw(file, 0, dir.File("marked-before"));
+    const auto after = Draw(saved, 0, dir.File("marked-after"));
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(DifferingPixels(*before, *after), kMaxDifferingPixels);
+  }
+}
+
+}  // namespace

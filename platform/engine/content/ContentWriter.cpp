@@ -330,15 +330,21 @@ class Writer {
     Word("n");
   }
 
+  // Closes the levels whose clip, matrix or extended state the element
+  // cannot be reached from (only Q undoes them).
+  void Leave(const Element& element) {
+    while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(*element.state) ||
+                               !Reachable(element.ctm, element.chain) || !ClipStepsReachable(element.clip))) {
+      Pop();
+    }
+  }
+
   // Brings the written state to the element's: clip, matrix and the
   // extended state first (only Q undoes them), then the rest.
   void Reach(const Element& element, bool text) {
     const GraphicState& target = *element.state;
     for (int attempt = 0;; ++attempt) {
-      while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(target) ||
-                                 !Reachable(element.ctm, element.chain) || !ClipStepsReachable(element.clip))) {
-        Pop();
-      }
+      Leave(element);
       bool pushed = false;
       if (level_.clip != element.clip) {
         std::vector<const ClipNode*> steps;
@@ -606,6 +612,10 @@ class Writer {
           while (stack_.size() >= floor) Pop();
           return;
         }
+        // What is drawn inside starts from the state the sequence was read
+        // in: the levels that state lies outside close before it opens, so
+        // that none closes inside it.
+        if (element.kind == kElementContainer) Leave(element);
         Object(QPDFObjectHandle::newName(mark.tag));
         if (mark.propertiesResource != nullptr) {
           NameOf(mark.propertiesResource);
