@@ -354,7 +354,11 @@ void ElementGetBBox(PDEElement handle, FixedRect* box) {
 void ElementGetMatrix(PDEElement handle, FixedMatrix* matrix) {
   if (matrix == nullptr) Raise(kErrBadParameter);
   std::shared_ptr<Element> element = FindAs<Element>(handle);
-  *matrix = ToFixed(element->GetMatrix());
+  // The page's elements are shared by the threads that use its document.
+  *matrix = cos::Run([&] {
+    HoldDocumentOf(element->cosId);
+    return ToFixed(element->GetMatrix());
+  });
 }
 
 PDEContent ElementGetContent(PDEElement handle) {
@@ -431,6 +435,7 @@ void ContentRemoveElement(PDEContent handle, ASInt32 index) {
 void ElementSetMatrix(PDEElement handle, FixedMatrix matrix) {
   std::shared_ptr<Element> element = FindAs<Element>(handle);
   cos::Run([&] {
+    HoldDocumentOf(element->cosId);
     const Matrix wanted = FromFixed(matrix);
     std::optional<Matrix> inverse = element->ctm.Inverse();
     if (!inverse) {
