@@ -590,3 +590,154 @@ TEST_F(Content, AContentThatWouldHoldItselfIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace contenttest;
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  out.reserve(piece.size() * static_cast<std::size_t>(times));
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Content that changes the matrix or narrows the clip for every element,
+// without q, writes back to what reads again: the writer's own q levels
+// stay few however many such changes the page makes.
+TEST_F(Content, ManyMatrixAndClipChangesWriteBackWithinTheNestingReadersAccept) {
+  const struct {
+    const char* label;
+    std::string data;
+  } cases[] = {
+      {"a cm before each path", Repeat("1 0 0 1 0.5 0 cm 0 0 10 10 re f\n", 400)},
+      {"a clip before each path", Repeat("0 0 500 500 re W n 0 0 10 10 re f\n", 400)},
+      {"paths that clip as they paint", Repeat("0 0 500 500 re W f\n", 400)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = Made("many.pdf", {{{c.data}, CommonResources}});
+    const std::string saved = dir.File("many-saved.pdf");
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      ASSERT_EQ(Count(content.get()), 400);
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      ASSERT_TRUE(host::NoPending());
+    }
+    Document doc = Open(saved);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    EXPECT_EQ(Count(content.get()), 400);
+    EXPECT_TRUE(host::NoPending());
+    const auto before = Draw(file, 0, dir.File("many-before"));
+    const auto after = Draw(saved, 0, dir.File("many-after"));
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(DifferingPixels(*before, *after), kMaxDifferingPixels);
+  }
+}
+
+// A long run of matrix or clip changes makes a long chain of states; it
+// goes with its content without exhausting the stack.
+TEST_F(Content, LongChainsOfMatricesAndClipsAreReadAndReleased) {
+  const struct {
+    const char* label;
+    std::string data;
+  } cases[] = {
+      {"matrices", Repeat("1 0 0 1 0 0 cm\n", 300000) + "0 0 10 10 re f"},
+      {"clipping paths", Repeat("0 0 500 500 re W n\n", 300000) + "0 0 10 10 re f"},
+      {"clipping texts", Repeat("BT 7 Tr ET\n", 300000) + "0 0 10 10 re f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = Made("chain.pdf", {{{c.data}, CommonResources}});
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    EXPECT_GE(Count(content.get()), 1);
+    EXPECT_TRUE(host::NoPending());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The streams of a page's content decode, together, to no more than one
+// stream may: a stream named again and again does not multiply it.
+TEST_F(Content, AStreamNamedManyTimesInTheContentsStaysWithinTheDecodedLimit) {
+  const std::string file = dir.File("repeated.pdf");
+  WritePdf(file, {{{"0 0 10 10 re f"}, nullptr}}, false, [](QPDF& pdf) {
+    // 64 MiB of spaces, compressed to little in the file, named 17 times.
+    QPDFObjectHandle big = pdf.newStream(std::string(std::size_t{64} << 20, ' '));
+    QPDFObjectHandle contents = QPDFObjectHandle::newArray();
+    for (int i = 0; i < 17; ++i) contents.appendItem(big);
+    QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey("/Contents", contents);
+  });
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  Count(content.get());
+  ExpectEngineError(kestrel::kErrStreamTooLarge);
+}
+
+}  // namespace
+
+namespace {
+
+// The q and Q the writer writes inside a marked-content sequence balance
+// there: a state left before the sequence is left before it opens.
+TEST_F(Content, QAndQBalanceInsideEveryMarkedContentSequenceWritten) {
+  const char* const cases[] = {
+      "q 0 0 100 100 re W n 0 0 5 5 re f Q /P BMC 0 0 10 10 re f EMC",
+      "q 1 0 0 1 50 50 cm 0 0 5 5 re f Q /P <</MCID 0>> BDC 0 0 10 10 re f EMC 20 20 5 5 re f",
+      "0 0 300 300 re W n q 0 0 100 100 re W n 0 0 5 5 re f Q /P BMC /Q BMC 0 0 10 10 re f EMC EMC",
+  };
+  for (const char* data : cases) {
+    SCOPED_TRACE(data);
+    const std::string file = Made("marked.pdf", {{{data}, CommonResources}});
+    const std::string saved = dir.File("marked-saved.pdf");
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      ASSERT_TRUE(host::NoPending());
+    }
+    QPDF pdf;
+    pdf.processFile(saved.c_str());
+    QPDFObjectHandle contents = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().getKey("/Contents");
+    std::istringstream words(contents.getStreamData()->getSize() ? std::string(reinterpret_cast<const char*>(
+                                                                                   contents.getStreamData()->getBuffer()),
+                                                                               contents.getStreamData()->getSize())
+                                                                 : std::string());
+    // The q depth at each open sequence; a Q below it, or an EMC at
+    // another depth, is a sequence out of balance.
+    std::vector<int> opened;
+    int depth = 0;
+    bool balanced = true;
+    for (std::string word; words >> word;) {
+      if (word == "q") ++depth;
+      if (word == "Q") {
+        --depth;
+        if (!opened.empty() && depth < opened.back()) balanced = false;
+      }
+      if (word == "BMC" || word == "BDC") opened.push_back(depth);
+      if (word == "EMC") {
+        if (opened.empty() || opened.back() != depth) balanced = false;
+        if (!opened.empty()) opened.pop_back();
+      }
+    }
+    EXPECT_TRUE(balanced);
+    EXPECT_EQ(depth, 0);
+    const auto before = Draw(file, 0, dir.File("marked-before"));
+    const auto after = Draw(saved, 0, dir.File("marked-after"));
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(DifferingPixels(*before, *after), kMaxDifferingPixels);
+  }
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "content/ContentParser.h"
 #include "content/ContentWriter.h"
+#include "cos/StreamPipes.h"
 #include "documents/Documents.h"
 #include "pages/PagesInternal.h"
 
@@ -48,22 +49,10 @@ cos::CosDocument* HoldDocumentOf(ASUns32 cosId) {
   return doc;
 }
 
-// Collects decoded bytes, up to the engine's limit.
-class Collect final : public Pipeline {
- public:
-  explicit Collect(std::string& out) : Pipeline("kestrel content", nullptr), out_(out) {}
-  void write(unsigned char const* data, size_t length) override {
-    if (length > limits::kMaxDecodedStreamBytes - out_.size()) Fail(kErrStreamTooLarge);
-    out_.append(reinterpret_cast<const char*>(data), length);
-  }
-  void finish() override {}
-
- private:
-  std::string& out_;
-};
-
 // The decoded operators of a page's /Contents. A stream that cannot be
-// read keeps what came before it and ends the content there.
+// read keeps what came before it and ends the content there. Together the
+// streams decode to no more than one stream may: an array may name one
+// stream many times.
 std::string ReadStreams(QPDFObjectHandle page, std::vector<Repair>& repairs) {
   QPDFObjectHandle contents = page.getKey("/Contents");
   std::vector<QPDFObjectHandle> streams;
@@ -85,14 +74,18 @@ std::string ReadStreams(QPDFObjectHandle page, std::vector<Repair>& repairs) {
     std::string decoded;
     bool ok = false;
     bool filtered = false;
+    Pl_String sink("kestrel content", nullptr, decoded);
+    const std::size_t room = data.size() < limits::kMaxDecodedStreamBytes ? limits::kMaxDecodedStreamBytes - data.size() : 0;
+    cos::LimitPipeline limited(&sink, room);
     try {
-      Collect collect(decoded);
-      ok = stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_generalized, true, false);
+      ok = stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
     } catch (const cos::CosError&) {
       throw;
     } catch (const std::exception&) {
       ok = false;
     }
+    // qpdf may swallow the overflow thrown inside its decoding.
+    if (limited.Full()) Fail(kErrStreamTooLarge);
     if (!filtered) decoded.clear();  // the raw bytes of a filter the engine cannot apply
     data += decoded;
     data += '\n';
@@ -361,7 +354,11 @@ void ElementGetBBox(PDEElement handle, FixedRect* box) {
 void ElementGetMatrix(PDEElement handle, FixedMatrix* matrix) {
   if (matrix == nullptr) Raise(kErrBadParameter);
   std::shared_ptr<Element> element = FindAs<Element>(handle);
-  *matrix = ToFixed(element->GetMatrix());
+  // The page's elements are shared by the threads that use its document.
+  *matrix = cos::Run([&] {
+    HoldDocumentOf(element->cosId);
+    return ToFixed(element->GetMatrix());
+  });
 }
 
 PDEContent ElementGetContent(PDEElement handle) {
@@ -438,6 +435,7 @@ void ContentRemoveElement(PDEContent handle, ASInt32 index) {
 void ElementSetMatrix(PDEElement handle, FixedMatrix matrix) {
   std::shared_ptr<Element> element = FindAs<Element>(handle);
   cos::Run([&] {
+    HoldDocumentOf(element->cosId);
     const Matrix wanted = FromFixed(matrix);
     std::optional<Matrix> inverse = element->ctm.Inverse();
     if (!inverse) {

@@ -59,6 +59,28 @@ StatePtr DefaultState() {
   return state;
 }
 
+CmNode::~CmNode() {
+  std::shared_ptr<const CmNode> next = std::move(parent);
+  while (next != nullptr && next.use_count() == 1) {
+    // The last holder of its parent: unlink before it goes.
+    std::shared_ptr<const CmNode> after = std::move(const_cast<CmNode&>(*next).parent);
+    next = std::move(after);
+  }
+}
+
+ClipNode::~ClipNode() {
+  // A clipping text holds the clip it was drawn in, the parent: it goes
+  // first, so that the parent's last holder is this node.
+  text.reset();
+  std::shared_ptr<const ClipNode> next = std::move(parent);
+  while (next != nullptr && next.use_count() == 1) {
+    auto& node = const_cast<ClipNode&>(*next);
+    node.text.reset();
+    std::shared_ptr<const ClipNode> after = std::move(node.parent);
+    next = std::move(after);
+  }
+}
+
 bool ClipWithin(const ClipPtr& clip, const ClipPtr& ancestor) {
   if (ancestor == nullptr) return true;
   for (const ClipNode* node = clip.get(); node != nullptr; node = node->parent.get()) {

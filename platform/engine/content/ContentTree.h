@@ -43,6 +43,9 @@ struct Matrix {
 // before it (null: the identity). The writer writes a chain's own numbers
 // again where it can, so that a matrix comes back exactly as it was read.
 struct CmNode {
+  // A chain goes link by link, not by recursion: a stream may make it as
+  // long as it has cm operators.
+  ~CmNode();
   std::shared_ptr<const CmNode> parent;
   Matrix m;        // this cm's operands
   Matrix product;  // the CTM after it
@@ -180,6 +183,8 @@ using ContentPtr = std::shared_ptr<Content>;
 // One step of a clip: a path (with the matrix it was set in and its rule)
 // or a text that clips, added to the clip it is made in (parent).
 struct ClipNode {
+  // As a matrix chain: a clip goes step by step, not by recursion.
+  ~ClipNode();
   std::shared_ptr<const ClipNode> parent;
   Matrix ctm;
   CmPtr chain;

@@ -19,6 +19,12 @@ using cos::Fail;
 // that would change the CTM by less moves nothing by a visible amount.
 constexpr double kMatrixTolerance = 1e-9;
 
+// q levels the writer opens of its own accord, so that a clip or matrix can
+// be left by Q later. Deeper than this it changes the level it is in, which
+// draws the same and only costs rewrites: what it writes stays within the
+// nesting viewers accept, however many changes a stream makes without q.
+constexpr std::size_t kMaxOwnLevels = 28;
+
 bool Near(const Matrix& x, const Matrix& y) {
   for (int i = 0; i < 6; ++i) {
     if (std::fabs(x.m[i] - y.m[i]) > kMatrixTolerance * std::max(1.0, std::fabs(y.m[i]))) return false;
@@ -242,6 +248,9 @@ class Writer {
     Word("q");
     stack_.push_back(level_);
   }
+  // Whether the writer may open a level of its own; the outermost is always
+  // opened, so that the page's own state is never changed in place.
+  bool MayPush() const { return stack_.size() < kMaxOwnLevels; }
   void Pop() {
     Word("Q");
     level_ = std::move(stack_.back());
@@ -321,29 +330,35 @@ class Writer {
     Word("n");
   }
 
+  // Closes the levels whose clip, matrix or extended state the element
+  // cannot be reached from (only Q undoes them).
+  void Leave(const Element& element) {
+    while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(*element.state) ||
+                               !Reachable(element.ctm, element.chain) || !ClipStepsReachable(element.clip))) {
+      Pop();
+    }
+  }
+
   // Brings the written state to the element's: clip, matrix and the
   // extended state first (only Q undoes them), then the rest.
   void Reach(const Element& element, bool text) {
     const GraphicState& target = *element.state;
     for (int attempt = 0;; ++attempt) {
-      while (!stack_.empty() && (!ClipWithin(element.clip, level_.clip) || !ExtendedFits(target) ||
-                                 !Reachable(element.ctm, element.chain) || !ClipStepsReachable(element.clip))) {
-        Pop();
-      }
+      Leave(element);
       bool pushed = false;
       if (level_.clip != element.clip) {
         std::vector<const ClipNode*> steps;
         for (const ClipNode* node = element.clip.get(); node != level_.clip.get(); node = node->parent.get()) {
           steps.push_back(node);
         }
-        Push();
+        if (MayPush()) Push();
         pushed = true;
         for (auto step = steps.rbegin(); step != steps.rend(); ++step) ClipStep(**step);
         level_.clip = element.clip;
       }
       // A matrix is set inside a q of its own, so that what follows can
       // leave it by Q.
-      if (!pushed && level_.chain != element.chain &&
+      if (!pushed && MayPush() && level_.chain != element.chain &&
           (Exact(element.ctm, element.chain) || !Near(level_.ctm, element.ctm))) {
         Push();
       }
@@ -545,14 +560,14 @@ class Writer {
       case kElementText: {
         const auto& text = static_cast<const TextElement&>(element);
         Reach(element, true);
-        if (!text.clipsAs.expired()) Push();
+        if (!text.clipsAs.expired() && MayPush()) Push();
         TextBody(text, false);
         return;
       }
       case kElementPath: {
         const auto& path = static_cast<const PathElement&>(element);
         Reach(element, false);
-        if (path.clipsAs != nullptr) Push();
+        if (path.clipsAs != nullptr && MayPush()) Push();
         for (const Op& op : path.segments) Write(op);
         if (path.clipsAs != nullptr) {
           Word(path.clipsAs->evenOdd ? "W*" : "W");
@@ -597,6 +612,10 @@ class Writer {
           while (stack_.size() >= floor) Pop();
           return;
         }
+        // What is drawn inside starts from the state the sequence was read
+        // in: the levels that state lies outside close before it opens, so
+        // that none closes inside it.
+        if (element.kind == kElementContainer) Leave(element);
         Object(QPDFObjectHandle::newName(mark.tag));
         if (mark.propertiesResource != nullptr) {
           NameOf(mark.propertiesResource);
