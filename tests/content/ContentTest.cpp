@@ -501,6 +501,7 @@ TEST_F(Content, BadContentIsRepairedOrRefused) {
       {"extra Q, ET and EMC", "Q Q ET EMC 0 0 10 10 re f", 1},
       {"open q, text and marked content", "q /P BMC BT /F1 12 Tf (x) Tj", 1},
       {"bad operands", "1 0 rg /X w (a) 1 2 3 4 5 cm 0 0 10 10 re f 0 0 m", 1},
+      {"integer operands no int holds", "288888888888888888 Tr 99999999999 J -99999999999999.5 j 0 0 10 10 re f", 1},
       {"unknown operators", "foo bar 1 2 baz 0 0 10 10 re f", 4, false},
       {"inline image without EI", "0 0 10 10 re f BI /W 2 /H 2 /CS /G /BPC 8 ID \x01\x02\x03", 1},
       {"unterminated string and array", "0 0 10 10 re f [(abc", 1},

@@ -297,14 +297,20 @@ class Parser {
         return true;
       case 'J':
         if (op != "J") return false;
-        if (!Numbers(1)) return Drop("J"), true;
-        Mut().lineCap = static_cast<int>(operands_[0].number);
+        if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
+          return Drop("J"), true;
+        } else {
+          Mut().lineCap = value;
+        }
         Mut().set |= kSetLineCap;
         return true;
       case 'j':
         if (op != "j") return false;
-        if (!Numbers(1)) return Drop("j"), true;
-        Mut().lineJoin = static_cast<int>(operands_[0].number);
+        if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
+          return Drop("j"), true;
+        } else {
+          Mut().lineJoin = value;
+        }
         Mut().set |= kSetLineJoin;
         return true;
       case 'M':
@@ -379,8 +385,11 @@ class Parser {
         target = &Mut().rise;
         break;
       case 'r':
-        if (!Numbers(1)) return Drop("Tr"), true;
-        Mut().renderMode = static_cast<int>(operands_[0].number);
+        if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
+          return Drop("Tr"), true;
+        } else {
+          Mut().renderMode = value;
+        }
         Mut().set |= kSetTextState;
         if (text_ != nullptr && Mut().renderMode >= 4) text_->clips = true;
         return true;
@@ -484,9 +493,9 @@ class Parser {
       if (key == "/LW" && value.isNumber()) {
         state.lineWidth = value.getNumericValue();
       } else if (key == "/LC" && value.isNumber()) {
-        state.lineCap = static_cast<int>(value.getNumericValue());
+        IntegerValue(value.getNumericValue(), &state.lineCap);
       } else if (key == "/LJ" && value.isNumber()) {
-        state.lineJoin = static_cast<int>(value.getNumericValue());
+        IntegerValue(value.getNumericValue(), &state.lineJoin);
       } else if (key == "/ML" && value.isNumber()) {
         state.miterLimit = value.getNumericValue();
       } else if (key == "/RI" && value.isName()) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -65,6 +66,14 @@ Rect Transform(const Matrix& m, double x0, double y0, double x1, double y1);
 
 // Whether a handle holds an object at all (null objects included).
 inline bool Has(const QPDFObjectHandle& object) { return object.isInitialized(); }
+
+// An integer the state keeps (line cap, line join, render mode) from a
+// number read; false for one no int holds, which counts as a bad operand.
+inline bool IntegerValue(double value, int* out) {
+  if (!(value >= INT_MIN && value <= INT_MAX)) return false;  // NaN too
+  *out = static_cast<int>(value);
+  return true;
+}
 
 // One operand: a number (object null) or any other object. Objects are
 // mutable: qpdf's queries are not const.

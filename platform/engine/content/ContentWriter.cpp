@@ -521,8 +521,8 @@ class Writer {
     if (!Has(dict) || !dict.isDictionary()) return;
     for (auto& [key, value] : dict.ditems()) {
       if (key == "/LW" && value.isNumber()) s.lineWidth = value.getNumericValue();
-      if (key == "/LC" && value.isNumber()) s.lineCap = static_cast<int>(value.getNumericValue());
-      if (key == "/LJ" && value.isNumber()) s.lineJoin = static_cast<int>(value.getNumericValue());
+      if (key == "/LC" && value.isNumber()) IntegerValue(value.getNumericValue(), &s.lineCap);
+      if (key == "/LJ" && value.isNumber()) IntegerValue(value.getNumericValue(), &s.lineJoin);
       if (key == "/ML" && value.isNumber()) s.miterLimit = value.getNumericValue();
       if (key == "/RI" && value.isName()) s.intent = value.getName();
       if (key == "/FL" && value.isNumber()) s.flatness = value.getNumericValue();
