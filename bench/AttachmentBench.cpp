@@ -104,8 +104,8 @@ void QpdfAttach(benchmark::State& state) {
     QPDF pdf;
     pdf.processFile(Host().c_str());
     auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, ReadAll(Payload()));
-    auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, "payload.bin", stream);
-    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile("payload.bin", spec);
+    auto fileSpec = QPDFFileSpecObjectHelper::createFileSpec(pdf, "payload.bin", stream);
+    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile("payload.bin", fileSpec);
     QPDFWriter(pdf, out.c_str()).write();
   }
   state.SetBytesProcessed(static_cast<long long>(state.iterations() * kBytes));
@@ -118,8 +118,8 @@ void QpdfExtract(benchmark::State& state) {
     QPDF pdf;
     pdf.processFile(Host().c_str());
     auto stream = QPDFEFStreamObjectHelper::createEFStream(pdf, ReadAll(Payload()));
-    auto spec = QPDFFileSpecObjectHelper::createFileSpec(pdf, "payload.bin", stream);
-    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile("payload.bin", spec);
+    auto fileSpec = QPDFFileSpecObjectHelper::createFileSpec(pdf, "payload.bin", stream);
+    QPDFEmbeddedFileDocumentHelper(pdf).replaceEmbeddedFile("payload.bin", fileSpec);
     QPDFWriter(pdf, saved.c_str()).write();
   }
   for (auto _ : state) {

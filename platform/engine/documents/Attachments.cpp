@@ -463,15 +463,15 @@ EngineAttachment AttachmentNew(CosDoc doc, ASFile file, const ASAtom* filters, A
     }
     document.MarkChanged(stream.getObjGen());
     const std::string name = read.facts ? read.facts->name : std::string("attachment");
-    QPDFObjectHandle spec = QPDFObjectHandle::newDictionary();
-    spec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
-    spec.replaceKey("/F", QPDFObjectHandle::newUnicodeString(name));
-    spec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(name));
+    QPDFObjectHandle fileSpec = QPDFObjectHandle::newDictionary();
+    fileSpec.replaceKey("/Type", QPDFObjectHandle::newName("/Filespec"));
+    fileSpec.replaceKey("/F", QPDFObjectHandle::newUnicodeString(name));
+    fileSpec.replaceKey("/UF", QPDFObjectHandle::newUnicodeString(name));
     QPDFObjectHandle ef = QPDFObjectHandle::newDictionary();
     ef.replaceKey("/F", stream);
-    spec.replaceKey("/EF", ef);
-    spec = document.MakeIndirect(spec);
-    return AttachmentOf(document.Intern(spec));
+    fileSpec.replaceKey("/EF", ef);
+    fileSpec = document.MakeIndirect(fileSpec);
+    return AttachmentOf(document.Intern(fileSpec));
   });
 }
 
