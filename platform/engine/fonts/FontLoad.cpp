@@ -341,6 +341,23 @@ std::shared_ptr<const CollectionUnicode> SupplementOf(const std::string& registr
   return cache.unicode;
 }
 
+// An embedded CMap and the chain of embedded CMaps its /UseCMap names;
+// a chain that loops or is too deep fails.
+std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream, int depth, std::vector<QPDFObjGen>& path) {
+  if (depth > limits::kMaxCMapDepth) Fail(kErrCMapLoop);
+  if (stream.isIndirect()) {
+    if (std::find(path.begin(), path.end(), stream.getObjGen()) != path.end()) Fail(kErrCMapLoop);
+    path.push_back(stream.getObjGen());
+  }
+  QPDFObjectHandle use = stream.getDict().getKey("/UseCMap");
+  std::shared_ptr<const CMap> base;
+  if (use.isName()) base = FindPredefinedCMap(NameOf(use));
+  else if (use.isStream()) base = EmbeddedCMap(use, depth + 1, path);
+  auto data = StreamBytes(stream, limits::kMaxDecodedStreamBytes);
+  if (data == nullptr) return base;
+  return ParseCMap(*data, base);
+}
+
 void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   font.composite = true;
   QPDFObjectHandle kids = dict.getKey("/DescendantFonts");
@@ -365,15 +382,8 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
       font.encodingName = NameOf(encoding);
       font.cmap = FindPredefinedCMap(font.encodingName);
     } else if (encoding.isStream()) {
-      QPDFObjectHandle use = encoding.getDict().getKey("/UseCMap");
-      std::shared_ptr<const CMap> base;
-      if (use.isName()) base = FindPredefinedCMap(NameOf(use));
-      else if (use.isStream()) {
-        auto data = StreamBytes(use, limits::kMaxDecodedStreamBytes);
-        if (data != nullptr) base = ParseCMap(*data);
-      }
-      auto data = StreamBytes(encoding, limits::kMaxDecodedStreamBytes);
-      if (data != nullptr) font.cmap = ParseCMap(*data, base);
+      std::vector<QPDFObjGen> path;
+      font.cmap = EmbeddedCMap(encoding, 1, path);
       font.encodingName = NameOf(encoding.getDict().getKey("/CMapName"));
     }
   } catch (const cos::CosError&) {
