@@ -157,6 +157,11 @@ TEST_F(FontTest, ContentFontsAndTheirDocument) {
   host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
 
   Font unmade = DocFont("F1");
+  // Helvetica's metrics file gives no ascender or descender: the stand-in
+  // program's.
+  EXPECT_GT(CSharp_Font_Ascent_get(unmade.get()), 600.0);
+  EXPECT_LT(CSharp_Font_Descent_get(unmade.get()), -100.0);
+  EXPECT_EQ(CSharp_Font_CapHeight_get(unmade.get()), 729.0);
   CSharp_Document_DisposeChildren(doc_.get());
   doc_.reset();
   // Without its content font a document font goes with its document; with
