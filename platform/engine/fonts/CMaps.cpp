@@ -412,6 +412,8 @@ class CMapBuilder {
 
   void Parse(std::string_view data);
 
+  static const CMap::Ranges& RangesOf(const CMap& map) { return *map.ranges_; }
+
   std::shared_ptr<const CMap> Finish() {
     CMap::Ranges& r = *map_->ranges_;
     for (int i = 0; i < kMaxCMapCodeBytes; ++i) {
@@ -886,14 +888,17 @@ int RankOf(char32_t value) {
   return 0;
 }
 
-const char* UnicodeCMapOf(std::string_view ordering) {
-  if (ordering == "Japan1") return "UniJIS-UTF16-H";
-  if (ordering == "GB1") return "UniGB-UTF16-H";
-  if (ordering == "CNS1") return "UniCNS-UTF16-H";
-  if (ordering == "Korea1") return "UniKS-UTF16-H";
-  if (ordering == "KR") return "UniAKR-UTF16-H";
-  if (ordering == "Japan2") return "UniHojo-UTF16-H";
-  return nullptr;
+// The Unicode CMaps of a collection, the first preferred; a later one
+// only fills CIDs the earlier leave without a character (Japan1's
+// half-width Latin letters are only in its half-width CMap).
+std::vector<const char*> UnicodeCMapsOf(std::string_view ordering) {
+  if (ordering == "Japan1") return {"UniJIS-UTF16-H", "UniJIS-UCS2-HW-H"};
+  if (ordering == "GB1") return {"UniGB-UTF16-H"};
+  if (ordering == "CNS1") return {"UniCNS-UTF16-H"};
+  if (ordering == "Korea1") return {"UniKS-UTF16-H"};
+  if (ordering == "KR") return {"UniAKR-UTF16-H"};
+  if (ordering == "Japan2") return {"UniHojo-UTF16-H"};
+  return {};
 }
 
 // The character a UTF-16 code stands for: one unit, or a surrogate pair.
@@ -907,45 +912,68 @@ char32_t ScalarOfCode(std::uint32_t code, int length) {
 
 }  // namespace
 
-std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map) {
+namespace {
+
+void InvertInto(const CMap& map, std::vector<char32_t>& byCid, bool onlyEmpty) {
   constexpr std::uint32_t kMaxCid = 0xFFFF;
-  std::vector<char32_t> byCid;
+  const std::size_t filled = byCid.size();
+  std::vector<bool> held(filled, false);
+  if (onlyEmpty) {
+    for (std::size_t cid = 0; cid < filled; ++cid) held[cid] = byCid[cid] != 0;
+  }
   for (const CMap* at = &map; at != nullptr; at = at->Base().get()) {
-    const CMap::Ranges& r = *at->ranges_;
+    const CMap::Ranges& r = CMapBuilder::RangesOf(*at);
     for (int length : {2, 4}) {
       for (const CidSegment& s : r.cids[length - 1]) {
         for (std::uint64_t code = s.low; code <= s.high; ++code) {
           const std::uint64_t cid = s.cid + (code - s.low);
           const char32_t value = ScalarOfCode(static_cast<std::uint32_t>(code), length);
           if (cid == 0 || cid > kMaxCid || value == 0) continue;
+          if (cid < filled && held[cid]) continue;
           if (cid >= byCid.size()) byCid.resize(cid + 1, 0);
-          char32_t& held = byCid[cid];
-          if (held == 0 || RankOf(value) < RankOf(held) || (RankOf(value) == RankOf(held) && value < held)) held = value;
+          char32_t& mine = byCid[cid];
+          if (mine == 0 || RankOf(value) < RankOf(mine) || (RankOf(value) == RankOf(mine) && value < mine)) {
+            mine = value;
+          }
         }
       }
     }
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map) {
+  std::vector<char32_t> byCid;
+  InvertInto(map, byCid, false);
   return std::make_shared<const CollectionUnicode>(std::move(byCid));
 }
 
 std::shared_ptr<const CollectionUnicode> CollectionUnicodeOf(std::string_view registry, std::string_view ordering) {
   if (registry != "Adobe") return nullptr;
-  const char* name = UnicodeCMapOf(ordering);
-  if (name == nullptr) return nullptr;
+  const std::vector<const char*> names = UnicodeCMapsOf(ordering);
+  if (names.empty()) return nullptr;
+  const std::string key(ordering);
   Registry& predefined = Predefined();
   {
     std::lock_guard<std::mutex> lock(predefined.mutex);
-    if (const auto it = predefined.collections.find(name); it != predefined.collections.end()) return it->second;
-    if (predefined.noCollection.count(name) != 0) return nullptr;
+    if (const auto it = predefined.collections.find(key); it != predefined.collections.end()) return it->second;
+    if (predefined.noCollection.count(key) != 0) return nullptr;
   }
-  const std::shared_ptr<const CMap> map = FindPredefinedCMap(name);
-  std::shared_ptr<const CollectionUnicode> unicode = map ? InvertUnicodeCMap(*map) : nullptr;
+  std::vector<char32_t> byCid;
+  bool found = false;
+  for (const char* name : names) {
+    if (const std::shared_ptr<const CMap> map = FindPredefinedCMap(name)) {
+      InvertInto(*map, byCid, found);
+      found = true;
+    }
+  }
   std::lock_guard<std::mutex> lock(predefined.mutex);
-  if (!unicode) {
-    predefined.noCollection.insert(name);
+  if (!found) {
+    predefined.noCollection.insert(key);
     return nullptr;
   }
-  return predefined.collections.emplace(name, std::move(unicode)).first->second;
+  return predefined.collections.emplace(key, std::make_shared<const CollectionUnicode>(std::move(byCid))).first->second;
 }
 
 }  // namespace kestrel::engine::fonts

@@ -28,10 +28,6 @@ struct CodeRun {
   std::uint32_t cid = 0;
 };
 
-class CMap;
-class CollectionUnicode;
-std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
-
 class CMap {
  public:
   struct Ranges;  // the parsed tables
@@ -74,7 +70,6 @@ class CMap {
 
  private:
   friend class CMapBuilder;
-  friend std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
   std::string name_, registry_, ordering_;
   int supplement_ = 0;
   int wmode_ = 0;
