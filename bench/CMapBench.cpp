@@ -91,13 +91,13 @@ void BM_ToUnicodeCMap(benchmark::State& state) {
   const fonts::CMap& identity = *fonts::PredefinedCMap("Identity-H");
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(maps.cids.data());
   for (auto _ : state) {
-    std::uint64_t sum = 0;
+    std::u16string text;
     for (std::size_t at = 0; at < maps.cids.size();) {
       const fonts::CodeRun run = identity.Next(bytes + at, maps.cids.size() - at);
-      if (const std::optional<std::u16string> text = maps.toUnicode->UnicodeOf(run.code, run.length)) sum += (*text)[0];
+      maps.toUnicode->AppendUnicodeOf(run.code, run.length, text);
       at += static_cast<std::size_t>(run.length);
     }
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(text.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * maps.cids.size()));
 }

@@ -2,6 +2,7 @@
 // plain code inside the engine without engine state.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -339,6 +340,57 @@ begincidrange <20> <7E> -1 <20> <7E> 99999999999 <41> <42> 5 endcidrange
   EXPECT_EQ(odd->CidOf(0x42, 1), 6u);
   EXPECT_EQ(odd->CidOf(0x20, 1), 0u);
   EXPECT_EQ(odd->WMode(), 0);
+}
+
+// CMaps of CJK fonts hold thousands of entries and are looked up through
+// tables made once; they must answer as the entries say.
+TEST(CMapTest, LargeCMapsAnswerAsTheirEntriesSay) {
+  std::string cids = "1 begincodespacerange <8140> <9FFC> endcodespacerange\n1 begincodespacerange <00> <7F> endcodespacerange\n";
+  std::string text = "1 begincodespacerange <0000> <FFFF> endcodespacerange\n";
+  for (int lead = 0x81; lead <= 0x9F; ++lead) {
+    char line[96];
+    std::snprintf(line, sizeof line, "1 begincidrange <%02X40> <%02X7E> %d endcidrange\n", lead, lead, lead * 100);
+    cids += line;
+    std::snprintf(line, sizeof line, "1 beginbfrange <%02X00> <%02X0F> <%02X00> endbfrange\n", lead, lead, lead);
+    text += line;
+  }
+  for (int code = 0; code < 1100; ++code) {
+    char line[64];
+    std::snprintf(line, sizeof line, "1 beginbfchar <%04X> <%04X> endbfchar\n", 0x4000 + code, 0x4E00 + code);
+    text += line;
+  }
+  text += "1 beginbfchar <4100> <D83DDE00> endbfchar 1 beginbfchar <4101> <00660069> endbfchar\n";
+  cids += "1 begincidchar <41> 7 endcidchar\n1 beginnotdefrange <9F80> <9FFC> 1 endnotdefrange\n";
+  const auto cidMap = ParseCMap(cids);
+  EXPECT_EQ(cidMap->CidOf(0x8141, 2), 0x81u * 100 + 1);
+  EXPECT_EQ(cidMap->CidOf(0x9F7E, 2), 0x9Fu * 100 + 0x3E);
+  EXPECT_EQ(cidMap->CidOf(0x9F90, 2), 1u);  // notdef
+  EXPECT_EQ(cidMap->CidOf(0x8180, 2), 0u);
+  EXPECT_EQ(cidMap->CidOf(0x41, 1), 7u);
+  const auto runs = cidMap->Decode("\x81\x41" "A" "\x9F\x90" "\x81\x7F" "\x81");
+  ASSERT_EQ(runs.size(), 5u);
+  EXPECT_EQ(runs[0].cid, 0x81u * 100 + 1);
+  EXPECT_EQ(runs[1].cid, 7u);
+  EXPECT_EQ(runs[2].cid, 1u);
+  EXPECT_EQ(runs[3].cid, 0u);  // in the codespace, mapped by no range
+  EXPECT_EQ(runs[4].length, 1);
+
+  // Over a base with large tables of its own, the CMap's entries still come first.
+  const auto over = ParseCMap("1 begincidchar <8141> 5 endcidchar", cidMap);
+  EXPECT_EQ(over->CidOf(0x8141, 2), 5u);
+  EXPECT_EQ(over->Decode("\x81\x41\x81\x42")[1].cid, 0x81u * 100 + 2);
+
+  const auto unicode = ParseCMap(text);
+  EXPECT_EQ(unicode->UnicodeOf(0x4000, 2), u"\u4E00");
+  EXPECT_EQ(unicode->UnicodeOf(0x4000 + 1099, 2), std::u16string(1, static_cast<char16_t>(0x4E00 + 1099)));
+  EXPECT_EQ(unicode->UnicodeOf(0x810F, 2), std::u16string(1, static_cast<char16_t>(0x810F)));
+  EXPECT_EQ(unicode->UnicodeOf(0x4100, 2), u"\U0001F600");
+  EXPECT_EQ(unicode->UnicodeOf(0x4101, 2), u"fi");
+  EXPECT_FALSE(unicode->UnicodeOf(0x8110, 2));
+  std::u16string appended = u">";
+  EXPECT_TRUE(unicode->AppendUnicodeOf(0x4001, 2, appended));
+  EXPECT_FALSE(unicode->AppendUnicodeOf(0x3FFF, 2, appended));
+  EXPECT_EQ(appended, u">\u4E01");
 }
 
 TEST(PredefinedCMapTest, IdentityIsBuiltIn) {
