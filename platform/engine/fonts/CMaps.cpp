@@ -451,10 +451,10 @@ class CMapBuilder {
     for (const Codespace& space : r.codespaces) {
       if (space.length != 2) continue;
       r.trailBits.resize(256 * 4, 0);
+      std::uint64_t mask[4] = {};
+      for (int trail = space.low[1]; trail <= space.high[1]; ++trail) mask[trail / 64] |= std::uint64_t{1} << (trail % 64);
       for (int lead = space.low[0]; lead <= space.high[0]; ++lead) {
-        for (int trail = space.low[1]; trail <= space.high[1]; ++trail) {
-          r.trailBits[static_cast<std::size_t>(lead * 4 + trail / 64)] |= std::uint64_t{1} << (trail % 64);
-        }
+        for (int word = 0; word < 4; ++word) r.trailBits[static_cast<std::size_t>(lead * 4 + word)] |= mask[word];
       }
     }
     if (map.identity_) {
@@ -467,7 +467,8 @@ class CMapBuilder {
     for (std::uint32_t code = 0; code < 256; ++code) single[code] = map.CidOf(code, 1);
     r.denseCids[0] = std::move(single);
     const bool baseDense = base != nullptr && !base->ranges_->denseCids[1].empty();
-    if (shared || r.cids[1].size() + r.notdefs[1].size() >= kDenseFrom || baseDense) {
+    const bool twoByteCodes = !r.trailBits.empty();
+    if (twoByteCodes && (shared || r.cids[1].size() + r.notdefs[1].size() >= kDenseFrom || baseDense)) {
       std::vector<std::uint32_t> dense(65536);
       for (std::uint32_t code = 0; code < 65536; ++code) dense[code] = map.CidOf(code, 2);
       r.denseCids[1] = std::move(dense);
