@@ -2,7 +2,8 @@
 // engine's font layer (its fonts read from their dictionaries and programs,
 // each string decoded to Unicode), against pdftotext -raw on the same file.
 // Each side opens the file anew on every iteration. Set
-// KESTREL_BENCH_FONTS=FILE for another file.
+// KESTREL_BENCH_FONTS=FILE for another file, and KESTREL_BENCH_FONTS_DUMP=FILE
+// to keep the decoded text (white space taken out).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -52,6 +53,14 @@ void FontLayerText(benchmark::State& state) {
   const std::u16string theirs =
       fonttest::Squeezed(QM::Framework::UTF8ToUTF16(fonttest::Run("pdftotext -raw -enc UTF-8 '" + file + "' -")));
   ours = fonttest::Squeezed(ours);
+  if (const char* dump = std::getenv("KESTREL_BENCH_FONTS_DUMP")) {
+    std::FILE* out = std::fopen(dump, "wb");
+    if (out != nullptr) {
+      const std::string text = QM::Framework::UTF16ToUTF8(ours);
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    }
+  }
   std::size_t same = 0;
   while (same < ours.size() && same < theirs.size() && ours[same] == theirs[same]) ++same;
   if (same < ours.size() || same < theirs.size()) {
