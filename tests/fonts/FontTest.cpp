@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "KestrelColourTestHooks.h"
 #include "fonts/FontExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/FontFiles.h"
@@ -173,6 +174,12 @@ TEST_F(FontTest, ContentFontsAndTheirDocument) {
   EXPECT_EQ(CSharp_Font_PDFDict_get(fromDoc.get()), 0);
   host::ExpectPending(Kind::Application, kInvalid);
   EXPECT_EQ(Text(CSharp_Font_Type_get(content.get())), u"Type0");
+
+  // A font holds one reference on its content font, and gives it back.
+  const kestrel::PDEFont held = content->GetPDEFont();
+  EXPECT_EQ(kestrel::test::ContentObjectReferences(held), 1);
+  content.reset();
+  EXPECT_EQ(kestrel::test::ContentObjectReferences(held), 0);
 }
 
 TEST_F(FontTest, EncodingInfo) {
