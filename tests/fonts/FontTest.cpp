@@ -352,6 +352,9 @@ TEST_F(MadeFilesTest, CairoMadeFontsAgreeWithPdfFonts) {
   FT_Done_Face(cff);
   FT_Done_FreeType(library);
   EXPECT_EQ(CheckAgainstPdfFonts(path), 3);
+  // Cairo's subsets (and its user font's) decode to the text shown.
+  fonttest::PageTexts texts(doc_.get(), path);
+  EXPECT_EQ(texts.Text(0), u"FontsFontsFonts");
 }
 
 }  // namespace
