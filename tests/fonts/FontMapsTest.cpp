@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "CMaps.h"
@@ -489,6 +490,26 @@ TEST_F(OwnFolder, TheFirstFolderWins) {
   SetCMapFolders({folder_.string(), second.string()});
   EXPECT_EQ(PredefinedCMap("Both-H")->CidOf(0x41, 1), 1u);
   EXPECT_EQ(PredefinedCMap("Only-H")->CidOf(0x41, 1), 3u);
+}
+
+TEST(PredefinedCMapTest, TheEnginesOwnFolderComesFirst) {
+  const std::vector<std::string> folders = CMapFolders();
+  ASSERT_EQ(folders.size(), 2u);
+  EXPECT_EQ(std::filesystem::path(folders[0]).filename(), "CMap");
+  EXPECT_EQ(std::filesystem::path(folders[0]).parent_path().filename(), "Resources");
+  EXPECT_EQ(folders[1], "/usr/share/poppler/cMap");
+  // A CMap there is found; the name is this process's own, as other test
+  // processes read the same folder.
+  const std::string name = "Test-" + std::to_string(::getpid()) + "-V";
+  const std::filesystem::path own = std::filesystem::path(folders[0]) / ("Test-" + name) / name;
+  ASSERT_TRUE(std::filesystem::is_directory(folders[0]));
+  std::filesystem::create_directories(own.parent_path());
+  std::ofstream(own) << "/WMode 1 def";
+  SetCMapFolders({});
+  const auto found = FindPredefinedCMap(name);
+  std::filesystem::remove_all(own.parent_path());
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->WMode(), 1);
 }
 
 TEST(PredefinedCMapTest, ThreadsLoadAndShareThemAtOnce) {
