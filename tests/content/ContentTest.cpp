@@ -4,6 +4,7 @@
 // spaces, permissions, references).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <qpdf/QPDF.hh>
@@ -457,24 +458,27 @@ TEST_F(Content, APageContentIsReleasedOnceWhateverDisposesIt) {
   EXPECT_EQ(host::TakePending().size(), 1u);
 }
 
+// A page of data whose resources name two groups, /Hidden (off) and /Shown.
+void WriteOptionalPage(const std::string& file, const std::string& data) {
+  WritePdf(file, {{{data}, nullptr}}, false, [](QPDF& pdf) {
+    QPDFObjectHandle hidden = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Hidden) >>"));
+    QPDFObjectHandle shown = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Shown) >>"));
+    QPDFObjectHandle properties = QPDFObjectHandle::newDictionary({{"/Hidden", hidden}, {"/Shown", shown}});
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary({{"/Properties", properties}}));
+    QPDFObjectHandle config = QPDFObjectHandle::newDictionary(
+        {{"/OFF", QPDFObjectHandle::newArray({hidden})}, {"/Order", QPDFObjectHandle::newArray({hidden, shown})}});
+    pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::newDictionary(
+                                                  {{"/OCGs", QPDFObjectHandle::newArray({hidden, shown})},
+                                                   {"/D", config}}));
+  });
+}
+
 TEST_F(Content, FlatteningRemovesWhatTheContextHides) {
   const std::string file = dir.File("ocg.pdf");
-  WritePdf(file,
-           {{{"/OC /Hidden BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /Shown BDC 0 1 0 rg 200 0 100 100 re f EMC "
-              "0 0 1 rg 400 0 100 100 re f"},
-             nullptr}},
-           false, [](QPDF& pdf) {
-             QPDFObjectHandle hidden = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Hidden) >>"));
-             QPDFObjectHandle shown = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Shown) >>"));
-             QPDFObjectHandle properties = QPDFObjectHandle::newDictionary({{"/Hidden", hidden}, {"/Shown", shown}});
-             QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
-             page.replaceKey("/Resources", QPDFObjectHandle::newDictionary({{"/Properties", properties}}));
-             QPDFObjectHandle config = QPDFObjectHandle::newDictionary(
-                 {{"/OFF", QPDFObjectHandle::newArray({hidden})}, {"/Order", QPDFObjectHandle::newArray({hidden, shown})}});
-             pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::newDictionary(
-                                                           {{"/OCGs", QPDFObjectHandle::newArray({hidden, shown})},
-                                                            {"/D", config}}));
-           });
+  WriteOptionalPage(file,
+                    "/OC /Hidden BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /Shown BDC 0 1 0 rg 200 0 100 100 re f EMC "
+                    "0 0 1 rg 400 0 100 100 re f");
   Document doc = Open(file);
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
   std::unique_ptr<CContent> content = ContentOf(page.get());
@@ -487,6 +491,28 @@ TEST_F(Content, FlatteningRemovesWhatTheContextHides) {
   EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 0u);  // nothing more hidden
   CSharp_Content_FlattenOptionalContent(content.get(), nullptr);
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null COptionalContentContext");
+}
+
+// Many hidden elements among many shown ones: flattening takes time in
+// proportion to them (it took seconds when each was looked for in a list).
+TEST_F(Content, FlatteningManyElementsTakesLinearTime) {
+  const std::string file = dir.File("many-ocg.pdf");
+  std::string data;
+  for (int i = 0; i < 100000; ++i) data += "/OC /Hidden BDC 0 0 1 1 re f EMC /OC /Shown BDC 2 0 1 1 re f EMC\n";
+  WriteOptionalPage(file, data);
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  ASSERT_EQ(Count(content.get()), 200000);
+  CSharp_Document_OptionalContentContext_get(doc.get());
+  std::unique_ptr<kestrel::COptionalContentContext> context =
+      Take<kestrel::COptionalContentContext>(FactoryClass::OptionalContentContext);
+  ASSERT_NE(context, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 1u);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(Count(content.get()), 100000);
+  EXPECT_LT(seconds, 3.0);
 }
 
 // Bad content gives repaired elements, each repair recorded, or a clear
