@@ -573,6 +573,48 @@ TEST_F(Content, BadContentIsRepairedOrRefused) {
   }
 }
 
+// An unfiltered image ends where its size says, whatever its bytes or
+// the operators after it (an EI followed by what is no operator of the
+// standard looks like image data to a search); written after an edit, it
+// reads back the same.
+TEST_F(Content, UnfilteredInlineImagesEndWhereTheirSizeSays) {
+  const struct {
+    const char* label;
+    std::string data;
+    int elements;
+    int removed;  // elements taken out after the first, before writing
+  } cases[] = {
+      {"before an unknown operator and another image",
+       "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI a.b 0 0 1 1 re f BI /W 2 /H 1 /CS /G /BPC 8 ID \x03\x04 EI", 4, 0},
+      {"written before an unknown operator",
+       "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI 0 0 1 1 re f 2 0 1 1 re f 4 0 1 1 re f a.b 0 0 1 1 re f "
+       "BI /W 2 /H 1 /CS /G /BPC 8 ID \x03\x04 EI", 7, 3},
+      {"EI among its bytes", "BI /W 2 /H 2 /CS /G /BPC 8 ID EI Q EI 0 0 10 10 re f", 2, 0},
+      {"indexed, one bit a pixel", "BI /W 9 /H 2 /CS [/I /RGB 1 <000000FFFFFF>] /BPC 1 ID EIEI EI 0 0 10 10 re f", 2, 0},
+      {"an image mask", "BI /W 16 /H 1 /IM true ID EI EI 0 0 10 10 re f", 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string file = Made("sized.pdf", {{{c.data}, CommonResources}});
+    for (int pass = 0; pass < 2; ++pass) {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      EXPECT_EQ(Count(content.get()), pass == 0 ? c.elements : c.elements - c.removed) << "pass " << pass;
+      {
+        kestrel::EngineExceptionFrame frame;
+        EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << "pass " << pass;
+      }
+      if (pass == 1) break;
+      for (int i = 0; i < c.removed; ++i) CSharp_Content_RemoveElement(content.get(), 1);
+      CSharp_Page_UpdateContent(page.get());
+      file = dir.File("sized-saved.pdf");
+      Save(doc.get(), 1, file);
+      EXPECT_TRUE(host::NoPending());
+    }
+  }
+}
+
 TEST_F(Content, StreamsThatCannotBeDecodedKeepWhatCameBefore) {
   const std::string file = dir.File("undecodable.pdf");
   WritePdf(file, {{{"0 0 10 10 re f", "ignored", "20 20 10 10 re f"}, nullptr}}, false, [](QPDF& pdf) {
