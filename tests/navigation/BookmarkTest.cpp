@@ -820,5 +820,42 @@ TEST_F(Bookmarks, AnEditOfADestinationFoundByNameSurvivesAnUpdate) {
   ExpectQpdfCheckPasses(file);
 }
 
+TEST_F(Bookmarks, AnEditThroughTheActionOfADestinationIsKept) {
+  TempDir dir;
+  const std::string file = dir.File("dest.pdf");
+  testpdf::Store(file, FixtureFile());
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  CBookmark* a = First(Root(doc));
+  // Reading hands out one action again and again, and writes nothing.
+  CSharp_Bookmark_Action_get(a);
+  auto* goTo = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  CSharp_Bookmark_Action_get(a);
+  auto* again = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  EXPECT_EQ(CSharp_Action_SameTypeEquals(CSharp_GoToActionUpcast(goTo), CSharp_GoToActionUpcast(again)), 1u);
+  EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 0u);
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(testpdf::Read(file), before);
+
+  CSharp_GoToAction_Destination_set(goTo, NewDest(doc, 0, u"FitB", CRect(0, 0, 0, 0), kNull));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Bookmark_ViewDestination_get(a);
+  EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), doc), "[p0 /FitB]");
+  CSharp_Document_Save__SWIG_2(doc, 0);  // an update
+  ASSERT_TRUE(host::NoPending());
+  ExpectQpdfCheckPasses(file);
+  {
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    QPDFObjectHandle item = pdf.getObjectByID(5, 0);
+    EXPECT_FALSE(item.hasKey("/Dest"));
+    EXPECT_EQ(item.getKey("/A").getKey("/D").getArrayItem(1).unparse(), "/FitB");
+  }
+  CDocument* reopened = Open(file);
+  CSharp_Bookmark_ViewDestination_get(First(Root(reopened)));
+  EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), reopened), "[p0 /FitB]");
+}
+
 }  // namespace
 }  // namespace navtest

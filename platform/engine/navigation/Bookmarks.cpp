@@ -669,11 +669,14 @@ PDAction BookmarkGetAction(PDBookmark bm) {
     if (action.isDictionary()) return HandleOf<PDAction>(cos.Intern(action, holder));
     QPDFObjectHandle dest = dict.getKey("/Dest");
     if (dest.isNull()) return HandleOf<PDAction>(CosObj{});
-    // For reading: a GoTo action that holds the item's own destination.
+    // A GoTo action that holds the item's own destination. Reading it
+    // writes nothing; its first edit makes it the item's /A in place of
+    // /Dest, so that the edit is kept.
     QPDFObjectHandle goTo = QPDFObjectHandle::newDictionary();
     goTo.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
     goTo.replaceKey("/D", dest);
-    return HandleOf<PDAction>(cos.Intern(goTo, holder));
+    if (!dict.isIndirect()) return HandleOf<PDAction>(cos.Intern(goTo, holder));  // a root not linked yet
+    return HandleOf<PDAction>(cos.InternUnplaced(dict, "/A", goTo, {"/Dest"}));
   });
 }
 
