@@ -857,5 +857,43 @@ TEST_F(Bookmarks, AnEditThroughTheActionOfADestinationIsKept) {
   EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), reopened), "[p0 /FitB]");
 }
 
+TEST_F(Bookmarks, ASubtreeThatCannotBeCopiedWholeLeavesTheDocumentAsItWas) {
+  TempDir dir;
+  // Link's action copies; Page's destination names a page not copied here.
+  CDocument* source = OpenBytes(dir, testpdf::Assemble({
+                                         "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                         "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 3 >>",
+                                         "<< /Title (Top) /Parent 4 0 R /First 6 0 R /Last 7 0 R /Count 2 >>",
+                                         "<< /Title (Link) /Parent 5 0 R /Next 7 0 R /A 8 0 R >>",
+                                         "<< /Title (Page) /Parent 5 0 R /Prev 6 0 R /Dest [3 0 R /Fit] >>",
+                                         "<< /S /URI /URI (http://example.org/) /Next 9 0 R >>",
+                                         "<< /S /URI /URI (http://example.org/next) >>",
+                                     }),
+                                 "source.pdf");
+  const std::string file = dir.File("target.pdf");
+  testpdf::Store(file, FixtureFile());
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  CBookmark* root = Root(doc);
+  const std::string outline = Describe(root);
+  CSharp_Bookmark_AddSubtree(root, First(Root(source)), host::Bstr(u"Copy"));
+  ExpectEngineError(kestrel::kErrForeignPage);
+  EXPECT_EQ(Describe(root), outline);
+  EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 0u);
+  CSharp_Document_Save__SWIG_2(doc, 0);  // an update: nothing to write
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(testpdf::Read(file), before);
+  // Another edit writes only itself.
+  CSharp_Bookmark_Title_set(First(root), host::Bstr(u"A'"));
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  ExpectQpdfCheckPasses(file);
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  EXPECT_EQ(pdf.getObjectCount(), 10u);
+}
+
 }  // namespace
 }  // namespace navtest

@@ -238,6 +238,18 @@ CosObj CosDocument::InternUnplaced(QPDFObjectHandle holder, const std::string& k
   return Intern(unplaced_[index].value, &owner);
 }
 
+CosDocument::ChangePoint CosDocument::PointOfChanges() const {
+  return ChangePoint{changes_, changeFlags_ == nullptr ? 0 : *changeFlags_ & (kDocNeedsSave | kDocIsModified)};
+}
+
+void CosDocument::ReturnTo(const ChangePoint& point) {
+  changes_ = point.changes;
+  // What was worked out meanwhile is read again.
+  ++changeCount_;
+  ++pageLabelChanges_;
+  if (changeFlags_ != nullptr) *changeFlags_ = (*changeFlags_ & ~(kDocNeedsSave | kDocIsModified)) | point.flags;
+}
+
 void CosDocument::MarkChanged(QPDFObjectHandle& object) {
   if (object.isIndirect()) {
     MarkChanged(object.getObjGen());

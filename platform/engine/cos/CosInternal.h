@@ -212,6 +212,15 @@ class CosDocument {
   // again (made is not used then).
   CosObj InternUnplaced(QPDFObjectHandle holder, const std::string& key, QPDFObjectHandle made,
                         const std::vector<std::string>& replaces);
+  // The state of the record of changes, and a return to it after an edit
+  // failed part-way and undid its objects: what the edit marked is marked
+  // no more, and the document's flags are as they were.
+  struct ChangePoint {
+    std::set<QPDFObjGen> changes;
+    ASUns32 flags = 0;
+  };
+  ChangePoint PointOfChanges() const;
+  void ReturnTo(const ChangePoint& point);
   const std::set<QPDFObjGen>& Changes() const { return changes_; }
   // Hands the record over to a save, which gives it back when it fails.
   std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
