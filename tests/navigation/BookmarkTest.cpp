@@ -855,6 +855,18 @@ TEST_F(Bookmarks, AnEditThroughTheActionOfADestinationIsKept) {
   CDocument* reopened = Open(file);
   CSharp_Bookmark_ViewDestination_get(First(Root(reopened)));
   EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), reopened), "[p0 /FitB]");
+
+  // An action read before the item's destination was removed is no longer
+  // the item's: an edit through it does not bring it back.
+  CDocument* other = OpenBytes(dir, FixtureFile(), "other.pdf");
+  CBookmark* item = First(Root(other));
+  CSharp_Bookmark_Action_get(item);
+  auto* stale = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  CSharp_Bookmark_Action_set(item, nullptr);
+  CSharp_GoToAction_Destination_set(stale, NewDest(other, 0, u"FitB", CRect(0, 0, 0, 0), kNull));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Bookmark_Action_get(item);
+  EXPECT_TRUE(host::Proxies().empty());
 }
 
 TEST_F(Bookmarks, ASubtreeThatCannotBeCopiedWholeLeavesTheDocumentAsItWas) {
