@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "content/ContentParser.h"
@@ -519,8 +520,13 @@ ASBool ContentFlattenOptionalContent(PDEContent handle, PDOCContext context) {
     return found;
   });
   std::unordered_set<const Element*> hidden;
+  // Elements share their groups: the context is asked once about each.
+  std::unordered_map<std::uint64_t, bool> visible;
   for (const Optional& candidate : candidates) {
-    if (PDModel::OCContextIsVisible(context, candidate.oc) == 0) hidden.insert(candidate.element);
+    const std::uint64_t key = (static_cast<std::uint64_t>(candidate.oc.a) << 32) | candidate.oc.b;
+    auto [answer, fresh] = visible.try_emplace(key, true);
+    if (fresh) answer->second = PDModel::OCContextIsVisible(context, candidate.oc) != 0;
+    if (!answer->second) hidden.insert(candidate.element);
   }
   if (hidden.empty()) return 0;
   std::vector<PDEObject> released;
