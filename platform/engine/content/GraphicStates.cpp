@@ -257,7 +257,7 @@ Colour Apply(const Colour& current, const ColourTarget& target) {
       colour.space = Space{target.space.object.getName().substr(1), nullptr};
     } else {
       colour.space = Space{target.family,
-                           std::make_shared<Resource>(Resource{"/ColorSpace", "/CS0", target.space.object, target.space.cosId})};
+                           std::make_shared<Resource>(Resource{"/ColorSpace", "/CS0", target.space.object, target.space.cosId, {}})};
     }
   }
   // Values read back as the element has them keep their own precision, and
@@ -323,6 +323,10 @@ void WriteEntry(PDEExtGState handle, const char* key, QPDFObjectHandle value) {
     if (resolved.IsNull() || !resolved.entry->object.isDictionary()) Fail(kErrCosWrongType);
     resolved.entry->object.replaceKey(key, value);
     resolved.doc->MarkChanged(*resolved.entry);
+    // A state read from content may sit directly in its resources.
+    if (!resolved.entry->indirect && state->resource->holder.isIndirect()) {
+      resolved.doc->MarkChanged(state->resource->holder);
+    }
   });
 }
 
@@ -591,7 +595,7 @@ PDEExtGState ExtGStateCreate(CosDoc doc) {
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
     dict = document.MakeIndirect(dict);
-    auto resource = std::make_shared<Resource>(Resource{"/ExtGState", "/GS0", dict, document.Id()});
+    auto resource = std::make_shared<Resource>(Resource{"/ExtGState", "/GS0", dict, document.Id(), {}});
     return static_cast<PDEExtGState>(AddObject(std::make_shared<ExtGStateObject>(resource, document.Intern(dict))));
   });
 }
@@ -624,7 +628,7 @@ PDEPattern PatternFromCosObj(const CosObj* object) {
   const CosObj obj = *object;
   Located located = Locate(obj);
   if (!located.object.isDictionary() && !located.object.isStream()) Raise(kErrBadParameter);
-  auto resource = std::make_shared<Resource>(Resource{"/Pattern", "/P0", located.object, located.cosId});
+  auto resource = std::make_shared<Resource>(Resource{"/Pattern", "/P0", located.object, located.cosId, {}});
   return static_cast<PDEPattern>(AddObject(std::make_shared<PatternObject>(resource, obj)));
 }
 
