@@ -179,6 +179,9 @@ ResourcePtr LastExtended(const GraphicState& state) {
   return last != nullptr ? last->source : nullptr;
 }
 
+// The record this thread read last, for the elements that follow it.
+thread_local std::weak_ptr<LentState> tLastLent;
+
 void ReleaseAll(const std::vector<PDEObject>& objects) noexcept {
   for (PDEObject object : objects) {
     try {
@@ -403,6 +406,14 @@ ASBool ElementGetGState(PDEElement handle, GraphicStateRecord* record, ASInt32 s
       s.lent = element->lent;
       return s;
     }
+    // Elements drawn one after another mostly share their state: they
+    // share what it lends too.
+    std::shared_ptr<LentState> last = tLastLent.lock();
+    if (last != nullptr && last->state == s.state) {
+      element->lent = last;
+      s.lent = std::move(last);
+      return s;
+    }
     s.fill = SourceOf(s.state->fill);
     s.stroke = SourceOf(s.state->stroke);
     s.extended = LastExtended(*s.state);
@@ -442,7 +453,12 @@ ASBool ElementGetGState(PDEElement handle, GraphicStateRecord* record, ASInt32 s
     element->lent = lent;
     return old;  // given back below, outside the lock
   });
-  *record = (kept != nullptr && kept->state == snap.state) ? kept->record : made;
+  if (kept != nullptr && kept->state == snap.state) {
+    *record = kept->record;
+    return 1;
+  }
+  tLastLent = lent;
+  *record = made;
   return 1;
 }
 
