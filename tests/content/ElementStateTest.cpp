@@ -209,4 +209,55 @@ TEST_F(ElementStates, ARecordSetBackChangesNothing) {
   EXPECT_NE(written.find("0.3 0.3 0.3 rg"), std::string::npos) << written;
 }
 
+TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
+  const std::string file = dir.File("special.pdf");
+  WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 10 10 100 100 re f /CSN cs 0.1 0.2 0.3 scn 200 10 100 100 re f"},
+                           [](QPDF& pdf) {
+                             QPDFObjectHandle resources = CommonResources(pdf);
+                             auto parse = [&](const std::string& text) { return QPDFObjectHandle::parse(&pdf, text); };
+                             resources.replaceKey(
+                                 "/Pattern", parse("<< /P0 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace "
+                                                   "/DeviceRGB /Coords [0 0 100 0] /Function << /FunctionType 2 "
+                                                   "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> >>"));
+                             resources.getKey("/ColorSpace")
+                                 .replaceKey("/CSN", parse("[/DeviceN [/A /B /C] /DeviceCMYK << /FunctionType 2 "
+                                                           "/Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>]"));
+                             return resources;
+                           }}});
+  const std::string after = dir.File("after.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CElement> patterned = ElementAt(content.get(), 0);
+    std::unique_ptr<CElement> tinted = ElementAt(content.get(), 1);
+    const GraphicStateRecord pattern = Read(patterned.get());
+    ASSERT_NE(pattern.fillColorSpec.pattern, nullptr);
+    kestrel::CosObj dict;
+    engine::PDFEditRead::PatternGetCosObj(pattern.fillColorSpec.pattern, &dict);
+    EXPECT_EQ(engine::Cos::IntegerValue(engine::Cos::DictGetByText(dict, "PatternType")), 2);
+    const GraphicStateRecord tints = Read(tinted.get());
+    ASSERT_NE(tints.fillColorSpec.deviceNColors, nullptr);
+    EXPECT_EQ(engine::PDFEditRead::DeviceNColorsGetCount(tints.fillColorSpec.deviceNColors), 3);
+    CGraphicState state(Library(), tints);
+    std::unique_ptr<CColor> fill(state.GetFillColor());
+    const std::vector<double> values = fill->GetValue();
+    ASSERT_EQ(values.size(), 3u);
+    EXPECT_NEAR(values[2], 0.3, 1e-4);
+    // Both set back as read: the stream keeps its names and values.
+    Set(patterned.get(), CGraphicState(Library(), pattern));
+    Set(tinted.get(), state);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, after);
+    EXPECT_TRUE(host::NoPending());
+  }
+  QPDF pdf;
+  pdf.processFile(after.c_str());
+  auto data = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Contents").getStreamData(
+      qpdf_dl_generalized);
+  const std::string written(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  EXPECT_NE(written.find("/P0 scn"), std::string::npos) << written;
+  EXPECT_NE(written.find("0.1 0.2 0.3 scn"), std::string::npos) << written;
+}
+
 }  // namespace
