@@ -12,6 +12,7 @@
 
 #include "KestrelColourTestHooks.h"
 #include "color/ColorExports.h"
+#include "color/ColorSpaceKinds.h"
 #include "content/GraphicStateExports.h"
 #include "engine/EngineCalls.h"
 #include "tests/content/ContentFiles.h"
@@ -168,6 +169,9 @@ TEST_F(ElementStates, AFreeStandingExtendedStateJoinsTheDocument) {
     CExtendedGraphicState extended;
     extended.SetOpacityForOtherThanStroking(0.5);
     state.SetExtendedGraphicState(&extended);
+    // A space made by the library joins the document with the state.
+    const kestrel::CLabColorSpace lab(std::vector<double>{0.9505, 1, 1.089});
+    state.SetStrokeColor(CColor(&lab, {100, 0, 0}));
     Set(first.get(), state);
     EXPECT_EQ(Read(first.get()).extGState != nullptr, true);
     CSharp_Page_UpdateContent(page.get());
@@ -176,6 +180,17 @@ TEST_F(ElementStates, AFreeStandingExtendedStateJoinsTheDocument) {
   }
   EXPECT_TRUE(QpdfCheck(after));
   EXPECT_NEAR(GrayAt(after, 60, 60), 128, 3);
+  QPDF pdf;
+  pdf.processFile(after.c_str());
+  QPDFObjectHandle resources = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources");
+  QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+  ASSERT_TRUE(spaces.isDictionary());
+  bool found = false;
+  for (auto& [name, space] : spaces.ditems()) {
+    found = found || (space.isArray() && space.getArrayItem(0).isNameAndEquals("/Lab"));
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(resources.getKey("/ExtGState").isDictionary());
 }
 
 TEST_F(ElementStates, ARecordSetBackChangesNothing) {
