@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "color/ColorExports.h"
 #include "content/ContentExports.h"
+#include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
@@ -81,6 +82,9 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
+  SetDeleter(FactoryClass::GraphicState, &DeleteAs<kestrel::CGraphicState, CSharp_delete_GraphicState>);
+  SetDeleter(FactoryClass::ExtendedGraphicState,
+             &DeleteAs<kestrel::CExtendedGraphicState, CSharp_delete_ExtendedGraphicState>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
   SetDeleter(FactoryClass::OptionalContentGroup, &DeleteAs<COptionalContentGroup, CSharp_delete_OptionalContentGroup>);
   SetDeleter(FactoryClass::OptionalContentConfig, &DeleteAs<COptionalContentConfig, CSharp_delete_OptionalContentConfig>);
