@@ -63,7 +63,8 @@ inline constexpr int kMaxFunctionValues = 256;
 // one evaluation interpolates between.
 inline constexpr int kMaxSampledInputs = 12;
 // Bytes of sample data one sampled function may hold, and samples: the
-// decoded table is kept as floats.
+// decoded table is kept as floats. The bytes bound too what a function and
+// all the functions in it hold together (tables and programs).
 inline constexpr std::size_t kMaxFunctionSampleBytes = std::size_t{1} << 26;
 inline constexpr std::size_t kMaxFunctionSamples = std::size_t{1} << 24;
 // The calculator: its operand stack (PostScript's own limit for these

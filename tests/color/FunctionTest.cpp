@@ -389,6 +389,9 @@ TEST_F(Functions, ExponentialStitchingAndCalculatorStored) {
 }
 
 TEST_F(Functions, BrokenStoredFunctionsAreEngineErrors) {
+  const std::string big = Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [8400000] /BitsPerSample 8 "
+                                 "/Filter /FlateDecode",
+                                 Deflate(std::string(8400000, '\0')));
   Open({{"Loop", "<< /FunctionType 3 /Domain [0 1] /Functions [3 0 R] /Bounds [] /Encode [0 1] >>"},
         {"Short", Stream("/FunctionType 0 /Domain [0 1] /Range [0 1] /Size [100] /BitsPerSample 8", "abc")},
         {"Huge", Stream("/FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [100000 100000] /BitsPerSample 8", "")},
@@ -396,11 +399,15 @@ TEST_F(Functions, BrokenStoredFunctionsAreEngineErrors) {
         {"Neg", "<< /FunctionType 2 /Domain [-1 1] /N 0.5 >>"},
         {"Zero", "<< /FunctionType 2 /Domain [0 1] /N -1 >>"},
         {"", "<< /FunctionType 2 /Domain [0 1] /N 1 >>"},
-        {"Type", Stream("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ true }")}});
+        {"Type", Stream("/FunctionType 4 /Domain [0 1] /Range [0 1]", "{ true }")},
+        // Two tables each within the limits, too large together.
+        {"Many", "<< /FunctionType 3 /Domain [0 1] /Functions [12 0 R 13 0 R] /Bounds [0.5] /Encode [0 1 0 1] >>"},
+        {"", big},
+        {"", big}});
   const std::pair<const char*, kestrel::ASErrorCode> cases[] = {
       {"Loop", kestrel::kErrFunctionTooDeep},  {"Short", kestrel::kErrBadFunction},
       {"Huge", kestrel::kErrFunctionTooLarge}, {"Order", kestrel::kErrBadFunction},
-      {"Type", kestrel::kErrCalculatorResult},
+      {"Type", kestrel::kErrCalculatorResult}, {"Many", kestrel::kErrFunctionTooLarge},
   };
   for (const auto& [key, code] : cases) {
     CFunction* f = Stored(key, std::string(key) == "Type" ? FactoryClass::PostScriptCalculatorFunction

@@ -219,7 +219,7 @@ class Reader {
     }
   }
 
-  std::shared_ptr<Function> ReadSampled(QPDFObjectHandle stream, QPDFObjectHandle dict) const {
+  std::shared_ptr<Function> ReadSampled(QPDFObjectHandle stream, QPDFObjectHandle dict) {
     auto f = std::make_shared<Sampled>();
     ReadDomainRange(*f, dict, true);
     if (f->inputs > limits::kMaxSampledInputs) Bad(kErrFunctionTooLarge);
@@ -256,6 +256,7 @@ class Reader {
     if (decode.size() != f->range.size()) Bad();
     const std::uint64_t bytes = (count * static_cast<std::uint64_t>(bits) + 7) / 8;
     if (bytes > limits::kMaxFunctionSampleBytes) Bad(kErrFunctionTooLarge);
+    Spend(count * sizeof(float));
     cos::CheckFilterChain(stream);
     std::string data;
     if (!cos::ReadDecodedPrefix(stream, static_cast<std::size_t>(bytes), data) || data.size() < bytes) Bad();
@@ -327,12 +328,13 @@ class Reader {
     return f;
   }
 
-  std::shared_ptr<Function> ReadCalculator(QPDFObjectHandle stream, QPDFObjectHandle dict) const {
+  std::shared_ptr<Function> ReadCalculator(QPDFObjectHandle stream, QPDFObjectHandle dict) {
     auto f = std::make_shared<Calculator>();
     ReadDomainRange(*f, dict, true);
     cos::CheckFilterChain(stream);
     std::string text;
     if (!cos::ReadDecoded(stream, text, limits::kMaxCalculatorProgramBytes, kErrCalculatorTooLong)) Bad();
+    Spend(text.size());
     try {
       f->program = calculator::Program::Parse(text.data(), text.size());
     } catch (const calculator::CalculatorError& e) {
@@ -341,8 +343,16 @@ class Reader {
     return f;
   }
 
+  // What one function and everything in it may hold together, so that
+  // many parts each within the limits cannot add up to far more.
+  void Spend(std::uint64_t bytes) {
+    spent_ += bytes;
+    if (spent_ > limits::kMaxFunctionSampleBytes) Bad(kErrFunctionTooLarge);
+  }
+
   std::vector<QPDFObjGen> path_;
   std::map<QPDFObjGen, std::shared_ptr<const Function>> read_;
+  std::uint64_t spent_ = 0;
 };
 
 // ---- The calling thread's functions read so far ----
