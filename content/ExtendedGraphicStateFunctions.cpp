@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "content/GraphicState.h"
 #include "engine/EngineCalls.h"
 #include "objects/NumberArrays.h"
 #include "objects/PDFObject.h"
@@ -115,3 +116,33 @@ void SetSeparationFunction(CosObj dict, const char* key2, const char* key, const
 }
 
 }  // namespace kestrel::egs
+
+// ---- CExtendedGraphicState ----
+
+namespace kestrel {
+
+FunctionPtrVector* CExtendedGraphicState::GetTransferFunction() const {
+  return egs::GetTransferFunction(GetCosObj(), Impl()->GetParentContainer());
+}
+
+void CExtendedGraphicState::SetTransferFunction(const FunctionPtrVector* functions) const {
+  egs::SetTransferFunction(GetCosObj(), functions);
+}
+
+CFunction* CExtendedGraphicState::GetBlackGeneration() const {
+  return egs::GetSeparationFunction(GetCosObj(), "BG2", "BG", this);
+}
+
+void CExtendedGraphicState::SetBlackGeneration(const CFunction* function) const {
+  egs::SetSeparationFunction(GetCosObj(), "BG2", "BG", function);
+}
+
+CFunction* CExtendedGraphicState::GetUndercolorRemoval() const {
+  return egs::GetSeparationFunction(GetCosObj(), "UCR2", "UCR", this);
+}
+
+void CExtendedGraphicState::SetUndercolorRemoval(const CFunction* function) const {
+  egs::SetSeparationFunction(GetCosObj(), "UCR2", "UCR", function);
+}
+
+}  // namespace kestrel
