@@ -73,10 +73,11 @@ CFunctionImpl* MakeUnderLibrary() {
 
 // ---- Implementations ----
 
-CCosObjFunctionImpl::CCosObjFunctionImpl(const Container& parent)
-    : CFunctionImpl(parent), object_(engine::Cos::NewNull()) {}
+// The engine's null object is {0, 0}; disposal, which may run once the
+// engine is gone, needs no engine call for it.
+CCosObjFunctionImpl::CCosObjFunctionImpl(const Container& parent) : CFunctionImpl(parent) {}
 
-void CCosObjFunctionImpl::OnDispose() { object_ = engine::Cos::NewNull(); }
+void CCosObjFunctionImpl::OnDispose() { object_ = CosObj{}; }
 
 bool CCosObjFunctionImpl::HasValue() { return engine::Cos::ObjGetType(object_) != kCosNull; }
 
