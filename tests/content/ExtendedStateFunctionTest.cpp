@@ -4,6 +4,7 @@
 // the library's scratch document set on a page's state and saved.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <qpdf/QPDF.hh>
@@ -200,6 +201,7 @@ TEST_F(ExtendedStateFunctions, FunctionsOfTheScratchDocumentAreCopiedIntoThePage
                                     "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                                         "\nendstream"}));
   const std::string saved = dir.File("saved.pdf");
+  const std::string updated = dir.File("updated.pdf");
   {
     Document doc = Open(file);
     ASSERT_NE(doc, nullptr);
@@ -226,20 +228,26 @@ TEST_F(ExtendedStateFunctions, FunctionsOfTheScratchDocumentAreCopiedIntoThePage
       EXPECT_EQ(Cos::ObjGetDoc(value), pageDoc) << key;
       EXPECT_NE(Cos::ObjGetDoc(transfer->GetCosObj()), pageDoc);
     }
+    // An update writes what changed; a full save writes it all.
+    Save(doc.get(), 0, file);
+    std::filesystem::copy_file(file, updated);
+    EXPECT_TRUE(host::NoPending());
     Save(doc.get(), 1, saved);
     EXPECT_TRUE(host::NoPending());
   }
-  EXPECT_TRUE(QpdfCheck(saved));
-  QPDF pdf;
-  pdf.processFile(saved.c_str());
-  QPDFObjectHandle page = pdf.getAllPages().at(0);
-  QPDFObjectHandle gs = page.getKey("/Resources").getKey("/ExtGState").getKey("/GS0");
-  const std::pair<const char*, double> expected[] = {{"/TR2", 2}, {"/BG2", 3}, {"/UCR2", 4}};
-  for (const auto& [key, n] : expected) {
-    QPDFObjectHandle function = gs.getKey(key);
-    ASSERT_TRUE(function.isDictionary()) << key;
-    EXPECT_EQ(function.getKey("/FunctionType").getIntValue(), 2) << key;
-    EXPECT_EQ(function.getKey("/N").getNumericValue(), n) << key;
+  for (const std::string& written : {updated, saved}) {
+    EXPECT_TRUE(QpdfCheck(written));
+    QPDF pdf;
+    pdf.processFile(written.c_str());
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    QPDFObjectHandle gs = page.getKey("/Resources").getKey("/ExtGState").getKey("/GS0");
+    const std::pair<const char*, double> expected[] = {{"/TR2", 2}, {"/BG2", 3}, {"/UCR2", 4}};
+    for (const auto& [key, n] : expected) {
+      QPDFObjectHandle function = gs.getKey(key);
+      ASSERT_TRUE(function.isDictionary()) << written << key;
+      EXPECT_EQ(function.getKey("/FunctionType").getIntValue(), 2) << key;
+      EXPECT_EQ(function.getKey("/N").getNumericValue(), n) << key;
+    }
   }
 }
 
