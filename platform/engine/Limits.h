@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kestrel::engine::limits {
 
@@ -75,5 +76,14 @@ inline constexpr std::size_t kMaxCalculatorProgramBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxCalculatorOperators = std::size_t{1} << 16;
 inline constexpr int kMaxCalculatorNesting = 64;
 inline constexpr std::size_t kMaxCalculatorSteps = std::size_t{1} << 17;
+
+// CMaps: codes are one to four bytes; one range may span this many codes
+// (a real CMap's ranges vary in their last byte or two); one CMap may hold
+// this many entries; and usecmap chains may be this deep (real ones are
+// one or two).
+inline constexpr int kMaxCMapCodeBytes = 4;
+inline constexpr std::uint32_t kMaxCMapRangeCodes = std::uint32_t{1} << 16;
+inline constexpr std::size_t kMaxCMapEntries = std::size_t{1} << 20;
+inline constexpr int kMaxCMapDepth = 8;
 
 }  // namespace kestrel::engine::limits
