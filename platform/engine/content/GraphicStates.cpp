@@ -428,7 +428,15 @@ ASBool ElementGetGState(PDEElement handle, GraphicStateRecord* record, ASInt32 s
     s.fill = SourceOf(s.state->fill);
     s.stroke = SourceOf(s.state->stroke);
     s.extended = LastExtended(*s.state);
-    if (s.extended != nullptr) s.extendedDict = HoldDocumentOf(s.extended->cosId)->Intern(s.extended->object);
+    if (s.extended != nullptr) {
+      // A state sitting directly in its resources is known to sit in their
+      // holder, so an edit of its dictionary through any slot marks that.
+      cos::Entry holder;
+      holder.indirect = true;
+      holder.objGen = s.extended->holder;
+      const bool held = !s.extended->object.isIndirect() && s.extended->holder.isIndirect();
+      s.extendedDict = HoldDocumentOf(s.extended->cosId)->Intern(s.extended->object, held ? &holder : nullptr);
+    }
     return s;
   });
   if (snap.lent != nullptr) {
