@@ -56,6 +56,7 @@
 #include "catalogue/OptionalContent.h"
 #include "catalogue/Attachments.h"
 #include "catalogue/Fonts.h"
+#include "catalogue/Functions.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -77,7 +78,8 @@
   KESTREL_SLOTS_LABELS(S)                \
   KESTREL_SLOTS_ATTACHMENTS(S)           \
   KESTREL_SLOTS_CONTENT(S)              \
-  KESTREL_SLOTS_FONTS(S)
+  KESTREL_SLOTS_FONTS(S)                \
+  KESTREL_SLOTS_FUNCTIONS(S)
 
 namespace kestrel {
 
