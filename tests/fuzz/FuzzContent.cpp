@@ -93,7 +93,7 @@ void Walk(CContent* content) {
   for (int i = 0; i < count; ++i) {
     CSharp_Content_GetElement(content, i);
     fuzz::Pending();
-    std::unique_ptr<CElement> element = Take<CElement>(FactoryClass::Element);
+    std::unique_ptr<CElement> element = TakeElement();
     if (element == nullptr) fuzz::Fault("an element in range was not handed out");
     CSharp_Element_Matrix_get(element.get());
     fuzz::Pending();
@@ -189,12 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected > 0) {
       CSharp_Content_GetElement(content, static_cast<int>((h >> 8) % expected));
       fuzz::Pending();
-      std::unique_ptr<CElement> element = Take<CElement>(FactoryClass::Element);
+      std::unique_ptr<CElement> element = TakeElement();
       if (element == nullptr) fuzz::Fault("an element in range was not handed out");
       const int flags[] = {0, kestrel::kCopyClipping, kestrel::kCopyNoGraphicState};
       CSharp_Element_Clone__SWIG_1(element.get(), flags[(h >> 16) % 3]);
       fuzz::Pending();
-      std::unique_ptr<CElement> copy = Take<CElement>(FactoryClass::Element);
+      std::unique_ptr<CElement> copy = TakeElement();
       if (copy != nullptr) {
         CSharp_Element_Translate(copy.get(), 3, -2);
         fuzz::Pending();
@@ -205,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Moves one element: its count stays.
       CSharp_Content_GetElement(content, static_cast<int>((h >> 4) % expected));
       fuzz::Pending();
-      std::unique_ptr<CElement> moved = Take<CElement>(FactoryClass::Element);
+      std::unique_ptr<CElement> moved = TakeElement();
       if (moved != nullptr) {
         CSharp_Element_Rotate(moved.get(), 30);
         fuzz::Pending();

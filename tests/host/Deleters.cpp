@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "color/ColorExports.h"
 #include "content/ContentExports.h"
+#include "content/PathExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
@@ -81,6 +82,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
+  SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);
+  SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
+#define KESTREL_SEGMENT_DELETER(kind, code, values) \
+  SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
+  KESTREL_SEGMENT_KINDS(KESTREL_SEGMENT_DELETER, , )
+#undef KESTREL_SEGMENT_DELETER
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
   SetDeleter(FactoryClass::OptionalContentGroup, &DeleteAs<COptionalContentGroup, CSharp_delete_OptionalContentGroup>);
   SetDeleter(FactoryClass::OptionalContentConfig, &DeleteAs<COptionalContentConfig, CSharp_delete_OptionalContentConfig>);
