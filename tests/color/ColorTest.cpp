@@ -516,12 +516,12 @@ TEST_F(Colour, ColoursFromSpaceAndValues) {
     host::ExpectPending(Kind::Application, r.message);
     EXPECT_TRUE(host::Proxies().empty());
   }
-  // Colours of other families come with content colour specs.
+  // The Lab family by name alone is no content colour space.
   CSharp_new_NamedColorSpace__SWIG_0(host::Bstr(u"Lab"));
   auto* lab = host::Expect<CColorSpace>(FactoryClass::NamedColorSpace);
   std::vector<double> three{50, 0, 0};
   CSharp_new_Color__SWIG_3(lab, &three);
-  host::ExpectPending(Kind::Application, "Colors in the Lab color space are not supported yet");
+  host::ExpectPending(Kind::Library, "Kestrel Library Error: The color space is not valid. Error number: 1074855937");
 }
 
 TEST_F(Colour, ColourEquality) {

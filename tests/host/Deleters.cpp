@@ -3,6 +3,7 @@
 #include "color/ColorExports.h"
 #include "content/ContentExports.h"
 #include "content/PathExports.h"
+#include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
@@ -88,6 +89,9 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
   KESTREL_SEGMENT_KINDS(KESTREL_SEGMENT_DELETER, , )
 #undef KESTREL_SEGMENT_DELETER
+  SetDeleter(FactoryClass::GraphicState, &DeleteAs<kestrel::CGraphicState, CSharp_delete_GraphicState>);
+  SetDeleter(FactoryClass::ExtendedGraphicState,
+             &DeleteAs<kestrel::CExtendedGraphicState, CSharp_delete_ExtendedGraphicState>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
   SetDeleter(FactoryClass::OptionalContentGroup, &DeleteAs<COptionalContentGroup, CSharp_delete_OptionalContentGroup>);
   SetDeleter(FactoryClass::OptionalContentConfig, &DeleteAs<COptionalContentConfig, CSharp_delete_OptionalContentConfig>);
