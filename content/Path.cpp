@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "color/ColorSpace.h"
+#include "content/GraphicState.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 
@@ -14,9 +15,12 @@ CElementImpl* MakePlainImpl(const Container& parent) { return new CElementImpl(p
 
 }  // namespace
 
-CPath::CPath() : CElement(CLibrary::GetCurrentLibrary(), &MakePlainImpl) {
+CPath::CPath() : CPath(CGraphicState()) {}
+
+CPath::CPath(const CGraphicState& state) : CElement(CLibrary::GetCurrentLibrary(), &MakePlainImpl) {
   // The creation's reference is the path's own.
   Impl()->element = engine::PDFEditWrite::PathCreate();
+  SetGraphicState(&state);
 }
 
 CPath::CPath(const Container& parent, PDEObject path) : CElement(parent, path) {}
@@ -109,6 +113,18 @@ void CPath::SetSegments(const SegmentPtrVectorType& segments) const {
 std::uint32_t CPath::GetPaintOp() const { return engine::PDFEditRead::PathGetPaintOp(Impl()->element); }
 
 void CPath::SetPaintOp(std::uint32_t flags) const { engine::PDFEditWrite::PathSetPaintOp(Impl()->element, flags); }
+
+CGraphicState* CPath::GetGraphicState() const {
+  GraphicStateRecord record;
+  if (engine::PDFEditRead::ElementGetGState(Impl()->element, &record, sizeof record) == 0) return nullptr;
+  return new CGraphicState(CLibrary::GetCurrentLibrary(), record);
+}
+
+void CPath::SetGraphicState(const CGraphicState* state) const {
+  if (state == nullptr) throw std::runtime_error("Attempt to set null GraphicState");
+  const GraphicStateRecord record = state->GetRecord();
+  engine::PDFEditWrite::ElementSetGState(Impl()->element, &record, sizeof record);
+}
 
 CPath* CPath::Clone(std::int32_t flags) const {
   ValidateCloneFlags(flags);

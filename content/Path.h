@@ -12,6 +12,7 @@
 
 namespace kestrel {
 
+class CGraphicState;
 using SegmentPtrVectorType = std::vector<boost::shared_ptr<CSegment>>;
 
 class CPath : public CElement {
@@ -19,6 +20,8 @@ class CPath : public CElement {
   // A new, empty path with the default graphic state, under the thread's
   // library.
   CPath();
+  // The same with the given graphic state (a copy of its record).
+  explicit CPath(const CGraphicState& state);
   // Over an existing engine path; takes one engine reference.
   CPath(const Container& parent, PDEObject path);
 
@@ -34,6 +37,10 @@ class CPath : public CElement {
   void SetSegments(const SegmentPtrVectorType& segments) const;
   std::uint32_t GetPaintOp() const;
   void SetPaintOp(std::uint32_t flags) const;
+  // A new state under the thread's library, or null when the engine has
+  // none for the path; the setter copies the state's record.
+  CGraphicState* GetGraphicState() const;
+  void SetGraphicState(const CGraphicState* state) const;
 
   // A copy under the thread's library (flags: clone flags).
   CPath* Clone(std::int32_t flags = 0) const;

@@ -29,6 +29,11 @@ KESTREL_EXPORT int CSharp_new_Path__SWIG_0() {
   return frame::Standard({}, [] { return std::make_unique<CPath>(); }, frame::DeliverNew{FactoryClass::Path});
 }
 
+KESTREL_EXPORT int CSharp_new_Path__SWIG_1(CGraphicState* state) {
+  return frame::Standard({frame::ConstRef(state, "CGraphicState")}, [&] { return std::make_unique<CPath>(*state); },
+                         frame::DeliverNew{FactoryClass::Path});
+}
+
 KESTREL_EXPORT void CSharp_delete_Path(CPath* self) {
   frame::Plain({Self(self, kPath)}, [&] { delete self; });
 }
@@ -78,6 +83,16 @@ KESTREL_EXPORT int CSharp_Path_Clone__SWIG_1(CPath* self, int flags) {
 
 KESTREL_EXPORT void CSharp_Path_DisposeChildren(CPath* self) {
   frame::Standard({Self(self, kPath)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });
+}
+
+KESTREL_EXPORT int CSharp_Path_GraphicState_get(CPath* self) {
+  return frame::Standard({Self(self, kPath)}, [&] { return std::unique_ptr<CGraphicState>(self->GetGraphicState()); },
+                         frame::DeliverNew{FactoryClass::GraphicState});
+}
+
+// The state passes on unchecked: the member refuses null with its own message.
+KESTREL_EXPORT void CSharp_Path_GraphicState_set(CPath* self, CGraphicState* state) {
+  frame::Standard({Self(self, kPath)}, [&] { self->SetGraphicState(state); });
 }
 
 KESTREL_EXPORT int CSharp_Path_PaintOp_get(CPath* self) {

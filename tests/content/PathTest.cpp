@@ -17,6 +17,7 @@
 #include "KestrelTestHooks.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineTables.h"
+#include "content/GraphicStateExports.h"
 #include "interop/GeometryExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
@@ -478,6 +479,44 @@ TEST_F(Paths, TheFactoryAndClonesMakePaths) {
   CSharp_Path_DisposeChildren(path.get());
   CSharp_Path_ClosePath(path.get());
   EXPECT_EQ(host::TakePending().size(), 1u);
+}
+
+TEST_F(Paths, APathCarriesTheGraphicStateItIsGiven) {
+  std::unique_ptr<CPath> plain = NewPath();
+  CSharp_Path_GraphicState_get(plain.get());
+  std::unique_ptr<kestrel::CGraphicState> state = Take<kestrel::CGraphicState>(FactoryClass::GraphicState);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(CSharp_GraphicState_Width_get(state.get()), 1);  // the default state
+  CSharp_Path_GraphicState_set(plain.get(), nullptr);
+  host::ExpectPending(Kind::Application, "Attempt to set null GraphicState");
+  CSharp_new_Path__SWIG_1(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "CGraphicState const & type is null");
+
+  const std::string file = Made("state.pdf", "");
+  const std::string expected = Made("expected.pdf", "12 w 100 100 m 500 100 l S");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    CSharp_GraphicState_Width_set(state.get(), 12);
+    CSharp_new_Path__SWIG_1(state.get());
+    std::unique_ptr<CPath> line = Take<CPath>(FactoryClass::Path);
+    ASSERT_NE(line, nullptr);
+    CSharp_GraphicState_Width_set(state.get(), 40);  // the path keeps no link to the state
+    CPoint from(100, 100), to(500, 100);
+    CSharp_Path_MoveTo(line.get(), &from);
+    CSharp_Path_AddLine(line.get(), &to);
+    CSharp_Path_PaintOp_set(line.get(), 1);
+    CSharp_Content_AddElement__SWIG_0(content.get(), CSharp_PathUpcast(line.get()));
+    CSharp_Path_GraphicState_get(line.get());
+    std::unique_ptr<kestrel::CGraphicState> read = Take<kestrel::CGraphicState>(FactoryClass::GraphicState);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(CSharp_GraphicState_Width_get(read.get()), 12);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, file);
+    ASSERT_TRUE(host::NoPending());
+  }
+  ExpectDrawnAlike(file, expected);
 }
 
 // ---- clips ----
