@@ -633,9 +633,19 @@ TEST_F(Paths, AClipBuiltInDotNetIsWrittenAroundWhatItClips) {
     CSharp_Page_UpdateContent(page.get());
     Save(doc.get(), 0, file);
     ASSERT_TRUE(host::NoPending());
+    // The element's clip reads back as the path it was given, with its rule.
     std::unique_ptr<CClip> read = ClipOf(square.get());
     ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->GetPDEClip(), clip->GetPDEClip());  // the clip it was given
+    ASSERT_EQ(CSharp_Clip_NumElements(read.get()), 1);
+    CSharp_Clip_GetElement(read.get(), 0);
+    std::unique_ptr<CPath> rule = Take<CPath>(FactoryClass::Path);
+    EXPECT_EQ(CSharp_Path_PaintOp_get(rule.get()), kestrel::kPaintEvenOdd);
+    EXPECT_EQ(SegmentsOf(rule.get())->size(), 5u);
+    // A clip of an element that clips that element by itself holds no
+    // engine object for ever (the fixture counts them).
+    CSharp_Clip_AddElement__SWIG_1(read.get(), CSharp_PathUpcast(square.get()));
+    CSharp_Element_Clip_set(CSharp_PathUpcast(square.get()), read.get());
+    EXPECT_NE(ClipOf(square.get()), nullptr);
   }
   ExpectDrawnAlike(file, expected);
 }

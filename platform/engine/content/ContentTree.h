@@ -236,7 +236,8 @@ class Element : public ContentObject {
   // reference for each content that holds it and each client holder.
   PDEObject handle = nullptr;
   // The clip object last handed out for clip (ElementGetClip), with the
-  // element's reference on it; copies start without one.
+  // element's reference on it, until the clip object changes; copies start
+  // without one.
   PDEObject clipHandle = nullptr;
   // Guarded by the lock of the element's document.
   std::shared_ptr<LentState> lent;
@@ -372,6 +373,11 @@ class ClipSet final : public ContentObject {
   std::vector<ElementPtr> elements;
   ClipPtr chain;  // made for elements, or the clip the set was read from
   bool built = false;  // chain is elements' own
+  // The element whose clip this is (made by ElementGetClip), which holds it
+  // until it changes. Only such clips are held by an element, and they
+  // hold nothing but copies, so no clip and element hold each other.
+  std::weak_ptr<Element> holder;
+  PDEObject handle = nullptr;
 };
 
 // Whether element is, or holds through containers and groups, content.

@@ -82,9 +82,12 @@ std::vector<Op> OpsOf(const ASInt32* data, std::size_t count) {
   return ops;
 }
 
-// The clip object of a chain: its steps, outermost first.
-std::shared_ptr<ClipSet> SetOf(const ClipPtr& chain, ASUns32 cosId) {
+// The clip object of an element's clip: its steps, outermost first.
+std::shared_ptr<ClipSet> SetOf(const std::shared_ptr<Element>& element) {
+  const ClipPtr& chain = element->clip;
+  const ASUns32 cosId = element->cosId;
   auto set = std::make_shared<ClipSet>();
+  set->holder = element;
   std::vector<const ClipNode*> steps;
   for (const ClipNode* node = chain.get(); node != nullptr; node = node->parent.get()) steps.push_back(node);
   for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
@@ -130,9 +133,16 @@ ClipPtr ChainOf(ClipSet& set) {
   return chain;
 }
 
-void Changed(ClipSet& set) {
+// A clip that changes is no longer its holder's clip: the holder lets it
+// go (the handle to release, once out of the locks).
+PDEClip Changed(ClipSet& set) {
   set.built = false;
   set.chain = nullptr;
+  std::shared_ptr<Element> holder = set.holder.lock();
+  set.holder.reset();
+  if (holder == nullptr || holder->clipHandle != set.handle || set.handle == nullptr) return nullptr;
+  holder->clipHandle = nullptr;
+  return set.handle;
 }
 
 }  // namespace
@@ -190,7 +200,9 @@ PDEClip ElementGetClip(PDEElement handle) {
       if (held->built && held->chain == element->clip) return element->clipHandle;
       stale = element->clipHandle;
     }
-    element->clipHandle = AddObject(SetOf(element->clip, element->cosId));  // the element's reference
+    std::shared_ptr<ClipSet> set = SetOf(element);
+    set->handle = AddObject(set);  // the element's reference
+    element->clipHandle = set->handle;
     return element->clipHandle;
   });
   ReleaseObject(stale);
@@ -266,28 +278,23 @@ void PathSetPaintOp(PDEElement handle, ASUns32 word) {
 void ElementSetClip(PDEElement handle, PDEClip clipHandle) {
   std::shared_ptr<Element> element = FindAs<Element>(handle);
   std::shared_ptr<ClipSet> clip = clipHandle != nullptr ? FindAs<ClipSet>(clipHandle) : nullptr;
-  // The element keeps the clip object it was given, for its getter.
-  if (clipHandle != nullptr) PDFEditRead::AcquireObject(clipHandle);
-  PDEClip old = nullptr;
-  try {
-    cos::Run([&] {
-      HoldDocument(element->cosId);
-      if (clip != nullptr) HoldDocuments(*clip);
-      element->clip = clip != nullptr ? ChainOf(*clip) : nullptr;
-      old = element->clipHandle;
-      element->clipHandle = clipHandle;
-    });
-  } catch (...) {
-    PDFEditRead::ReleaseObject(clipHandle);
-    throw;
-  }
+  const PDEClip old = cos::Run([&] {
+    HoldDocument(element->cosId);
+    if (clip != nullptr) HoldDocuments(*clip);
+    element->clip = clip != nullptr ? ChainOf(*clip) : nullptr;
+    // The clip the element held, if any, is no longer its clip.
+    const PDEClip held = element->clipHandle;
+    element->clipHandle = nullptr;
+    return held;
+  });
   PDFEditRead::ReleaseObject(old);
 }
 
 PDEClip ClipCreate() {
   auto clip = std::make_shared<ClipSet>();
   clip->built = true;
-  return AddObject(clip);  // the caller's reference
+  clip->handle = AddObject(clip);  // the caller's reference
+  return clip->handle;
 }
 
 void ClipAddElement(PDEClip handle, ASInt32 afterIndex, PDEElement elementHandle) {
@@ -295,6 +302,7 @@ void ClipAddElement(PDEClip handle, ASInt32 afterIndex, PDEElement elementHandle
   std::shared_ptr<Element> element = FindAs<Element>(elementHandle);
   if (element->kind != kElementPath && element->kind != kElementText) Raise(kErrNotContent);
   PDFEditRead::AcquireObject(elementHandle);  // the clip's reference
+  PDEClip stale = nullptr;
   try {
     cos::Run([&] {
       std::size_t at = 0;
@@ -305,25 +313,28 @@ void ClipAddElement(PDEClip handle, ASInt32 afterIndex, PDEElement elementHandle
         at = static_cast<std::size_t>(afterIndex) + 1;
       }
       clip->elements.insert(clip->elements.begin() + static_cast<std::ptrdiff_t>(at), element);
-      Changed(*clip);
+      stale = Changed(*clip);
     });
   } catch (...) {
     PDFEditRead::ReleaseObject(elementHandle);
     throw;
   }
+  PDFEditRead::ReleaseObject(stale);
 }
 
 void ClipRemoveElements(PDEClip handle, ASInt32 index, ASInt32 count) {
   std::shared_ptr<ClipSet> clip = FindAs<ClipSet>(handle);
+  PDEClip stale = nullptr;
   std::vector<ElementPtr> removed = cos::Run([&] {
     const auto size = static_cast<std::int64_t>(clip->elements.size());
     if (index < 0 || count < 0 || std::int64_t{index} + count > size) Fail(kErrCosRange);
     auto first = clip->elements.begin() + index;
     std::vector<ElementPtr> taken(first, first + count);
     clip->elements.erase(first, first + count);
-    if (count > 0) Changed(*clip);
+    if (count > 0) stale = Changed(*clip);
     return taken;
   });
+  PDFEditRead::ReleaseObject(stale);
   for (const ElementPtr& element : removed) {
     if (element->handle != nullptr) PDFEditRead::ReleaseObject(element->handle);
   }
@@ -339,7 +350,8 @@ PDEClip ClipCopy(PDEClip handle) {
     made->built = clip->built;
     return made;
   });
-  return AddObject(copy);  // the caller's reference
+  copy->handle = AddObject(copy);  // the caller's reference
+  return copy->handle;
 }
 
 }  // namespace kestrel::engine::slots::PDFEditWrite

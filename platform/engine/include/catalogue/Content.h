@@ -68,9 +68,10 @@
 //
 // Clips (ClipSet in the engine): an ordered list of paths and texts that
 // clip; ElementGetClip gives the element's clip (null when it has none) as
-// a clip object of the element's (the caller acquires it to keep it), and
-// ElementSetClip gives the element a clip as the clip is then (null
-// removes it); the elements given one unchanged clip share it. The clip's
+// a clip object of the element's (the caller acquires it to keep it; the
+// element lets it go once it changes), and ElementSetClip gives the
+// element a clip as the clip is then (null removes it); the elements given
+// one unchanged clip share it. The clip's
 // elements are its own: ClipGetElement hands them out as ContentGetElement
 // does. ClipAddElement inserts after the element at afterIndex
 // (kInsertBeforeFirst: first; kInsertAfterLast: last; others outside the
