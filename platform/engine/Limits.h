@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kestrel::engine::limits {
 
@@ -53,5 +54,14 @@ inline constexpr int kMaxColorSpaceDepth = 16;
 // dictionaries of its operands: real content nests a few levels (viewers
 // have long allowed 28 levels of q).
 inline constexpr int kMaxContentNesting = 256;
+
+// CMaps: codes are one to four bytes; one range may span this many codes
+// (a real CMap's ranges vary in their last byte or two); one CMap may hold
+// this many entries; and usecmap chains may be this deep (real ones are
+// one or two).
+inline constexpr int kMaxCMapCodeBytes = 4;
+inline constexpr std::uint32_t kMaxCMapRangeCodes = std::uint32_t{1} << 16;
+inline constexpr std::size_t kMaxCMapEntries = std::size_t{1} << 20;
+inline constexpr int kMaxCMapDepth = 8;
 
 }  // namespace kestrel::engine::limits

@@ -91,6 +91,10 @@
   E(kErrBadOptionalContent, 0x400A0004,                                              \
     "The optional content is damaged, nested too deeply or contains itself.")        \
   E(kErrOCCannotShow, 0x400A0005, "The optional content cannot be made visible.")    \
+  /* CMaps */                                                                         \
+  E(kErrBadCMap, 0x40150001, "The CMap is damaged or exceeds the engine's limits.")    \
+  E(kErrUnknownCMap, 0x40150002, "The CMap is not one the engine knows.")             \
+  E(kErrCMapLoop, 0x40150003, "The CMap uses itself or nests more deeply than the engine allows.") \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {
