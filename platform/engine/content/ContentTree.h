@@ -91,6 +91,9 @@ struct Resource {
   std::string name;
   mutable QPDFObjectHandle object;
   ASUns32 cosId = 0;  // the document of object
+  // For a direct object: the indirect one that holds it, which an edit of
+  // it changes (none when unknown).
+  QPDFObjGen holder;
 };
 using ResourcePtr = std::shared_ptr<const Resource>;
 

@@ -179,6 +179,9 @@ ResourcePtr LastExtended(const GraphicState& state) {
   return last != nullptr ? last->source : nullptr;
 }
 
+// The record this thread read last, for the elements that follow it.
+thread_local std::weak_ptr<LentState> tLastLent;
+
 void ReleaseAll(const std::vector<PDEObject>& objects) noexcept {
   for (PDEObject object : objects) {
     try {
@@ -257,7 +260,7 @@ Colour Apply(const Colour& current, const ColourTarget& target) {
       colour.space = Space{target.space.object.getName().substr(1), nullptr};
     } else {
       colour.space = Space{target.family,
-                           std::make_shared<Resource>(Resource{"/ColorSpace", "/CS0", target.space.object, target.space.cosId})};
+                           std::make_shared<Resource>(Resource{"/ColorSpace", "/CS0", target.space.object, target.space.cosId, {}})};
     }
   }
   // Values read back as the element has them keep their own precision, and
@@ -323,6 +326,10 @@ void WriteEntry(PDEExtGState handle, const char* key, QPDFObjectHandle value) {
     if (resolved.IsNull() || !resolved.entry->object.isDictionary()) Fail(kErrCosWrongType);
     resolved.entry->object.replaceKey(key, value);
     resolved.doc->MarkChanged(*resolved.entry);
+    // A state read from content may sit directly in its resources.
+    if (!resolved.entry->indirect && state->resource->holder.isIndirect()) {
+      resolved.doc->MarkChanged(state->resource->holder);
+    }
   });
 }
 
@@ -399,6 +406,14 @@ ASBool ElementGetGState(PDEElement handle, GraphicStateRecord* record, ASInt32 s
       s.lent = element->lent;
       return s;
     }
+    // Elements drawn one after another mostly share their state: they
+    // share what it lends too.
+    std::shared_ptr<LentState> last = tLastLent.lock();
+    if (last != nullptr && last->state == s.state) {
+      element->lent = last;
+      s.lent = std::move(last);
+      return s;
+    }
     s.fill = SourceOf(s.state->fill);
     s.stroke = SourceOf(s.state->stroke);
     s.extended = LastExtended(*s.state);
@@ -438,7 +453,12 @@ ASBool ElementGetGState(PDEElement handle, GraphicStateRecord* record, ASInt32 s
     element->lent = lent;
     return old;  // given back below, outside the lock
   });
-  *record = (kept != nullptr && kept->state == snap.state) ? kept->record : made;
+  if (kept != nullptr && kept->state == snap.state) {
+    *record = kept->record;
+    return 1;
+  }
+  tLastLent = lent;
+  *record = made;
   return 1;
 }
 
@@ -591,7 +611,7 @@ PDEExtGState ExtGStateCreate(CosDoc doc) {
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
     dict = document.MakeIndirect(dict);
-    auto resource = std::make_shared<Resource>(Resource{"/ExtGState", "/GS0", dict, document.Id()});
+    auto resource = std::make_shared<Resource>(Resource{"/ExtGState", "/GS0", dict, document.Id(), {}});
     return static_cast<PDEExtGState>(AddObject(std::make_shared<ExtGStateObject>(resource, document.Intern(dict))));
   });
 }
@@ -624,7 +644,7 @@ PDEPattern PatternFromCosObj(const CosObj* object) {
   const CosObj obj = *object;
   Located located = Locate(obj);
   if (!located.object.isDictionary() && !located.object.isStream()) Raise(kErrBadParameter);
-  auto resource = std::make_shared<Resource>(Resource{"/Pattern", "/P0", located.object, located.cosId});
+  auto resource = std::make_shared<Resource>(Resource{"/Pattern", "/P0", located.object, located.cosId, {}});
   return static_cast<PDEPattern>(AddObject(std::make_shared<PatternObject>(resource, obj)));
 }
 
