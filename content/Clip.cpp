@@ -1,5 +1,7 @@
 #include "content/Clip.h"
 
+#include <climits>
+
 #include "color/ColorSpace.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
@@ -55,7 +57,9 @@ CClip::CClip(const Container& parent, PDEObject clip) : CClip(parent, clip, fals
 
 void CClip::AddElement(const CElement& element, std::int32_t index) const {
   const PDEObject engineElement = element.GetPDEElement();
-  engine::PDFEditWrite::ClipAddElement(Impl()->clip, index - 1, engineElement);
+  // The lowest index has no position before it: the engine refuses it as it is.
+  const std::int32_t position = index > INT32_MIN ? index - 1 : index;
+  engine::PDFEditWrite::ClipAddElement(Impl()->clip, position, engineElement);
 }
 
 void CClip::AddElement(const CElement& element) const {
