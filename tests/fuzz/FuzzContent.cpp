@@ -25,6 +25,7 @@ namespace {
 
 namespace fuzz = kestrel::fuzz;
 using contenttest::Take;
+using contenttest::TakeElement;
 using kestrel::CContent;
 using kestrel::CElement;
 using kestrel::CPage;
@@ -101,6 +102,15 @@ void Walk(CContent* content) {
     CSharp_Element_BoundingBox_get(element.get());
     fuzz::Pending();
     Take<kestrel::CRect>(FactoryClass::Rect);
+    // A path read from a stream always reads as segments; its clip as a
+    // clip object.
+    if (auto* path = dynamic_cast<kestrel::CPath*>(element.get())) {
+      std::unique_ptr<SegmentPtrVectorNative> segments(CSharp_Path_Segments_get(path));
+      if (fuzz::Pending() != 0 || segments == nullptr) fuzz::Fault("a path read from a stream has no segments");
+    }
+    CSharp_Element_Clip_get(element.get());
+    fuzz::Pending();
+    Take<kestrel::CClip>(FactoryClass::Clip);
     kestrel::EngineExceptionFrame frame;
     try {
       const kestrel::PDEObject engineElement = element->GetPDEElement();
