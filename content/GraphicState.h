@@ -10,6 +10,7 @@
 
 #include "KestrelContentTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
+#include "content/ExtendedGraphicStateFunctions.h"
 
 namespace kestrel {
 
@@ -104,6 +105,16 @@ class CExtendedGraphicState : public HasImplementation<CExtendedGraphicStateImpl
 
   // The dictionary of the engine object.
   CosObj GetCosObj() const;
+
+  // The transfer function (one, or four), black generation and undercolour
+  // removal: stored functions or the names Identity and Default. The
+  // getters make new objects (the list null when there is none).
+  FunctionPtrVector* GetTransferFunction() const;
+  void SetTransferFunction(const FunctionPtrVector* functions) const;
+  CFunction* GetBlackGeneration() const;
+  void SetBlackGeneration(const CFunction* function) const;
+  CFunction* GetUndercolorRemoval() const;
+  void SetUndercolorRemoval(const CFunction* function) const;
 };
 
 class CGraphicStateImpl final : public ContainerImpl, public Disposable {

@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "color/ColorExports.h"
+#include "color/FunctionExports.h"
 #include "content/ContentExports.h"
 #include "content/PathExports.h"
 #include "content/GraphicStateExports.h"
@@ -81,6 +82,11 @@ void RegisterKnownDeleters() {
              &DeleteAs<kestrel::CICCBasedColorSpace, CSharp_delete_ICCBasedColorSpace>);
   SetDeleter(FactoryClass::IndexedColorSpace, &DeleteAs<kestrel::CIndexedColorSpace, CSharp_delete_IndexedColorSpace>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
+  SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
+  SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
+  SetDeleter(FactoryClass::PostScriptCalculatorFunction,
+             &DeleteAs<CPostScriptCalculatorFunction, CSharp_delete_PostScriptCalculatorFunction>);
+  SetDeleter(FactoryClass::NamedFunction, &DeleteAs<CNamedFunction, CSharp_delete_NamedFunction>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
   SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "content/ContentParser.h"
 #include "content/ContentWriter.h"
@@ -217,12 +219,12 @@ void FindOptional(const std::vector<ElementPtr>& elements, std::vector<Optional>
 }
 
 // Takes the hidden elements out; gives back the handles they held.
-void RemoveHidden(std::vector<ElementPtr>& elements, const std::vector<const Element*>& hidden,
+void RemoveHidden(std::vector<ElementPtr>& elements, const std::unordered_set<const Element*>& hidden,
                   std::vector<PDEObject>& released, int depth) {
   std::vector<ElementPtr> kept;
   kept.reserve(elements.size());
   for (ElementPtr& element : elements) {
-    if (std::find(hidden.begin(), hidden.end(), element.get()) != hidden.end()) {
+    if (hidden.count(element.get()) != 0) {
       if (element->handle != nullptr) released.push_back(element->handle);
       continue;
     }
@@ -518,9 +520,14 @@ ASBool ContentFlattenOptionalContent(PDEContent handle, PDOCContext context) {
     FindOptional(HeldContent(content).elements, found, 0);
     return found;
   });
-  std::vector<const Element*> hidden;
+  std::unordered_set<const Element*> hidden;
+  // Elements share their groups: the context is asked once about each.
+  std::unordered_map<std::uint64_t, bool> visible;
   for (const Optional& candidate : candidates) {
-    if (PDModel::OCContextIsVisible(context, candidate.oc) == 0) hidden.push_back(candidate.element);
+    const std::uint64_t key = (static_cast<std::uint64_t>(candidate.oc.a) << 32) | candidate.oc.b;
+    auto [answer, fresh] = visible.try_emplace(key, true);
+    if (fresh) answer->second = PDModel::OCContextIsVisible(context, candidate.oc) != 0;
+    if (!answer->second) hidden.insert(candidate.element);
   }
   if (hidden.empty()) return 0;
   std::vector<PDEObject> released;
