@@ -3,6 +3,7 @@
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
 #include "content/ContentExports.h"
+#include "content/PathExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
@@ -89,6 +90,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::NamedFunction, &DeleteAs<CNamedFunction, CSharp_delete_NamedFunction>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
+  SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);
+  SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
+#define KESTREL_SEGMENT_DELETER(kind, code, values) \
+  SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
+  KESTREL_SEGMENT_KINDS(KESTREL_SEGMENT_DELETER, , )
+#undef KESTREL_SEGMENT_DELETER
   SetDeleter(FactoryClass::GraphicState, &DeleteAs<kestrel::CGraphicState, CSharp_delete_GraphicState>);
   SetDeleter(FactoryClass::ExtendedGraphicState,
              &DeleteAs<kestrel::CExtendedGraphicState, CSharp_delete_ExtendedGraphicState>);

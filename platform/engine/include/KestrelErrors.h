@@ -98,6 +98,7 @@
   E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
   E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired as readers repair it.") \
   E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
+  E(kErrBadPathData, 0x40120020, "The path data is not valid.")                       \
   /* Fonts */                                                                          \
   E(kErrBadFont, 0x40130021, "The font dictionary is not valid.")                    \
   /* Optional content */                                                              \
