@@ -10,6 +10,7 @@
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 #include "objects/PDFStream.h"
+#include "optional_content/OptionalContent.h"
 
 namespace kestrel {
 
@@ -121,6 +122,20 @@ CPDFStream* CForm::GetStream() const {
   CosObj stream{};
   engine::PDFEditRead::FormGetCosObj(Impl()->element, &stream);
   return new CPDFStream(Impl()->GetParentContainer(), stream);
+}
+
+COptionalContentMembershipDict* CForm::GetOptionalContentMembershipDict() const {
+  const PDOCMD md = engine::PDFEditRead::ElementGetOCMD(Impl()->element);
+  if (md == nullptr) return nullptr;
+  return new COptionalContentMembershipDict(CLibrary::GetCurrentLibrary(), md);
+}
+
+void CForm::SetOptionalContentMembershipDict(const COptionalContentMembershipDict* md) const {
+  if (md == nullptr) {
+    engine::PDFEditWrite::ElementRemoveOCMD(Impl()->element);
+  } else {
+    engine::PDFEditWrite::ElementSetOCMD(Impl()->element, md->GetEngineOCMD());
+  }
 }
 
 }  // namespace kestrel

@@ -37,6 +37,9 @@ class CForm : public CElement {
   CGraphicState* GetGraphicState() const;
   void SetGraphicState(const CGraphicState* state) const;
   CPDFStream* GetStream() const;
+  // A new dictionary under the thread's library, or null; null removes.
+  COptionalContentMembershipDict* GetOptionalContentMembershipDict() const;
+  void SetOptionalContentMembershipDict(const COptionalContentMembershipDict* md) const;
 
  private:
   void Build(const CContent& content, PDDoc doc);

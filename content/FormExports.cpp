@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "interop/Handover.h"
 #include "objects/PDFStream.h"
+#include "optional_content/OptionalContent.h"
 
 using namespace kestrel;
 using namespace kestrel::interop;
@@ -65,4 +66,14 @@ KESTREL_EXPORT void CSharp_Form_GraphicState_set(CForm* self, CGraphicState* sta
 KESTREL_EXPORT int CSharp_Form_Stream_get(CForm* self) {
   return frame::Standard({Self(self, kForm)}, [&] { return std::unique_ptr<CPDFStream>(self->GetStream()); },
                          frame::DeliverNew{FactoryClass::PDFStream});
+}
+
+KESTREL_EXPORT int CSharp_Form_OptionalContentMembershipDict_get(CForm* self) {
+  return frame::Standard({Self(self, kForm)},
+                         [&] { return std::unique_ptr<COptionalContentMembershipDict>(self->GetOptionalContentMembershipDict()); },
+                         frame::DeliverNew{FactoryClass::OptionalContentMembershipDict});
+}
+
+KESTREL_EXPORT void CSharp_Form_OptionalContentMembershipDict_set(CForm* self, COptionalContentMembershipDict* md) {
+  frame::Standard({Self(self, kForm)}, [&] { self->SetOptionalContentMembershipDict(md); });
 }

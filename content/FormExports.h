@@ -17,3 +17,6 @@ KESTREL_EXPORT void CSharp_Form_DisposeChildren(kestrel::CForm* self);
 KESTREL_EXPORT int CSharp_Form_GraphicState_get(kestrel::CForm* self);
 KESTREL_EXPORT void CSharp_Form_GraphicState_set(kestrel::CForm* self, kestrel::CGraphicState* state);
 KESTREL_EXPORT int CSharp_Form_Stream_get(kestrel::CForm* self);
+KESTREL_EXPORT int CSharp_Form_OptionalContentMembershipDict_get(kestrel::CForm* self);
+KESTREL_EXPORT void CSharp_Form_OptionalContentMembershipDict_set(kestrel::CForm* self,
+                                                                  kestrel::COptionalContentMembershipDict* md);

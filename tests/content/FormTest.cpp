@@ -13,6 +13,8 @@
 #include "KestrelTestHooks.h"
 #include "content/Form.h"
 #include "objects/PDFStream.h"
+#include "optional_content/OptionalContent.h"
+#include <qpdf/QPDFWriter.hh>
 #include "content/GraphicStateExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
@@ -255,6 +257,63 @@ TEST_F(Forms, EmptyContentGivesAnEmptyBoxAtTheOrigin) {
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(Numbers(FirstForm(out).form.getDict().getKey("/BBox")), (std::vector<double>{0, 0, 0, 0}));
   EXPECT_TRUE(QpdfCheck(out));
+}
+
+TEST_F(Forms, MembershipDictionaryHidesTheFormWhenItsGroupIsOff) {
+  const std::string source = Made("source.pdf", kDrawing);
+  const std::string out = dir.File("out.pdf"), off = dir.File("off.pdf"), blank = Made("blank.pdf", "", false);
+  {
+    Document doc = Open(source);
+    ASSERT_TRUE(doc);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CForm> form = NewForm(content.get(), doc.get(), true);
+    ASSERT_NE(form, nullptr);
+    CSharp_Form_OptionalContentMembershipDict_get(form.get());
+    EXPECT_TRUE(host::Proxies().empty());  // none yet
+    kestrel::COptionalContentGroup group(*doc, u"Layer");
+    kestrel::COptionalContentMembershipDict md(*doc, {group}, 1);
+    CSharp_Form_OptionalContentMembershipDict_set(form.get(), &md);
+    CSharp_Form_OptionalContentMembershipDict_get(form.get());
+    EXPECT_NE(Take<kestrel::COptionalContentMembershipDict>(FactoryClass::OptionalContentMembershipDict), nullptr);
+    CSharp_Content_RemoveElement(content.get(), 0);
+    CSharp_Content_RemoveElement(content.get(), 0);
+    CSharp_Content_AddElement__SWIG_0(content.get(), CSharp_FormUpcast(form.get()));
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, out);
+    ASSERT_TRUE(host::NoPending());
+  }
+  {
+    Placed placed = FirstForm(out);
+    QPDFObjectHandle oc = placed.form.getDict().getKey("/OC");
+    ASSERT_TRUE(oc.isDictionary());
+    EXPECT_EQ(oc.getKey("/Type").getName(), "/OCMD");
+    // The group turned off in the default configuration hides the form.
+    QPDFObjectHandle d = placed.pdf->getRoot().getKey("/OCProperties").getKey("/D");
+    d.replaceKey("/OFF", QPDFObjectHandle::newArray({oc.getKey("/OCGs").isArray() ? oc.getKey("/OCGs").getArrayItem(0)
+                                                                                  : oc.getKey("/OCGs")}));
+    QPDFWriter writer(*placed.pdf, off.c_str());
+    writer.write();
+  }
+  std::optional<Gray> hidden = Draw(off, 0, dir.File("h")), shown = Draw(out, 0, dir.File("s")),
+                      empty = Draw(blank, 0, dir.File("e"));
+  ASSERT_TRUE(hidden && shown && empty);
+  EXPECT_LE(DifferingPixels(*hidden, *empty), kMaxDifferingPixels);
+  EXPECT_GT(DifferingPixels(*shown, *empty), kMaxDifferingPixels);
+
+  // Read back from the saved file, and removed by null.
+  Document reopened = Open(out);
+  std::unique_ptr<CPage> page = Page(reopened.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::unique_ptr<CElement> element = ElementAt(content.get(), 0);
+  auto* form = dynamic_cast<CForm*>(element.get());
+  ASSERT_NE(form, nullptr);
+  CSharp_Form_OptionalContentMembershipDict_get(form);
+  EXPECT_NE(Take<kestrel::COptionalContentMembershipDict>(FactoryClass::OptionalContentMembershipDict), nullptr);
+  CSharp_Form_OptionalContentMembershipDict_set(form, nullptr);
+  CSharp_Form_OptionalContentMembershipDict_get(form);
+  EXPECT_TRUE(host::Proxies().empty());
+  ASSERT_TRUE(host::NoPending());
 }
 
 TEST_F(Forms, MembersRefuseNullAndBadObjects) {

@@ -254,6 +254,31 @@ void FormSetContent(PDEElement handle, PDEContent contentHandle) {
   if (previous != nullptr) PDFEditRead::ReleaseObject(previous);
 }
 
+void ElementSetOCMD(PDEElement handle, PDOCMD md) {
+  if (md == nullptr) Raise(kErrBadParameter);
+  std::shared_ptr<XObjectElement> form = FormOf(handle);
+  const CosObj dict = PDModel::OCMDGetCosObj(md);
+  cos::Run([&] {
+    cos::CosDocument& doc = HeldDocument(form->xobject->cosId);
+    cos::Resolved resolved = cos::Resolve(dict);
+    if (resolved.IsNull()) Fail(kErrBadParameter);
+    if (resolved.doc != &doc) Fail(kErrOCOtherDocument);
+    form->xobject->object.getDict().replaceKey("/OC", resolved.entry->object);
+    doc.MarkChanged(form->xobject->object);
+  });
+}
+
+void ElementRemoveOCMD(PDEElement handle) {
+  std::shared_ptr<XObjectElement> form = FormOf(handle);
+  cos::Run([&] {
+    cos::CosDocument& doc = HeldDocument(form->xobject->cosId);
+    QPDFObjectHandle dict = form->xobject->object.getDict();
+    if (!dict.hasKey("/OC")) return;
+    dict.removeKey("/OC");
+    doc.MarkChanged(form->xobject->object);
+  });
+}
+
 }  // namespace kestrel::engine::slots::PDFEditWrite
 
 namespace kestrel::engine::slots::PDFEditRead {
@@ -264,6 +289,25 @@ void FormGetCosObj(PDEElement handle, CosObj* stream) {
   if (stream == nullptr) Raise(kErrBadParameter);
   std::shared_ptr<XObjectElement> form = FormOf(handle);
   *stream = cos::Run([&] { return HeldDocument(form->xobject->cosId).Intern(form->xobject->object); });
+}
+
+PDOCMD ElementGetOCMD(PDEElement handle) {
+  std::shared_ptr<XObjectElement> form = FormOf(handle);
+  PDDoc owner = nullptr;
+  bool group = false;
+  const CosObj oc = cos::Run([&] {
+    cos::CosDocument& doc = HeldDocument(form->xobject->cosId);
+    owner = doc.Owner();
+    QPDFObjectHandle value = form->xobject->object.getDict().getKey("/OC");
+    if (!value.isDictionary()) return CosObj{};
+    QPDFObjectHandle type = value.getKey("/Type");
+    group = type.isName() && type.getName() == "/OCG";
+    return doc.Intern(value);
+  });
+  if (oc.a == 0 && oc.b == 0) return nullptr;
+  if (!group) return PDModel::OCMDFromCosObj(oc);
+  const PDOCG groups[] = {PDModel::OCGFromCosObj(oc), nullptr};
+  return PDModel::OCMDCreate(owner, groups, kOCPolicyAnyOn, CosObj{});
 }
 
 }  // namespace kestrel::engine::slots::PDFEditRead

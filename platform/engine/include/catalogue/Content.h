@@ -98,6 +98,12 @@
 // stream, /Resources and /BBox: edits of the content reach the stream only
 // then. FormGetCosObj gives the stream.
 //
+// Membership dictionaries of forms: the stream's /OC. ElementGetOCMD gives
+// a new handle (null when there is none); an /OC naming a group reads as a
+// dictionary of that group alone (AnyOn). ElementSetOCMD names one of the
+// form's document (kErrOCOtherDocument otherwise); ElementRemoveOCMD takes
+// /OC out. Other elements raise kErrNotContent.
+//
 // ContentFlattenOptionalContent removes what the context hides: marked
 // content whose /OC properties it hides, and XObjects whose /OC it hides,
 // through every container; answers whether it removed anything.
@@ -230,4 +236,7 @@
   S(PDFEditWrite, 0x25cc, FormGetContent, kestrel::PDEContent, (kestrel::PDEElement form))                     \
   S(PDFEditWrite, 0x25d0, FormSetContent, void, (kestrel::PDEElement form, kestrel::PDEContent content))       \
   S(PDFEditRead, 0x25c0, FormGetCosObj, void, (kestrel::PDEElement form, kestrel::CosObj * stream))            \
-  S(QMExtras, 0x25c0, FormUpdateStream, void, (kestrel::PDEElement form))
+  S(QMExtras, 0x25c0, FormUpdateStream, void, (kestrel::PDEElement form))                                    \
+  S(PDFEditRead, 0x25c4, ElementGetOCMD, kestrel::PDOCMD, (kestrel::PDEElement element))                     \
+  S(PDFEditWrite, 0x25d4, ElementSetOCMD, void, (kestrel::PDEElement element, kestrel::PDOCMD md))            \
+  S(PDFEditWrite, 0x25d8, ElementRemoveOCMD, void, (kestrel::PDEElement element))
