@@ -138,4 +138,18 @@ void CForm::SetOptionalContentMembershipDict(const COptionalContentMembershipDic
   }
 }
 
+bool CForm::IsCurrentlyVisible(const COptionalContentContext& context) const {
+  return IsCurrentlyVisible(context, nullptr);
+}
+
+bool CForm::IsCurrentlyVisible(const COptionalContentContext& context, const CContent* content) const {
+  const PDEObject within = content != nullptr ? content->GetPDEContent() : nullptr;
+  return engine::PDFEditRead::ElementIsVisible(Impl()->element, within, context.GetEngineContext()) != 0;
+}
+
+bool CForm::MakeVisible(COptionalContentContext context, const CContent* content) const {
+  const PDEObject within = content != nullptr ? content->GetPDEContent() : nullptr;
+  return engine::PDFEditRead::ElementMakeVisible(Impl()->element, within, context.GetEngineContext()) != 0;
+}
+
 }  // namespace kestrel

@@ -40,6 +40,12 @@ class CForm : public CElement {
   // A new dictionary under the thread's library, or null; null removes.
   COptionalContentMembershipDict* GetOptionalContentMembershipDict() const;
   void SetOptionalContentMembershipDict(const COptionalContentMembershipDict* md) const;
+  // Whether the context shows the form, and, given a content (null: none),
+  // the marked content around it there; MakeVisible changes states so that
+  // it shows, or gives false and changes nothing.
+  bool IsCurrentlyVisible(const COptionalContentContext& context) const;
+  bool IsCurrentlyVisible(const COptionalContentContext& context, const CContent* content) const;
+  bool MakeVisible(COptionalContentContext context, const CContent* content) const;
 
  private:
   void Build(const CContent& content, PDDoc doc);

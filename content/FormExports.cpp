@@ -16,6 +16,7 @@ namespace {
 
 constexpr char kForm[] = "CForm";
 constexpr char kContent[] = "CContent";
+constexpr char kContext[] = "COptionalContentContext";
 
 }  // namespace
 
@@ -76,4 +77,21 @@ KESTREL_EXPORT int CSharp_Form_OptionalContentMembershipDict_get(CForm* self) {
 
 KESTREL_EXPORT void CSharp_Form_OptionalContentMembershipDict_set(CForm* self, COptionalContentMembershipDict* md) {
   frame::Standard({Self(self, kForm)}, [&] { self->SetOptionalContentMembershipDict(md); });
+}
+
+KESTREL_EXPORT unsigned int CSharp_Form_IsCurrentlyVisible__SWIG_0(CForm* self, COptionalContentContext* context) {
+  return frame::Standard({frame::ConstSelf(self, kForm), frame::ConstRef(context, kContext)},
+                         [&] { return self->IsCurrentlyVisible(*context); }, frame::ToInt32Bool{});
+}
+
+// A null content means none, as in the overload without one.
+KESTREL_EXPORT unsigned int CSharp_Form_IsCurrentlyVisible__SWIG_1(CForm* self, COptionalContentContext* context,
+                                                                  CContent* content) {
+  return frame::Standard({frame::ConstSelf(self, kForm), frame::ConstRef(context, kContext)},
+                         [&] { return self->IsCurrentlyVisible(*context, content); }, frame::ToInt32Bool{});
+}
+
+KESTREL_EXPORT unsigned int CSharp_Form_MakeVisible(CForm* self, COptionalContentContext* context, CContent* content) {
+  return frame::Standard({Self(self, kForm), Value(context, kContext)},
+                         [&] { return self->MakeVisible(*context, content); }, frame::ToInt32Bool{});
 }

@@ -17,6 +17,13 @@ KESTREL_EXPORT void CSharp_Form_DisposeChildren(kestrel::CForm* self);
 KESTREL_EXPORT int CSharp_Form_GraphicState_get(kestrel::CForm* self);
 KESTREL_EXPORT void CSharp_Form_GraphicState_set(kestrel::CForm* self, kestrel::CGraphicState* state);
 KESTREL_EXPORT int CSharp_Form_Stream_get(kestrel::CForm* self);
+KESTREL_EXPORT unsigned int CSharp_Form_IsCurrentlyVisible__SWIG_0(kestrel::CForm* self,
+                                                                  kestrel::COptionalContentContext* context);
+KESTREL_EXPORT unsigned int CSharp_Form_IsCurrentlyVisible__SWIG_1(kestrel::CForm* self,
+                                                                  kestrel::COptionalContentContext* context,
+                                                                  kestrel::CContent* content);
+KESTREL_EXPORT unsigned int CSharp_Form_MakeVisible(kestrel::CForm* self, kestrel::COptionalContentContext* context,
+                                                    kestrel::CContent* content);
 KESTREL_EXPORT int CSharp_Form_OptionalContentMembershipDict_get(kestrel::CForm* self);
 KESTREL_EXPORT void CSharp_Form_OptionalContentMembershipDict_set(kestrel::CForm* self,
                                                                   kestrel::COptionalContentMembershipDict* md);

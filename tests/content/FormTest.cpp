@@ -10,6 +10,9 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "KestrelColourTestHooks.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineTables.h"
+#include "engine/Library.h"
 #include "KestrelTestHooks.h"
 #include "content/Form.h"
 #include "objects/PDFStream.h"
@@ -314,6 +317,63 @@ TEST_F(Forms, MembershipDictionaryHidesTheFormWhenItsGroupIsOff) {
   CSharp_Form_OptionalContentMembershipDict_get(form);
   EXPECT_TRUE(host::Proxies().empty());
   ASSERT_TRUE(host::NoPending());
+}
+
+// A form two sequences deep, each on its own group, and itself on a third
+// through an /OCMD with /VE.
+TEST_F(Forms, VisibilityFollowsTheFormAndTheSequencesAroundIt) {
+  const std::string file = dir.File("layers.pdf");
+  WritePdf(file, {{{"/OC /MC0 BDC /OC /MC1 BDC /Fm0 Do EMC EMC"}, CommonResources}}, false, [](QPDF& pdf) {
+    auto parse = [&](const std::string& text) { return QPDFObjectHandle::parse(&pdf, text); };
+    QPDFObjectHandle a = pdf.makeIndirectObject(parse("<< /Type /OCG /Name (A) >>"));
+    QPDFObjectHandle b = pdf.makeIndirectObject(parse("<< /Type /OCG /Name (B) >>"));
+    QPDFObjectHandle c = pdf.makeIndirectObject(parse("<< /Type /OCG /Name (C) >>"));
+    pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::newDictionary(
+                                                  {{"/OCGs", QPDFObjectHandle::newArray({a, b, c})},
+                                                   {"/D", parse("<< /BaseState /ON >>")}}));
+    QPDFObjectHandle resources = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources");
+    resources.replaceKey("/Properties", QPDFObjectHandle::newDictionary({{"/MC0", a}, {"/MC1", b}}));
+    // The form shows when C is on and A is off: contradicts the sequence on A.
+    QPDFObjectHandle md = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary(
+        {{"/Type", parse("/OCMD")},
+         {"/VE", QPDFObjectHandle::newArray({parse("/And"), c, QPDFObjectHandle::newArray({parse("/Not"), a})})}}));
+    resources.getKey("/XObject").getKey("/Fm0").getDict().replaceKey("/OC", md);
+  });
+  Document doc = Open(file);
+  ASSERT_TRUE(doc);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  kestrel::EngineExceptionFrame frame;
+  namespace engine = kestrel::engine;
+  const kestrel::PDEObject outer = engine::PDFEditRead::ContentGetElement(content->GetPDEContent(), 0);
+  const kestrel::PDEObject inner =
+      engine::PDFEditRead::ContentGetElement(engine::PDFEditRead::ElementGetContent(outer), 0);
+  const kestrel::PDEObject placed =
+      engine::PDFEditRead::ContentGetElement(engine::PDFEditRead::ElementGetContent(inner), 0);
+  CForm form(kestrel::CLibrary::GetCurrentLibrary(), placed, false);
+  kestrel::COptionalContentContext context(*doc);
+  const std::vector<kestrel::COptionalContentGroup> groups = doc->GetOptionalContentGroups();
+  ASSERT_EQ(groups.size(), 3u);
+  for (int bits = 0; bits < 8; ++bits) {
+    const bool a = bits & 1, b = bits & 2, c = bits & 4;
+    context.SetOCGStates(groups, {a, b, c});
+    const bool own = c && !a;
+    EXPECT_EQ(CSharp_Form_IsCurrentlyVisible__SWIG_0(&form, &context), own ? 1u : 0u) << bits;
+    EXPECT_EQ(CSharp_Form_IsCurrentlyVisible__SWIG_1(&form, &context, nullptr), own ? 1u : 0u) << bits;
+    EXPECT_EQ(CSharp_Form_IsCurrentlyVisible__SWIG_1(&form, &context, content.get()), 0u) << bits;  // never all
+  }
+  // Without the sequences the form can be shown; with them it cannot, and
+  // the states stay as they were.
+  context.SetOCGStates(groups, {true, false, false});
+  EXPECT_EQ(CSharp_Form_MakeVisible(&form, &context, content.get()), 0u);
+  EXPECT_EQ(context.GetOCGStates(groups), (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(CSharp_Form_MakeVisible(&form, &context, nullptr), 1u);
+  EXPECT_EQ(CSharp_Form_IsCurrentlyVisible__SWIG_0(&form, &context), 1u);
+  EXPECT_TRUE(host::NoPending());
+  CSharp_Form_IsCurrentlyVisible__SWIG_0(&form, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "COptionalContentContext const & type is null");
+  CSharp_Form_MakeVisible(&form, nullptr, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null COptionalContentContext");
 }
 
 TEST_F(Forms, MembersRefuseNullAndBadObjects) {

@@ -107,6 +107,50 @@ bool HoldsElement(const Content& content, const Element& element, int depth) {
   return false;
 }
 
+// The /OC values around element in elements: true when found, with the
+// values of the sequences on the way.
+bool AroundPath(const std::vector<ElementPtr>& elements, const Element& element, std::vector<QPDFObjectHandle>& path,
+                int depth) {
+  if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
+  for (const ElementPtr& child : elements) {
+    if (child.get() == &element) return true;
+    const auto* mark = dynamic_cast<const MarkElement*>(child.get());
+    if (mark == nullptr || mark->content == nullptr) continue;
+    QPDFObjectHandle oc;
+    if (mark->kind == kElementContainer && mark->tag == "/OC") {
+      oc = mark->propertiesResource != nullptr ? mark->propertiesResource->object : mark->properties;
+    }
+    if (Has(oc) && oc.isDictionary()) path.push_back(oc);
+    if (AroundPath(mark->content->elements, element, path, depth + 1)) return true;
+    if (Has(oc) && oc.isDictionary()) path.pop_back();
+  }
+  return false;
+}
+
+// Every /OC value that decides whether element shows.
+std::vector<CosObj> OptionalValues(PDEElement handle, PDEContent contentHandle) {
+  std::shared_ptr<Element> element = FindAs<Element>(handle);
+  std::shared_ptr<Content> content = contentHandle != nullptr ? FindAs<Content>(contentHandle) : nullptr;
+  if (content != nullptr) slots::PDFEditRead::ContentGetNumElements(contentHandle);  // read first
+  return cos::Run([&] {
+    std::vector<CosObj> values;
+    if (element->cosId != 0) HeldDocument(element->cosId);
+    if (auto* form = dynamic_cast<XObjectElement*>(element.get());
+        form != nullptr && form->xobject != nullptr && form->xobject->object.isStream()) {
+      QPDFObjectHandle oc = form->xobject->object.getDict().getKey("/OC");
+      if (oc.isDictionary()) values.push_back(HeldDocument(form->xobject->cosId).Intern(oc));
+    }
+    if (content != nullptr && content->cosId != 0) {
+      cos::CosDocument& doc = HeldDocument(content->cosId);
+      std::vector<QPDFObjectHandle> path;
+      if (AroundPath(content->elements, *element, path, 0)) {
+        for (QPDFObjectHandle& oc : path) values.push_back(doc.Intern(oc));
+      }
+    }
+    return values;
+  });
+}
+
 }  // namespace
 }  // namespace kestrel::engine::content
 
@@ -289,6 +333,48 @@ void FormGetCosObj(PDEElement handle, CosObj* stream) {
   if (stream == nullptr) Raise(kErrBadParameter);
   std::shared_ptr<XObjectElement> form = FormOf(handle);
   *stream = cos::Run([&] { return HeldDocument(form->xobject->cosId).Intern(form->xobject->object); });
+}
+
+ASBool ElementIsVisible(PDEElement handle, PDEContent content, PDOCContext context) {
+  if (context == nullptr) Raise(kErrBadParameter);
+  for (const CosObj& oc : OptionalValues(handle, content)) {
+    if (PDModel::OCContextIsVisible(context, oc) == 0) return 0;
+  }
+  return 1;
+}
+
+ASBool ElementMakeVisible(PDEElement handle, PDEContent content, PDOCContext context) {
+  if (context == nullptr) Raise(kErrBadParameter);
+  const std::vector<CosObj> values = OptionalValues(handle, content);
+  if (values.empty()) return 1;
+  // Each value is shown in turn; should one not show, or a later one hide
+  // an earlier, every state goes back to what it was.
+  PDOCG* groups = PDModel::DocGetOCGs(PDModel::OCContextGetDoc(context));
+  struct FreeGroups {
+    PDOCG* list;
+    ~FreeGroups() { OrbiSupport::Free(list); }
+  } freeGroups{groups};
+  std::size_t count = 0;
+  while (groups != nullptr && groups[count] != nullptr) ++count;
+  std::vector<ASBool> states(count + 1, 0);
+  if (count > 0) PDModel::OCContextGetOCGStates(context, groups, states.data());
+  auto restore = [&] {
+    if (count > 0) PDModel::OCContextSetOCGStates(context, groups, states.data());
+  };
+  try {
+    for (const CosObj& oc : values) PDModel::OCContextMakeVisible(context, oc);
+  } catch (...) {
+    if (Thread().error != kErrOCCannotShow) throw;
+    restore();
+    return 0;
+  }
+  for (const CosObj& oc : values) {
+    if (PDModel::OCContextIsVisible(context, oc) == 0) {
+      restore();
+      return 0;
+    }
+  }
+  return 1;
 }
 
 PDOCMD ElementGetOCMD(PDEElement handle) {

@@ -104,6 +104,11 @@
 // form's document (kErrOCOtherDocument otherwise); ElementRemoveOCMD takes
 // /OC out. Other elements raise kErrNotContent.
 //
+// ElementIsVisible: whether the context shows the element: its own /OC
+// (a form's) and, given a content (null: none), the /OC of every marked-
+// content sequence around it there. ElementMakeVisible changes states so
+// that all of them show, or answers 0 and leaves every state as it was.
+//
 // ContentFlattenOptionalContent removes what the context hides: marked
 // content whose /OC properties it hides, and XObjects whose /OC it hides,
 // through every container; answers whether it removed anything.
@@ -239,4 +244,8 @@
   S(QMExtras, 0x25c0, FormUpdateStream, void, (kestrel::PDEElement form))                                    \
   S(PDFEditRead, 0x25c4, ElementGetOCMD, kestrel::PDOCMD, (kestrel::PDEElement element))                     \
   S(PDFEditWrite, 0x25d4, ElementSetOCMD, void, (kestrel::PDEElement element, kestrel::PDOCMD md))            \
-  S(PDFEditWrite, 0x25d8, ElementRemoveOCMD, void, (kestrel::PDEElement element))
+  S(PDFEditWrite, 0x25d8, ElementRemoveOCMD, void, (kestrel::PDEElement element))                             \
+  S(PDFEditRead, 0x25c8, ElementIsVisible, kestrel::ASBool,                                                   \
+    (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))                 \
+  S(PDFEditRead, 0x25cc, ElementMakeVisible, kestrel::ASBool,                                                 \
+    (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))
