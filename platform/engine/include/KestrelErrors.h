@@ -90,6 +90,11 @@
   E(kErrBadOptionalContent, 0x400A0004,                                              \
     "The optional content is damaged, nested too deeply or contains itself.")        \
   E(kErrOCCannotShow, 0x400A0005, "The optional content cannot be made visible.")    \
+  /* System fonts and font creation */                                                  \
+  E(kErrFontProgram, 0x40140001, "The font program could not be read.")              \
+  E(kErrFontNotEmbeddable, 0x40140002, "The font's licence does not allow embedding.") \
+  E(kErrFontNoSystemFont, 0x40140003, "No system font matches the font.")             \
+  E(kErrFontSubset, 0x40140004, "The font program could not be subset.")              \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

@@ -1,0 +1,37 @@
+// Slots of system fonts: the list of installed font faces, lookups by name,
+// their attributes, and the representability of a text in a face.
+//
+// The list is made once a process, on first use, from fontconfig's fonts
+// (its configuration as FONTCONFIG_FILE names it, else the system's), the
+// folders the engine was started with (the resource Font folder and those
+// of QMX_ADDITIONAL_FONTS among them) and the standard 14 fonts, which
+// stand under their own names ("Helvetica", "Times-Bold", "Symbol", ...)
+// on the URW programs. Each face appears once, under its PostScript name;
+// the order is the standard 14 in their usual order, then the faces by
+// PostScript name, then file and face index, so it is the same on every
+// run over the same fonts.
+//
+// Attributes are the 108-byte font-attribute record, metrics in units of
+// 1000 per em as FreeType reads them: name, type ("TrueType" for glyf
+// outlines, "Type1" for CFF ones, "Type0" for CJK faces), character set
+// ("Roman" for Latin faces), encoding ("WinAnsiEncoding", none for
+// symbolic faces, "Identity-H" or "-V" for Type0 ones), the descriptor
+// flags, the eleven descriptor metrics, the CID font type of a Type0 face
+// ("CIDFontType2" or "CIDFontType0") and the writing mode.
+//
+// A lookup record carries a name atom and a writing mode; a vertical
+// request for a CJK face, or one with vertical metrics, gives the face's
+// vertical Type0 font (Identity-V, writing mode 1); for other faces the
+// horizontal one. SysFontFind answers null when nothing matches.
+#pragma once
+
+#include "KestrelSysFontTypes.h"
+
+#define KESTREL_SLOTS_SYSFONTS(S)                                                                        \
+  S(PDSysFont, 0x2680, SysFontFind, kestrel::PDSysFont, (const void* record, kestrel::ASInt32 size,     \
+                                                         kestrel::ASInt32 matchMode))                    \
+  S(PDSysFont, 0x2684, SysFontGetAttributes, void, (kestrel::PDSysFont font, void* record,             \
+                                                   kestrel::ASInt32 size))                              \
+  S(PDSysFont, 0x2688, SysFontEnum, void, (kestrel::SysFontEnumProc proc, void* clientData))            \
+  /* The file of a face and its index in the file; the text stays valid while the process runs */     \
+  S(PDSysFont, 0x268c, SysFontGetFile, const char*, (kestrel::PDSysFont font, kestrel::ASInt32 * index))
