@@ -22,6 +22,7 @@ class CCollection;
 class CFileAttachment;
 class CDotNetStreamFile;
 class CProgressMonitor;
+class CReportProc;
 class CNameTree;
 class CPDFDict;
 class CPDFObject;
@@ -181,6 +182,12 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
             CCancelProc* cancel);
   void CompleteFontsForSave();
   void CheckStreamSaveFlags(std::int32_t flags);
+  // Font embedding: the engine gives the document's fonts without a
+  // program their system fonts' (bit 0x10000 never reaches it). Each
+  // callback may be null.
+  void EmbedFonts();
+  void EmbedFonts(std::int32_t flags);
+  void EmbedFonts(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel, CReportProc* report);
   // Security for the next save: the owner password (first), the user
   // password (second), either null for none. Types: 0 keeps the
   // document's current encryption (or AES with a 128-bit key for a

@@ -95,6 +95,8 @@
   E(kErrFontNotEmbeddable, 0x40140002, "The font's licence does not allow embedding.") \
   E(kErrFontNoSystemFont, 0x40140003, "No system font matches the font.")             \
   E(kErrFontSubset, 0x40140004, "The font program could not be subset.")              \
+  E(kErrFontWidths, 0x40140005, "The font's widths differ from those of the system font that would be embedded.") \
+  E(kErrFontEncoding, 0x40140006, "The font's encoding is not one whose program the engine can embed.") \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

@@ -23,9 +23,32 @@
 // request for a CJK face, or one with vertical metrics, gives the face's
 // vertical Type0 font (Identity-V, writing mode 1); for other faces the
 // horizontal one. SysFontFind answers null when nothing matches.
+//
+// EmbedDocumentFonts gives each simple font of the document's pages that
+// has no program (and is not Type3) the program of the system font its
+// /BaseFont names (mode 4: "Helvetica" gets the URW program, "Arial"
+// Liberation Sans), when the font's /Widths agree with the program's
+// advances, to a unit, for every code its text shows. The program is a
+// subset of the glyphs shown (every glyph when none is shown), tagged from
+// the glyph set so that the same fonts give the same names again; flag
+// kEmbedWholePrograms embeds whole programs. Fonts with a program already
+// are left as they are. A font left out is reported (the record's report
+// procedure: kind 1, the reason's code, the font's name as the text):
+// kErrFontNoSystemFont, kErrFontWidths, kErrFontEncoding (an encoding
+// other than WinAnsi or Standard), kErrFontNotEmbeddable (its licence).
+// The progress monitor counts fonts; the cancel procedure is asked before
+// each font, and a cancel stops the operation with the fonts done so far
+// embedded. Callbacks run without the document's lock held.
 #pragma once
 
 #include "KestrelSysFontTypes.h"
+
+namespace kestrel {
+// Options of the font-embedding operations.
+enum EmbedFontsFlag : ASUns32 {
+  kEmbedWholePrograms = 0x1,
+};
+}  // namespace kestrel
 
 #define KESTREL_SLOTS_SYSFONTS(S)                                                                        \
   S(PDSysFont, 0x2680, SysFontFind, kestrel::PDSysFont, (const void* record, kestrel::ASInt32 size,     \
@@ -34,4 +57,6 @@
                                                    kestrel::ASInt32 size))                              \
   S(PDSysFont, 0x2688, SysFontEnum, void, (kestrel::SysFontEnumProc proc, void* clientData))            \
   /* The file of a face and its index in the file; the text stays valid while the process runs */     \
+  S(QMExtras, 0x2680, EmbedDocumentFonts, void, (kestrel::PDDoc doc, kestrel::ASInt32 flags,           \
+                                                  kestrel::EmbedFontsRecord * record))                   \
   S(PDSysFont, 0x268c, SysFontGetFile, const char*, (kestrel::PDSysFont font, kestrel::ASInt32 * index))

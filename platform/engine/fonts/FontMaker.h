@@ -1,0 +1,95 @@
+// Fonts made from a system font: the codes a text takes in them, and the
+// font dictionary, widths, ToUnicode CMap and (subset) program written into
+// a document.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "cos/CosInternal.h"
+#include "fonts/SysFonts.h"
+
+namespace kestrel::engine::fonts {
+
+class FontMaker {
+ public:
+  // flags: the creation-flag word (KestrelSysFontTypes.h). composite makes a
+  // Type0 font; the writing mode of the face chooses Identity-H or -V.
+  FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite);
+
+  const SysFace& Face() const { return *face_; }
+  ASUns32 Flags() const { return flags_; }
+  bool Composite() const { return composite_; }
+  bool Vertical() const { return composite_ && face_->record.writingMode != 0; }
+
+  // Whether every character of text (UTF-16) can be shown: in the encoding
+  // and the program for a simple font, in the program's cmap for a
+  // composite one. When not, *firstBad is the index (in UTF-16 units) of the
+  // first character that cannot.
+  bool Representable(std::u16string_view text, ASInt32* firstBad);
+  // The codes of text (one byte a character, or two for a composite font),
+  // recording the glyphs used. Characters that cannot be shown are skipped.
+  std::string Encode(std::u16string_view text);
+  // Records one code as shown (a code of Encode's).
+  void Use(ASUns32 code);
+
+  // The font's dictionary in doc: written on first use, then rewritten with
+  // the widths, ToUnicode CMap and program of the glyphs used so far.
+  // embed: also embed the program now (as the embed bit does when the font
+  // is completed). A face whose licence forbids embedding raises
+  // kErrFontNotEmbeddable when embedding is asked for, with the dictionary
+  // left as it was. Needs doc's lock held.
+  QPDFObjectHandle Complete(cos::CosDocument& doc, bool embed);
+  // The dictionary in doc, written (without a program) when it is not there yet.
+  QPDFObjectHandle DictIn(cos::CosDocument& doc);
+  bool Embedded(ASUns32 docId) const;
+
+  // The width of a code's glyph (1000 units per em), or -1 when the code
+  // names no glyph of the program.
+  int CodeWidth(ASUns32 code);
+  // Gives a simple font dictionary of doc that has no program this face's,
+  // for the codes recorded with Use: subset unless whole, its widths kept
+  // (written from the program when it has none), a descriptor made when
+  // it has none. Needs doc's lock held.
+  void EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool whole);
+
+ private:
+  struct Used {
+    ASUns32 glyph = 0;
+    std::u32string text;  // what the code shows
+  };
+  struct Written {
+    QPDFObjectHandle dict;
+    bool embedded = false;
+    std::size_t glyphsWritten = static_cast<std::size_t>(-1);
+  };
+
+  FT_Face Opened();
+  ASUns32 GlyphOf(char32_t c);
+  bool CodeOf(char32_t c, ASUns32* code, ASUns32* glyph);
+  int Advance(ASUns32 glyph, bool vertical);
+  std::string SubsetTag() const;
+  std::string BaseName(bool subset) const;
+  std::string Program(bool subset);
+  QPDFObjectHandle Descriptor(cos::CosDocument& doc, const std::string& name, QPDFObjectHandle program);
+  QPDFObjectHandle ToUnicode(cos::CosDocument& doc);
+  void Fill(cos::CosDocument& doc, Written& written, bool embed);
+
+  std::shared_ptr<SysFace> face_;
+  ASUns32 flags_;
+  bool composite_;
+  FaceHolder opened_;
+  std::mutex mutex_;  // one font may be completed in two documents at once
+  std::map<ASUns32, Used> used_;  // by code
+  std::map<ASUns32, Written> written_;  // by Cos document id
+};
+
+// The Unicode of a WinAnsiEncoding code, or 0 for an undefined one.
+char32_t WinAnsiUnicode(unsigned code);
+
+}  // namespace kestrel::engine::fonts
