@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kestrel::engine::limits {
 
@@ -44,6 +45,18 @@ inline constexpr int kMaxGroupsToShow = 16;
 // Bytes at the start of a file searched for the "%PDF-" header.
 inline constexpr std::size_t kHeaderSearchBytes = 1024;
 
+// Glyphs one font program may have: the most a TrueType or CFF font can
+// number. A program that claims more is no program.
+inline constexpr long kMaxGlyphsPerFont = 65536;
+
+// Bytes of one font program: far above any real font.
+inline constexpr std::size_t kMaxFontProgramBytes = std::size_t{64} << 20;
+
+// Entries of a /W or /W2 array read, and CIDs one range of it may cover:
+// real fonts give a few thousand.
+inline constexpr std::size_t kMaxWidthEntries = 1u << 20;
+inline constexpr long kMaxCID = 0xFFFF;
+
 // How deep colour spaces may nest inside each other (an Indexed base, a
 // Separation's or DeviceN's alternate, a DeviceN's colorants, a Pattern's
 // base): real spaces nest two or three deep.
@@ -53,5 +66,14 @@ inline constexpr int kMaxColorSpaceDepth = 16;
 // dictionaries of its operands: real content nests a few levels (viewers
 // have long allowed 28 levels of q).
 inline constexpr int kMaxContentNesting = 256;
+
+// CMaps: codes are one to four bytes; one range may span this many codes
+// (a real CMap's ranges vary in their last byte or two); one CMap may hold
+// this many entries; and usecmap chains may be this deep (real ones are
+// one or two).
+inline constexpr int kMaxCMapCodeBytes = 4;
+inline constexpr std::uint32_t kMaxCMapRangeCodes = std::uint32_t{1} << 16;
+inline constexpr std::size_t kMaxCMapEntries = std::size_t{1} << 20;
+inline constexpr int kMaxCMapDepth = 8;
 
 }  // namespace kestrel::engine::limits

@@ -6,6 +6,7 @@
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
+#include "fonts/FontExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/NameTreeExports.h"
@@ -103,6 +104,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
   SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
   SetDeleter(FactoryClass::Bookmark, &DeleteAs<CBookmark, CSharp_delete_Bookmark>);
+  SetDeleter(FactoryClass::Font, &DeleteAs<kestrel::CFont, CSharp_delete_Font>);
+  SetDeleter(FactoryClass::EncodingInfo, &DeleteAs<kestrel::CEncodingInfo, CSharp_delete_EncodingInfo>);
 }
 
 }  // namespace host

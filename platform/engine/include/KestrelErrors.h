@@ -83,6 +83,8 @@
   E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
   E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired as readers repair it.") \
   E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
+  /* Fonts */                                                                          \
+  E(kErrBadFont, 0x40130021, "The font dictionary is not valid.")                    \
   /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
   E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \
@@ -90,6 +92,10 @@
   E(kErrBadOptionalContent, 0x400A0004,                                              \
     "The optional content is damaged, nested too deeply or contains itself.")        \
   E(kErrOCCannotShow, 0x400A0005, "The optional content cannot be made visible.")    \
+  /* CMaps */                                                                         \
+  E(kErrBadCMap, 0x40150001, "The CMap is damaged or exceeds the engine's limits.")    \
+  E(kErrUnknownCMap, 0x40150002, "The CMap is not one the engine knows.")             \
+  E(kErrCMapLoop, 0x40150003, "The CMap uses itself or nests more deeply than the engine allows.") \
   /* System fonts and font creation */                                                  \
   E(kErrFontProgram, 0x40140001, "The font program could not be read.")              \
   E(kErrFontNotEmbeddable, 0x40140002, "The font's licence does not allow embedding.") \

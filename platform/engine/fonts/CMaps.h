@@ -1,0 +1,128 @@
+// CMaps: the codespace ranges that split a byte string into codes, the CIDs
+// of codes (cidchar, cidrange, notdefchar, notdefrange, usecmap) and, for a
+// ToUnicode CMap, the text of codes (bfchar and both forms of bfrange).
+// Embedded data is parsed as readers do: tokens that make no sense are
+// skipped and a truncated stream keeps what came before the cut; only what
+// would exceed the engine's limits (a range too wide, too many entries, a
+// loop or a chain of usecmap too deep) is an error.
+//
+// Errors are thrown with cos::Fail: kErrBadCMap, kErrUnknownCMap,
+// kErrCMapLoop. CMaps are immutable once made and may be shared between
+// threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel::engine::fonts {
+
+// One code of a decoded byte string.
+struct CodeRun {
+  std::uint32_t code = 0;
+  int length = 0;  // bytes, 1 to 4
+  std::uint32_t cid = 0;
+};
+
+class CMap;
+class CollectionUnicode;
+std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
+
+class CMap {
+ public:
+  struct Ranges;  // the parsed tables
+
+  CMap();
+  ~CMap();
+  CMap(const CMap&) = delete;
+  CMap& operator=(const CMap&) = delete;
+
+  const std::string& Name() const { return name_; }  // /CMapName, or the predefined name
+  const std::string& Registry() const { return registry_; }
+  const std::string& Ordering() const { return ordering_; }
+  int Supplement() const { return supplement_; }
+  int WMode() const { return wmode_; }  // 0 horizontal, 1 vertical
+  // Identity-H or Identity-V: two-byte codes that are their own CIDs.
+  bool IsIdentity() const { return identity_; }
+  // The CMap this one uses (usecmap), or null.
+  const std::shared_ptr<const CMap>& Base() const { return base_; }
+  // 1 for a CMap without a base, one more for each base below it.
+  int Depth() const { return depth_; }
+
+  // The code that begins bytes[0..size): its length by the codespace
+  // ranges (this CMap's and its bases'), and its CID (0 for a code no
+  // range maps). A code that matches no range takes the length of the
+  // range it matches longest (at least one byte, at most what is left).
+  // size 0 gives a run of length 0.
+  CodeRun Next(const std::uint8_t* bytes, std::size_t size) const;
+  // Every code of a byte string, in order.
+  std::vector<CodeRun> Decode(std::string_view bytes) const;
+
+  // The CID of a code of a length: cidchar and cidrange entries, then
+  // notdef entries, then the base; 0 when none maps it.
+  std::uint32_t CidOf(std::uint32_t code, int length) const;
+  // The text of a code (bfchar, bfrange) as UTF-16, then the base's;
+  // nothing when none maps it.
+  std::optional<std::u16string> UnicodeOf(std::uint32_t code, int length) const;
+
+  bool HasCidMappings() const;
+  bool HasUnicodeMappings() const;
+
+ private:
+  friend class CMapBuilder;
+  friend std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
+  std::string name_, registry_, ordering_;
+  int supplement_ = 0;
+  int wmode_ = 0;
+  bool identity_ = false;
+  int depth_ = 1;
+  std::shared_ptr<const CMap> base_;
+  std::unique_ptr<Ranges> ranges_;
+};
+
+// Parses an embedded CMap or a ToUnicode stream's data. base is the CMap
+// that its dictionary's /UseCMap names (a predefined one, or an embedded
+// one already parsed); a "usecmap" operator in the data names a predefined
+// CMap, which is loaded. The usecmap chain may be kMaxCMapDepth deep.
+std::shared_ptr<const CMap> ParseCMap(std::string_view data, std::shared_ptr<const CMap> base = nullptr);
+
+// A predefined CMap by name: Identity-H and Identity-V are built in; any
+// other is read from the CMap folders (first the engine's own
+// Resources/CMap beside it, then the system's), its file in a collection's
+// folder <folder>/<Registry-Ordering>/<name>. Loaded once per process.
+// An unknown name raises kErrUnknownCMap.
+std::shared_ptr<const CMap> PredefinedCMap(std::string_view name);
+// The same, null for an unknown name (a damaged file still raises).
+std::shared_ptr<const CMap> FindPredefinedCMap(std::string_view name);
+
+// The Unicode of the CIDs of a character collection, made by inverting its
+// "Uni...-UTF16-H" CMap; cached per collection.
+class CollectionUnicode {
+ public:
+  explicit CollectionUnicode(std::vector<char32_t> byCid) : byCid_(std::move(byCid)) {}
+  // 0 when the collection gives the CID no character.
+  char32_t ScalarOf(std::uint32_t cid) const { return cid < byCid_.size() ? byCid_[cid] : 0; }
+  // The same as UTF-16; empty for none.
+  std::u16string UnicodeOf(std::uint32_t cid) const;
+  std::size_t Size() const { return byCid_.size(); }
+
+ private:
+  std::vector<char32_t> byCid_;
+};
+// The CID-to-Unicode table of a CMap from UTF-16 codes to CIDs.
+std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
+// Null for a collection without a Unicode CMap in the folders (or for
+// Adobe-Identity).
+std::shared_ptr<const CollectionUnicode> CollectionUnicodeOf(std::string_view registry, std::string_view ordering);
+
+// The folders searched for predefined CMaps, in order.
+std::vector<std::string> CMapFolders();
+// Replaces them (tests; an empty list restores the default) and forgets
+// what was loaded.
+void SetCMapFolders(std::vector<std::string> folders);
+
+}  // namespace kestrel::engine::fonts
