@@ -3,7 +3,13 @@
 
 #include "KestrelSysFontTypes.h"
 #include "document/Document.h"
+#include "Source/Support/Framework/Exceptions.h"
+#include "Source/Support/Framework/Log.h"
+#include "Source/Support/Framework/Strings.h"
 #include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "fonts/Font.h"
+#include "objects/PDFObject.h"
 #include "interop/CallbackClasses.h"
 
 namespace kestrel {
@@ -40,7 +46,102 @@ struct EmbedRequest {
   }
 };
 
+struct FontRecord {
+  const CDocument* document;
+  std::vector<CFont>* fonts;
+};
+
+ASBool CollectDocumentFont(PDFont font, void* clientData) {
+  auto* record = static_cast<FontRecord*>(clientData);
+  CFont made(*record->document, font);
+  record->fonts->push_back(made);
+  return 1;
+}
+
+void ReleaseFont(PDEObject font) {
+  if (font != nullptr) engine::release::PDFEditRead::ReleaseObject(font);
+}
+
 }  // namespace
+
+std::vector<CFont> CDocument::GetFonts(std::int32_t firstPage, std::int32_t lastPage) const {
+  std::vector<CFont> fonts;
+  FontRecord record{this, &fonts};
+  engine::PDModel::EnumPageRangeFonts(GetPDDoc(), firstPage, lastPage, &CollectDocumentFont, &record);
+  return fonts;
+}
+
+std::vector<CFont> CDocument::GetLoadedFonts() {
+  std::vector<CFont> fonts;
+  FontRecord record{this, &fonts};
+  engine::PDModel::EnumLoadedFonts(GetPDDoc(), &CollectDocumentFont, &record);
+  return fonts;
+}
+
+void CDocument::CompleteFontsForSave() {
+  const PDDoc doc = GetPDDoc();
+  const std::int32_t count = engine::PDModel::GetNumPages(doc);
+  // A document without pages uses no fonts (and has no range to list).
+  if (count <= 0) return;
+  const std::vector<CFont> fonts = GetFonts(0, count - 1);
+  const CosDoc cos = engine::PDModel::GetCosDoc(doc);
+  for (const CFont& font : fonts) {
+    const CosObj dict = engine::PDModel::FontGetCosObj(font.GetPDFont());
+    const PDEFont content = engine::PDFEditWrite::FontFromCosObj(&dict);
+    if (content == nullptr) continue;
+    EngineGuard<PDEObject> held(&ReleaseFont, content);
+    // A font left incomplete stays as it was, valid without a program: the
+    // save goes on, and the failure is logged.
+    for (int step = 0; step < 2; ++step) {
+      const ASErrorCode error = CatchEngineError([&] {
+        if (step == 0) {
+          engine::PDFEditWrite::FontCompleteMetrics(content, cos);
+        } else {
+          engine::PDFEditWrite::FontCompleteProgram(content, cos);
+        }
+      });
+      if (error != 0) {
+        QM::Framework::GetFrameworkLog().Write(
+            QM::Framework::kLogWarning,
+            u"Font " + font.GetName() + u" could not be completed: " +
+                QM::Framework::ToWideString(QM::Framework::GetEngineErrorMessage(error)));
+      }
+    }
+  }
+}
+
+void CDocument::EmbedFonts(std::vector<CFont>& fonts) { EmbedFonts(fonts, 0, nullptr, nullptr, nullptr); }
+
+void CDocument::EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags) {
+  EmbedFonts(fonts, flags, nullptr, nullptr, nullptr);
+}
+
+void CDocument::EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags, CProgressMonitor* monitor,
+                           CCancelProc* cancel, CReportProc* report) {
+  const CosDoc cos = engine::PDModel::GetCosDoc(GetPDDoc());
+  if (static_cast<std::uint32_t>(flags) & kEmbedImmediately) {
+    for (const CFont& font : fonts) {
+      if (font.HasPDEFont()) engine::PDFEditWrite::FontEmbedNow(font.GetPDEFont(), cos);
+      if (font.HasSysFontPDEFont()) engine::PDFEditWrite::FontEmbedNow(font.GetPDEFontFromSysFont(), cos);
+    }
+    return;
+  }
+  std::vector<PDFont> handles;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    const PDFont handle = fonts[i].GetPDFont();
+    const bool ours =
+        handle != nullptr && engine::Cos::ObjGetDoc(engine::PDModel::FontGetCosObj(handle)) == cos;
+    if (!ours) {
+      throw std::runtime_error("Font " + QM::Framework::ToNarrowString(fonts[i].GetName()) + " at position " +
+                               std::to_string(i) + " was not obtained from this Document.");
+    }
+    handles.push_back(handle);
+  }
+  EmbedRequest request(monitor, cancel, report);
+  engine::QMExtras::EmbedListedFonts(GetPDDoc(), handles.data(), static_cast<ASInt32>(handles.size()),
+                                     static_cast<std::int32_t>(static_cast<std::uint32_t>(flags) & ~kEmbedImmediately),
+                                     &request.record);
+}
 
 void CDocument::EmbedFonts() { EmbedFonts(0, nullptr, nullptr, nullptr); }
 

@@ -1,5 +1,6 @@
 // Embedding the programs of system fonts into the fonts of a document.
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 #include "fonts/DocumentFonts.h"
@@ -37,8 +38,9 @@ std::string BaseName(QPDFObjectHandle dict) {
   return name;
 }
 
-// Embeds one font; the reason it was left out, or 0.
-ASErrorCode EmbedOne(cos::CosDocument& doc, QPDFObjectHandle dict, const std::set<unsigned>& codes, bool whole) {
+}  // namespace
+
+ASErrorCode EmbedOneFont(cos::CosDocument& doc, QPDFObjectHandle dict, const std::set<unsigned>& codes, bool whole) {
   const std::shared_ptr<SysFace> face = FindSysFace(BaseName(dict), false);
   if (face == nullptr || face->Composite()) return kErrFontNoSystemFont;
   QPDFObjectHandle encoding = dict.getKey("/Encoding");
@@ -66,6 +68,8 @@ ASErrorCode EmbedOne(cos::CosDocument& doc, QPDFObjectHandle dict, const std::se
   return 0;
 }
 
+namespace {
+
 void Report(const EmbedFontsRecord* record, ASErrorCode code, const std::string& name) {
   if (record == nullptr || record->reportProc == nullptr) return;
   const ASText text = NewTextObject(Utf8ToUtf16(AnsiToUtf8(name)));
@@ -81,18 +85,36 @@ void Report(const EmbedFontsRecord* record, ASErrorCode code, const std::string&
 
 namespace kestrel::engine::slots::QMExtras {
 
-void EmbedDocumentFonts(PDDoc doc, ASInt32 flags, EmbedFontsRecord* record) {
+namespace {
+
+// Embeds the fonts of the document's pages that have no program; with
+// listed, only those dictionaries, in their order.
+void Embed(PDDoc doc, ASInt32 flags, EmbedFontsRecord* record, const std::vector<CosObj>* listed) {
   using fonts::Candidate;
   if (record != nullptr && record->size != sizeof(EmbedFontsRecord)) Raise(kErrBadParameter);
   pages::RequirePermission(doc, kPermOpModify);
   std::vector<Candidate> candidates = cos::Run([&] {
     pages::Opened opened = pages::Open(doc);
     std::vector<Candidate> out;
+    std::vector<fonts::UsedFont> used;
     const int count = pages::PageCount(opened);
-    if (count == 0) return out;
-    for (fonts::UsedFont& used : fonts::FontsOfPages(opened, 0, count - 1, true)) {
-      if (!fonts::Simple(used.dict) || fonts::HasProgram(used.dict)) continue;
-      out.push_back(Candidate{opened.cos.Intern(used.dict), std::move(used.codes), fonts::BaseName(used.dict)});
+    if (count > 0) used = fonts::FontsOfPages(opened, 0, count - 1, true);
+    std::map<QPDFObjGen, std::size_t> byObject;
+    for (std::size_t i = 0; i < used.size(); ++i) byObject.emplace(used[i].dict.getObjGen(), i);
+    auto consider = [&](QPDFObjectHandle dict, const std::set<unsigned>& codes) {
+      if (!fonts::Simple(dict) || fonts::HasProgram(dict)) return;
+      out.push_back(Candidate{opened.cos.Intern(dict), codes, fonts::BaseName(dict)});
+    };
+    if (listed == nullptr) {
+      for (const fonts::UsedFont& font : used) consider(font.dict, font.codes);
+      return out;
+    }
+    for (const CosObj& handle : *listed) {
+      cos::Resolved dict = cos::ResolveIn(opened.cos, handle);
+      if (dict.IsNull() || !dict.entry->object.isDictionary()) cos::Fail(kErrCosOtherDocument);
+      QPDFObjectHandle object = dict.entry->object;
+      auto found = object.isIndirect() ? byObject.find(object.getObjGen()) : byObject.end();
+      consider(object, found != byObject.end() ? used[found->second].codes : std::set<unsigned>{});
     }
     return out;
   });
@@ -118,12 +140,23 @@ void EmbedDocumentFonts(PDDoc doc, ASInt32 flags, EmbedFontsRecord* record) {
       cos::CosDocument& document = OpenedCosDocument(doc);
       cos::Resolved dict = cos::ResolveIn(document, candidates[i].dict);
       if (dict.IsNull() || !dict.entry->object.isDictionary()) return ASErrorCode{0};  // gone meanwhile
-      return fonts::EmbedOne(document, dict.entry->object, candidates[i].codes, whole);
+      return fonts::EmbedOneFont(document, dict.entry->object, candidates[i].codes, whole);
     });
     if (reason != 0) fonts::Report(record, reason, candidates[i].name);
     if (monitor != nullptr && monitor->setCurrentValue != nullptr)
       monitor->setCurrentValue(static_cast<ASInt32>(i + 1), monitorData);
   }
+}
+
+}  // namespace
+
+void EmbedDocumentFonts(PDDoc doc, ASInt32 flags, EmbedFontsRecord* record) { Embed(doc, flags, record, nullptr); }
+
+void EmbedListedFonts(PDDoc doc, const PDFont* fonts, ASInt32 count, ASInt32 flags, EmbedFontsRecord* record) {
+  if (count < 0 || (fonts == nullptr && count > 0)) Raise(kErrBadParameter);
+  std::vector<CosObj> dicts;
+  for (ASInt32 i = 0; i < count; ++i) dicts.push_back(PDModel::FontGetCosObj(fonts[i]));
+  Embed(doc, flags, record, &dicts);
 }
 
 }  // namespace kestrel::engine::slots::QMExtras

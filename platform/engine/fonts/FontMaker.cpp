@@ -133,8 +133,8 @@ std::string SubsetProgram(const std::string& file, int index, const std::vector<
   return out;
 }
 
-FontMaker::FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite)
-    : face_(std::move(face)), flags_(flags), composite_(composite) {}
+FontMaker::FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite, bool vertical)
+    : face_(std::move(face)), flags_(flags), composite_(composite), vertical_(vertical) {}
 
 FT_Face FontMaker::Opened() {
   if (opened_ == nullptr) opened_ = OpenFace(*face_);
@@ -473,10 +473,11 @@ bool FontMaker::Embedded(ASUns32 docId) const {
   return found != written_.end() && found->second.embedded;
 }
 
-QPDFObjectHandle FontMaker::Complete(cos::CosDocument& doc, bool embed) {
+QPDFObjectHandle FontMaker::Complete(cos::CosDocument& doc, Completion completion) {
   std::lock_guard<std::mutex> lock(mutex_);
   const bool never = (flags_ & kCreateNeverEmbed) != 0;
-  embed = !never && (embed || (flags_ & kCreateEmbed) != 0);
+  bool embed = !never && (completion == Completion::kEmbedNow ||
+                          (completion == Completion::kProgram && (flags_ & kCreateEmbed) != 0));
   if (embed && !face_->Embeddable()) Raise(kErrFontNotEmbeddable, face_->name);
   Written& written = written_[doc.Id()];
   const bool fresh = !written.dict.isInitialized() || written.dict.isNull();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,12 +21,12 @@ class FontMaker {
  public:
   // flags: the creation-flag word (KestrelSysFontTypes.h). composite makes a
   // Type0 font; the writing mode of the face chooses Identity-H or -V.
-  FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite);
+  FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite, bool vertical = false);
 
   const SysFace& Face() const { return *face_; }
   ASUns32 Flags() const { return flags_; }
   bool Composite() const { return composite_; }
-  bool Vertical() const { return composite_ && face_->record.writingMode != 0; }
+  bool Vertical() const { return composite_ && vertical_; }
 
   // Whether every character of text (UTF-16) can be shown: in the encoding
   // and the program for a simple font, in the program's cmap for a
@@ -40,11 +41,13 @@ class FontMaker {
 
   // The font's dictionary in doc: written on first use, then rewritten with
   // the widths, ToUnicode CMap and program of the glyphs used so far.
-  // embed: also embed the program now (as the embed bit does when the font
-  // is completed). A face whose licence forbids embedding raises
-  // kErrFontNotEmbeddable when embedding is asked for, with the dictionary
-  // left as it was. Needs doc's lock held.
-  QPDFObjectHandle Complete(cos::CosDocument& doc, bool embed);
+  // kMetrics writes widths and ToUnicode only (a program written before
+  // stays); kProgram also embeds when the font's embed bit is set; kEmbedNow
+  // embeds whatever the bits say, but for the never-embed bit. A face whose
+  // licence forbids embedding raises kErrFontNotEmbeddable when embedding
+  // is asked for, with the dictionary left as it was. Needs doc's lock held.
+  enum class Completion { kMetrics, kProgram, kEmbedNow };
+  QPDFObjectHandle Complete(cos::CosDocument& doc, Completion completion);
   // The dictionary in doc, written (without a program) when it is not there yet.
   QPDFObjectHandle DictIn(cos::CosDocument& doc);
   bool Embedded(ASUns32 docId) const;
@@ -83,11 +86,16 @@ class FontMaker {
   std::shared_ptr<SysFace> face_;
   ASUns32 flags_;
   bool composite_;
+  bool vertical_;
   FaceHolder opened_;
   std::mutex mutex_;  // one font may be completed in two documents at once
   std::map<ASUns32, Used> used_;  // by code
   std::map<ASUns32, Written> written_;  // by Cos document id
 };
+
+// Gives a simple font dictionary of doc without a program its system
+// font's, subset to codes unless whole; the reason it was left out, or 0.
+ASErrorCode EmbedOneFont(cos::CosDocument& doc, QPDFObjectHandle dict, const std::set<unsigned>& codes, bool whole);
 
 // The Unicode of a WinAnsiEncoding code, or 0 for an undefined one.
 char32_t WinAnsiUnicode(unsigned code);

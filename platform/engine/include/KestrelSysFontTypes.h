@@ -5,6 +5,7 @@
 
 #include "KestrelColourTypes.h"
 #include "KestrelDocumentTypes.h"
+#include "KestrelFontTypes.h"
 #include "KestrelReportTypes.h"
 
 namespace kestrel {
@@ -15,6 +16,9 @@ namespace kestrel {
 // lookup stays usable without a reference of the caller's.
 struct PDSysFontRec : PDEObjectRec {};
 using PDSysFont = PDSysFontRec*;
+
+// Called with each font of an enumeration of a document's fonts; nonzero goes on.
+using DocumentFontEnumProc = ASBool (*)(PDFont font, void* clientData);
 
 // Called with each system font in the list's order; nonzero goes on.
 using SysFontEnumProc = ASBool (*)(PDSysFont font, void* clientData);

@@ -39,9 +39,38 @@
 // The progress monitor counts fonts; the cancel procedure is asked before
 // each font, and a cancel stops the operation with the fonts done so far
 // embedded. Callbacks run without the document's lock held.
+// EmbedListedFonts does the same for the fonts listed (their order), each
+// of the document (kErrCosOtherDocument otherwise, before anything is
+// embedded); an empty list embeds nothing.
+//
+// Content fonts made from a system font (FontCreateFromSysFont; with
+// kCreateComposite a Type0 font, FontCreateCompositeFromSysFont choosing
+// Identity-H or -V by its encoding object and naming it) keep their
+// dictionaries in the engine's own scratch document. FontEncodeText gives
+// the codes of a text in such a font (and records the glyphs as used; the
+// answer is the number of bytes, of which at most max are written).
+// FontEmbedNow writes the font into a document, with its program (a subset
+// of the glyphs used with kCreateSubset, the whole program before any is
+// used), unless kCreateNeverEmbed is set; for a font of the document's own
+// without a program it embeds its system font's whole program. A face
+// whose licence forbids embedding raises kErrFontNotEmbeddable. The two
+// completions write a made font's widths and ToUnicode (the first) and,
+// with kCreateEmbed, the program of the glyphs used so far (the second);
+// for other fonts they do nothing.
+//
+// FontTextRepresentable: whether a content font shows every character of
+// a text (a made simple font: in WinAnsiEncoding and the program; composite
+// ones: the program's cmap); when not, *firstBad is the UTF-16 index of the
+// first character it cannot show.
+//
+// EnumPageRangeFonts: the document fonts of pages first to last, through
+// each page's resources (inherited ones too) and the forms they hold, each
+// once, in the order first met; EnumLoadedFonts those of every page.
 #pragma once
 
+#include "KestrelCosTypes.h"
 #include "KestrelSysFontTypes.h"
+#include "KestrelTextTypes.h"
 
 namespace kestrel {
 // Options of the font-embedding operations.
@@ -59,4 +88,26 @@ enum EmbedFontsFlag : ASUns32 {
   /* The file of a face and its index in the file; the text stays valid while the process runs */     \
   S(QMExtras, 0x2680, EmbedDocumentFonts, void, (kestrel::PDDoc doc, kestrel::ASInt32 flags,           \
                                                   kestrel::EmbedFontsRecord * record))                   \
+  S(QMExtras, 0x2684, EmbedListedFonts, void, (kestrel::PDDoc doc, const kestrel::PDFont* fonts,          \
+                                                kestrel::ASInt32 count, kestrel::ASInt32 flags,          \
+                                                kestrel::EmbedFontsRecord * record))                     \
+  S(QMExtras, 0x2688, FontTextRepresentable, kestrel::ASBool,                                            \
+    (kestrel::PDEFont font, kestrel::ASText text, kestrel::ASInt32 * firstBad))                          \
+  S(PDSysFont, 0x2690, SysFontFromContentFont, kestrel::PDSysFont, (kestrel::PDEFont font,              \
+                                                                    kestrel::ASInt32 matchMode))          \
+  S(PDFEditRead, 0x2680, FontIsComposite, kestrel::ASBool, (kestrel::PDEFont font))                      \
+  S(PDFEditWrite, 0x2680, FontCreateFromSysFont, kestrel::PDEFont, (kestrel::PDSysFont font,             \
+                                                                    kestrel::ASUns32 flags))             \
+  S(PDFEditWrite, 0x2684, FontCreateCompositeFromSysFont, kestrel::PDEFont,                              \
+    (kestrel::PDSysFont font, kestrel::PDEEncoding encoding, kestrel::ASAtom name, kestrel::ASUns32 flags)) \
+  S(PDFEditWrite, 0x2688, FontEmbedNow, void, (kestrel::PDEFont font, kestrel::CosDoc doc))              \
+  S(PDFEditWrite, 0x268c, FontCompleteMetrics, void, (kestrel::PDEFont font, kestrel::CosDoc doc))       \
+  S(PDFEditWrite, 0x2690, FontCompleteProgram, void, (kestrel::PDEFont font, kestrel::CosDoc doc))       \
+  S(PDFEditWrite, 0x2694, FontEncodeText, kestrel::ASInt32,                                              \
+    (kestrel::PDEFont font, kestrel::ASText text, char* codes, kestrel::ASInt32 max))                    \
+  S(PDModel, 0x2680, EnumPageRangeFonts, void, (kestrel::PDDoc doc, kestrel::ASInt32 first,             \
+                                                kestrel::ASInt32 last, kestrel::DocumentFontEnumProc proc, \
+                                                void* clientData))                                        \
+  S(PDModel, 0x2684, EnumLoadedFonts, void, (kestrel::PDDoc doc, kestrel::DocumentFontEnumProc proc,     \
+                                             void* clientData))                                           \
   S(PDSysFont, 0x268c, SysFontGetFile, const char*, (kestrel::PDSysFont font, kestrel::ASInt32 * index))
