@@ -80,7 +80,15 @@ std::vector<CFont> CDocument::GetLoadedFonts() {
 
 void CDocument::CompleteFontsForSave() {
   const PDDoc doc = GetPDDoc();
-  const std::int32_t count = engine::PDModel::GetNumPages(doc);
+  // A page tree the engine refuses to walk (too large, damaged) still
+  // saves as it is: the fonts are then left as they are.
+  std::int32_t count = 0;
+  if (const ASErrorCode error = CatchEngineError([&] { count = engine::PDModel::GetNumPages(doc); }); error != 0) {
+    QM::Framework::GetFrameworkLog().Write(
+        QM::Framework::kLogWarning,
+        u"The fonts were not completed: " + QM::Framework::ToWideString(QM::Framework::GetEngineErrorMessage(error)));
+    return;
+  }
   // A document without pages uses no fonts (and has no range to list).
   if (count <= 0) return;
   const std::vector<CFont> fonts = GetFonts(0, count - 1);

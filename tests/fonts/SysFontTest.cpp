@@ -38,6 +38,12 @@ std::string Narrow(const std::optional<std::u16string>& text) {
 
 class SysFontTest : public kestrel::test::LibraryTest {
  protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    // The engine makes its list of system fonts once, on first use: made
+    // here, it is not counted among the objects a test leaves behind.
+    CSharp_delete_FontVector(CSharp_Font_FontList_get());
+  }
   CFont* Font(const std::string& name, int flags = 0, int writingMode = 0) {
     CSharp_new_Font__SWIG_2(host::Bstr(Wide(name)), flags, writingMode);
     return host::Expect<CFont>(FactoryClass::Font);
