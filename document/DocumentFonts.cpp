@@ -1,6 +1,7 @@
 // Embedding the fonts of a document.
 #include <memory>
 
+#include "KestrelErrors.h"
 #include "KestrelSysFontTypes.h"
 #include "document/Document.h"
 #include "Source/Support/Framework/Exceptions.h"
@@ -127,7 +128,23 @@ void CDocument::EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags) {
 void CDocument::EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags, CProgressMonitor* monitor,
                            CCancelProc* cancel, CReportProc* report) {
   const CosDoc cos = engine::PDModel::GetCosDoc(GetPDDoc());
+  auto refuse = [&](std::size_t i) {
+    throw std::runtime_error("Font " + QM::Framework::ToNarrowString(fonts[i].GetName()) + " at position " +
+                             std::to_string(i) + " was not obtained from this Document.");
+  };
   if (static_cast<std::uint32_t>(flags) & kEmbedImmediately) {
+    // Fonts of another document are refused here too, or their programs
+    // would be written into this one under the other's dictionaries; fonts
+    // made from system fonts belong to no document and are welcome.
+    for (std::size_t i = 0; i < fonts.size(); ++i) {
+      if (!fonts[i].HasPDEFont() && !fonts[i].HasSysFontPDEFont()) continue;
+      const PDFont handle = fonts[i].GetPDFont();
+      if (handle == nullptr) continue;
+      const CosDoc theirs = engine::Cos::ObjGetDoc(engine::PDModel::FontGetCosObj(handle));
+      if (theirs == cos) continue;
+      const ASErrorCode error = CatchEngineError([&] { engine::PDModel::GetDocFromCosDoc(theirs); });
+      if (error != kErrNoPDDoc) refuse(i);
+    }
     for (const CFont& font : fonts) {
       if (font.HasPDEFont()) engine::PDFEditWrite::FontEmbedNow(font.GetPDEFont(), cos);
       if (font.HasSysFontPDEFont()) engine::PDFEditWrite::FontEmbedNow(font.GetPDEFontFromSysFont(), cos);
@@ -139,10 +156,7 @@ void CDocument::EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags, CProgr
     const PDFont handle = fonts[i].GetPDFont();
     const bool ours =
         handle != nullptr && engine::Cos::ObjGetDoc(engine::PDModel::FontGetCosObj(handle)) == cos;
-    if (!ours) {
-      throw std::runtime_error("Font " + QM::Framework::ToNarrowString(fonts[i].GetName()) + " at position " +
-                               std::to_string(i) + " was not obtained from this Document.");
-    }
+    if (!ours) refuse(i);
     handles.push_back(handle);
   }
   EmbedRequest request(monitor, cancel, report);

@@ -3,7 +3,10 @@
 // embedding now, the document's fonts and their completion on saving.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <ft2build.h>
@@ -12,6 +15,8 @@
 #include <qpdf/QPDF.hh>
 
 #include "KestrelColourTestHooks.h"
+#include "KestrelErrors.h"
+#include "interop/CallbackClasses.h"
 #include "KestrelSysFontTestHooks.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentFontsExports.h"
@@ -26,6 +31,52 @@
 #include "tests/support/TestPdfs.h"
 
 namespace {
+
+// A copy of DejaVu Sans Mono renamed DejaVuSansLock, whose licence bits
+// forbid embedding, in a folder of QMX_ADDITIONAL_FONTS: set before the
+// engine first lists the system fonts.
+class RestrictedFont : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestrel-fonts-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    std::string font = testpdf::Read("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+      for (std::size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + to.size()))
+        font.replace(at, from.size(), to);
+    };
+    auto utf16 = [](const std::string& text) {
+      std::string out;
+      for (char c : text) out += std::string(1, '\0') + c;
+      return out;
+    };
+    for (auto [from, to] : {std::pair<std::string, std::string>{"DejaVuSansMono", "DejaVuSansLock"},
+                            {"DejaVu Sans Mono", "DejaVu Sans Lock"}}) {
+      replaceAll(from, to);
+      replaceAll(utf16(from), utf16(to));
+    }
+    // The table directory: the OS/2 table's fsType (offset 8) becomes 2, restricted.
+    const int tables = (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
+    for (int i = 0; i < tables; ++i) {
+      const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+      if (font.compare(entry, 4, "OS/2") != 0) continue;
+      std::size_t offset = 0;
+      for (int b = 0; b < 4; ++b) offset = (offset << 8) | static_cast<unsigned char>(font[entry + 8 + b]);
+      font[offset + 8] = 0;
+      font[offset + 9] = 2;
+    }
+    testpdf::Store(dir + "/DejaVuSansLock.ttf", font);
+    setenv("QMX_ADDITIONAL_FONTS", dir.c_str(), 1);
+    dir_ = dir;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+ private:
+  std::string dir_;
+};
+
+::testing::Environment* const kRestricted = ::testing::AddGlobalTestEnvironment(new RestrictedFont);
 
 using kestrel::CDocument;
 using kestrel::CFont;
@@ -299,7 +350,17 @@ TEST_F(SysFontTest, DocumentFontsOfPagesAndTheirCompletionOnSave) {
   auto pending = host::TakePending();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].message, "Font Helvetica at position 2 was not obtained from this Document.");
-  // With the immediate bit a foreign font is not refused.
+  // With the immediate bit too, once the foreign font holds a content font;
+  // a font made by name belongs to no document and is welcome.
+  list->at(2).GetPDEFont();
+  CSharp_Document_EmbedFonts__SWIG_4(doc, list, 0x10000);
+  pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].message, "Font Helvetica at position 2 was not obtained from this Document.");
+  list->pop_back();
+  CSharp_new_Font__SWIG_1(host::Bstr(u"DejaVuSans"), 0x3);
+  list->push_back(*host::Expect<CFont>(FactoryClass::Font));
+  list->back().GetPDEFont();
   CSharp_Document_EmbedFonts__SWIG_4(doc, list, 0x10000);
   EXPECT_TRUE(host::NoPending());
   CSharp_Document_EmbedFonts__SWIG_3(doc, nullptr);
@@ -318,6 +379,42 @@ TEST_F(SysFontTest, DocumentFontsOfPagesAndTheirCompletionOnSave) {
   CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(ProgramsIn(saved).size(), 2u);
+}
+
+TEST_F(SysFontTest, AFontWhoseLicenceForbidsEmbeddingIsReportedAndEmbedNowRaises) {
+  const std::string file = dir.File("locked.pdf");
+  const std::string content = "BT /F1 12 Tf 10 10 Td (Locked) Tj ET";
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                           "/Resources << /Font << /F1 5 0 R >> >> >>",
+                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                           "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansLock /Encoding /WinAnsiEncoding >>",
+                       }));
+  CDocument* doc = Open(file);
+  struct Recorder : kestrel::CReportProc {
+    std::vector<std::string> messages;
+    void Call(std::int32_t, const std::u16string& message, const std::u16string& text) override {
+      messages.push_back(Narrow(text) + ": " + Narrow(message));
+    }
+  } report;
+  CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(report.messages,
+            std::vector<std::string>{"DejaVuSansLock: The font's licence does not allow embedding."});
+
+  CFont* font = Font("DejaVuSansLock", 0x1);
+  EXPECT_EQ(Name(font), "DejaVuSansLock");
+  CSharp_Font_EmbedNow(font, doc);
+  const auto pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, host::Kind::Library);
+  EXPECT_EQ(pending[0].code, kestrel::kErrFontNotEmbeddable);
+  CSharp_Font_EmbedNow(nullptr, doc);
+  EXPECT_EQ(host::TakePending().at(0).message, "Attempt to dereference null CFont const *");
+  CSharp_Font_EmbedNow(font, nullptr);
+  EXPECT_EQ(host::TakePending().at(0).message, "CDocument const & type is null");
 }
 
 }  // namespace

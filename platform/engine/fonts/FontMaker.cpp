@@ -114,10 +114,10 @@ char32_t WinAnsiUnicode(unsigned code) {
 std::string SubsetProgram(const std::string& file, int index, const std::vector<ASUns32>& glyphs,
                           const std::vector<char32_t>& unicodes) {
   std::unique_ptr<hb_blob_t, BlobCloser> blob(hb_blob_create_from_file_or_fail(file.c_str()));
-  if (blob == nullptr) Raise(kErrFontProgram, file);
+  if (blob == nullptr) cos::Fail(kErrFontProgram, file);
   std::unique_ptr<hb_face_t, FaceDestroyer> face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
   std::unique_ptr<hb_subset_input_t, InputDestroyer> input(hb_subset_input_create_or_fail());
-  if (input == nullptr) Raise(kErrNoMemory);
+  if (input == nullptr) cos::Fail(kErrNoMemory);
   hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
   hb_set_add(glyphSet, 0);
   for (ASUns32 glyph : glyphs) hb_set_add(glyphSet, glyph);
@@ -126,10 +126,10 @@ std::string SubsetProgram(const std::string& file, int index, const std::vector<
   // Glyph ids stay as they are, so codes and CIDs keep naming their glyphs.
   hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
   std::unique_ptr<hb_face_t, FaceDestroyer> subset(hb_subset_or_fail(face.get(), input.get()));
-  if (subset == nullptr) Raise(kErrFontSubset, file);
+  if (subset == nullptr) cos::Fail(kErrFontSubset, file);
   std::unique_ptr<hb_blob_t, BlobCloser> bytes(hb_face_reference_blob(subset.get()));
   std::string out = BlobBytes(bytes.get());
-  if (out.empty()) Raise(kErrFontSubset, file);
+  if (out.empty()) cos::Fail(kErrFontSubset, file);
   return out;
 }
 
@@ -246,8 +246,8 @@ std::string FontMaker::Program(bool subset) {
   if (!subset && face_->index == 0) {
     std::ifstream in(face_->file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) Raise(kErrFontProgram, face_->file);
-    if (bytes.empty()) Raise(kErrFontProgram, face_->file);
+    if (!in.good() && !in.eof()) cos::Fail(kErrFontProgram, face_->file);
+    if (bytes.empty()) cos::Fail(kErrFontProgram, face_->file);
     return bytes;
   }
   std::vector<ASUns32> glyphs;
@@ -420,7 +420,7 @@ int FontMaker::CodeWidth(ASUns32 code) {
 
 void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool whole) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!face_->Embeddable()) Raise(kErrFontNotEmbeddable, face_->name);
+  if (!face_->Embeddable()) cos::Fail(kErrFontNotEmbeddable, face_->name);
   const bool subset = !whole && !used_.empty();
   QPDFObjectHandle program = FlateStream(doc, Program(subset));
   if (face_->cff) program.getDict().replaceKey("/Subtype", Name("OpenType"));
@@ -478,7 +478,7 @@ QPDFObjectHandle FontMaker::Complete(cos::CosDocument& doc, Completion completio
   const bool never = (flags_ & kCreateNeverEmbed) != 0;
   bool embed = !never && (completion == Completion::kEmbedNow ||
                           (completion == Completion::kProgram && (flags_ & kCreateEmbed) != 0));
-  if (embed && !face_->Embeddable()) Raise(kErrFontNotEmbeddable, face_->name);
+  if (embed && !face_->Embeddable()) cos::Fail(kErrFontNotEmbeddable, face_->name);
   Written& written = written_[doc.Id()];
   const bool fresh = !written.dict.isInitialized() || written.dict.isNull();
   if (fresh) written.dict = doc.MakeIndirect(QPDFObjectHandle::newDictionary());

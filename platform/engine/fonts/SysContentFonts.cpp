@@ -83,7 +83,7 @@ PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool compo
   static_assert(sizeof(SysFontRecord) == sizeof(PDEFontAttrs));
   PDEFontAttrs attrs;
   std::memcpy(static_cast<void*>(&attrs), &face->record, sizeof attrs);
-  FT_Face opened = OpenFace(*face).release();
+  FT_Face opened = cos::Run([&] { return OpenFace(*face).release(); });
   const double scale = 1000.0 / opened->units_per_EM;
   attrs.fontBBox[0] = static_cast<ASInt32>(opened->bbox.xMin * scale);
   attrs.fontBBox[1] = static_cast<ASInt32>(opened->bbox.yMin * scale);
@@ -227,7 +227,8 @@ ASInt32 FontEncodeText(PDEFont font, ASText text, char* codes, ASInt32 max) {
   std::shared_ptr<fonts::FontMaker> maker = cos::Run([&] { return fonts::MakerOf(font, *content); });
   if (maker == nullptr) Raise(kErrBadParameter);
   if (max < 0 || (codes == nullptr && max > 0)) Raise(kErrBadParameter);
-  const std::string encoded = maker->Encode(fonts::Units(text));
+  const std::u16string units = fonts::Units(text);
+  const std::string encoded = cos::Run([&] { return maker->Encode(units); });
   std::memcpy(codes, encoded.data(), std::min<std::size_t>(encoded.size(), static_cast<std::size_t>(max)));
   return static_cast<ASInt32>(encoded.size());
 }
@@ -240,7 +241,7 @@ ASBool FontTextRepresentable(PDEFont font, ASText text, ASInt32* firstBad) {
   std::shared_ptr<fonts::ContentFont> content = fonts::FindContentFont(font);
   const std::u16string units = fonts::Units(text);
   std::shared_ptr<fonts::FontMaker> maker = cos::Run([&] { return fonts::MakerOf(font, *content); });
-  if (maker != nullptr) return maker->Representable(units, firstBad) ? 1 : 0;
+  if (maker != nullptr) return cos::Run([&] { return maker->Representable(units, firstBad); }) ? 1 : 0;
   return fonts::RepresentableInLoaded(*content->font, units, firstBad) ? 1 : 0;
 }
 

@@ -16,6 +16,7 @@
 #include FT_TRUETYPE_TAGS_H
 
 #include "Handles.h"
+#include "cos/CosInternal.h"
 #include "text/TextCodec.h"
 
 namespace kestrel::engine::fonts {
@@ -252,7 +253,10 @@ void Build(Faces& faces) {
     auto entry = std::make_shared<SysFace>(*program->second);
     entry->name = standard;
     entry->family = std::string(standard).substr(0, std::string(standard).find('-'));
-    ReadFace(OpenFace(*entry).get(), *entry);
+    FT_Face opened = nullptr;
+    if (FT_New_Face(library, entry->file.c_str(), entry->index, &opened) != 0) continue;
+    FaceHolder holder(opened);
+    ReadFace(opened, *entry);
     if (faces.byName.emplace(standard, entry).second) faces.list.push_back(entry);
   }
   for (auto& face : unique) faces.list.push_back(face);
@@ -341,7 +345,7 @@ FT_Library ThreadFreeType() {
 
 FaceHolder OpenFace(const SysFace& face) {
   FT_Face opened = nullptr;
-  if (FT_New_Face(ThreadFreeType(), face.file.c_str(), face.index, &opened) != 0) Raise(kErrFontProgram, face.file);
+  if (FT_New_Face(ThreadFreeType(), face.file.c_str(), face.index, &opened) != 0) cos::Fail(kErrFontProgram, face.file);
   return FaceHolder(opened);
 }
 

@@ -82,6 +82,7 @@ struct FaceCloser {
   void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
 using FaceHolder = std::unique_ptr<FT_FaceRec_, FaceCloser>;
-FaceHolder OpenFace(const SysFace& face);  // raises kErrFontProgram when it cannot be read
+// Fails (cos::Fail, inside cos::Run) with kErrFontProgram when it cannot be read.
+FaceHolder OpenFace(const SysFace& face);
 
 }  // namespace kestrel::engine::fonts
