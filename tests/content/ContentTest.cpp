@@ -4,6 +4,7 @@
 // spaces, permissions, references).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include <qpdf/QPDF.hh>
@@ -457,24 +458,27 @@ TEST_F(Content, APageContentIsReleasedOnceWhateverDisposesIt) {
   EXPECT_EQ(host::TakePending().size(), 1u);
 }
 
+// A page of data whose resources name two groups, /Hidden (off) and /Shown.
+void WriteOptionalPage(const std::string& file, const std::string& data) {
+  WritePdf(file, {{{data}, nullptr}}, false, [](QPDF& pdf) {
+    QPDFObjectHandle hidden = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Hidden) >>"));
+    QPDFObjectHandle shown = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Shown) >>"));
+    QPDFObjectHandle properties = QPDFObjectHandle::newDictionary({{"/Hidden", hidden}, {"/Shown", shown}});
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary({{"/Properties", properties}}));
+    QPDFObjectHandle config = QPDFObjectHandle::newDictionary(
+        {{"/OFF", QPDFObjectHandle::newArray({hidden})}, {"/Order", QPDFObjectHandle::newArray({hidden, shown})}});
+    pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::newDictionary(
+                                                  {{"/OCGs", QPDFObjectHandle::newArray({hidden, shown})},
+                                                   {"/D", config}}));
+  });
+}
+
 TEST_F(Content, FlatteningRemovesWhatTheContextHides) {
   const std::string file = dir.File("ocg.pdf");
-  WritePdf(file,
-           {{{"/OC /Hidden BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /Shown BDC 0 1 0 rg 200 0 100 100 re f EMC "
-              "0 0 1 rg 400 0 100 100 re f"},
-             nullptr}},
-           false, [](QPDF& pdf) {
-             QPDFObjectHandle hidden = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Hidden) >>"));
-             QPDFObjectHandle shown = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Shown) >>"));
-             QPDFObjectHandle properties = QPDFObjectHandle::newDictionary({{"/Hidden", hidden}, {"/Shown", shown}});
-             QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
-             page.replaceKey("/Resources", QPDFObjectHandle::newDictionary({{"/Properties", properties}}));
-             QPDFObjectHandle config = QPDFObjectHandle::newDictionary(
-                 {{"/OFF", QPDFObjectHandle::newArray({hidden})}, {"/Order", QPDFObjectHandle::newArray({hidden, shown})}});
-             pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::newDictionary(
-                                                           {{"/OCGs", QPDFObjectHandle::newArray({hidden, shown})},
-                                                            {"/D", config}}));
-           });
+  WriteOptionalPage(file,
+                    "/OC /Hidden BDC 1 0 0 rg 0 0 100 100 re f EMC /OC /Shown BDC 0 1 0 rg 200 0 100 100 re f EMC "
+                    "0 0 1 rg 400 0 100 100 re f");
   Document doc = Open(file);
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
   std::unique_ptr<CContent> content = ContentOf(page.get());
@@ -487,6 +491,28 @@ TEST_F(Content, FlatteningRemovesWhatTheContextHides) {
   EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 0u);  // nothing more hidden
   CSharp_Content_FlattenOptionalContent(content.get(), nullptr);
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null COptionalContentContext");
+}
+
+// Many hidden elements among many shown ones: flattening takes time in
+// proportion to them (it took seconds when each was looked for in a list).
+TEST_F(Content, FlatteningManyElementsTakesLinearTime) {
+  const std::string file = dir.File("many-ocg.pdf");
+  std::string data;
+  for (int i = 0; i < 100000; ++i) data += "/OC /Hidden BDC 0 0 1 1 re f EMC /OC /Shown BDC 2 0 1 1 re f EMC\n";
+  WriteOptionalPage(file, data);
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  ASSERT_EQ(Count(content.get()), 200000);
+  CSharp_Document_OptionalContentContext_get(doc.get());
+  std::unique_ptr<kestrel::COptionalContentContext> context =
+      Take<kestrel::COptionalContentContext>(FactoryClass::OptionalContentContext);
+  ASSERT_NE(context, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 1u);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(Count(content.get()), 100000);
+  EXPECT_LT(seconds, 3.0);
 }
 
 // Bad content gives repaired elements, each repair recorded, or a clear
@@ -544,6 +570,48 @@ TEST_F(Content, BadContentIsRepairedOrRefused) {
     Save(doc.get(), 1, dir.File("bad-saved.pdf"));
     EXPECT_TRUE(host::NoPending()) << c.label;
     EXPECT_TRUE(QpdfCheck(dir.File("bad-saved.pdf"))) << c.label;
+  }
+}
+
+// An unfiltered image ends where its size says, whatever its bytes or
+// the operators after it (an EI followed by what is no operator of the
+// standard looks like image data to a search); written after an edit, it
+// reads back the same.
+TEST_F(Content, UnfilteredInlineImagesEndWhereTheirSizeSays) {
+  const struct {
+    const char* label;
+    std::string data;
+    int elements;
+    int removed;  // elements taken out after the first, before writing
+  } cases[] = {
+      {"before an unknown operator and another image",
+       "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI a.b 0 0 1 1 re f BI /W 2 /H 1 /CS /G /BPC 8 ID \x03\x04 EI", 4, 0},
+      {"written before an unknown operator",
+       "BI /W 2 /H 1 /CS /G /BPC 8 ID \x01\x02 EI 0 0 1 1 re f 2 0 1 1 re f 4 0 1 1 re f a.b 0 0 1 1 re f "
+       "BI /W 2 /H 1 /CS /G /BPC 8 ID \x03\x04 EI", 7, 3},
+      {"EI among its bytes", "BI /W 2 /H 2 /CS /G /BPC 8 ID EI Q EI 0 0 10 10 re f", 2, 0},
+      {"indexed, one bit a pixel", "BI /W 9 /H 2 /CS [/I /RGB 1 <000000FFFFFF>] /BPC 1 ID EIEI EI 0 0 10 10 re f", 2, 0},
+      {"an image mask", "BI /W 16 /H 1 /IM true ID EI EI 0 0 10 10 re f", 2, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::string file = Made("sized.pdf", {{{c.data}, CommonResources}});
+    for (int pass = 0; pass < 2; ++pass) {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      EXPECT_EQ(Count(content.get()), pass == 0 ? c.elements : c.elements - c.removed) << "pass " << pass;
+      {
+        kestrel::EngineExceptionFrame frame;
+        EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << "pass " << pass;
+      }
+      if (pass == 1) break;
+      for (int i = 0; i < c.removed; ++i) CSharp_Content_RemoveElement(content.get(), 1);
+      CSharp_Page_UpdateContent(page.get());
+      file = dir.File("sized-saved.pdf");
+      Save(doc.get(), 1, file);
+      EXPECT_TRUE(host::NoPending());
+    }
   }
 }
 

@@ -820,5 +820,92 @@ TEST_F(Bookmarks, AnEditOfADestinationFoundByNameSurvivesAnUpdate) {
   ExpectQpdfCheckPasses(file);
 }
 
+TEST_F(Bookmarks, AnEditThroughTheActionOfADestinationIsKept) {
+  TempDir dir;
+  const std::string file = dir.File("dest.pdf");
+  testpdf::Store(file, FixtureFile());
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  CBookmark* a = First(Root(doc));
+  // Reading hands out one action again and again, and writes nothing.
+  CSharp_Bookmark_Action_get(a);
+  auto* goTo = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  CSharp_Bookmark_Action_get(a);
+  auto* again = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  EXPECT_EQ(CSharp_Action_SameTypeEquals(CSharp_GoToActionUpcast(goTo), CSharp_GoToActionUpcast(again)), 1u);
+  EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 0u);
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(testpdf::Read(file), before);
+
+  CSharp_GoToAction_Destination_set(goTo, NewDest(doc, 0, u"FitB", CRect(0, 0, 0, 0), kNull));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Bookmark_ViewDestination_get(a);
+  EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), doc), "[p0 /FitB]");
+  CSharp_Document_Save__SWIG_2(doc, 0);  // an update
+  ASSERT_TRUE(host::NoPending());
+  ExpectQpdfCheckPasses(file);
+  {
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    QPDFObjectHandle item = pdf.getObjectByID(5, 0);
+    EXPECT_FALSE(item.hasKey("/Dest"));
+    EXPECT_EQ(item.getKey("/A").getKey("/D").getArrayItem(1).unparse(), "/FitB");
+  }
+  CDocument* reopened = Open(file);
+  CSharp_Bookmark_ViewDestination_get(First(Root(reopened)));
+  EXPECT_EQ(Navigation::Describe(ArrayOf(host::Expect<CViewDestination>(FactoryClass::ViewDestination)), reopened), "[p0 /FitB]");
+
+  // An action read before the item's destination was removed is no longer
+  // the item's: an edit through it does not bring it back.
+  CDocument* other = OpenBytes(dir, FixtureFile(), "other.pdf");
+  CBookmark* item = First(Root(other));
+  CSharp_Bookmark_Action_get(item);
+  auto* stale = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
+  CSharp_Bookmark_Action_set(item, nullptr);
+  CSharp_GoToAction_Destination_set(stale, NewDest(other, 0, u"FitB", CRect(0, 0, 0, 0), kNull));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Bookmark_Action_get(item);
+  EXPECT_TRUE(host::Proxies().empty());
+}
+
+TEST_F(Bookmarks, ASubtreeThatCannotBeCopiedWholeLeavesTheDocumentAsItWas) {
+  TempDir dir;
+  // Link's action copies; Page's destination names a page not copied here.
+  CDocument* source = OpenBytes(dir, testpdf::Assemble({
+                                         "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R >>",
+                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+                                         "<< /Type /Outlines /First 5 0 R /Last 5 0 R /Count 3 >>",
+                                         "<< /Title (Top) /Parent 4 0 R /First 6 0 R /Last 7 0 R /Count 2 >>",
+                                         "<< /Title (Link) /Parent 5 0 R /Next 7 0 R /A 8 0 R >>",
+                                         "<< /Title (Page) /Parent 5 0 R /Prev 6 0 R /Dest [3 0 R /Fit] >>",
+                                         "<< /S /URI /URI (http://example.org/) /Next 9 0 R >>",
+                                         "<< /S /URI /URI (http://example.org/next) >>",
+                                     }),
+                                 "source.pdf");
+  const std::string file = dir.File("target.pdf");
+  testpdf::Store(file, FixtureFile());
+  const std::string before = testpdf::Read(file);
+  CDocument* doc = Open(file);
+  CBookmark* root = Root(doc);
+  const std::string outline = Describe(root);
+  CSharp_Bookmark_AddSubtree(root, First(Root(source)), host::Bstr(u"Copy"));
+  ExpectEngineError(kestrel::kErrForeignPage);
+  EXPECT_EQ(Describe(root), outline);
+  EXPECT_EQ(CSharp_Document_NeedsSave_get(doc), 0u);
+  CSharp_Document_Save__SWIG_2(doc, 0);  // an update: nothing to write
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(testpdf::Read(file), before);
+  // Another edit writes only itself.
+  CSharp_Bookmark_Title_set(First(root), host::Bstr(u"A'"));
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  ExpectQpdfCheckPasses(file);
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  EXPECT_EQ(pdf.getObjectCount(), 10u);
+}
+
 }  // namespace
 }  // namespace navtest

@@ -7,6 +7,8 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <unordered_map>
 
 #include "Limits.h"
@@ -34,7 +36,8 @@ struct Compound {
 
 class Parser {
  public:
-  Parser(QPDFObjectHandle resources, ASUns32 cosId) : resources_(resources), cosId_(cosId) {
+  Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder)
+      : resources_(resources), cosId_(cosId), holder_(resources.isIndirect() ? resources.getObjGen() : holder) {
     level_.state = std::make_shared<GraphicState>(*DefaultState());
   }
 
@@ -80,7 +83,7 @@ class Parser {
           continue;
         }
         Operator(word);
-        if (word == "ID" && inlineImage_) tokenizer.expectInlineImage(input);
+        if (word == "ID" && inlineImage_ && !ReadSizedImage(*input)) tokenizer.expectInlineImage(input);
         continue;
       }
       Value(token);
@@ -205,7 +208,7 @@ class Parser {
       if (dict.isDictionary()) object = dict.getKey(name);
       if (object.isNull()) object = QPDFObjectHandle();
     }
-    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_});
+    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_, holder_});
     cache_.emplace(std::move(key), resource);
     return resource;
   }
@@ -677,6 +680,130 @@ class Parser {
     }
   }
 
+  // The colour components of an inline image's colour space (an inline
+  // abbreviation, a device or indexed space, or a resource naming one of the
+  // usual families); 0 when they cannot be told.
+  int InlineComponents(QPDFObjectHandle space) {
+    QPDFObjectHandle family = space;
+    if (space.isName()) {
+      const std::string name = space.getName();
+      if (name == "/G" || name == "/DeviceGray" || name == "/I" || name == "/Indexed") return 1;
+      if (name == "/RGB" || name == "/DeviceRGB") return 3;
+      if (name == "/CMYK" || name == "/DeviceCMYK") return 4;
+      const ResourcePtr resource = Lookup("/ColorSpace", name);
+      if (!Has(resource->object)) return 0;
+      family = resource->object;
+      if (family.isName()) {
+        // A resource naming a device space by its full name; no further.
+        const std::string device = family.getName();
+        if (device == "/DeviceGray") return 1;
+        if (device == "/DeviceRGB") return 3;
+        return device == "/DeviceCMYK" ? 4 : 0;
+      }
+    }
+    if (!family.isArray() || family.getArrayNItems() < 1 || !family.getArrayItem(0).isName()) return 0;
+    const std::string name = family.getArrayItem(0).getName();
+    if (name == "/I" || name == "/Indexed" || name == "/CalGray" || name == "/Separation") return 1;
+    if (name == "/CalRGB" || name == "/Lab") return 3;
+    if (name == "/ICCBased" && family.getArrayNItems() > 1 && family.getArrayItem(1).isStream()) {
+      QPDFObjectHandle n = family.getArrayItem(1).getDict().getKey("/N");
+      return n.isInteger() && n.getIntValue() >= 1 && n.getIntValue() <= 32 ? static_cast<int>(n.getIntValue()) : 0;
+    }
+    if (name == "/DeviceN" && family.getArrayNItems() > 1 && family.getArrayItem(1).isArray()) {
+      const int n = family.getArrayItem(1).getArrayNItems();
+      return n >= 1 && n <= 32 ? n : 0;
+    }
+    return 0;
+  }
+
+  // The bytes of an unfiltered inline image, by its dimensions; -1 when it
+  // is filtered or the entries do not tell.
+  long long InlineImageLength() {
+    long long width = -1, height = -1, bits = -1;
+    int components = 0;
+    bool mask = false;
+    for (std::size_t i = 0; i + 1 < inlineEntries_.size(); i += 2) {
+      const Operand& key = inlineEntries_[i];
+      const Operand& value = inlineEntries_[i + 1];
+      if (!Has(key.object) || !key.object.isName()) return -1;
+      const std::string k = key.object.getName();
+      const bool whole = value.IsNumber() && value.number >= 0 && value.number <= 1e9 &&
+                         value.number == static_cast<double>(static_cast<long long>(value.number));
+      if (k == "/W" || k == "/Width") {
+        if (!whole) return -1;
+        width = static_cast<long long>(value.number);
+      } else if (k == "/H" || k == "/Height") {
+        if (!whole) return -1;
+        height = static_cast<long long>(value.number);
+      } else if (k == "/BPC" || k == "/BitsPerComponent") {
+        if (!whole) return -1;
+        bits = static_cast<long long>(value.number);
+      } else if (k == "/IM" || k == "/ImageMask") {
+        if (value.IsNumber() || !value.object.isBool()) return -1;
+        mask = value.object.getBoolValue();
+      } else if (k == "/F" || k == "/Filter") {
+        if (value.IsNumber()) return -1;
+        if (!(value.object.isArray() && value.object.getArrayNItems() == 0) && !value.object.isNull()) return -1;
+      } else if (k == "/CS" || k == "/ColorSpace") {
+        if (value.IsNumber()) return -1;
+        components = InlineComponents(value.object);
+      }
+    }
+    if (mask) {
+      components = 1;
+      if (bits < 0) bits = 1;
+    }
+    if (width <= 0 || height <= 0 || components <= 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
+      return -1;
+    }
+    // Each row starts on a byte; at most 1e9 x 32 x 16 bits a row.
+    const long long row = (width * components * bits + 7) / 8;
+    if (height > std::numeric_limits<long long>::max() / row) return -1;
+    return row * height;
+  }
+
+  // Reads an unfiltered inline image whose length its entries give, from
+  // just after its ID: one white-space byte, the data, white space and an
+  // EI that ends there. Searching for EI instead would take image bytes,
+  // or an unknown operator after EI, for the end. False, with input where
+  // it was, when the length is not known or no EI stands after it.
+  bool ReadSizedImage(InputSource& input) {
+    const long long length = InlineImageLength();
+    if (length < 0) return false;
+    const qpdf_offset_t start = input.tell();
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; };
+    char c = 0;
+    if (input.read(&c, 1) != 1 || !isSpace(c)) {
+      input.seek(start, SEEK_SET);
+      return false;
+    }
+    input.seek(0, SEEK_END);
+    const qpdf_offset_t end = input.tell();
+    const qpdf_offset_t dataEnd = start + 1 + length;
+    if (length > end - start - 1) {
+      input.seek(start, SEEK_SET);
+      return false;
+    }
+    input.seek(dataEnd, SEEK_SET);
+    qpdf_offset_t at = dataEnd;
+    while (at < end && input.read(&c, 1) == 1 && isSpace(c)) ++at;
+    char tail[3] = {0, 0, 0};
+    input.seek(at, SEEK_SET);
+    const std::size_t got = input.read(tail, 3);
+    const bool ends = got >= 2 && tail[0] == 'E' && tail[1] == 'I' &&
+                      (got == 2 || isSpace(tail[2]) || std::strchr("()<>[]{}/%", tail[2]) != nullptr);
+    if (!ends) {
+      input.seek(start, SEEK_SET);
+      return false;
+    }
+    std::string data(static_cast<std::size_t>(at - start), '\0');
+    input.seek(start, SEEK_SET);
+    if (input.read(data.data(), data.size()) != data.size()) Fail(kErrCosFailure);
+    input.seek(at + 2, SEEK_SET);
+    FinishInlineImage(data);
+    return true;
+  }
+
   void FinishInlineImage(const std::string& data) {
     if (!inlineImage_) {
       Note("inline image data without BI was dropped");
@@ -819,6 +946,7 @@ class Parser {
 
   QPDFObjectHandle resources_;
   ASUns32 cosId_;
+  QPDFObjGen holder_;
   std::unordered_map<std::string, ResourcePtr> cache_;
   std::vector<Repair> repairs_;
   std::vector<ElementPtr> root_;
@@ -840,8 +968,8 @@ class Parser {
 
 }  // namespace
 
-ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId) {
-  return Parser(resources, cosId).Run(data);
+ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder) {
+  return Parser(resources, cosId, holder).Run(data);
 }
 
 }  // namespace kestrel::engine::content

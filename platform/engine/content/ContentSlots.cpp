@@ -7,6 +7,8 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "content/ContentParser.h"
 #include "content/ContentWriter.h"
@@ -112,7 +114,7 @@ void EnsureRead(Content& content) {
   Document& document = LiveDocument(content.doc);
   std::vector<Repair> repairs;
   const std::string data = ReadStreams(content.page, repairs);
-  ParseResult parsed = ParseContent(data, content.resources, content.cosId);
+  ParseResult parsed = ParseContent(data, content.resources, content.cosId, content.page.getObjGen());
   content.elements = std::move(parsed.elements);
   repairs.insert(repairs.end(), parsed.repairs.begin(), parsed.repairs.end());
   Record(document, repairs);
@@ -217,12 +219,12 @@ void FindOptional(const std::vector<ElementPtr>& elements, std::vector<Optional>
 }
 
 // Takes the hidden elements out; gives back the handles they held.
-void RemoveHidden(std::vector<ElementPtr>& elements, const std::vector<const Element*>& hidden,
+void RemoveHidden(std::vector<ElementPtr>& elements, const std::unordered_set<const Element*>& hidden,
                   std::vector<PDEObject>& released, int depth) {
   std::vector<ElementPtr> kept;
   kept.reserve(elements.size());
   for (ElementPtr& element : elements) {
-    if (std::find(hidden.begin(), hidden.end(), element.get()) != hidden.end()) {
+    if (hidden.count(element.get()) != 0) {
       if (element->handle != nullptr) released.push_back(element->handle);
       continue;
     }
@@ -469,7 +471,7 @@ void ContentSetDefaultColorSpace(PDEContent handle, ASAtom name, PDEColorSpace s
   if (space != nullptr) PDFEditRead::ColorSpaceGetCosObj(space, &object);
   cos::Run([&] {
     HoldDocumentOf(content->cosId);
-    auto resource = std::make_shared<Resource>(Resource{"/ColorSpace", key, {}, 0});
+    auto resource = std::make_shared<Resource>(Resource{"/ColorSpace", key, {}, 0, {}});
     if (space != nullptr) {
       cos::Resolved resolved = cos::Resolve(object);
       if (resolved.IsNull()) Fail(kErrBadParameter);
@@ -501,7 +503,7 @@ void ContentAddPage(PDEContent handle, ASInt32 index, CosDoc doc, PDPage page, c
     // Made in the page's document, it is written there with the first
     // content that names it.
     auto element = std::make_shared<XObjectElement>(kElementForm);
-    element->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Page", form, sourceDoc.Id()});
+    element->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Page", form, sourceDoc.Id(), {}});
     if (matrix != nullptr) element->ctm = FromFixed(*matrix);
     element->cosId = sourceDoc.Id();
     held.elements.insert(held.elements.begin() + static_cast<std::ptrdiff_t>(at), element);
@@ -517,9 +519,14 @@ ASBool ContentFlattenOptionalContent(PDEContent handle, PDOCContext context) {
     FindOptional(HeldContent(content).elements, found, 0);
     return found;
   });
-  std::vector<const Element*> hidden;
+  std::unordered_set<const Element*> hidden;
+  // Elements share their groups: the context is asked once about each.
+  std::unordered_map<std::uint64_t, bool> visible;
   for (const Optional& candidate : candidates) {
-    if (PDModel::OCContextIsVisible(context, candidate.oc) == 0) hidden.push_back(candidate.element);
+    const std::uint64_t key = (static_cast<std::uint64_t>(candidate.oc.a) << 32) | candidate.oc.b;
+    auto [answer, fresh] = visible.try_emplace(key, true);
+    if (fresh) answer->second = PDModel::OCContextIsVisible(context, candidate.oc) != 0;
+    if (!answer->second) hidden.insert(candidate.element);
   }
   if (hidden.empty()) return 0;
   std::vector<PDEObject> released;

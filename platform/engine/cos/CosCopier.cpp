@@ -101,6 +101,19 @@ void Copier::Abandon() noexcept {
   }
 }
 
+void Copier::Discard() noexcept {
+  for (auto& [source, copy] : pending_) {
+    try {
+      if (source.isStream()) {
+        copy.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+      } else {
+        target_.Pdf().replaceObject(copy.getObjGen(), QPDFObjectHandle::newNull());
+      }
+    } catch (...) {  // nothing more can be done for it
+    }
+  }
+}
+
 // The raw data with its filters, so nothing is decoded or re-encoded.
 void Copier::FillStream(QPDFObjectHandle source, QPDFObjectHandle copy) {
   QPDFObjectHandle dict = copy.getDict();

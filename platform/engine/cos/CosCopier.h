@@ -43,6 +43,10 @@ class Copier {
   // After a failure: what was not filled becomes null (a stream stays
   // empty), so that no placeholder stands for a copy.
   void Abandon() noexcept;
+  // After the operation the copy was made for failed: every object it made
+  // becomes null as well (a stream stays, emptied), so that none is left
+  // behind unreferenced.
+  void Discard() noexcept;
   // Runs fill (which reserves, maps and copies), then Finish; after a
   // failure of either, Abandon, and the failure goes on.
   template <class Fill>

@@ -162,24 +162,92 @@ const std::string& CosDocument::HandOutID(int part, std::string value) {
   return *kept.back();
 }
 
+void CosDocument::MarkOwner(QPDFObjGen owner) {
+  if (owner.getObj() < 0) {
+    const std::optional<QPDFObjGen> placed = Place(owner);
+    if (!placed) return;
+    owner = *placed;
+  }
+  NoteLabelChange(owner);
+  changes_.insert(owner);
+}
+
 void CosDocument::MarkChanged(QPDFObjGen object) {
   ++changeCount_;
-  NoteLabelChange(object);
-  changes_.insert(object);
+  MarkOwner(object);
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
 }
 
 void CosDocument::MarkChanged(const Entry& entry) {
   ++changeCount_;
   if (entry.indirect) {
-    NoteLabelChange(entry.objGen);
-    changes_.insert(entry.objGen);
+    MarkOwner(entry.objGen);
   } else {
     if (entry.owners.empty()) ++pageLabelChanges_;
-    for (const QPDFObjGen& owner : entry.owners) NoteLabelChange(owner);
-    changes_.insert(entry.owners.begin(), entry.owners.end());
+    // By index: placing an unplaced owner may add the holder to the list.
+    for (std::size_t i = 0; i < entry.owners.size(); ++i) MarkOwner(entry.owners[i]);
   }
   if (changeFlags_ != nullptr) *changeFlags_ |= kDocNeedsSave | kDocIsModified;
+}
+
+bool CosDocument::Stale(Unplaced& unplaced) {
+  if (!unplaced.holder.isDictionary()) return true;
+  QPDFObjectHandle current = unplaced.holder.getKey(unplaced.key);
+  if (current.isSameObjectAs(unplaced.value)) return false;  // placed
+  if (!current.isNull()) return true;
+  for (auto& [key, was] : unplaced.replaced) {
+    QPDFObjectHandle now = unplaced.holder.getKey(key);
+    if (was.isNull() ? !now.isNull() : !now.isSameObjectAs(was)) return true;
+  }
+  return false;
+}
+
+std::optional<QPDFObjGen> CosDocument::Place(QPDFObjGen pseudo) {
+  const std::size_t index = static_cast<std::size_t>(-static_cast<long long>(pseudo.getObj())) - 1;
+  if (index >= unplaced_.size()) return std::nullopt;
+  Unplaced& unplaced = unplaced_[index];
+  if (Stale(unplaced)) return std::nullopt;
+  const QPDFObjGen holder = unplaced.holder.getObjGen();
+  if (unplaced.holder.getKey(unplaced.key).isSameObjectAs(unplaced.value)) return holder;
+  unplaced.holder.replaceKey(unplaced.key, unplaced.value);
+  for (const auto& replaced : unplaced.replaced) {
+    if (unplaced.holder.hasKey(replaced.first)) unplaced.holder.removeKey(replaced.first);
+  }
+  Adopt(unplaced.value, holder);
+  return holder;
+}
+
+CosObj CosDocument::InternUnplaced(QPDFObjectHandle holder, const std::string& key, QPDFObjectHandle made,
+                                   const std::vector<std::string>& replaces) {
+  if (!holder.isIndirect() || !holder.isDictionary() || made.isIndirect()) Fail(kErrBadParameter);
+  const auto lookup = std::make_pair(holder.getObjGen(), key);
+  std::size_t index = 0;
+  auto found = unplacedIndex_.find(lookup);
+  if (found != unplacedIndex_.end() && !Stale(unplaced_[found->second])) {
+    index = found->second;
+  } else {
+    if (unplaced_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) Fail(kErrCosHandlesExhausted);
+    Unplaced unplaced{holder, key, made, {}};
+    for (const std::string& replaced : replaces) unplaced.replaced.emplace_back(replaced, holder.getKey(replaced));
+    unplaced_.push_back(std::move(unplaced));
+    index = unplaced_.size() - 1;
+    unplacedIndex_[lookup] = index;
+  }
+  Entry owner;
+  owner.owners.push_back(QPDFObjGen(-static_cast<int>(index) - 1, 0));
+  return Intern(unplaced_[index].value, &owner);
+}
+
+CosDocument::ChangePoint CosDocument::PointOfChanges() const {
+  return ChangePoint{changes_, changeFlags_ == nullptr ? 0 : *changeFlags_ & (kDocNeedsSave | kDocIsModified)};
+}
+
+void CosDocument::ReturnTo(const ChangePoint& point) {
+  changes_ = point.changes;
+  // What was worked out meanwhile is read again.
+  ++changeCount_;
+  ++pageLabelChanges_;
+  if (changeFlags_ != nullptr) *changeFlags_ = (*changeFlags_ & ~(kDocNeedsSave | kDocIsModified)) | point.flags;
 }
 
 void CosDocument::MarkChanged(QPDFObjectHandle& object) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <map>
 #include <set>
 #include <vector>
 #include <qpdf/QPDF.hh>
@@ -203,6 +204,23 @@ class CosDocument {
   // it. Costs nothing while no direct object has a handle.
   void Adopt(QPDFObjectHandle value, const Entry& holder);
   void Adopt(QPDFObjectHandle value, QPDFObjGen owner);
+  // A direct value handed out as what holder (an indirect dictionary) would
+  // hold under key, which it does not hold: reading it writes nothing, and
+  // the first marked edit of it, or of anything inside it, stores it there
+  // and takes out the keys in replaces, so that the edit is kept. While
+  // holder's keys stay as they were, holder and key give the same value
+  // again (made is not used then).
+  CosObj InternUnplaced(QPDFObjectHandle holder, const std::string& key, QPDFObjectHandle made,
+                        const std::vector<std::string>& replaces);
+  // The state of the record of changes, and a return to it after an edit
+  // failed part-way and undid its objects: what the edit marked is marked
+  // no more, and the document's flags are as they were.
+  struct ChangePoint {
+    std::set<QPDFObjGen> changes;
+    ASUns32 flags = 0;
+  };
+  ChangePoint PointOfChanges() const;
+  void ReturnTo(const ChangePoint& point);
   const std::set<QPDFObjGen>& Changes() const { return changes_; }
   // Hands the record over to a save, which gives it back when it fails.
   std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
@@ -267,6 +285,21 @@ class CosDocument {
   void NoteLabelChange(QPDFObjGen object) {
     if (pageLabelObjects_.count(object) != 0) ++pageLabelChanges_;
   }
+  // Values InternUnplaced handed out; their entries name them as owners by
+  // the negative number -(index + 1).
+  struct Unplaced {
+    QPDFObjectHandle holder;
+    std::string key;
+    QPDFObjectHandle value;
+    std::vector<std::pair<std::string, QPDFObjectHandle>> replaced;  // each key with what it held
+  };
+  std::vector<Unplaced> unplaced_;
+  std::map<std::pair<QPDFObjGen, std::string>, std::size_t> unplacedIndex_;
+  bool Stale(Unplaced& unplaced);
+  // The owner an edit marks for an unplaced value: its holder, once the
+  // value is stored there; none for a value its holder no longer stands for.
+  std::optional<QPDFObjGen> Place(QPDFObjGen pseudo);
+  void MarkOwner(QPDFObjGen owner);
   std::unordered_map<ASUns32, Entry> entries_;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   std::unordered_map<const QPDFObject*, ASUns32> direct_;

@@ -44,6 +44,13 @@ struct CMap::Ranges {
   std::vector<TextSegment> unicode[kMaxCMapCodeBytes];
   std::vector<std::u16string> texts;
   int shortestMapped = 0;  // shortest code length any entry has; 0 for none
+  // Lookups made once for the common case: the code length each lead byte
+  // gives (0 where none or several do), the CIDs of one- and two-byte codes
+  // (the two-byte table only for CMaps with many ranges; empty otherwise).
+  std::uint8_t leadLength[256] = {};
+  std::vector<std::uint64_t> trailBits;  // 256 bits a lead byte: which second bytes make a two-byte code
+  std::vector<std::uint32_t> denseCids[2];
+  std::vector<char16_t> denseUnits;  // for many text ranges: a two-byte code's text when it is one unit
 };
 
 namespace {
@@ -80,17 +87,26 @@ void AppendScalar(std::u16string& out, char32_t value) {
 // The text of a range's start moved on by offset codes: a last character
 // given as a surrogate pair counts on as one character, so a range may
 // cross into the next block of 1024.
-std::u16string Advance(const std::u16string& start, std::uint32_t offset) {
-  if (offset == 0 || start.empty()) return start;
-  std::u16string out = start;
-  const std::size_t n = out.size();
-  if (n >= 2 && IsHighSurrogate(out[n - 2]) && IsLowSurrogate(out[n - 1])) {
-    const char32_t scalar = 0x10000 + ((static_cast<char32_t>(out[n - 2]) - 0xD800) << 10) + (out[n - 1] - 0xDC00);
-    out.resize(n - 2);
+void AppendAdvanced(std::u16string& out, const std::u16string& start, std::uint32_t offset) {
+  if (offset == 0 || start.empty()) {
+    out += start;
+    return;
+  }
+  const std::size_t n = start.size();
+  if (n >= 2 && IsHighSurrogate(start[n - 2]) && IsLowSurrogate(start[n - 1])) {
+    const char32_t scalar =
+        0x10000 + ((static_cast<char32_t>(start[n - 2]) - 0xD800) << 10) + (start[n - 1] - 0xDC00);
+    out.append(start, 0, n - 2);
     AppendScalar(out, std::min<char32_t>(scalar + offset, 0x10FFFF));
   } else {
-    out[n - 1] = static_cast<char16_t>(out[n - 1] + offset);
+    out.append(start, 0, n - 1);
+    out.push_back(static_cast<char16_t>(start[n - 1] + offset));
   }
+}
+
+std::u16string Advance(const std::u16string& start, std::uint32_t offset) {
+  std::u16string out;
+  AppendAdvanced(out, start, offset);
   return out;
 }
 
@@ -411,6 +427,75 @@ class CMapBuilder {
   }
 
   void Parse(std::string_view data);
+  void SetShared() { shared_ = true; }
+
+  static const CMap::Ranges& RangesOf(const CMap& map) { return *map.ranges_; }
+
+ private:
+  // Where a table of every two-byte code pays for its memory: CMaps of
+  // CJK fonts, not the few hundred entries of a subset font's ToUnicode.
+  static constexpr std::size_t kDenseFrom = 256;
+  static constexpr std::size_t kDenseTextsFrom = 1024;
+
+  // shared: a predefined CMap, made once for the process.
+  static void MakeLookups(CMap& map, bool shared) {
+    CMap::Ranges& r = *map.ranges_;
+    for (int lead = 0; lead < 256; ++lead) {
+      int length = 0;
+      for (const Codespace& space : r.codespaces) {
+        if (lead < space.low[0] || lead > space.high[0]) continue;
+        length = (length == 0 || length == space.length) ? space.length : -1;
+      }
+      r.leadLength[lead] = static_cast<std::uint8_t>(length > 0 ? length : 0);
+    }
+    for (const Codespace& space : r.codespaces) {
+      if (space.length != 2) continue;
+      r.trailBits.resize(256 * 4, 0);
+      std::uint64_t mask[4] = {};
+      for (int trail = space.low[1]; trail <= space.high[1]; ++trail) mask[trail / 64] |= std::uint64_t{1} << (trail % 64);
+      for (int lead = space.low[0]; lead <= space.high[0]; ++lead) {
+        for (int word = 0; word < 4; ++word) r.trailBits[static_cast<std::size_t>(lead * 4 + word)] |= mask[word];
+      }
+    }
+    if (map.identity_) {
+      SetFast(map);
+      return;
+    }
+    const CMap* base = map.base_.get();
+    // Filled aside: CidOf reads a table once it is there.
+    std::vector<std::uint32_t> single(256);
+    for (std::uint32_t code = 0; code < 256; ++code) single[code] = map.CidOf(code, 1);
+    r.denseCids[0] = std::move(single);
+    const bool baseDense = base != nullptr && !base->ranges_->denseCids[1].empty();
+    const bool twoByteCodes = !r.trailBits.empty();
+    if (twoByteCodes && (shared || r.cids[1].size() + r.notdefs[1].size() >= kDenseFrom || baseDense)) {
+      std::vector<std::uint32_t> dense(65536);
+      for (std::uint32_t code = 0; code < 65536; ++code) dense[code] = map.CidOf(code, 2);
+      r.denseCids[1] = std::move(dense);
+    }
+    if (r.unicode[1].size() >= kDenseTextsFrom) {
+      std::vector<char16_t> units(65536, 0);
+      for (const TextSegment& segment : r.unicode[1]) {
+        for (std::uint32_t code = segment.low; code <= segment.high && code < 65536; ++code) {
+          const std::u16string text = Advance(r.texts[segment.text], code - segment.low);
+          if (text.size() == 1 && !IsHighSurrogate(text[0]) && !IsLowSurrogate(text[0])) units[code] = text[0];
+        }
+      }
+      r.denseUnits = std::move(units);
+    }
+    SetFast(map);
+  }
+
+  static void SetFast(CMap& map) {
+    CMap::Ranges& r = *map.ranges_;
+    map.fast_.lead = r.leadLength;
+    map.fast_.trail = r.trailBits.empty() ? nullptr : r.trailBits.data();
+    map.fast_.cids1 = r.denseCids[0].empty() ? nullptr : r.denseCids[0].data();
+    map.fast_.cids2 = r.denseCids[1].empty() ? nullptr : r.denseCids[1].data();
+    map.fast_.units2 = r.denseUnits.empty() ? nullptr : r.denseUnits.data();
+  }
+
+ public:
 
   std::shared_ptr<const CMap> Finish() {
     CMap::Ranges& r = *map_->ranges_;
@@ -424,6 +509,7 @@ class CMapBuilder {
       const auto& inherited = map_->base_->ranges_->codespaces;
       r.codespaces.insert(r.codespaces.end(), inherited.begin(), inherited.end());
     }
+    MakeLookups(*map_, shared_);
     return std::move(map_);
   }
 
@@ -546,6 +632,7 @@ class CMapBuilder {
   std::map<std::uint32_t, CidSegment> notdefs_[kMaxCMapCodeBytes];
   std::map<std::uint32_t, TextSegment> texts_[kMaxCMapCodeBytes];
   std::uint64_t entries_ = 0;
+  bool shared_ = false;
 };
 
 void CMapBuilder::Define(const Token& key, const Token& value) {
@@ -705,10 +792,42 @@ void CMapBuilder::Parse(std::string_view data) {
 CMap::CMap() = default;
 CMap::~CMap() = default;
 
-CodeRun CMap::Next(const std::uint8_t* bytes, std::size_t size) const {
+CodeRun CMap::NextSlow(const std::uint8_t* bytes, std::size_t size) const {
   CodeRun run;
   if (size == 0) return run;
   const std::vector<Codespace>& spaces = ranges_->codespaces;
+  // The common case: the lead byte tells the length, and a range of that
+  // length holds the whole code.
+  const int lead = ranges_->leadLength[bytes[0]];
+  if (lead == 1) {
+    run.length = 1;
+    run.code = bytes[0];
+    run.cid = ranges_->denseCids[0].empty() ? CidOf(run.code, 1) : ranges_->denseCids[0][run.code];
+    return run;
+  }
+  if (lead == 2 && size >= 2) {
+    const std::size_t word = static_cast<std::size_t>(bytes[0]) * 4 + bytes[1] / 64;
+    if ((ranges_->trailBits[word] >> (bytes[1] % 64)) & 1) {
+      run.length = 2;
+      run.code = (static_cast<std::uint32_t>(bytes[0]) << 8) | bytes[1];
+      run.cid = ranges_->denseCids[1].empty() ? CidOf(run.code, 2) : ranges_->denseCids[1][run.code];
+      return run;
+    }
+  } else if (const int length = lead; length > 2 && static_cast<std::size_t>(length) <= size) {
+    for (const Codespace& space : spaces) {
+      if (space.length != length) continue;
+      int matched = 0;
+      while (matched < length && bytes[matched] >= space.low[matched] && bytes[matched] <= space.high[matched]) {
+        ++matched;
+      }
+      if (matched == length) {
+        run.length = length;
+        for (int i = 0; i < length; ++i) run.code = (run.code << 8) | bytes[i];
+        run.cid = CidOf(run.code, length);
+        return run;
+      }
+    }
+  }
   int bestLength = 0, bestMatched = -1;
   for (int length = 1; length <= kMaxCMapCodeBytes; ++length) {
     for (const Codespace& space : spaces) {
@@ -756,29 +875,39 @@ std::uint32_t CMap::CidOf(std::uint32_t code, int length) const {
   if (length < 1 || length > kMaxCMapCodeBytes) return 0;
   if (identity_) return length == 2 ? code : 0;
   const std::size_t i = static_cast<std::size_t>(length - 1);
+  if (i < 2 && !ranges_->denseCids[i].empty()) return code < ranges_->denseCids[i].size() ? ranges_->denseCids[i][code] : 0;
   if (const CidSegment* s = FindCid(ranges_->cids[i], code)) return s->cid + (code - s->low);
   if (const CidSegment* s = FindCid(ranges_->notdefs[i], code)) return s->cid;
   return base_ ? base_->CidOf(code, length) : 0;
 }
 
-std::optional<std::u16string> CMap::UnicodeOf(std::uint32_t code, int length) const {
-  if (length < 1 || length > kMaxCMapCodeBytes) return std::nullopt;
+bool CMap::AppendUnicodeSlow(std::uint32_t code, int length, std::u16string& out) const {
+  if (length < 1 || length > kMaxCMapCodeBytes) return false;
   const std::size_t i = static_cast<std::size_t>(length - 1);
-  if (const TextSegment* s = FindText(ranges_->unicode[i], code)) return Advance(ranges_->texts[s->text], code - s->low);
-  if (base_) {
-    if (std::optional<std::u16string> text = base_->UnicodeOf(code, length)) return text;
+  const TextSegment* found = FindText(ranges_->unicode[i], code);
+  if (found != nullptr) {
+    AppendAdvanced(out, ranges_->texts[found->text], code - found->low);
+    return true;
   }
+  if (base_ && base_->AppendUnicodeOf(code, length, out)) return true;
   // A ToUnicode CMap that writes its codes at another length than the
   // font's (<0041> for a one-byte code): the same value at the only length it has.
   if (ranges_->unicode[i].empty()) {
     for (std::size_t other = 0; other < static_cast<std::size_t>(kMaxCMapCodeBytes); ++other) {
       if (other == i || ranges_->unicode[other].empty()) continue;
       if (const TextSegment* s = FindText(ranges_->unicode[other], code)) {
-        return Advance(ranges_->texts[s->text], code - s->low);
+        AppendAdvanced(out, ranges_->texts[s->text], code - s->low);
+        return true;
       }
     }
   }
-  return std::nullopt;
+  return false;
+}
+
+std::optional<std::u16string> CMap::UnicodeOf(std::uint32_t code, int length) const {
+  std::u16string text;
+  if (!AppendUnicodeOf(code, length, text)) return std::nullopt;
+  return text;
 }
 
 bool CMap::HasCidMappings() const {
@@ -837,6 +966,7 @@ std::shared_ptr<const CMap> FindPredefinedCMap(std::string_view name) {
   std::shared_ptr<const CMap> map;
   try {
     CMapBuilder builder(nullptr);
+    builder.SetShared();
     builder.Parse(ReadCMapFile(path));
     map = builder.Finish();
   } catch (...) {
@@ -886,14 +1016,17 @@ int RankOf(char32_t value) {
   return 0;
 }
 
-const char* UnicodeCMapOf(std::string_view ordering) {
-  if (ordering == "Japan1") return "UniJIS-UTF16-H";
-  if (ordering == "GB1") return "UniGB-UTF16-H";
-  if (ordering == "CNS1") return "UniCNS-UTF16-H";
-  if (ordering == "Korea1") return "UniKS-UTF16-H";
-  if (ordering == "KR") return "UniAKR-UTF16-H";
-  if (ordering == "Japan2") return "UniHojo-UTF16-H";
-  return nullptr;
+// The Unicode CMaps of a collection, the first preferred; a later one
+// only fills CIDs the earlier leave without a character (Japan1's
+// half-width Latin letters are only in its half-width CMap).
+std::vector<const char*> UnicodeCMapsOf(std::string_view ordering) {
+  if (ordering == "Japan1") return {"UniJIS-UTF16-H", "UniJIS-UCS2-HW-H"};
+  if (ordering == "GB1") return {"UniGB-UTF16-H"};
+  if (ordering == "CNS1") return {"UniCNS-UTF16-H"};
+  if (ordering == "Korea1") return {"UniKS-UTF16-H"};
+  if (ordering == "KR") return {"UniAKR-UTF16-H"};
+  if (ordering == "Japan2") return {"UniHojo-UTF16-H"};
+  return {};
 }
 
 // The character a UTF-16 code stands for: one unit, or a surrogate pair.
@@ -907,45 +1040,68 @@ char32_t ScalarOfCode(std::uint32_t code, int length) {
 
 }  // namespace
 
-std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map) {
+namespace {
+
+void InvertInto(const CMap& map, std::vector<char32_t>& byCid, bool onlyEmpty) {
   constexpr std::uint32_t kMaxCid = 0xFFFF;
-  std::vector<char32_t> byCid;
+  const std::size_t filled = byCid.size();
+  std::vector<bool> held(filled, false);
+  if (onlyEmpty) {
+    for (std::size_t cid = 0; cid < filled; ++cid) held[cid] = byCid[cid] != 0;
+  }
   for (const CMap* at = &map; at != nullptr; at = at->Base().get()) {
-    const CMap::Ranges& r = *at->ranges_;
+    const CMap::Ranges& r = CMapBuilder::RangesOf(*at);
     for (int length : {2, 4}) {
       for (const CidSegment& s : r.cids[length - 1]) {
         for (std::uint64_t code = s.low; code <= s.high; ++code) {
           const std::uint64_t cid = s.cid + (code - s.low);
           const char32_t value = ScalarOfCode(static_cast<std::uint32_t>(code), length);
           if (cid == 0 || cid > kMaxCid || value == 0) continue;
+          if (cid < filled && held[cid]) continue;
           if (cid >= byCid.size()) byCid.resize(cid + 1, 0);
-          char32_t& held = byCid[cid];
-          if (held == 0 || RankOf(value) < RankOf(held) || (RankOf(value) == RankOf(held) && value < held)) held = value;
+          char32_t& mine = byCid[cid];
+          if (mine == 0 || RankOf(value) < RankOf(mine) || (RankOf(value) == RankOf(mine) && value < mine)) {
+            mine = value;
+          }
         }
       }
     }
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map) {
+  std::vector<char32_t> byCid;
+  InvertInto(map, byCid, false);
   return std::make_shared<const CollectionUnicode>(std::move(byCid));
 }
 
 std::shared_ptr<const CollectionUnicode> CollectionUnicodeOf(std::string_view registry, std::string_view ordering) {
   if (registry != "Adobe") return nullptr;
-  const char* name = UnicodeCMapOf(ordering);
-  if (name == nullptr) return nullptr;
+  const std::vector<const char*> names = UnicodeCMapsOf(ordering);
+  if (names.empty()) return nullptr;
+  const std::string key(ordering);
   Registry& predefined = Predefined();
   {
     std::lock_guard<std::mutex> lock(predefined.mutex);
-    if (const auto it = predefined.collections.find(name); it != predefined.collections.end()) return it->second;
-    if (predefined.noCollection.count(name) != 0) return nullptr;
+    if (const auto it = predefined.collections.find(key); it != predefined.collections.end()) return it->second;
+    if (predefined.noCollection.count(key) != 0) return nullptr;
   }
-  const std::shared_ptr<const CMap> map = FindPredefinedCMap(name);
-  std::shared_ptr<const CollectionUnicode> unicode = map ? InvertUnicodeCMap(*map) : nullptr;
+  std::vector<char32_t> byCid;
+  bool found = false;
+  for (const char* name : names) {
+    if (const std::shared_ptr<const CMap> map = FindPredefinedCMap(name)) {
+      InvertInto(*map, byCid, found);
+      found = true;
+    }
+  }
   std::lock_guard<std::mutex> lock(predefined.mutex);
-  if (!unicode) {
-    predefined.noCollection.insert(name);
+  if (!found) {
+    predefined.noCollection.insert(key);
     return nullptr;
   }
-  return predefined.collections.emplace(name, std::move(unicode)).first->second;
+  return predefined.collections.emplace(key, std::make_shared<const CollectionUnicode>(std::move(byCid))).first->second;
 }
 
 }  // namespace kestrel::engine::fonts

@@ -28,10 +28,6 @@ struct CodeRun {
   std::uint32_t cid = 0;
 };
 
-class CMap;
-class CollectionUnicode;
-std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
-
 class CMap {
  public:
   struct Ranges;  // the parsed tables
@@ -58,7 +54,21 @@ class CMap {
   // range maps). A code that matches no range takes the length of the
   // range it matches longest (at least one byte, at most what is left).
   // size 0 gives a run of length 0.
-  CodeRun Next(const std::uint8_t* bytes, std::size_t size) const;
+  CodeRun Next(const std::uint8_t* bytes, std::size_t size) const {
+    // The common case inline: the lead byte tells a length of one or two
+    // bytes, a range holds the code, and a table gives its CID.
+    if (size != 0 && fast_.lead != nullptr) {
+      const int length = fast_.lead[bytes[0]];
+      if (length == 1 && fast_.cids1 != nullptr) return CodeRun{bytes[0], 1, fast_.cids1[bytes[0]]};
+      if (length == 2 && size >= 2 && fast_.trail != nullptr &&
+          ((fast_.trail[bytes[0] * 4u + bytes[1] / 64u] >> (bytes[1] % 64u)) & 1u) != 0) {
+        const std::uint32_t code = (static_cast<std::uint32_t>(bytes[0]) << 8) | bytes[1];
+        if (identity_) return CodeRun{code, 2, code};
+        if (fast_.cids2 != nullptr) return CodeRun{code, 2, fast_.cids2[code]};
+      }
+    }
+    return NextSlow(bytes, size);
+  }
   // Every code of a byte string, in order.
   std::vector<CodeRun> Decode(std::string_view bytes) const;
 
@@ -68,13 +78,31 @@ class CMap {
   // The text of a code (bfchar, bfrange) as UTF-16, then the base's;
   // nothing when none maps it.
   std::optional<std::u16string> UnicodeOf(std::uint32_t code, int length) const;
+  // The same, appended to out; false (out unchanged) when none maps it.
+  bool AppendUnicodeOf(std::uint32_t code, int length, std::u16string& out) const {
+    // Most codes of a large ToUnicode CMap give one character of the basic plane.
+    if (length == 2 && fast_.units2 != nullptr && code < 65536 && fast_.units2[code] != 0) {
+      out.push_back(fast_.units2[code]);
+      return true;
+    }
+    return AppendUnicodeSlow(code, length, out);
+  }
 
   bool HasCidMappings() const;
   bool HasUnicodeMappings() const;
 
  private:
   friend class CMapBuilder;
-  friend std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map);
+  CodeRun NextSlow(const std::uint8_t* bytes, std::size_t size) const;
+  bool AppendUnicodeSlow(std::uint32_t code, int length, std::u16string& out) const;
+  // Views of the lookup tables the parsed tables hold; null where there is none.
+  struct Fast {
+    const std::uint8_t* lead = nullptr;     // 256 code lengths by lead byte
+    const std::uint64_t* trail = nullptr;   // 256 bits a lead byte
+    const std::uint32_t* cids1 = nullptr;   // 256 CIDs
+    const std::uint32_t* cids2 = nullptr;   // 65536 CIDs
+    const char16_t* units2 = nullptr;       // 65536 one-unit texts, 0 for any other
+  } fast_;
   std::string name_, registry_, ordering_;
   int supplement_ = 0;
   int wmode_ = 0;

@@ -57,6 +57,7 @@
 #include "catalogue/Attachments.h"
 #include "catalogue/Fonts.h"
 #include "catalogue/SysFonts.h"
+#include "catalogue/Functions.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -79,7 +80,8 @@
   KESTREL_SLOTS_ATTACHMENTS(S)           \
   KESTREL_SLOTS_CONTENT(S)              \
   KESTREL_SLOTS_FONTS(S)                \
-  KESTREL_SLOTS_SYSFONTS(S)
+  KESTREL_SLOTS_SYSFONTS(S)             \
+  KESTREL_SLOTS_FUNCTIONS(S)
 
 namespace kestrel {
 

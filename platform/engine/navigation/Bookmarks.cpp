@@ -669,11 +669,14 @@ PDAction BookmarkGetAction(PDBookmark bm) {
     if (action.isDictionary()) return HandleOf<PDAction>(cos.Intern(action, holder));
     QPDFObjectHandle dest = dict.getKey("/Dest");
     if (dest.isNull()) return HandleOf<PDAction>(CosObj{});
-    // For reading: a GoTo action that holds the item's own destination.
+    // A GoTo action that holds the item's own destination. Reading it
+    // writes nothing; its first edit makes it the item's /A in place of
+    // /Dest, so that the edit is kept.
     QPDFObjectHandle goTo = QPDFObjectHandle::newDictionary();
     goTo.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
     goTo.replaceKey("/D", dest);
-    return HandleOf<PDAction>(cos.Intern(goTo, holder));
+    if (!dict.isIndirect()) return HandleOf<PDAction>(cos.Intern(goTo, holder));  // a root not linked yet
+    return HandleOf<PDAction>(cos.InternUnplaced(dict, "/A", goTo, {"/Dest"}));
   });
 }
 
@@ -754,8 +757,10 @@ void BookmarkAddSubtree(PDBookmark bm, PDBookmark source, ASText title) {
     Outline& to = target.outline;
     Outline& src = from.outline;
     cos::CosDocument& sourceCos = src.Cos();
-    // Every copy is made before anything is linked, so a copy refused
-    // leaves the outline as it was.
+    cos::CosDocument& cos = to.Cos();
+    // Every copy is made, through one copier, before anything is linked: a
+    // copy refused takes back the objects made so far and leaves the
+    // document as it was.
     const std::vector<QPDFObjGen> items = src.Subtree(from.og);
     std::unordered_map<QPDFObjGen, std::size_t, cos::ObjGenHash> position;
     struct Copy {
@@ -765,32 +770,55 @@ void BookmarkAddSubtree(PDBookmark bm, PDBookmark source, ASText title) {
     };
     std::vector<Copy> copies;
     copies.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      OutlineNode& node = src.Node(items[i]);
-      position[items[i]] = i;
-      Copy copy;
-      copy.dict = QPDFObjectHandle::newDictionary();
-      copy.open = node.open;
-      if (i > 0) copy.parent = position.at(node.parent);
-      if (i == 0) {
-        copy.dict.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(text));
-      } else if (node.dict.getKey("/Title").isString()) {
-        copy.dict.replaceKey("/Title", CopyValue(sourceCos, to, node.dict.getKey("/Title")));
-      }
-      for (const char* key : {"/C", "/F"}) {
-        if (!node.dict.getKey(key).isNull()) copy.dict.replaceKey(key, CopyValue(sourceCos, to, node.dict.getKey(key)));
-      }
-      QPDFObjectHandle action = node.dict.getKey("/A");
-      QPDFObjectHandle dest = node.dict.getKey("/Dest");
-      if (action.isDictionary()) {
-        QPDFObjectHandle stored = ActionFor(sourceCos, to, action);
-        copy.dict.replaceKey("/A", stored.isIndirect() ? stored : CopyValue(to.Cos(), to, stored));
-      } else if (!dest.isNull()) {
-        QPDFObjectHandle resolved = &sourceCos == &to.Cos() ? dest : ResolvedIn(sourceCos, node.dict);
-        if (resolved.isNull()) resolved = dest;
-        copy.dict.replaceKey("/Dest", CopyValue(sourceCos, to, resolved));
-      }
-      copies.push_back(std::move(copy));
+    // Copied GoTo actions whose destination the source finds by name, with
+    // the copy of that destination: they go to it directly.
+    std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> named;
+    const cos::CosDocument::ChangePoint before = cos.PointOfChanges();
+    MappingCopier copier(sourceCos, to);
+    auto value = [&](QPDFObjectHandle v) { return &sourceCos == &cos && v.isIndirect() ? v : copier.Direct(v, 0); };
+    try {
+      copier.Complete([&] {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          OutlineNode& node = src.Node(items[i]);
+          position[items[i]] = i;
+          Copy copy;
+          copy.dict = QPDFObjectHandle::newDictionary();
+          copy.open = node.open;
+          if (i > 0) copy.parent = position.at(node.parent);
+          if (i == 0) {
+            copy.dict.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(text));
+          } else if (node.dict.getKey("/Title").isString()) {
+            copy.dict.replaceKey("/Title", value(node.dict.getKey("/Title")));
+          }
+          for (const char* key : {"/C", "/F"}) {
+            if (!node.dict.getKey(key).isNull()) copy.dict.replaceKey(key, value(node.dict.getKey(key)));
+          }
+          QPDFObjectHandle action = node.dict.getKey("/A");
+          QPDFObjectHandle dest = node.dict.getKey("/Dest");
+          if (action.isDictionary()) {
+            // Within one document an action is shared, a direct one copied.
+            QPDFObjectHandle stored = copier.Value(action, 0);
+            if (&sourceCos != &cos && action.getKey("/S").isNameAndEquals("/GoTo") && !action.getKey("/D").isArray()) {
+              QPDFObjectHandle resolved = ResolvedIn(sourceCos, action);
+              if (resolved.isArray()) named.emplace_back(stored, copier.Direct(resolved, 0));
+            }
+            copy.dict.replaceKey("/A", stored);
+          } else if (!dest.isNull()) {
+            QPDFObjectHandle resolved = &sourceCos == &cos ? dest : ResolvedIn(sourceCos, node.dict);
+            if (resolved.isNull()) resolved = dest;
+            copy.dict.replaceKey("/Dest", value(resolved));
+          }
+          copies.push_back(std::move(copy));
+        }
+      });
+    } catch (...) {
+      copier.Discard();
+      cos.ReturnTo(before);
+      throw;
+    }
+    for (auto& [action, destination] : named) {
+      action.replaceKey("/D", destination);
+      if (action.isIndirect()) to.Mark(action);
     }
     std::vector<QPDFObjGen> made;
     made.reserve(copies.size());

@@ -39,6 +39,22 @@ namespace {
 
 using cos::Fail;
 
+// Runs a step on qpdf's view of the page tree: a failure of qpdf's own means
+// the tree cannot be used, while the engine's errors and memory running out
+// stay what they are.
+template <class Step>
+decltype(auto) OnQpdfTree(Step&& step) {
+  try {
+    return step();
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    Fail(kErrBadPageTree);
+  }
+}
+
 // Page handles. A page is used under its document's lock; a handle
 // released on another thread meanwhile is found dead once that is held.
 HandleRegistry<Page, PDPage>& Registry() { return Lasting<HandleRegistry<Page, PDPage>>(); }
@@ -133,7 +149,7 @@ bool CheckPageTree(const Opened& doc) {
 // qpdf's list of the pages, its tree checked before qpdf first walks it,
 // brought up to date when it lags the tree.
 const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages& state) {
-  try {
+  return OnQpdfTree([&]() -> const std::vector<QPDFObjectHandle>& {
     const std::size_t warnings = doc.pdf.numWarnings();
     if (!state.treeChecked) {
       state.treeMended = CheckPageTree(doc);
@@ -152,13 +168,7 @@ const std::vector<QPDFObjectHandle>& QpdfPages(const Opened& doc, DocumentPages&
       doc.document.updatable = false;
     }
     return pages;
-  } catch (const cos::CosError&) {
-    throw;
-  } catch (const std::bad_alloc&) {
-    throw;
-  } catch (const std::exception&) {  // qpdf found the tree unusable
-    Fail(kErrBadPageTree);
-  }
+  });
 }
 
 // Takes the inherited attributes down to the pages that lack them and off
@@ -247,16 +257,10 @@ PageTree& TreeToEdit(const Opened& doc) {
       catalog.replaceKey("/Pages", root);
       doc.cos.MarkChanged(catalog.isIndirect() ? catalog.getObjGen() : cos::CosDocument::Trailer());
     }
-    try {
+    OnQpdfTree([&] {
       if (!state.treeMended) state.tree = PageTree::Adopt(doc.pdf, doc.cos, root, pages);
       if (state.tree == nullptr) PushInheritedAttributes(doc);
-    } catch (const cos::CosError&) {
-      throw;
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      Fail(kErrBadPageTree);
-    }
+    });
     if (state.tree == nullptr) state.tree = std::make_unique<PageTree>(doc.pdf, doc.cos, root, pages);
     state.positions.clear();
     state.positionsMade = false;
@@ -319,13 +323,7 @@ void SyncQpdfPages(PDDoc doc, QPDF&, bool linearized) {
   if (linearized) {
     const Opened opened = Open(doc);
     QpdfPages(opened, Current(opened));  // checked before it is walked
-    try {
-      PushInheritedAttributes(opened);
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {
-      Fail(kErrBadPageTree);
-    }
+    OnQpdfTree([&] { PushInheritedAttributes(opened); });
   }
   if (LiveDocument(doc).pages == nullptr) return;  // qpdf's list is all there is
   const Opened opened = Open(doc);
