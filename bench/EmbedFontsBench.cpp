@@ -78,6 +78,19 @@ void ModelEmbedFonts(benchmark::State& state) {
 }
 BENCHMARK(ModelEmbedFonts)->Unit(benchmark::kMillisecond);
 
+// What opening and closing the file costs alone, for the measure of the
+// embedding itself.
+void ModelOpenAndClose(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::u16string path = QM::Framework::UTF8ToUTF16(Source());
+  for (auto _ : state) {
+    kestrel::CDocument document(path);
+    benchmark::DoNotOptimize(document.GetNumPages());
+    document.Close();
+  }
+}
+BENCHMARK(ModelOpenAndClose)->Unit(benchmark::kMillisecond);
+
 void HarfBuzzSubsets(benchmark::State& state) {
   for (auto _ : state) {
     for (const char* file : kPrograms) {
