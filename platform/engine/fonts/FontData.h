@@ -94,7 +94,6 @@ struct LoadedFont {
   // the CID collection (may be null).
   std::shared_ptr<const CMap> cmap;
   std::shared_ptr<const CollectionUnicode> collection;
-  std::shared_ptr<const CollectionUnicode> supplement;  // what the collection's CMap leaves out
   std::unordered_map<std::uint32_t, float> cidWidths;
   float defaultWidth = 1000;
   std::unordered_map<std::uint32_t, float> cidHeights;  // vertical advances (/W2), negative down

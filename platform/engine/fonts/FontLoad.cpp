@@ -6,9 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include <mutex>
-
-#include "Handles.h"
 #include "Limits.h"
 #include "cos/CosInternal.h"
 #include "cos/StreamData.h"
@@ -314,31 +311,21 @@ void ReadCidArray(QPDFObjectHandle array, int per, const std::function<void(std:
   }
 }
 
-// The Unicode of CIDs a collection's own Unicode CMap leaves out: the
-// half-width forms of Japan1, which its half-width CMap gives.
-std::shared_ptr<const CollectionUnicode> SupplementOf(const std::string& registry, const std::string& ordering) {
-  if (registry != "Adobe" || ordering != "Japan1") return nullptr;
-  struct Cache {
-    std::mutex mutex;
-    bool made = false;
-    std::shared_ptr<const CollectionUnicode> unicode;
-  };
-  Cache& cache = Lasting<Cache>();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  if (cache.made) return cache.unicode;
-  cache.made = true;
-  std::shared_ptr<const CMap> map = FindPredefinedCMap("UniJIS-UCS2-HW-H");
-  if (map == nullptr) return nullptr;
-  std::vector<char32_t> byCid;
-  for (std::uint32_t code = 0x20; code <= 0xFFFF; ++code) {
-    if (code >= 0xD800 && code <= 0xDFFF) continue;
-    const std::uint32_t cid = map->CidOf(code, 2);
-    if (cid == 0 || cid > static_cast<std::uint32_t>(limits::kMaxCID)) continue;
-    if (byCid.size() <= cid) byCid.resize(cid + 1, 0);
-    if (byCid[cid] == 0) byCid[cid] = code;
+// An embedded CMap and the chain of embedded CMaps its /UseCMap names;
+// a chain that loops or is too deep fails.
+std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream, int depth, std::vector<QPDFObjGen>& path) {
+  if (depth > limits::kMaxCMapDepth) Fail(kErrCMapLoop);
+  if (stream.isIndirect()) {
+    if (std::find(path.begin(), path.end(), stream.getObjGen()) != path.end()) Fail(kErrCMapLoop);
+    path.push_back(stream.getObjGen());
   }
-  cache.unicode = std::make_shared<const CollectionUnicode>(std::move(byCid));
-  return cache.unicode;
+  QPDFObjectHandle use = stream.getDict().getKey("/UseCMap");
+  std::shared_ptr<const CMap> base;
+  if (use.isName()) base = FindPredefinedCMap(NameOf(use));
+  else if (use.isStream()) base = EmbeddedCMap(use, depth + 1, path);
+  auto data = StreamBytes(stream, limits::kMaxDecodedStreamBytes);
+  if (data == nullptr) return base;
+  return ParseCMap(*data, base);
 }
 
 void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
@@ -365,15 +352,8 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
       font.encodingName = NameOf(encoding);
       font.cmap = FindPredefinedCMap(font.encodingName);
     } else if (encoding.isStream()) {
-      QPDFObjectHandle use = encoding.getDict().getKey("/UseCMap");
-      std::shared_ptr<const CMap> base;
-      if (use.isName()) base = FindPredefinedCMap(NameOf(use));
-      else if (use.isStream()) {
-        auto data = StreamBytes(use, limits::kMaxDecodedStreamBytes);
-        if (data != nullptr) base = ParseCMap(*data);
-      }
-      auto data = StreamBytes(encoding, limits::kMaxDecodedStreamBytes);
-      if (data != nullptr) font.cmap = ParseCMap(*data, base);
+      std::vector<QPDFObjGen> path;
+      font.cmap = EmbeddedCMap(encoding, 1, path);
       font.encodingName = NameOf(encoding.getDict().getKey("/CMapName"));
     }
   } catch (const cos::CosError&) {
@@ -385,7 +365,6 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   if (font.ordering.empty()) font.ordering = font.cmap->Ordering();
   try {
     font.collection = CollectionUnicodeOf(registry, font.ordering);
-    font.supplement = SupplementOf(registry, font.ordering);
   } catch (const cos::CosError&) {
     font.collection = nullptr;
   }
@@ -459,11 +438,8 @@ void LoadedFont::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) 
       glyph.width = found == cidWidths.end() ? defaultWidth : found->second;
     }
     std::u16string text;
-    if (toUnicode != nullptr) {
-      if (auto mapped = toUnicode->UnicodeOf(run.code, run.length)) text = *mapped;
-    }
+    if (toUnicode != nullptr) toUnicode->AppendUnicodeOf(run.code, run.length, text);
     if (text.empty() && collection != nullptr) text = collection->UnicodeOf(run.cid);
-    if (text.empty() && supplement != nullptr) text = supplement->UnicodeOf(run.cid);
     if (text.empty() && glyph.glyph != 0 && glyph.glyph < program.glyphNames.size() && !program.glyphNames[glyph.glyph].empty()) {
       text = UnicodeOfGlyphName(program.glyphNames[glyph.glyph]);
     }
