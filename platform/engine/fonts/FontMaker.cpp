@@ -137,7 +137,12 @@ FontMaker::FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composit
     : face_(std::move(face)), flags_(flags), composite_(composite), vertical_(vertical) {}
 
 FT_Face FontMaker::Opened() {
-  if (opened_ == nullptr) opened_ = OpenFace(*face_);
+  if (library_ == nullptr) {
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0) cos::Fail(kErrNoMemory);
+    library_.reset(made);
+  }
+  if (opened_ == nullptr) opened_ = OpenFace(*face_, library_.get());
   return opened_.get();
 }
 

@@ -87,6 +87,13 @@ class FontMaker {
   ASUns32 flags_;
   bool composite_;
   bool vertical_;
+  // A maker outlives the thread that made it (a document may complete its
+  // font on another thread), so it opens its face with a FreeType library
+  // of its own, not the thread's; the face goes first.
+  struct LibraryCloser {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+  };
+  std::unique_ptr<FT_LibraryRec_, LibraryCloser> library_;
   FaceHolder opened_;
   std::mutex mutex_;  // one font may be completed in two documents at once
   std::map<ASUns32, Used> used_;  // by code

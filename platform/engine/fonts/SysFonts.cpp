@@ -343,9 +343,9 @@ FT_Library ThreadFreeType() {
   return library.get();
 }
 
-FaceHolder OpenFace(const SysFace& face) {
+FaceHolder OpenFace(const SysFace& face, FT_Library library) {
   FT_Face opened = nullptr;
-  if (FT_New_Face(ThreadFreeType(), face.file.c_str(), face.index, &opened) != 0) cos::Fail(kErrFontProgram, face.file);
+  if (FT_New_Face(library != nullptr ? library : ThreadFreeType(), face.file.c_str(), face.index, &opened) != 0) cos::Fail(kErrFontProgram, face.file);
   return FaceHolder(opened);
 }
 

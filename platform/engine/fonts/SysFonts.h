@@ -83,6 +83,7 @@ struct FaceCloser {
 };
 using FaceHolder = std::unique_ptr<FT_FaceRec_, FaceCloser>;
 // Fails (cos::Fail, inside cos::Run) with kErrFontProgram when it cannot be read.
-FaceHolder OpenFace(const SysFace& face);
+// library: FreeType's library to open it with (the calling thread's when null).
+FaceHolder OpenFace(const SysFace& face, FT_Library library = nullptr);
 
 }  // namespace kestrel::engine::fonts
