@@ -10,6 +10,7 @@
 
 #include <sstream>
 
+#include "KestrelColourTestHooks.h"
 #include "fonts/FontExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/FontFiles.h"
@@ -173,6 +174,12 @@ TEST_F(FontTest, ContentFontsAndTheirDocument) {
   EXPECT_EQ(CSharp_Font_PDFDict_get(fromDoc.get()), 0);
   host::ExpectPending(Kind::Application, kInvalid);
   EXPECT_EQ(Text(CSharp_Font_Type_get(content.get())), u"Type0");
+
+  // A font holds one reference on its content font, and gives it back.
+  const kestrel::PDEFont held = content->GetPDEFont();
+  EXPECT_EQ(kestrel::test::ContentObjectReferences(held), 1);
+  content.reset();
+  EXPECT_EQ(kestrel::test::ContentObjectReferences(held), 0);
 }
 
 TEST_F(FontTest, EncodingInfo) {
@@ -345,6 +352,9 @@ TEST_F(MadeFilesTest, CairoMadeFontsAgreeWithPdfFonts) {
   FT_Done_Face(cff);
   FT_Done_FreeType(library);
   EXPECT_EQ(CheckAgainstPdfFonts(path), 3);
+  // Cairo's subsets (and its user font's) decode to the text shown.
+  fonttest::PageTexts texts(doc_.get(), path);
+  EXPECT_EQ(texts.Text(0), u"FontsFontsFonts");
 }
 
 }  // namespace

@@ -38,10 +38,11 @@ std::string MakeDocument(const std::string& font, const std::string& program, co
 }
 
 void ReadThroughExports(kestrel::CFont* font) {
-  CSharp_Font_Name_get(font);
-  CSharp_Font_Type_get(font);
-  CSharp_Font_Encoding_get(font);
-  CSharp_Font_CidFontType_get(font);
+  // String results are the caller's to free, as .NET's runtime frees them.
+  host::TakeBstr(CSharp_Font_Name_get(font));
+  host::TakeBstr(CSharp_Font_Type_get(font));
+  host::TakeBstr(CSharp_Font_Encoding_get(font));
+  host::TakeBstr(CSharp_Font_CidFontType_get(font));
   CSharp_Font_Flags_get(font);
   CSharp_Font_Ascent_get(font);
   CSharp_Font_Descent_get(font);

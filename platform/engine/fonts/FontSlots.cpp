@@ -147,36 +147,26 @@ PDEFont AddContentFont(std::shared_ptr<ContentFont> font) {
 }
 
 PDEFont ContentFontOf(CosObj dict) {
-  struct Found {
-    std::shared_ptr<DocumentFonts> fonts;
-    std::shared_ptr<const LoadedFont> font;
-    PDEFont live = nullptr;
-  };
-  Found found = cos::Run([&] {
-    Found result;
+  // Under the document's lock, so that two threads asking for the same
+  // dictionary share one content font.
+  return cos::Run([&] {
     cos::Resolved resolved = cos::Resolve(dict);
     if (resolved.IsNull()) cos::Fail(kErrBadFont);
-    result.fonts = FontsOf(*resolved.doc);
+    std::shared_ptr<DocumentFonts> fonts = FontsOf(*resolved.doc);
     {
-      std::lock_guard<std::mutex> lock(result.fonts->mutex);
-      auto live = result.fonts->contentFonts.find(KeyOf(dict));
-      if (live != result.fonts->contentFonts.end() && content::TryAcquire(live->second)) {
-        result.live = live->second;
-        return result;
-      }
+      std::lock_guard<std::mutex> lock(fonts->mutex);
+      auto live = fonts->contentFonts.find(KeyOf(dict));
+      if (live != fonts->contentFonts.end() && content::TryAcquire(live->second)) return live->second;
     }
-    result.font = LoadIn(*result.fonts, dict, resolved.entry->object);
-    return result;
+    auto font = std::make_shared<ContentFont>(dict, LoadIn(*fonts, dict, resolved.entry->object));
+    ContentFont& made = *font;
+    const PDEFont handle = static_cast<PDEFont>(content::AddObject(std::move(font)));
+    made.handle_ = handle;
+    std::lock_guard<std::mutex> lock(fonts->mutex);
+    made.owner_ = fonts;
+    fonts->contentFonts[KeyOf(dict)] = handle;
+    return handle;
   });
-  if (found.live != nullptr) return found.live;
-  auto font = std::make_shared<ContentFont>(dict, found.font);
-  ContentFont& made = *font;
-  const PDEFont handle = static_cast<PDEFont>(content::AddObject(std::move(font)));
-  made.handle_ = handle;
-  std::lock_guard<std::mutex> lock(found.fonts->mutex);
-  made.owner_ = found.fonts;
-  found.fonts->contentFonts[KeyOf(dict)] = handle;
-  return handle;
 }
 
 namespace {
