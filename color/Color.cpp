@@ -1,11 +1,14 @@
 #include "color/Color.h"
 
 #include <cmath>
+#include <iomanip>
+#include <typeinfo>
 #include <sstream>
 #include <stdexcept>
 
 #include "Source/Support/Framework/Strings.h"
 #include "color/ColorSpace.h"
+#include "color/ColorSpaceKinds.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 
@@ -127,6 +130,222 @@ bool CPDColorValue::SameTypeEquals(const CColorImpl& other) const {
   return true;
 }
 
+// ---- CPDEColor ----
+
+namespace {
+
+// The components a spec holds beside the DeviceN values.
+constexpr std::int32_t kSpecComponents = 7;
+
+void AcquireIfSet(PDEObject object) {
+  if (object != nullptr) engine::PDFEditRead::AcquireObject(object);
+}
+
+void CheckValue(std::size_t index, double value, double minimum, double maximum) {
+  if (value >= minimum && value <= maximum) return;  // NaN fails
+  std::ostringstream text;
+  text << "color value " << index << " out of range (" << std::fixed << std::setprecision(1) << minimum << " - "
+       << maximum << ")";
+  throw std::runtime_error(text.str());
+}
+
+std::string AtomText(ASAtom atom) { return engine::Core::AtomGetString(atom); }
+
+// A Lab or ICC-based family on a space object of another class.
+class BadCast final : public std::bad_cast {
+ public:
+  const char* what() const noexcept override { return "bad cast"; }
+};
+
+template <class Kind>
+const Kind& KindOf(const CColorSpace& space) {
+  const auto* kind = dynamic_cast<const Kind*>(&space);
+  if (kind == nullptr) throw BadCast();
+  return *kind;
+}
+
+}  // namespace
+
+CPDEColor::CPDEColor(const PDEColorSpec& spec) : spec_(std::make_unique<PDEColorSpec>(spec)) {
+  try {
+    AcquireIfSet(spec.space);
+    try {
+      AcquireIfSet(spec.pattern);
+      try {
+        AcquireIfSet(spec.deviceNColors);
+      } catch (...) {
+        ReleasePDEObject(spec.pattern);
+        throw;
+      }
+    } catch (...) {
+      ReleasePDEObject(spec.space);
+      throw;
+    }
+  } catch (...) {
+    spec_.reset();
+    throw;
+  }
+}
+
+CPDEColor::CPDEColor(const CColorSpace* space, const std::vector<double>& values) {
+  if (space == nullptr) throw std::runtime_error("Color space must not be null");
+  auto spec = std::make_unique<PDEColorSpec>();
+  const PDEColorSpaceRef held = space->GetPDEColorSpace();
+  const std::string family = AtomText(space->GetNameAtom());
+  const std::int32_t components = space->GetNumComponents();
+  if (values.size() != static_cast<std::size_t>(std::max(components, 0))) {
+    throw std::runtime_error("incorrect number of color values for given color space");
+  }
+  std::shared_ptr<PDEDeviceNColorsRec> deviceN;
+  if (family == "DeviceN") {
+    std::vector<ASFixed> fixed;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      CheckValue(i, values[i], 0.0, 1.0);
+      fixed.push_back(ToFixed(values[i]));
+    }
+    deviceN.reset(engine::PDFEditWrite::DeviceNColorsCreate(fixed.empty() ? nullptr : fixed.data(),
+                                                            static_cast<ASInt32>(fixed.size())),
+                  [](PDEDeviceNColors colors) { ReleasePDEObject(colors); });
+  } else {
+    if (components > kSpecComponents) {
+      throw std::runtime_error("A color space of more than 7 components can't hold a color, except DeviceN");
+    }
+    if (family == "Lab") {
+      const auto& lab = KindOf<CLabColorSpace>(*space);
+      const std::vector<double> range = lab.GetRange();
+      CheckValue(0, values[0], 0.0, 100.0);
+      CheckValue(1, values[1], range.at(0), range.at(1));
+      CheckValue(2, values[2], range.at(2), range.at(3));
+    } else if (family == "ICCBased") {
+      const auto& icc = KindOf<CICCBasedColorSpace>(*space);
+      const std::vector<double> range = icc.GetRange();
+      for (std::size_t i = 0; i < values.size(); ++i) CheckValue(i, values[i], range.at(2 * i), range.at(2 * i + 1));
+    } else {
+      const double maximum =
+          space->GetName() == u"Indexed" ? static_cast<double>(engine::PDFEditRead::ColorSpaceGetHiVal(held.get())) : 1.0;
+      for (std::size_t i = 0; i < values.size(); ++i) CheckValue(i, values[i], 0.0, maximum);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) spec->value[i] = ToFixed(values[i]);
+  }
+  engine::PDFEditRead::AcquireObject(held.get());
+  spec->space = held.get();
+  if (deviceN != nullptr) {
+    try {
+      engine::PDFEditRead::AcquireObject(deviceN.get());
+    } catch (...) {
+      ReleasePDEObject(spec->space);
+      throw;
+    }
+    spec->deviceNColors = deviceN.get();
+  }
+  spec_ = std::move(spec);
+}
+
+CPDEColor::~CPDEColor() { Release(); }
+
+void CPDEColor::OnDispose() { Release(); }
+
+void CPDEColor::Release() noexcept {
+  if (spec_ == nullptr) return;
+  ReleasePDEObject(spec_->space);
+  ReleasePDEObject(spec_->pattern);
+  ReleasePDEObject(spec_->deviceNColors);
+  spec_.reset();
+}
+
+std::string CPDEColor::Family() const { return AtomText(engine::PDFEditRead::ColorSpaceGetName(spec_->space)); }
+
+std::vector<double> CPDEColor::GetValue() const {
+  std::vector<double> values;
+  const ASInt32 count = engine::PDFEditRead::ColorSpaceGetNumComps(spec_->space);
+  if (Family() == "DeviceN") {
+    // A colour holds one value per colorant; fewer is an engine error.
+    for (ASInt32 i = 0; i < count; ++i) {
+      const ASFixed value = engine::PDFEditRead::DeviceNColorsGetValue(spec_->deviceNColors, i);
+      values.push_back(static_cast<float>(FromFixed(value)));
+    }
+    return values;
+  }
+  for (ASInt32 i = 0; i < count && i < kSpecComponents; ++i) values.push_back(FromFixed(spec_->value[i]));
+  return values;
+}
+
+CColorSpace* CPDEColor::CreateColorSpace() const { return CColorSpace::MakeFromPDEColorSpace(spec_->space); }
+
+PDColorValueRec CPDEColor::GetPDColorValue() const {
+  const std::string family = Family();
+  PDColorValueRec record;
+  int count = 0;
+  if (family == "DeviceGray") {
+    record.space = kPDDeviceGray;
+    count = 1;
+  } else if (family == "DeviceRGB") {
+    record.space = kPDDeviceRGB;
+    count = 3;
+  } else if (family == "DeviceCMYK") {
+    record.space = kPDDeviceCMYK;
+    count = 4;
+  } else {
+    throw std::runtime_error(family + " color space can't be used here");
+  }
+  for (int i = 0; i < count; ++i) record.value[i] = spec_->value[i];
+  return record;
+}
+
+PDEColorSpec CPDEColor::GetPDEColorSpec() const { return *spec_; }
+
+std::u16string CPDEColor::ToString() const {
+  static const std::pair<const char*, std::vector<const char*>> kDevices[] = {
+      {"DeviceGray", {"Gray"}},
+      {"DeviceRGB", {"Red", "Green", "Blue"}},
+      {"DeviceCMYK", {"Cyan", "Magenta", "Yellow", "Black"}}};
+  const std::string family = Family();
+  std::ostringstream text;
+  for (const auto& [name, parts] : kDevices) {
+    if (family != name) continue;
+    text << "[ space = " << name;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      text << ", " << parts[i] << '=' << static_cast<float>(FromFixed(spec_->value[i]));
+    }
+    text << " ]";
+    return QM::Framework::ToWideString(text.str());
+  }
+  if (family == "Pattern") return u"[ space = Pattern ]";
+  std::unique_ptr<CColorSpace> space(CreateColorSpace());
+  std::u16string result = u"[ space = " + space->ToString() + u", values = [ ";
+  const std::vector<double> values = GetValue();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    std::ostringstream number;
+    number << static_cast<float>(values[i]);
+    if (i > 0) result += u", ";
+    result += QM::Framework::ToWideString(number.str());
+  }
+  return result + u"] ]";
+}
+
+bool CPDEColor::SameTypeEquals(const CColorImpl& other) const {
+  const auto* color = dynamic_cast<const CPDEColor*>(&other);
+  if (color == nullptr || color->spec_ == nullptr || spec_ == nullptr) return false;
+  if (engine::PDFEditRead::ColorSpaceGetName(spec_->space) != engine::PDFEditRead::ColorSpaceGetName(color->spec_->space)) {
+    return false;
+  }
+  const ASInt32 count = engine::PDFEditRead::ColorSpaceGetNumComps(spec_->space);
+  if (count <= 0) return true;
+  if (Family() == "DeviceN") {
+    for (ASInt32 i = 0; i < count; ++i) {
+      if (engine::PDFEditRead::DeviceNColorsGetValue(spec_->deviceNColors, i) !=
+          engine::PDFEditRead::DeviceNColorsGetValue(color->spec_->deviceNColors, i)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  for (ASInt32 i = 0; i < count && i < kSpecComponents; ++i) {
+    if (spec_->value[i] != color->spec_->value[i]) return false;
+  }
+  return true;
+}
+
 // ---- CColor ----
 
 CColor::CColor(double gray) : HasImplementation([&] { return new CPDColorValue(gray); }) {}
@@ -138,6 +357,8 @@ CColor::CColor(double cyan, double magenta, double yellow, double black)
     : HasImplementation([&] { return new CPDColorValue(cyan, magenta, yellow, black); }) {}
 
 CColor::CColor(const PDColorValueRec& record) : HasImplementation([&] { return new CPDColorValue(record); }) {}
+
+CColor::CColor(const PDEColorSpec& spec) : HasImplementation([&] { return new CPDEColor(spec); }) {}
 
 CColor::CColor(const CColorSpace* space, const std::vector<double>& values)
     : HasImplementation([&]() -> CColorImpl* {
@@ -160,8 +381,7 @@ CColor::CColor(const CColorSpace* space, const std::vector<double>& values)
           expect(4);
           return new CPDColorValue(values[0], values[1], values[2], values[3]);
         }
-        throw std::runtime_error("Colors in the " + std::string(engine::Core::AtomGetString(family)) +
-                                 " color space are not supported yet");
+        return new CPDEColor(space, values);
       }) {}
 
 CColorSpace* CColor::GetSpace() const { return Impl()->CreateColorSpace(); }

@@ -63,6 +63,32 @@ class CPDColorValue final : public CColorImpl {
   mutable PDEColorSpace space_ = nullptr;
 };
 
+// A colour of content: a content colour space and values in it, held as
+// the engine's colour spec with one reference on each of its objects.
+class CPDEColor final : public CColorImpl {
+ public:
+  // Takes references of its own; no checks.
+  explicit CPDEColor(const PDEColorSpec& spec);
+  // Checks the values against the space (count and range by family).
+  CPDEColor(const CColorSpace* space, const std::vector<double>& values);
+  ~CPDEColor() override;
+
+  void OnDispose() override;
+
+  std::vector<double> GetValue() const override;
+  CColorSpace* CreateColorSpace() const override;
+  PDColorValueRec GetPDColorValue() const override;
+  PDEColorSpec GetPDEColorSpec() const override;
+  std::u16string ToString() const override;
+  bool SameTypeEquals(const CColorImpl& other) const override;
+
+ private:
+  void Release() noexcept;
+  std::string Family() const;
+
+  std::unique_ptr<PDEColorSpec> spec_;
+};
+
 class CColor : public HasImplementation<CColorImpl> {
  public:
   explicit CColor(double gray);
@@ -71,6 +97,8 @@ class CColor : public HasImplementation<CColorImpl> {
   // By the space's family: a device family gives a device colour.
   CColor(const CColorSpace* space, const std::vector<double>& values);
   explicit CColor(const PDColorValueRec& record);
+  // Over a copy of a content colour spec, with references of its own.
+  explicit CColor(const PDEColorSpec& spec);
 
   CColorSpace* GetSpace() const;
   std::vector<double> GetValue() const;

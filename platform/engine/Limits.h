@@ -55,6 +55,28 @@ inline constexpr int kMaxColorSpaceDepth = 16;
 // have long allowed 28 levels of q).
 inline constexpr int kMaxContentNesting = 256;
 
+// Functions (sampled, exponential, stitching, calculator). How deep
+// stitching functions may nest: real ones nest once or twice.
+inline constexpr int kMaxFunctionDepth = 16;
+// Inputs and outputs one function may have: far above a DeviceN space's.
+inline constexpr int kMaxFunctionValues = 256;
+// Inputs of a sampled function: each costs a doubling of the corners that
+// one evaluation interpolates between.
+inline constexpr int kMaxSampledInputs = 12;
+// Bytes of sample data one sampled function may hold, and samples: the
+// decoded table is kept as floats. The bytes bound too what a function and
+// all the functions in it hold together (tables and programs).
+inline constexpr std::size_t kMaxFunctionSampleBytes = std::size_t{1} << 26;
+inline constexpr std::size_t kMaxFunctionSamples = std::size_t{1} << 24;
+// The calculator: its operand stack (PostScript's own limit for these
+// programs), the bytes of a program text, the operators it may hold, how
+// deeply its procedures may nest, and the steps one run may take.
+inline constexpr int kMaxCalculatorStack = 100;
+inline constexpr std::size_t kMaxCalculatorProgramBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxCalculatorOperators = std::size_t{1} << 16;
+inline constexpr int kMaxCalculatorNesting = 64;
+inline constexpr std::size_t kMaxCalculatorSteps = std::size_t{1} << 17;
+
 // CMaps: codes are one to four bytes; one range may span this many codes
 // (a real CMap's ranges vary in their last byte or two); one CMap may hold
 // this many entries; and usecmap chains may be this deep (real ones are

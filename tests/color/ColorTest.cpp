@@ -516,12 +516,12 @@ TEST_F(Colour, ColoursFromSpaceAndValues) {
     host::ExpectPending(Kind::Application, r.message);
     EXPECT_TRUE(host::Proxies().empty());
   }
-  // Colours of other families come with content colour specs.
+  // The Lab family by name alone is no content colour space.
   CSharp_new_NamedColorSpace__SWIG_0(host::Bstr(u"Lab"));
   auto* lab = host::Expect<CColorSpace>(FactoryClass::NamedColorSpace);
   std::vector<double> three{50, 0, 0};
   CSharp_new_Color__SWIG_3(lab, &three);
-  host::ExpectPending(Kind::Application, "Colors in the Lab color space are not supported yet");
+  host::ExpectPending(Kind::Library, "Kestrel Library Error: The color space is not valid. Error number: 1074855937");
 }
 
 TEST_F(Colour, ColourEquality) {
@@ -591,6 +591,120 @@ TEST_F(Colour, NamedSpacesServeAnyThreadRawOnesTheirOwn) {
   other.join();
   EXPECT_EQ(grayName, "DeviceGray");
   EXPECT_EQ(rawError, "Attempt to operate on an object in a thread other than where it was created");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Colour, ContentColoursCheckTheirValuesAgainstTheirSpace) {
+  SpacesDocument();
+  auto read = [&](const char* key) {
+    CColorSpace* made = nullptr;
+    EXPECT_EQ(kestrel::CatchEngineError([&] { made = CColorSpace::MakeFromCosObj(Space(key)); }), 0);
+    return Hand(made);
+  };
+  CColorSpace* lab = read("Lab");  // a and b from -100 to 100
+  CColorSpace* separation = read("Separation");
+  CColorSpace* deviceN = read("DeviceN");  // three colorants
+  CColorSpace* icc = read("ICC");
+  std::vector<double> white{0.9505, 1, 1.089}, black{0, 0, 0}, range{-128, 127, -128, 127};
+  CSharp_new_LabColorSpace__SWIG_0(&white, &black, &range);
+  CColorSpace* wideLab = host::Expect<CColorSpace>(FactoryClass::LabColorSpace);
+  CColorSpace* rgb = CSharp_NamedColorSpaceUpcast(Named(CSharp_NamedColorSpace_MakeDeviceRGB));
+  std::vector<long> table(256 * 3, 7);
+  CSharp_new_IndexedColorSpace(rgb, 255, &table);
+  CColorSpace* indexed = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    CColorSpace* space;
+    std::vector<double> values;
+    const char* refused;  // null: accepted
+  };
+  const Case cases[] = {
+      {lab, {50, 0, 0}, nullptr},
+      {lab, {100.5, 0, 0}, "color value 0 out of range (0.0 - 100.0)"},
+      {lab, {50, 0, nan}, "color value 2 out of range (-100.0 - 100.0)"},
+      {wideLab, {50, 200, 0}, "color value 1 out of range (-128.0 - 127.0)"},
+      {indexed, {0}, nullptr},
+      {indexed, {255}, nullptr},
+      {indexed, {17.5}, nullptr},
+      {indexed, {256}, "color value 0 out of range (0.0 - 255.0)"},
+      {separation, {0}, nullptr},
+      {separation, {1}, nullptr},
+      {separation, {1.01}, "color value 0 out of range (0.0 - 1.0)"},
+      {separation, {nan}, "color value 0 out of range (0.0 - 1.0)"},
+      {separation, {0.5, 0.5}, "incorrect number of color values for given color space"},
+      {icc, {0.5, 0.5, 1}, nullptr},
+      {icc, {0.5, -0.5, 1}, "color value 1 out of range (0.0 - 1.0)"},
+      // One value per colorant, each a tint from 0 to 1.
+      {deviceN, {0.1, 0.2, 0.3}, nullptr},
+      {deviceN, {}, "incorrect number of color values for given color space"},
+      {deviceN, {0.1, 0.2}, "incorrect number of color values for given color space"},
+      {deviceN, {0.1, 1.5, 0}, "color value 1 out of range (0.0 - 1.0)"},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> values = c.values;
+    SCOPED_TRACE(Name(c.space) + " " + ::testing::PrintToString(values));
+    CSharp_new_Color__SWIG_3(c.space, &values);
+    if (c.refused != nullptr) {
+      host::ExpectPending(Kind::Application, c.refused);
+      EXPECT_TRUE(host::Proxies().empty());
+      continue;
+    }
+    CColor* color = host::Expect<CColor>(FactoryClass::Color);
+    std::unique_ptr<std::vector<double>> back(CSharp_Color_Value_get(color));
+    ASSERT_EQ(back->size(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) EXPECT_NEAR((*back)[i], values[i], 1e-4);
+    CSharp_Color_Space_get(color);
+    EXPECT_EQ(Name(static_cast<CColorSpace*>(host::KeepNext())), Name(c.space));
+  }
+}
+
+TEST_F(Colour, ContentColoursConvertPrintAndCompare) {
+  SpacesDocument();
+  auto read = [&](const char* key) {
+    CColorSpace* made = nullptr;
+    EXPECT_EQ(kestrel::CatchEngineError([&] { made = CColorSpace::MakeFromCosObj(Space(key)); }), 0);
+    return Hand(made);
+  };
+  CColorSpace* calRGB = read("CalRGB");
+  CColorSpace* deviceN = read("DeviceN");
+  auto make = [&](CColorSpace* space, std::vector<double> values) {
+    CSharp_new_Color__SWIG_3(space, &values);
+    return host::Expect<CColor>(FactoryClass::Color);
+  };
+  CColor* cal = make(calRGB, {0.5, 0.25, 1});
+  EXPECT_EQ(Raised([&] { cal->GetPDColorValueRec(); }), "CalRGB color space can't be used here");
+  EXPECT_EQ(Text(cal), "[ space = [ CalRGB, WhitePoint = [ 0.9505, 1, 1.089 ] ], values = [ 0.5, 0.25, 1] ]");
+  EXPECT_EQ(CSharp_Color_SameTypeEquals(cal, make(calRGB, {0.5, 0.25, 1})), 1u);
+  EXPECT_EQ(CSharp_Color_SameTypeEquals(cal, make(calRGB, {0.5, 0.25, 0.9})), 0u);
+
+  CColor* tints = make(deviceN, {0.1, 0.2, 0.3});
+  CColor* others = make(deviceN, {0.1, 0.2, 0.4});
+  EXPECT_EQ(CSharp_Color_SameTypeEquals(tints, others), 0u);
+  EXPECT_EQ(CSharp_Color_SameTypeEquals(tints, make(deviceN, {0.1, 0.2, 0.3})), 1u);
+  // DeviceN values live in their own object and read back at single precision.
+  const kestrel::PDEColorSpec spec = tints->GetPDEColorSpec();
+  EXPECT_NE(spec.deviceNColors, nullptr);
+  EXPECT_EQ(spec.value[0], 0);
+  EXPECT_EQ(tints->GetValue().at(0), static_cast<double>(static_cast<float>(
+                                         kestrel::engine::OrbiSupport::FixedToDouble(kestrel::engine::OrbiSupport::DoubleToFixed(0.1)))));
+  // A spec whose DeviceN object holds fewer values than colorants is an engine error, not a short list.
+  kestrel::PDEColorSpec shortSpec = spec;
+  const kestrel::ASFixed one = kestrel::engine::OrbiSupport::DoubleToFixed(1);
+  shortSpec.deviceNColors = kestrel::engine::PDFEditWrite::DeviceNColorsCreate(&one, 1);
+  {
+    CColor shortColor(shortSpec);
+    EXPECT_NE(kestrel::CatchEngineError([&] { shortColor.GetValue(); }), 0);
+  }
+  kestrel::engine::PDFEditRead::ReleaseObject(shortSpec.deviceNColors);
+
+  // A device colour from content converts back to its record.
+  CColor fromContent(CColor(0.5, 0.25, 1.0).GetPDEColorSpec());
+  EXPECT_EQ(fromContent.GetPDColorValueRec().space, kestrel::kPDDeviceRGB);
+  EXPECT_EQ(fromContent.ToString(), u"[ space = DeviceRGB, Red=0.5, Green=0.25, Blue=1 ]");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "color/ColorExports.h"
+#include "color/FunctionExports.h"
 #include "content/ContentExports.h"
+#include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
@@ -79,8 +81,16 @@ void RegisterKnownDeleters() {
              &DeleteAs<kestrel::CICCBasedColorSpace, CSharp_delete_ICCBasedColorSpace>);
   SetDeleter(FactoryClass::IndexedColorSpace, &DeleteAs<kestrel::CIndexedColorSpace, CSharp_delete_IndexedColorSpace>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
+  SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
+  SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
+  SetDeleter(FactoryClass::PostScriptCalculatorFunction,
+             &DeleteAs<CPostScriptCalculatorFunction, CSharp_delete_PostScriptCalculatorFunction>);
+  SetDeleter(FactoryClass::NamedFunction, &DeleteAs<CNamedFunction, CSharp_delete_NamedFunction>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
+  SetDeleter(FactoryClass::GraphicState, &DeleteAs<kestrel::CGraphicState, CSharp_delete_GraphicState>);
+  SetDeleter(FactoryClass::ExtendedGraphicState,
+             &DeleteAs<kestrel::CExtendedGraphicState, CSharp_delete_ExtendedGraphicState>);
   SetDeleter(FactoryClass::JavaStreamFile, &DeleteAs<JavaStreamFile, CSharp_delete_JavaStreamFile>);
   SetDeleter(FactoryClass::OptionalContentGroup, &DeleteAs<COptionalContentGroup, CSharp_delete_OptionalContentGroup>);
   SetDeleter(FactoryClass::OptionalContentConfig, &DeleteAs<COptionalContentConfig, CSharp_delete_OptionalContentConfig>);

@@ -36,7 +36,8 @@ struct Compound {
 
 class Parser {
  public:
-  Parser(QPDFObjectHandle resources, ASUns32 cosId) : resources_(resources), cosId_(cosId) {
+  Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder)
+      : resources_(resources), cosId_(cosId), holder_(resources.isIndirect() ? resources.getObjGen() : holder) {
     level_.state = std::make_shared<GraphicState>(*DefaultState());
   }
 
@@ -207,7 +208,7 @@ class Parser {
       if (dict.isDictionary()) object = dict.getKey(name);
       if (object.isNull()) object = QPDFObjectHandle();
     }
-    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_});
+    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_, holder_});
     cache_.emplace(std::move(key), resource);
     return resource;
   }
@@ -945,6 +946,7 @@ class Parser {
 
   QPDFObjectHandle resources_;
   ASUns32 cosId_;
+  QPDFObjGen holder_;
   std::unordered_map<std::string, ResourcePtr> cache_;
   std::vector<Repair> repairs_;
   std::vector<ElementPtr> root_;
@@ -966,8 +968,8 @@ class Parser {
 
 }  // namespace
 
-ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId) {
-  return Parser(resources, cosId).Run(data);
+ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder) {
+  return Parser(resources, cosId, holder).Run(data);
 }
 
 }  // namespace kestrel::engine::content

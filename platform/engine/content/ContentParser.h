@@ -20,8 +20,10 @@ struct ParseResult {
 };
 
 // resources: the dictionary names are looked up in (may be null); cosId:
-// the document the elements' objects belong to. Runs under its lock and
-// fails with cos::Fail.
-ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId);
+// the document the elements' objects belong to; holder: the indirect
+// object that holds resources when it is direct (a page). Runs under its
+// lock and fails with cos::Fail.
+ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId,
+                         QPDFObjGen holder = QPDFObjGen());
 
 }  // namespace kestrel::engine::content

@@ -114,7 +114,7 @@ void EnsureRead(Content& content) {
   Document& document = LiveDocument(content.doc);
   std::vector<Repair> repairs;
   const std::string data = ReadStreams(content.page, repairs);
-  ParseResult parsed = ParseContent(data, content.resources, content.cosId);
+  ParseResult parsed = ParseContent(data, content.resources, content.cosId, content.page.getObjGen());
   content.elements = std::move(parsed.elements);
   repairs.insert(repairs.end(), parsed.repairs.begin(), parsed.repairs.end());
   Record(document, repairs);
@@ -471,7 +471,7 @@ void ContentSetDefaultColorSpace(PDEContent handle, ASAtom name, PDEColorSpace s
   if (space != nullptr) PDFEditRead::ColorSpaceGetCosObj(space, &object);
   cos::Run([&] {
     HoldDocumentOf(content->cosId);
-    auto resource = std::make_shared<Resource>(Resource{"/ColorSpace", key, {}, 0});
+    auto resource = std::make_shared<Resource>(Resource{"/ColorSpace", key, {}, 0, {}});
     if (space != nullptr) {
       cos::Resolved resolved = cos::Resolve(object);
       if (resolved.IsNull()) Fail(kErrBadParameter);
@@ -503,7 +503,7 @@ void ContentAddPage(PDEContent handle, ASInt32 index, CosDoc doc, PDPage page, c
     // Made in the page's document, it is written there with the first
     // content that names it.
     auto element = std::make_shared<XObjectElement>(kElementForm);
-    element->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Page", form, sourceDoc.Id()});
+    element->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Page", form, sourceDoc.Id(), {}});
     if (matrix != nullptr) element->ctm = FromFixed(*matrix);
     element->cosId = sourceDoc.Id();
     held.elements.insert(held.elements.begin() + static_cast<std::ptrdiff_t>(at), element);

@@ -91,6 +91,9 @@ struct Resource {
   std::string name;
   mutable QPDFObjectHandle object;
   ASUns32 cosId = 0;  // the document of object
+  // For a direct object: the indirect one that holds it, which an edit of
+  // it changes (none when unknown).
+  QPDFObjGen holder;
 };
 using ResourcePtr = std::shared_ptr<const Resource>;
 
@@ -159,7 +162,7 @@ struct GraphicState {
   std::vector<double> dash;
   double dashPhase = 0;
   std::string intent;  // "" for the default
-  double flatness = 0;  // 0: the device's default
+  double flatness = 1;  // PDF's initial value; 0 asks for the device's default
   std::map<std::string, ExtEntry> extended;
   // Text state.
   double charSpacing = 0, wordSpacing = 0, horizontalScale = 100, leading = 0, rise = 0;
@@ -199,6 +202,19 @@ using ClipPtr = std::shared_ptr<const ClipNode>;
 // Whether ancestor is clip or one of its parents (null is everyone's).
 bool ClipWithin(const ClipPtr& clip, const ClipPtr& ancestor);
 
+// The graphic-state record last read of an element, with the objects it
+// names, which the element lends the reader and holds until its state
+// changes or it goes.
+struct LentState {
+  LentState() = default;
+  LentState(const LentState&) = delete;
+  LentState& operator=(const LentState&) = delete;
+  ~LentState();
+  StatePtr state;  // the state the record was read from
+  GraphicStateRecord record;
+  std::vector<PDEObject> objects;
+};
+
 class Element : public ContentObject {
  public:
   explicit Element(ASInt32 kind) : kind(kind) {}
@@ -221,6 +237,8 @@ class Element : public ContentObject {
   // Set when the element is handed out: its handle, which carries one
   // reference for each content that holds it and each client holder.
   PDEObject handle = nullptr;
+  // Guarded by the lock of the element's document.
+  std::shared_ptr<LentState> lent;
 };
 
 // Text: the operators between BT and ET as read, with the state after ET.

@@ -652,6 +652,15 @@ void CollectSources(const std::vector<ElementPtr>& elements, std::set<ASUns32>& 
   if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
   for (const ElementPtr& element : elements) {
     if (element->cosId != 0) ids.insert(element->cosId);
+    // A state set on the element may name resources of other documents.
+    const GraphicState& state = *element->state;
+    for (const Colour* colour : {&state.fill, &state.stroke}) {
+      if (colour->space.resource != nullptr) ids.insert(colour->space.resource->cosId);
+      if (colour->pattern != nullptr) ids.insert(colour->pattern->cosId);
+    }
+    for (const auto& [key, entry] : state.extended) {
+      if (entry.source != nullptr) ids.insert(entry.source->cosId);
+    }
     const auto* mark = dynamic_cast<const MarkElement*>(element.get());
     if (mark != nullptr && mark->content != nullptr) CollectSources(mark->content->elements, ids, depth + 1);
   }
@@ -677,7 +686,7 @@ std::vector<cos::LockRef> LocksOfSources(const Content& content, ASUns32 targetI
   CollectSources(content.elements, ids, 0);
   std::vector<cos::LockRef> locks;
   for (ASUns32 id : ids) {
-    if (id == targetId) continue;
+    if (id == targetId || id == 0) continue;
     cos::LockRef lock = cos::LockOf(reinterpret_cast<CosDoc>(static_cast<std::uintptr_t>(id)));
     if (lock != nullptr) locks.push_back(lock);
   }

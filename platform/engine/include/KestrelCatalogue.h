@@ -55,6 +55,7 @@
 #include "catalogue/Trees.h"
 #include "catalogue/OptionalContent.h"
 #include "catalogue/Attachments.h"
+#include "catalogue/Functions.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -75,7 +76,8 @@
   KESTREL_SLOTS_NAVIGATION(S)            \
   KESTREL_SLOTS_LABELS(S)                \
   KESTREL_SLOTS_ATTACHMENTS(S)           \
-  KESTREL_SLOTS_CONTENT(S)
+  KESTREL_SLOTS_CONTENT(S)              \
+  KESTREL_SLOTS_FUNCTIONS(S)
 
 namespace kestrel {
 

@@ -35,4 +35,52 @@ enum ElementCopyFlag : ASUns32 {
   kCopyClipping = 2,        // the copy keeps the clip; without it, it has none
 };
 
+// An extended graphic state (an ExtGState dictionary) as a content object.
+struct PDEExtGStateRec : PDEObjectRec {};
+using PDEExtGState = PDEExtGStateRec*;
+
+// The bits of a graphic-state record's flag word: which fields were set
+// explicitly. Reading an element's record gives the bits of what its
+// content stream set; setting a record takes exactly the fields whose bits
+// are on (the rest stay as the element has them). The extended graphic
+// state has no bit: it is taken whenever the record holds one.
+enum GraphicStateSetFlag : ASUns32 {
+  kGStateFillSpace = 0x1,
+  kGStateFillValue = 0x2,
+  kGStateStrokeSpace = 0x4,
+  kGStateStrokeValue = 0x8,
+  kGStateDash = 0x10,
+  kGStateLineWidth = 0x20,
+  kGStateMiterLimit = 0x40,
+  kGStateFlatness = 0x80,
+  kGStateLineCap = 0x100,
+  kGStateLineJoin = 0x200,
+  kGStateIntent = 0x400,
+};
+
+// The dash lengths a record holds.
+inline constexpr ASInt32 kGStateMaxDashes = 11;
+
+// The graphic state of an element: colours, line parameters, dash,
+// intent (an atom; ASAtomNull for none) and extended graphic state (or
+// null). Numbers are fixed point. The objects a record names are counted
+// content objects; which references come with a record is said by the
+// slot that fills it.
+struct GraphicStateRecord {
+  ASUns32 setFlags = 0;
+  PDEColorSpec fillColorSpec;
+  PDEColorSpec strokeColorSpec;
+  ASFixed dashPhase = 0;
+  ASInt32 dashLength = 0;  // used entries of dashes, 0 to kGStateMaxDashes
+  ASFixed dashes[kGStateMaxDashes] = {};
+  ASFixed lineWidth = 0;
+  ASFixed miterLimit = 0;
+  ASFixed flatness = 0;
+  ASInt32 lineCap = 0;
+  ASInt32 lineJoin = 0;
+  ASAtom renderIntent = ASAtomNull;
+  PDEExtGState extGState = nullptr;
+  ASUns8 reserved[24] = {};
+};
+
 }  // namespace kestrel

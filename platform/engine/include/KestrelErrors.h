@@ -78,6 +78,21 @@
     "The color space is nested too deeply or refers to itself.")                     \
   E(kErrBadProfile, 0x40110003, "The ICC profile could not be read.")                \
   E(kErrProfileMissing, 0x40110004, "The color profile file is missing.")           \
+  /* Functions */                                                                     \
+  E(kErrBadFunction, 0x40110020, "The function is not valid.")                       \
+  E(kErrFunctionTooDeep, 0x40110021, "The function is nested too deeply or contains itself.") \
+  E(kErrFunctionTooLarge, 0x40110022, "The function holds more data than the engine allows.") \
+  E(kErrFunctionUndefined, 0x40110023, "The function has no finite result at this input.") \
+  E(kErrFunctionOutputs, 0x40110024, "The function yields more values than there is room for.") \
+  E(kErrCalculatorSyntax, 0x40110025, "The calculator function's program is malformed.") \
+  E(kErrCalculatorTooLong, 0x40110026, "The calculator function's program is longer than the engine allows.") \
+  E(kErrCalculatorStack, 0x40110027,                                                 \
+    "The calculator function's program takes more operands than its stack holds, or holds more than 100.") \
+  E(kErrCalculatorType, 0x40110028, "An operator of the calculator function's program has an operand of the wrong type.") \
+  E(kErrCalculatorRange, 0x40110029,                                                 \
+    "An operator of the calculator function's program has an operand out of its range.") \
+  E(kErrCalculatorResult, 0x4011002A,                                                \
+    "The calculator function's program leaves other than its outputs' count of numbers.") \
   /* Page content */                                                                  \
   E(kErrContentTooDeep, 0x40120001, "The page content is nested more deeply than the engine allows.") \
   E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \

@@ -58,6 +58,13 @@
 // with one; the names' for DeviceN; 4 for DeviceRGBA) and its Cos object:
 // the object it was made from, or, for a space made from a name, a name
 // object of the engine's own scratch Cos document.
+//
+// Colour specs (PDEColorSpec) name, besides their space, two counted
+// content objects: the values of a DeviceN colour (DeviceNColorsCreate
+// from count fixed-point values, 0 to 32, with one reference for the
+// caller; GetValue raises kErrCosRange for an index outside them) and the
+// pattern of a colour in a Pattern space (PatternFromCosObj over a pattern
+// dictionary or stream; PatternGetCosObj gives it back).
 #pragma once
 
 #include "KestrelColourTypes.h"
@@ -90,4 +97,11 @@
   S(OrbiColorHFT, 0x108, ProfileGetHeader, void, (kestrel::ICCProfile profile, kestrel::ICCProfileHeader* header)) \
   S(OrbiColorHFT, 0x10c, ProfileGetDescription, kestrel::ASInt32,                                        \
     (kestrel::ICCProfile profile, char* buffer, kestrel::ASInt32 size))                                  \
-  S(OrbiColorHFT, 0x110, ProfileRelease, void, (kestrel::ICCProfile profile))
+  S(OrbiColorHFT, 0x110, ProfileRelease, void, (kestrel::ICCProfile profile))                                 \
+  S(PDFEditWrite, 0xc60, DeviceNColorsCreate, kestrel::PDEDeviceNColors,                                  \
+    (const kestrel::ASFixed* values, kestrel::ASInt32 count))                                              \
+  S(PDFEditRead, 0xc60, DeviceNColorsGetCount, kestrel::ASInt32, (kestrel::PDEDeviceNColors colors))      \
+  S(PDFEditRead, 0xc64, DeviceNColorsGetValue, kestrel::ASFixed,                                          \
+    (kestrel::PDEDeviceNColors colors, kestrel::ASInt32 index))                                            \
+  S(PDFEditWrite, 0xc64, PatternFromCosObj, kestrel::PDEPattern, (const kestrel::CosObj* object))          \
+  S(PDFEditRead, 0xc68, PatternGetCosObj, void, (kestrel::PDEPattern pattern, kestrel::CosObj* result))

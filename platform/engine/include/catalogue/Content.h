@@ -54,6 +54,37 @@
 // ContentFlattenOptionalContent removes what the context hides: marked
 // content whose /OC properties it hides, and XObjects whose /OC it hides,
 // through every container; answers whether it removed anything.
+//
+// Graphic-state records (GraphicStateRecord, KestrelContentTypes.h; size
+// is sizeof the record, else kErrBadParameter):
+//   DefaultGState fills PDF's initial state: DeviceGray 0 for both colours,
+//   width 1, miter limit 10, flatness 1, caps and joins 0, no dash, the
+//   null intent atom, no extended state, and the flag word 0. Its two
+//   colour spaces come with one reference each for the caller.
+//   ElementGetGState answers 0 for elements drawn without a graphic state
+//   of their own (containers, groups, marked points, kept operators), else
+//   fills the record with the state the element is drawn with, flags as
+//   its stream set them. The objects of that record are the element's,
+//   lent: a caller that keeps one acquires it. The extended state is the
+//   last one applied (null when none). A colour space a stream names but
+//   does not define reads as DeviceGray.
+//   ElementSetGState takes the fields whose flag bits are on, and the
+//   extended state when the record names one (its entries then apply, as
+//   a gs would, before the other fields). A field that reads back as the
+//   element has it (at fixed-point precision) keeps the element's own
+//   value: a record read and set back changes nothing, a dash longer than
+//   the record holds included. A dash count outside 0 to 11, or an object
+//   that is not of its kind, raises kErrBadParameter before anything
+//   changes.
+//
+// Extended graphic states (PDEExtGState) are content objects over an
+// ExtGState dictionary: ExtGStateCreate makes a new /Type /ExtGState
+// dictionary (indirect) in the Cos document given, with one reference for
+// the caller. The getters read the dictionary's entries with PDF's
+// defaults: AIS, SA, OP false, op as OP, OPM 0, CA and ca 1, BM Normal (of
+// an array, its first name the engine knows), TK true; flags answer 0 or
+// 1. The setters write the entries. A state from another document joins
+// a content's resources (copied) when the content is written.
 #pragma once
 
 #include "KestrelContentTypes.h"
@@ -91,4 +122,29 @@
   /* A group (written as q ... Q) holding a copy of content's list, or an empty one for null */                \
   S(PDFEditWrite, 0x2520, GroupCreate, kestrel::PDEElement, (kestrel::PDEContent content))                     \
   /* The content of a container or group, the element's: the caller acquires it to keep it */                  \
-  S(PDFEditRead, 0x2518, ElementGetContent, kestrel::PDEContent, (kestrel::PDEElement element))
+  S(PDFEditRead, 0x2518, ElementGetContent, kestrel::PDEContent, (kestrel::PDEElement element))          \
+  S(PDFEditRead, 0x2540, DefaultGState, void, (kestrel::GraphicStateRecord * record, kestrel::ASInt32 size))  \
+  S(PDFEditRead, 0x2544, ElementGetGState, kestrel::ASBool,                                                  \
+    (kestrel::PDEElement element, kestrel::GraphicStateRecord * record, kestrel::ASInt32 size))               \
+  S(PDFEditWrite, 0x2540, ElementSetGState, void,                                                            \
+    (kestrel::PDEElement element, const kestrel::GraphicStateRecord* record, kestrel::ASInt32 size))          \
+  S(PDFEditWrite, 0x2544, ExtGStateCreate, kestrel::PDEExtGState, (kestrel::CosDoc doc))                      \
+  S(PDFEditRead, 0x2548, ExtGStateGetCosObj, void, (kestrel::PDEExtGState state, kestrel::CosObj * result))   \
+  S(PDFEditRead, 0x254c, ExtGStateGetAIS, kestrel::ASBool, (kestrel::PDEExtGState state))                     \
+  S(PDFEditRead, 0x2550, ExtGStateGetSA, kestrel::ASBool, (kestrel::PDEExtGState state))                      \
+  S(PDFEditRead, 0x2554, ExtGStateGetOPStroke, kestrel::ASBool, (kestrel::PDEExtGState state))                \
+  S(PDFEditRead, 0x2558, ExtGStateGetOPFill, kestrel::ASBool, (kestrel::PDEExtGState state))                  \
+  S(PDFEditRead, 0x255c, ExtGStateGetOPM, kestrel::ASInt32, (kestrel::PDEExtGState state))                    \
+  S(PDFEditRead, 0x2560, ExtGStateGetOpacityStroke, kestrel::ASFixed, (kestrel::PDEExtGState state))          \
+  S(PDFEditRead, 0x2564, ExtGStateGetOpacityFill, kestrel::ASFixed, (kestrel::PDEExtGState state))            \
+  S(PDFEditRead, 0x2568, ExtGStateGetBlendMode, kestrel::ASAtom, (kestrel::PDEExtGState state))               \
+  S(PDFEditRead, 0x256c, ExtGStateGetTK, kestrel::ASBool, (kestrel::PDEExtGState state))                      \
+  S(PDFEditWrite, 0x2548, ExtGStateSetAIS, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value))        \
+  S(PDFEditWrite, 0x254c, ExtGStateSetSA, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value))         \
+  S(PDFEditWrite, 0x2550, ExtGStateSetOPStroke, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value))   \
+  S(PDFEditWrite, 0x2554, ExtGStateSetOPFill, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value))     \
+  S(PDFEditWrite, 0x2558, ExtGStateSetOPM, void, (kestrel::PDEExtGState state, kestrel::ASInt32 value))       \
+  S(PDFEditWrite, 0x255c, ExtGStateSetOpacityStroke, void, (kestrel::PDEExtGState state, kestrel::ASFixed value)) \
+  S(PDFEditWrite, 0x2560, ExtGStateSetOpacityFill, void, (kestrel::PDEExtGState state, kestrel::ASFixed value))   \
+  S(PDFEditWrite, 0x2564, ExtGStateSetBlendMode, void, (kestrel::PDEExtGState state, kestrel::ASAtom value))  \
+  S(PDFEditWrite, 0x2568, ExtGStateSetTK, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value))
