@@ -449,7 +449,8 @@ void Machine::Step(const Program::Op& op) {
     case kIndex: {
       const std::int32_t n = PopInt();
       if (n < 0) Fail(kErrCalculatorRange);
-      Need(n + 1);
+      // Compared as it stands: n + 1 would overflow for the largest n.
+      if (n >= top_) Fail(kErrCalculatorStack);
       Push(stack_[top_ - 1 - n]);
       return;
     }
