@@ -12,6 +12,7 @@
 
 #include "KestrelColourTestHooks.h"
 #include "color/ColorExports.h"
+#include "color/ColorSpaceKinds.h"
 #include "content/GraphicStateExports.h"
 #include "engine/EngineCalls.h"
 #include "tests/content/ContentFiles.h"
@@ -168,6 +169,9 @@ TEST_F(ElementStates, AFreeStandingExtendedStateJoinsTheDocument) {
     CExtendedGraphicState extended;
     extended.SetOpacityForOtherThanStroking(0.5);
     state.SetExtendedGraphicState(&extended);
+    // A space made by the library joins the document with the state.
+    const kestrel::CLabColorSpace lab(std::vector<double>{0.9505, 1, 1.089});
+    state.SetStrokeColor(CColor(&lab, {100, 0, 0}));
     Set(first.get(), state);
     EXPECT_EQ(Read(first.get()).extGState != nullptr, true);
     CSharp_Page_UpdateContent(page.get());
@@ -176,6 +180,17 @@ TEST_F(ElementStates, AFreeStandingExtendedStateJoinsTheDocument) {
   }
   EXPECT_TRUE(QpdfCheck(after));
   EXPECT_NEAR(GrayAt(after, 60, 60), 128, 3);
+  QPDF pdf;
+  pdf.processFile(after.c_str());
+  QPDFObjectHandle resources = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources");
+  QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+  ASSERT_TRUE(spaces.isDictionary());
+  bool found = false;
+  for (auto& [name, space] : spaces.ditems()) {
+    found = found || (space.isArray() && space.getArrayItem(0).isNameAndEquals("/Lab"));
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(resources.getKey("/ExtGState").isDictionary());
 }
 
 TEST_F(ElementStates, ARecordSetBackChangesNothing) {
@@ -211,7 +226,8 @@ TEST_F(ElementStates, ARecordSetBackChangesNothing) {
 
 TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
   const std::string file = dir.File("special.pdf");
-  WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 10 10 100 100 re f /CSN cs 0.1 0.2 0.3 scn 200 10 100 100 re f"},
+  WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 10 10 100 100 re f /CSN cs 0.1 0.2 0.3 scn 200 10 100 100 re f "
+                            "/CSP cs 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 /P0 scn 400 10 100 100 re f"},
                            [](QPDF& pdf) {
                              QPDFObjectHandle resources = CommonResources(pdf);
                              auto parse = [&](const std::string& text) { return QPDFObjectHandle::parse(&pdf, text); };
@@ -222,6 +238,11 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
                              resources.getKey("/ColorSpace")
                                  .replaceKey("/CSN", parse("[/DeviceN [/A /B /C] /DeviceCMYK << /FunctionType 2 "
                                                            "/Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>]"));
+                             // An uncoloured pattern over eight colorants: more than a record holds.
+                             resources.getKey("/ColorSpace")
+                                 .replaceKey("/CSP", parse("[/Pattern [/DeviceN [/A /B /C /D /E /F /G /H] /DeviceCMYK "
+                                                           "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
+                                                           "/C1 [1 0 0 0] /N 1 >>]]"));
                              return resources;
                            }}});
   const std::string after = dir.File("after.pdf");
@@ -247,6 +268,12 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
     // Both set back as read: the stream keeps its names and values.
     Set(patterned.get(), CGraphicState(Library(), pattern));
     Set(tinted.get(), state);
+    std::unique_ptr<CElement> wide = ElementAt(content.get(), 2);
+    GraphicStateRecord wideRecord = Read(wide.get());
+    Set(wide.get(), CGraphicState(Library(), wideRecord));
+    // Its values cannot change through the record.
+    wideRecord.fillColorSpec.value[0] = 0;
+    EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(wide->GetPDEElement(), &wideRecord, kSize), std::runtime_error);
     CSharp_Page_UpdateContent(page.get());
     Save(doc.get(), 1, after);
     EXPECT_TRUE(host::NoPending());
@@ -258,6 +285,7 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
   const std::string written(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   EXPECT_NE(written.find("/P0 scn"), std::string::npos) << written;
   EXPECT_NE(written.find("0.1 0.2 0.3 scn"), std::string::npos) << written;
+  EXPECT_NE(written.find("0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 /P0 scn"), std::string::npos) << written;
 }
 
 }  // namespace

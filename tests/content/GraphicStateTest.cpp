@@ -261,7 +261,10 @@ TEST_F(GraphicStates, BlendModes) {
   const kestrel::CosObj dict = state->GetCosObj();
   auto name = [&] {
     kestrel::ASInt32 length = 0;
-    return std::string(kestrel::engine::Cos::NameValue(kestrel::engine::Cos::DictGetByText(dict, "BM"), &length));
+    char* text = kestrel::engine::Cos::NameValue(kestrel::engine::Cos::DictGetByText(dict, "BM"), &length);
+    const std::string value(text, static_cast<std::size_t>(length));
+    kestrel::engine::OrbiSupport::Free(text);
+    return value;
   };
   EXPECT_EQ(name(), "Saturation");
   // 17, the getter's "other", is taken back without a change; other numbers are refused.

@@ -209,6 +209,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (moved != nullptr) {
         CSharp_Element_Rotate(moved.get(), 30);
         fuzz::Pending();
+        // Whatever state an element reads with, it takes back.
+        try {
+          kestrel::EngineExceptionFrame frame;
+          kestrel::GraphicStateRecord record;
+          const kestrel::ASInt32 size = sizeof record;
+          if (kestrel::engine::PDFEditRead::ElementGetGState(moved->GetPDEElement(), &record, size) != 0) {
+            kestrel::engine::PDFEditWrite::ElementSetGState(moved->GetPDEElement(), &record, size);
+          }
+        } catch (...) {
+          fuzz::Fault("an element's graphic state did not set back");
+        }
       }
     }
     if (CSharp_Content_NumElements_get(content) != expected) fuzz::Fault("the edits left another count");

@@ -204,6 +204,7 @@ struct ColourTarget {
   bool patterned = false;  // a Pattern space
   ResourcePtr pattern;
   std::vector<ASFixed> fixed;  // values as the record holds them
+  bool truncated = false;      // a space of more components than the record holds
 };
 
 ColourTarget TargetOf(const PDEColorSpec& spec) {
@@ -229,8 +230,10 @@ ColourTarget TargetOf(const PDEColorSpec& spec) {
   if (target.family == "DeviceN" && spec.deviceNColors != nullptr) {
     target.fixed = FindAs<DeviceNColors>(spec.deviceNColors)->values;
   } else {
-    if (count > 7) Raise(kErrBadParameter);
-    target.fixed.assign(spec.value, spec.value + std::max<ASInt32>(count, 0));
+    // Only an uncoloured pattern over a DeviceN base has more components
+    // than a spec holds: such a colour can only be kept as it is.
+    target.truncated = count > 7;
+    target.fixed.assign(spec.value, spec.value + std::clamp<ASInt32>(count, 0, 7));
   }
   for (ASFixed v : target.fixed) target.values.push_back(FromFixed(v));
   return target;
@@ -267,7 +270,15 @@ Colour Apply(const Colour& current, const ColourTarget& target) {
   // an initial colour stays initial.
   std::vector<double> now = current.values;
   if (now.empty() && sameSpace) now = InitialValues(current.space.family, static_cast<ASInt32>(target.fixed.size()));
-  if (!sameSpace || !SameValues(now, target.fixed)) colour.values = target.values;
+  if (target.truncated) {
+    if (!sameSpace || now.size() < target.fixed.size() ||
+        !SameValues(std::vector<double>(now.begin(), now.begin() + static_cast<std::ptrdiff_t>(target.fixed.size())),
+                    target.fixed)) {
+      Fail(kErrBadParameter);
+    }
+  } else if (!sameSpace || !SameValues(now, target.fixed)) {
+    colour.values = target.values;
+  }
   if (target.patterned) {
     if (target.pattern != current.pattern || !sameSpace) colour.pattern = target.pattern;
   } else {

@@ -9,9 +9,9 @@
 
 namespace kestrel {
 
-// Every content object (colour spaces now; elements, contents, clips and
-// extended graphic states as they come) is a PDEObject: one acquire and one
-// release serve them all.
+// Every content object (colour spaces, DeviceN colours, patterns, extended
+// graphic states, elements and contents; clips as they come) is a
+// PDEObject: one acquire and one release serve them all.
 // Handles are numbers, never dereferenced; the empty records only type them.
 struct PDEObjectRec {};
 using PDEObject = PDEObjectRec*;
