@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <stdexcept>
@@ -191,6 +192,51 @@ TEST_F(ElementStates, AFreeStandingExtendedStateJoinsTheDocument) {
   }
   EXPECT_TRUE(found);
   EXPECT_TRUE(resources.getKey("/ExtGState").isDictionary());
+}
+
+// A state written directly into a dictionary that another object holds:
+// an update writes that holder, wherever in the resources it sits.
+TEST_F(ElementStates, AnEditedStateInsideAnotherObjectReachesAnUpdate) {
+  const std::function<void(QPDF&, QPDFObjectHandle)> layouts[] = {
+      // The page's resources name an /ExtGState dictionary of its own.
+      [](QPDF& pdf, QPDFObjectHandle page) {
+        page.getKey("/Resources")
+            .replaceKey("/ExtGState",
+                        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /GS0 << /Type /ExtGState /ca 0.5 >> >>")));
+      },
+      // The page inherits its resources, direct in the page tree's root.
+      [](QPDF& pdf, QPDFObjectHandle page) {
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /ExtGState << /GS0 << /ca 0.5 >> >> >>");
+        pdf.getRoot().getKey("/Pages").replaceKey("/Resources", resources);
+        page.removeKey("/Resources");
+      },
+  };
+  for (const auto& layout : layouts) {
+    const std::string file = dir.File("held.pdf");
+    WritePdf(file, {MadePage{{"/GS0 gs 0 g 10 10 100 100 re f"}, CommonResources}}, false,
+             [&](QPDF& pdf) { layout(pdf, QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle()); });
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      std::unique_ptr<CElement> path = ElementAt(content.get(), 0);
+      CGraphicState state(Library(), Read(path.get()));
+      std::unique_ptr<CExtendedGraphicState> extended(state.GetExtendedGraphicState());
+      ASSERT_NE(extended, nullptr);
+      extended->SetOpacityForOtherThanStroking(1.0);
+      extended->SetSmoothnessTolerance(0.25);
+      Save(doc.get(), 0, file);  // an update of the file
+      EXPECT_TRUE(host::NoPending());
+    }
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    QPDFObjectHandle resources =
+        QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKeyIfDict("/Resources");
+    if (resources.isNull()) resources = pdf.getRoot().getKey("/Pages").getKey("/Resources");
+    QPDFObjectHandle gs = resources.getKey("/ExtGState").getKey("/GS0");
+    EXPECT_EQ(gs.getKey("/ca").getNumericValue(), 1.0);
+    EXPECT_NEAR(gs.getKey("/SM").getNumericValue(), 0.25, 1e-6);
+  }
 }
 
 TEST_F(ElementStates, ARecordSetBackChangesNothing) {

@@ -203,12 +203,15 @@ class Parser {
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
     QPDFObjectHandle object;
+    QPDFObjGen holder = holder_;
     if (resources_.isDictionary()) {
       QPDFObjectHandle dict = resources_.getKey(category);
       if (dict.isDictionary()) object = dict.getKey(name);
       if (object.isNull()) object = QPDFObjectHandle();
+      // A category dictionary of its own holds what sits directly in it.
+      if (dict.isIndirect()) holder = dict.getObjGen();
     }
-    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_, holder_});
+    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_, holder});
     cache_.emplace(std::move(key), resource);
     return resource;
   }
