@@ -270,6 +270,37 @@ TEST_F(ElementStates, ARecordSetBackChangesNothing) {
   EXPECT_NE(written.find("0.3 0.3 0.3 rg"), std::string::npos) << written;
 }
 
+TEST_F(ElementStates, AColourInASpaceReadersCannotUseIsSetBackAsItWas) {
+  const std::string file = dir.File("unusable.pdf");
+  WritePdf(file, {MadePage{{"/CSX cs 0.1 0.2 0.3 0.4 sc 10 10 100 100 re f /CSX CS 0.1 0.2 0.3 0.4 SC 0 0 m 9 9 l S"},
+                           [](QPDF& pdf) {
+                             QPDFObjectHandle resources = CommonResources(pdf);
+                             resources.getKey("/ColorSpace").replaceKey("/CSX", QPDFObjectHandle::parse("[/Bogus 4]"));
+                             return resources;
+                           }}});
+  const std::string after = dir.File("after.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<CElement> element = ElementAt(content.get(), i);
+      Set(element.get(), CGraphicState(Library(), Read(element.get())));
+    }
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, after);
+    EXPECT_TRUE(host::NoPending());
+  }
+  QPDF pdf;
+  pdf.processFile(after.c_str());
+  auto data = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Contents").getStreamData(
+      qpdf_dl_generalized);
+  const std::string written(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  for (const char* kept : {"/CSX cs", "/CSX CS", "0.1 0.2 0.3 0.4 scn", "0.1 0.2 0.3 0.4 SCN"}) {
+    EXPECT_NE(written.find(kept), std::string::npos) << kept << " in " << written;
+  }
+}
+
 TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
   const std::string file = dir.File("special.pdf");
   WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 10 10 100 100 re f /CSN cs 0.1 0.2 0.3 scn 200 10 100 100 re f "

@@ -287,6 +287,11 @@ Colour Apply(const Colour& current, const ColourTarget& target) {
   return colour;
 }
 
+bool SameSpec(const PDEColorSpec& x, const PDEColorSpec& y) {
+  return x.space == y.space && x.pattern == y.pattern && x.deviceNColors == y.deviceNColors &&
+         std::equal(std::begin(x.value), std::end(x.value), std::begin(y.value));
+}
+
 double Keep(double current, ASFixed wanted) { return ToFixed(current) == wanted ? current : FromFixed(wanted); }
 
 // The entries of an extended state applied as gs applies them.
@@ -567,6 +572,12 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
   cos::Run([&] {
     HoldDocumentOf(element->cosId);
     GraphicState state = *element->state;
+    // A colour set back as this state lent it stays as the stream has it,
+    // also where the spec could not hold it (a space readers cannot use
+    // is lent as gray).
+    std::shared_ptr<LentState> lent = element->lent;
+    if (lent == nullptr || lent->state != element->state) lent = tLastLent.lock();
+    if (lent != nullptr && lent->state != element->state) lent = nullptr;
     if (extended != nullptr) {
       ResourcePtr last = LastExtended(state);
       const bool same = last != nullptr && (last == extended || SameObject(last->object, last->cosId, extended->object,
@@ -577,11 +588,13 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
       }
     }
     if (fillSet) {
-      state.fill = Apply(state.fill, fill);
+      if (lent == nullptr || !SameSpec(in.fillColorSpec, lent->record.fillColorSpec)) state.fill = Apply(state.fill, fill);
       state.set |= kSetFill;
     }
     if (strokeSet) {
-      state.stroke = Apply(state.stroke, stroke);
+      if (lent == nullptr || !SameSpec(in.strokeColorSpec, lent->record.strokeColorSpec)) {
+        state.stroke = Apply(state.stroke, stroke);
+      }
       state.set |= kSetStroke;
     }
     if (in.setFlags & kGStateDash) {
