@@ -299,25 +299,7 @@ void ApplyExtended(GraphicState& state, const ResourcePtr& resource, const Eleme
   std::uint64_t sequence = 0;
   for (const auto& [key, entry] : state.extended) sequence = std::max(sequence, entry.sequence);
   state.set |= kSetExtended;
-  QPDFObjectHandle dict = resource->object;
-  for (auto& [key, value] : dict.ditems()) {
-    if (key == "/Type") continue;
-    if (key == "/LW" && value.isNumber()) {
-      state.lineWidth = value.getNumericValue();
-    } else if (key == "/LC" && value.isNumber()) {
-      IntegerValue(value.getNumericValue(), &state.lineCap);
-    } else if (key == "/LJ" && value.isNumber()) {
-      IntegerValue(value.getNumericValue(), &state.lineJoin);
-    } else if (key == "/ML" && value.isNumber()) {
-      state.miterLimit = value.getNumericValue();
-    } else if (key == "/RI" && value.isName()) {
-      state.intent = value.getName();
-    } else if (key == "/FL" && value.isNumber()) {
-      state.flatness = value.getNumericValue();
-    } else {
-      state.extended[key] = ExtEntry{resource, element.ctm, element.chain, ++sequence};
-    }
-  }
+  ApplyExtendedEntries(state, resource, element.ctm, element.chain, sequence);
 }
 
 // ---- extended graphic states ----
