@@ -342,6 +342,15 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
     const std::vector<double> values = fill->GetValue();
     ASSERT_EQ(values.size(), 3u);
     EXPECT_NEAR(values[2], 0.3, 1e-4);
+    // A DeviceN colour of another count than the space's colorants is refused.
+    for (const std::vector<kestrel::ASFixed>& fixed :
+         {std::vector<kestrel::ASFixed>{0x8000}, std::vector<kestrel::ASFixed>(4, 0x8000)}) {
+      GraphicStateRecord wrong = tints;
+      wrong.fillColorSpec.deviceNColors =
+          engine::PDFEditWrite::DeviceNColorsCreate(fixed.data(), static_cast<kestrel::ASInt32>(fixed.size()));
+      EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(tinted->GetPDEElement(), &wrong, kSize), std::runtime_error);
+      engine::PDFEditRead::ReleaseObject(wrong.fillColorSpec.deviceNColors);
+    }
     // Both set back as read: the stream keeps its names and values.
     Set(patterned.get(), CGraphicState(Library(), pattern));
     Set(tinted.get(), state);

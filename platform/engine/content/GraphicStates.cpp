@@ -205,6 +205,7 @@ struct ColourTarget {
   ResourcePtr pattern;
   std::vector<ASFixed> fixed;  // values as the record holds them
   bool truncated = false;      // a space of more components than the record holds
+  bool countMismatch = false;  // DeviceN values not one per colorant
 };
 
 ColourTarget TargetOf(const PDEColorSpec& spec) {
@@ -229,6 +230,7 @@ ColourTarget TargetOf(const PDEColorSpec& spec) {
   }
   if (target.family == "DeviceN" && spec.deviceNColors != nullptr) {
     target.fixed = FindAs<DeviceNColors>(spec.deviceNColors)->values;
+    target.countMismatch = target.fixed.size() != static_cast<std::size_t>(std::max<ASInt32>(components, 0));
   } else {
     // Only an uncoloured pattern over a DeviceN base has more components
     // than a spec holds: such a colour can only be kept as it is.
@@ -256,6 +258,8 @@ bool SameValues(const std::vector<double>& values, const std::vector<ASFixed>& f
 }
 
 Colour Apply(const Colour& current, const ColourTarget& target) {
+  // Written as they are, other counts would make the operator invalid.
+  if (target.countMismatch) Fail(kErrBadParameter);
   const bool sameSpace = SameSpace(current.space, target);
   Colour colour = current;
   if (!sameSpace) {
