@@ -374,4 +374,31 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
   EXPECT_NE(written.find("0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 /P0 scn"), std::string::npos) << written;
 }
 
+// The state an element reports is the one it was given: edited after a
+// write, the next write carries the edit.
+TEST_F(ElementStates, AFreeStandingStateEditedAfterAWriteIsWrittenAgain) {
+  const std::string file = Made("free2.pdf", "0 g 10 10 100 100 re f");
+  const std::string after = dir.File("after2.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CElement> first = ElementAt(content.get(), 0);
+    CGraphicState state(Library(), Read(first.get()));
+    CExtendedGraphicState extended;
+    extended.SetOpacityForOtherThanStroking(0.5);
+    state.SetExtendedGraphicState(&extended);
+    Set(first.get(), state);
+    CSharp_Page_UpdateContent(page.get());
+    CGraphicState again(Library(), Read(first.get()));
+    std::unique_ptr<CExtendedGraphicState> read(again.GetExtendedGraphicState());
+    read->SetOpacityForOtherThanStroking(1.0);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, after);
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(after));
+  EXPECT_NEAR(GrayAt(after, 60, 60), 0, 3);
+}
+
 }  // namespace
