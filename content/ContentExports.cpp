@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "color/ColorExports.h"
+#include "content/Path.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "interop/Export.h"
@@ -11,6 +12,7 @@
 
 using namespace kestrel;
 using namespace kestrel::interop;
+using frame::ConstRef;
 using frame::ConstSelf;
 using frame::Ref;
 using frame::Self;
@@ -18,13 +20,14 @@ using frame::Value;
 
 namespace kestrel::interop {
 
-// Each kind joins the dispatch with its class (text, path, image, form,
-// PostScript, container, shading, group, text run); until then every
-// element goes to .NET as a plain Element.
+// Each kind joins the dispatch with its class (text, image, form,
+// PostScript, container, shading, group, text run); until then those go to
+// .NET as a plain Element.
 std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
-  if (element == nullptr) return 0;
-  if (!CallFactory(FactoryClass::Element, element, owned) && owned) delete element;
-  return 0;
+  static const FamilyMember<CElement> kMembers[] = {
+      Member<CElement, CPath>(FactoryClass::Path),
+  };
+  return DispatchFamily(element, owned, FactoryClass::Element, kMembers);
 }
 
 }  // namespace kestrel::interop
@@ -49,6 +52,15 @@ struct DeliverSpace {
 KESTREL_EXPORT int CSharp_Element_BoundingBox_get(CElement* self) {
   return frame::Standard({Self(self, kElement)}, [&] { return self->GetBoundingBox(); },
                          frame::Deliver{FactoryClass::Rect});
+}
+
+KESTREL_EXPORT int CSharp_Element_Clip_get(CElement* self) {
+  return frame::Standard({Self(self, kElement)}, [&] { return std::unique_ptr<CClip>(self->GetClip()); },
+                         frame::DeliverNew{FactoryClass::Clip});
+}
+
+KESTREL_EXPORT void CSharp_Element_Clip_set(CElement* self, CClip* clip) {
+  frame::Standard({Self(self, kElement)}, [&] { self->SetClip(clip); });
 }
 
 KESTREL_EXPORT int CSharp_Element_Clone__SWIG_0(CElement* self) {
@@ -157,4 +169,55 @@ KESTREL_EXPORT unsigned int CSharp_Content_FlattenOptionalContent(CContent* self
 
 KESTREL_EXPORT win::BSTR CSharp_Content_ToString(CContent* self) {
   return frame::Standard({ConstSelf(self, kContent)}, [&] { return self->ToString(); }, frame::ToBstr{});
+}
+
+// ---- Clip ----
+
+namespace {
+constexpr char kClip[] = "CClip";
+}  // namespace
+
+KESTREL_EXPORT int CSharp_new_Clip() {
+  return frame::Standard({}, [] { return std::make_unique<CClip>(); }, frame::DeliverNew{FactoryClass::Clip});
+}
+
+KESTREL_EXPORT void CSharp_delete_Clip(CClip* self) {
+  frame::Plain({Self(self, kClip)}, [&] { delete self; });
+}
+
+KESTREL_EXPORT void CSharp_Clip_AddElement__SWIG_0(CClip* self, CElement* element, int index) {
+  frame::Standard({Self(self, kClip), ConstRef(element, kElement)}, [&] { self->AddElement(*element, index); });
+}
+
+KESTREL_EXPORT void CSharp_Clip_AddElement__SWIG_1(CClip* self, CElement* element) {
+  frame::Standard({Self(self, kClip), ConstRef(element, kElement)}, [&] { self->AddElement(*element); });
+}
+
+KESTREL_EXPORT int CSharp_Clip_Clone(CClip* self) {
+  return frame::Standard({Self(self, kClip)}, [&] { return std::unique_ptr<CClip>(self->Clone()); },
+                         frame::DeliverNew{FactoryClass::Clip});
+}
+
+KESTREL_EXPORT void CSharp_Clip_DisposeChildren(CClip* self) {
+  frame::Standard({Self(self, kClip)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });
+}
+
+KESTREL_EXPORT int CSharp_Clip_GetElement(CClip* self, int index) {
+  return frame::Standard({Self(self, kClip)}, [&] { return self->GetElement(index); }, DeliverElement{});
+}
+
+KESTREL_EXPORT int CSharp_Clip_NumElements(CClip* self) {
+  return frame::Standard({Self(self, kClip)}, [&] { return self->NumElements(); });
+}
+
+KESTREL_EXPORT void CSharp_Clip_RemoveElements__SWIG_0(CClip* self, int index) {
+  frame::Standard({Self(self, kClip)}, [&] { self->RemoveElements(index); });
+}
+
+KESTREL_EXPORT void CSharp_Clip_RemoveElements__SWIG_1(CClip* self, int index, int count) {
+  frame::Standard({Self(self, kClip)}, [&] { self->RemoveElements(index, count); });
+}
+
+KESTREL_EXPORT win::BSTR CSharp_Clip_ToString(CClip* self) {
+  return frame::Standard({ConstSelf(self, kClip)}, [&] { return self->ToString(); }, frame::ToBstr{});
 }

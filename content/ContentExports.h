@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/Clip.h"
 #include "content/Content.h"
 #include "content/Element.h"
 #include "interop/Callbacks.h"
@@ -23,6 +24,8 @@ std::int32_t MakeManagedElement(CElement* element, std::int32_t owned);
 }  // namespace kestrel::interop
 
 KESTREL_EXPORT int CSharp_Element_BoundingBox_get(kestrel::CElement* self);
+KESTREL_EXPORT int CSharp_Element_Clip_get(kestrel::CElement* self);
+KESTREL_EXPORT void CSharp_Element_Clip_set(kestrel::CElement* self, kestrel::CClip* clip);
 KESTREL_EXPORT int CSharp_Element_Clone__SWIG_0(kestrel::CElement* self);
 KESTREL_EXPORT int CSharp_Element_Clone__SWIG_1(kestrel::CElement* self, int flags);
 KESTREL_EXPORT void CSharp_Element_DisposeChildren(kestrel::CElement* self);
@@ -52,3 +55,15 @@ KESTREL_EXPORT void CSharp_Content_SetDefaultColorSpace(kestrel::CContent* self,
 KESTREL_EXPORT unsigned int CSharp_Content_FlattenOptionalContent(kestrel::CContent* self,
                                                                   kestrel::COptionalContentContext* context);
 KESTREL_EXPORT win::BSTR CSharp_Content_ToString(kestrel::CContent* self);
+
+KESTREL_EXPORT int CSharp_new_Clip();
+KESTREL_EXPORT void CSharp_delete_Clip(kestrel::CClip* self);
+KESTREL_EXPORT void CSharp_Clip_AddElement__SWIG_0(kestrel::CClip* self, kestrel::CElement* element, int index);
+KESTREL_EXPORT void CSharp_Clip_AddElement__SWIG_1(kestrel::CClip* self, kestrel::CElement* element);
+KESTREL_EXPORT int CSharp_Clip_Clone(kestrel::CClip* self);
+KESTREL_EXPORT void CSharp_Clip_DisposeChildren(kestrel::CClip* self);
+KESTREL_EXPORT int CSharp_Clip_GetElement(kestrel::CClip* self, int index);
+KESTREL_EXPORT int CSharp_Clip_NumElements(kestrel::CClip* self);
+KESTREL_EXPORT void CSharp_Clip_RemoveElements__SWIG_0(kestrel::CClip* self, int index);
+KESTREL_EXPORT void CSharp_Clip_RemoveElements__SWIG_1(kestrel::CClip* self, int index, int count);
+KESTREL_EXPORT win::BSTR CSharp_Clip_ToString(kestrel::CClip* self);

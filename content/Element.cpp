@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "color/ColorSpace.h"
+#include "content/Clip.h"
+#include "content/Path.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 
@@ -73,6 +75,16 @@ void CElementImpl::Rotate(double degrees) { SetMatrix(GetMatrix().Rotate(degrees
 
 void CElementImpl::Scale(double sx, double sy) { SetMatrix(GetMatrix().Scale(sx, sy)); }
 
+CClip* CElementImpl::GetClip() {
+  const PDEObject clip = engine::PDFEditRead::ElementGetClip(element);
+  if (clip == nullptr) return nullptr;
+  return new CClip(CLibrary::GetCurrentLibrary(), clip);
+}
+
+void CElementImpl::SetClip(const CClip* clip) {
+  engine::PDFEditWrite::ElementSetClip(element, clip != nullptr ? clip->GetPDEClip() : nullptr);
+}
+
 PDEObject CElementImpl::GetPDEElement() { return element; }
 
 // ---- CElement ----
@@ -97,6 +109,10 @@ void CElement::Translate(double dx, double dy) const { Impl()->Translate(dx, dy)
 void CElement::Rotate(double degrees) const { Impl()->Rotate(degrees); }
 
 void CElement::Scale(double sx, double sy) const { Impl()->Scale(sx, sy); }
+
+CClip* CElement::GetClip() const { return Impl()->GetClip(); }
+
+void CElement::SetClip(const CClip* clip) const { Impl()->SetClip(clip); }
 
 CRect CElement::GetBoundingBox() const {
   // Through GetPDEElement, so that a kind built on first use is built.
@@ -127,8 +143,10 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
     case kElementPostScript:
     case kElementTextRun:
       return new CElement(CLibrary::GetCurrentLibrary(), element);
+    case kElementPath:
+      return new CPath(parent, element);
     default:
-      // Text, paths, images, forms, containers, shadings and groups get
+      // Text, images, forms, containers, shadings and groups get
       // classes of their own with their areas; until then each is a plain
       // element.
       return new CElement(parent, element);

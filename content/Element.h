@@ -13,6 +13,7 @@
 
 namespace kestrel {
 
+class CClip;
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
 using QM::Framework::Disposable;
@@ -31,6 +32,9 @@ class CElementImpl : public ContainerImpl, public Disposable {
   virtual void Translate(double dx, double dy);
   virtual void Rotate(double degrees);
   virtual void Scale(double sx, double sy);
+  // The element's clip under the thread's library, or null; null removes.
+  virtual CClip* GetClip();
+  virtual void SetClip(const CClip* clip);
   // The engine element, built first by the kinds that build it on use.
   virtual PDEObject GetPDEElement();
   virtual bool HasExtraReference() const { return extraReference_; }
@@ -67,6 +71,8 @@ class CElement : public HasImplementation<CElementImpl>, public Container {
   void Rotate(double degrees) const;
   void Scale(double sx, double sy) const;
   CRect GetBoundingBox() const;
+  CClip* GetClip() const;
+  void SetClip(const CClip* clip) const;
   // A copy of the element under the thread's library (flags: clone flags).
   CElement* Clone(std::int32_t flags = 0) const;
 

@@ -12,6 +12,11 @@ namespace kestrel::engine {
 namespace {
 
 struct AtomTable {
+  // Atom 0 is the empty text, so a record's zeroed atom reads as "".
+  AtomTable() {
+    texts.emplace_back();
+    atoms.emplace(texts.back(), 0);
+  }
   std::mutex mutex;
   std::deque<std::string> texts;  // stable addresses for AtomGetString
   std::unordered_map<std::string_view, ASAtom> atoms;

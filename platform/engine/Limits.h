@@ -45,6 +45,18 @@ inline constexpr int kMaxGroupsToShow = 16;
 // Bytes at the start of a file searched for the "%PDF-" header.
 inline constexpr std::size_t kHeaderSearchBytes = 1024;
 
+// Glyphs one font program may have: the most a TrueType or CFF font can
+// number. A program that claims more is no program.
+inline constexpr long kMaxGlyphsPerFont = 65536;
+
+// Bytes of one font program: far above any real font.
+inline constexpr std::size_t kMaxFontProgramBytes = std::size_t{64} << 20;
+
+// Entries of a /W or /W2 array read, and CIDs one range of it may cover:
+// real fonts give a few thousand.
+inline constexpr std::size_t kMaxWidthEntries = 1u << 20;
+inline constexpr long kMaxCID = 0xFFFF;
+
 // How deep colour spaces may nest inside each other (an Indexed base, a
 // Separation's or DeviceN's alternate, a DeviceN's colorants, a Pattern's
 // base): real spaces nest two or three deep.

@@ -15,6 +15,7 @@
 
 #include "Source/Support/Framework/Strings.h"
 #include "content/ContentExports.h"
+#include "content/PathExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
 #include "interop/Handover.h"
@@ -60,9 +61,19 @@ inline std::unique_ptr<CContent> ContentOf(CPage* page) {
   return Take<CContent>(FactoryClass::Content);
 }
 
+// An element handed to .NET as any class of the element family.
+inline std::unique_ptr<CElement> TakeElement() {
+  if (host::Proxies().empty()) return nullptr;
+  const FactoryClass cls = host::Proxies().front().cls;
+  if (cls == FactoryClass::Path) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CPath*>(host::TakeProxy().object));
+  }
+  return Take<CElement>(FactoryClass::Element);
+}
+
 inline std::unique_ptr<CElement> ElementAt(CContent* content, int index) {
   CSharp_Content_GetElement(content, index);
-  return Take<CElement>(FactoryClass::Element);
+  return TakeElement();
 }
 
 inline void Save(CDocument* doc, int flags, const std::string& path) {

@@ -122,11 +122,11 @@ TEST_F(Content, APageReadsAsElementsOfItsKinds) {
                                     kestrel::kElementContainer, kestrel::kElementShading, kestrel::kElementPlace,
                                     kestrel::kElementVerbatim};
   for (int i = 0; i < 10; ++i) {
-    // Every kind reaches .NET as an Element until its class comes.
+    // Paths reach .NET as Path; the kinds without a class yet as Element.
     CSharp_Content_GetElement(content.get(), i);
     ASSERT_EQ(host::Proxies().size(), 1u);
-    EXPECT_EQ(host::Proxies()[0].cls, FactoryClass::Element);
-    std::unique_ptr<CElement> element = Take<CElement>(FactoryClass::Element);
+    EXPECT_EQ(host::Proxies()[0].cls, kinds[i] == kestrel::kElementPath ? FactoryClass::Path : FactoryClass::Element);
+    std::unique_ptr<CElement> element = TakeElement();
     kestrel::EngineExceptionFrame frame;
     EXPECT_EQ(kestrel::engine::PDFEditRead::ElementGetType(element->GetPDEElement()), kinds[i]) << i;
   }
@@ -204,13 +204,13 @@ TEST_F(Content, ClonesFollowTheFlagsAndMatricesComposeInFront) {
       EXPECT_TRUE(host::Proxies().empty());
       continue;
     }
-    std::unique_ptr<CElement> copy = Take<CElement>(FactoryClass::Element);
+    std::unique_ptr<CElement> copy = TakeElement();
     ASSERT_NE(copy, nullptr) << c.flags;
     EXPECT_NE(copy->GetPDEElement(), square->GetPDEElement());
     EXPECT_EQ(MatrixOf(copy.get())->A, 2) << c.flags;
   }
   CSharp_Element_Clone__SWIG_0(square.get());
-  EXPECT_NE(Take<CElement>(FactoryClass::Element), nullptr);
+  EXPECT_NE(TakeElement(), nullptr);
 
   // Translate composes in front: by (10, 0) through a scale of 2 is 20.
   CSharp_Element_Translate(square.get(), 10, 0);

@@ -25,6 +25,7 @@ namespace {
 
 namespace fuzz = kestrel::fuzz;
 using contenttest::Take;
+using contenttest::TakeElement;
 using kestrel::CContent;
 using kestrel::CElement;
 using kestrel::CPage;
@@ -93,7 +94,7 @@ void Walk(CContent* content) {
   for (int i = 0; i < count; ++i) {
     CSharp_Content_GetElement(content, i);
     fuzz::Pending();
-    std::unique_ptr<CElement> element = Take<CElement>(FactoryClass::Element);
+    std::unique_ptr<CElement> element = TakeElement();
     if (element == nullptr) fuzz::Fault("an element in range was not handed out");
     CSharp_Element_Matrix_get(element.get());
     fuzz::Pending();
@@ -101,6 +102,15 @@ void Walk(CContent* content) {
     CSharp_Element_BoundingBox_get(element.get());
     fuzz::Pending();
     Take<kestrel::CRect>(FactoryClass::Rect);
+    // A path read from a stream always reads as segments; its clip as a
+    // clip object.
+    if (auto* path = dynamic_cast<kestrel::CPath*>(element.get())) {
+      std::unique_ptr<SegmentPtrVectorNative> segments(CSharp_Path_Segments_get(path));
+      if (fuzz::Pending() != 0 || segments == nullptr) fuzz::Fault("a path read from a stream has no segments");
+    }
+    CSharp_Element_Clip_get(element.get());
+    fuzz::Pending();
+    Take<kestrel::CClip>(FactoryClass::Clip);
     kestrel::EngineExceptionFrame frame;
     try {
       const kestrel::PDEObject engineElement = element->GetPDEElement();
@@ -189,12 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected > 0) {
       CSharp_Content_GetElement(content, static_cast<int>((h >> 8) % expected));
       fuzz::Pending();
-      std::unique_ptr<CElement> element = Take<CElement>(FactoryClass::Element);
+      std::unique_ptr<CElement> element = TakeElement();
       if (element == nullptr) fuzz::Fault("an element in range was not handed out");
       const int flags[] = {0, kestrel::kCopyClipping, kestrel::kCopyNoGraphicState};
       CSharp_Element_Clone__SWIG_1(element.get(), flags[(h >> 16) % 3]);
       fuzz::Pending();
-      std::unique_ptr<CElement> copy = Take<CElement>(FactoryClass::Element);
+      std::unique_ptr<CElement> copy = TakeElement();
       if (copy != nullptr) {
         CSharp_Element_Translate(copy.get(), 3, -2);
         fuzz::Pending();
@@ -205,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // Moves one element: its count stays.
       CSharp_Content_GetElement(content, static_cast<int>((h >> 4) % expected));
       fuzz::Pending();
-      std::unique_ptr<CElement> moved = Take<CElement>(FactoryClass::Element);
+      std::unique_ptr<CElement> moved = TakeElement();
       if (moved != nullptr) {
         CSharp_Element_Rotate(moved.get(), 30);
         fuzz::Pending();

@@ -3,11 +3,13 @@
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
 #include "content/ContentExports.h"
+#include "content/PathExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
+#include "fonts/FontExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/NameTreeExports.h"
@@ -88,6 +90,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::NamedFunction, &DeleteAs<CNamedFunction, CSharp_delete_NamedFunction>);
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
+  SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);
+  SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
+#define KESTREL_SEGMENT_DELETER(kind, code, values) \
+  SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
+  KESTREL_SEGMENT_KINDS(KESTREL_SEGMENT_DELETER, , )
+#undef KESTREL_SEGMENT_DELETER
   SetDeleter(FactoryClass::GraphicState, &DeleteAs<kestrel::CGraphicState, CSharp_delete_GraphicState>);
   SetDeleter(FactoryClass::ExtendedGraphicState,
              &DeleteAs<kestrel::CExtendedGraphicState, CSharp_delete_ExtendedGraphicState>);
@@ -113,6 +121,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::RemoteDestination, &DeleteAs<CRemoteDestination, CSharp_delete_RemoteDestination>);
   SetDeleter(FactoryClass::FileSpecification, &DeleteAs<CFileSpecification, CSharp_delete_FileSpecification>);
   SetDeleter(FactoryClass::Bookmark, &DeleteAs<CBookmark, CSharp_delete_Bookmark>);
+  SetDeleter(FactoryClass::Font, &DeleteAs<kestrel::CFont, CSharp_delete_Font>);
+  SetDeleter(FactoryClass::EncodingInfo, &DeleteAs<kestrel::CEncodingInfo, CSharp_delete_EncodingInfo>);
 }
 
 }  // namespace host

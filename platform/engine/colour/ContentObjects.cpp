@@ -28,6 +28,16 @@ std::shared_ptr<ContentObject> FindObject(PDEObject handle) {
   return object;
 }
 
+bool TryAcquire(PDEObject handle) {
+  auto& objects = TheObjects();
+  std::shared_ptr<ContentObject> object = objects.registry.Find(handle);
+  if (object == nullptr) return false;
+  std::lock_guard<std::mutex> lock(objects.counts);
+  if (object->references <= 0) return false;
+  ++object->references;
+  return true;
+}
+
 }  // namespace kestrel::engine::content
 
 namespace kestrel::engine::slots::PDFEditRead {

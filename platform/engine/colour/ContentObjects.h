@@ -21,6 +21,10 @@ PDEObject AddObject(std::shared_ptr<ContentObject> object);
 // The live object of a handle; raises kErrBadParameter for any other.
 std::shared_ptr<ContentObject> FindObject(PDEObject handle);
 
+// Adds a reference to a live object; false (and nothing added) when the
+// handle names none or its last release is under way.
+bool TryAcquire(PDEObject handle);
+
 template <class T>
 std::shared_ptr<T> FindAs(PDEObject handle) {
   std::shared_ptr<T> object = std::dynamic_pointer_cast<T>(FindObject(handle));

@@ -328,6 +328,7 @@ ASInt32 ElementGetType(PDEObject object) {
   std::shared_ptr<ContentObject> found = FindObject(object);
   if (auto* element = dynamic_cast<Element*>(found.get())) return element->kind;
   if (dynamic_cast<Content*>(found.get()) != nullptr) return kElementContent;
+  if (dynamic_cast<ClipSet*>(found.get()) != nullptr) return kElementClip;
   Raise(kErrNotContent);
 }
 

@@ -128,6 +128,7 @@ template <class T>
 std::shared_ptr<T> Fresh(const T& element) {
   auto copy = std::make_shared<T>(element);
   copy->handle = nullptr;
+  copy->clipHandle = nullptr;
   copy->references = 1;
   return copy;
 }
@@ -152,6 +153,50 @@ Rect PathBox(const std::vector<Op>& segments, const Matrix& ctm) {
 }
 
 }  // namespace
+
+Element::~Element() {
+  if (clipHandle == nullptr) return;
+  try {
+    slots::PDFEditRead::ReleaseObject(clipHandle);
+  } catch (...) {
+    // Nothing to report to as an element goes.
+  }
+}
+
+ClipSet::~ClipSet() {
+  for (const ElementPtr& element : elements) {
+    if (element->handle == nullptr) continue;
+    try {
+      slots::PDFEditRead::ReleaseObject(element->handle);
+    } catch (...) {
+      // A clip that goes gives back what it held; nothing to report to.
+    }
+  }
+}
+
+ASUns32 PaintWordOf(const std::string& paint) {
+  if (paint == "S" || paint == "s") return kPaintStroke;
+  if (paint == "f" || paint == "F") return kPaintFill;
+  if (paint == "f*") return kPaintFill | kPaintEvenOdd;
+  if (paint == "B" || paint == "b") return kPaintStroke | kPaintFill;
+  if (paint == "B*" || paint == "b*") return kPaintStroke | kPaintFill | kPaintEvenOdd;
+  return 0;
+}
+
+std::string PaintOperatorOf(ASUns32 word) {
+  const bool stroke = (word & kPaintStroke) != 0, fill = (word & kPaintFill) != 0;
+  const bool evenOdd = (word & kPaintEvenOdd) != 0;
+  if (stroke && fill) return evenOdd ? "B*" : "B";
+  if (fill) return evenOdd ? "f*" : "f";
+  if (stroke) return "S";
+  return "n";
+}
+
+std::vector<Op> ConstructionOps(const PathElement& path) {
+  std::vector<Op> ops = path.segments;
+  if (path.paint == "s" || path.paint == "b" || path.paint == "b*") ops.push_back(Op{"h", {}, {}});
+  return ops;
+}
 
 ElementPtr TextElement::Clone() const { return Fresh(*this); }
 ElementPtr PathElement::Clone() const { return Fresh(*this); }

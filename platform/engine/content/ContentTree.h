@@ -224,6 +224,7 @@ struct LentState {
 class Element : public ContentObject {
  public:
   explicit Element(ASInt32 kind) : kind(kind) {}
+  ~Element() override;
   // A copy with no handle, under no content; containers copy their
   // contents too.
   virtual ElementPtr Clone() const = 0;
@@ -243,6 +244,10 @@ class Element : public ContentObject {
   // Set when the element is handed out: its handle, which carries one
   // reference for each content that holds it and each client holder.
   PDEObject handle = nullptr;
+  // The clip object last handed out for clip (ElementGetClip), with the
+  // element's reference on it, until the clip object changes; copies start
+  // without one.
+  PDEObject clipHandle = nullptr;
   // Guarded by the lock of the element's document.
   std::shared_ptr<LentState> lent;
 };
@@ -272,8 +277,18 @@ class PathElement final : public Element {
   Rect Box() const override;
   std::vector<Op> segments;
   std::string paint;  // "S", "f", "B*", "n", ...
+  // The paint word a caller set, given back as it was (bits the engine
+  // gives no meaning included); otherwise the word is paint's.
+  std::optional<ASUns32> paintWord;
   ClipPtr clipsAs;
 };
+
+// The paint word of a painting operator, and the operator of a word.
+ASUns32 PaintWordOf(const std::string& paint);
+std::string PaintOperatorOf(ASUns32 word);
+// A path's construction operators as a reader sees them: s, b and b* close
+// the path before they paint.
+std::vector<Op> ConstructionOps(const PathElement& path);
 
 // A drawn XObject (image, form or PostScript) or an inline image.
 class XObjectElement final : public Element {
@@ -353,6 +368,25 @@ class Content final : public ContentObject {
   QPDFObjectHandle page;
   bool unread = false;
   bool edited = false;
+};
+
+// A clip object: the paths (each with the rule of its paint word) and
+// texts that clip, in the order they apply. Elements take a clip as it is
+// when it is set on them (ElementSetClip); the chain made for it is kept
+// until the clip changes, so the elements given one unchanged clip share
+// their clip and are written inside one q ... Q.
+class ClipSet final : public ContentObject {
+ public:
+  ClipSet() = default;
+  ~ClipSet() override;
+  std::vector<ElementPtr> elements;
+  ClipPtr chain;  // made for elements, or the clip the set was read from
+  bool built = false;  // chain is elements' own
+  // The element whose clip this is (made by ElementGetClip), which holds it
+  // until it changes. Only such clips are held by an element, and they
+  // hold nothing but copies, so no clip and element hold each other.
+  std::weak_ptr<Element> holder;
+  PDEObject handle = nullptr;
 };
 
 // Whether element is, or holds through containers and groups, content.

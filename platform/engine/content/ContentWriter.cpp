@@ -575,6 +575,9 @@ class Writer {
       }
       case kElementPath: {
         const auto& path = static_cast<const PathElement&>(element);
+        // A path without segments draws nothing: a painting operator alone
+        // is no path.
+        if (path.segments.empty()) return;
         Reach(element, false);
         if (path.clipsAs != nullptr && MayPush()) Push();
         for (const Op& op : path.segments) Write(op);

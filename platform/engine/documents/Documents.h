@@ -33,6 +33,9 @@ struct PageLabelIndex;  // the ranges of the page labels, read once
 namespace navigation {
 struct OutlineIndex;  // the items of the outline, read once
 }
+namespace fonts {
+struct DocumentFonts;  // the document's fonts, one per font dictionary
+}
 
 // Where an opened document's bytes come from: each call gives a new reader
 // of them, so that another password can be tried on the same file.
@@ -104,6 +107,8 @@ struct Document {
   // The pages' live contents, what writing them copied from other
   // documents, and the repairs reading them needed.
   std::shared_ptr<content::DocumentContent> content;
+  // Made on the first font asked for.
+  std::shared_ptr<fonts::DocumentFonts> fonts;
 };
 
 // Checks that a handle is live; raises kErrBadParameter for a dead one.

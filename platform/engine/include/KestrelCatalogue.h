@@ -55,6 +55,7 @@
 #include "catalogue/Trees.h"
 #include "catalogue/OptionalContent.h"
 #include "catalogue/Attachments.h"
+#include "catalogue/Fonts.h"
 #include "catalogue/Functions.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -77,6 +78,7 @@
   KESTREL_SLOTS_LABELS(S)                \
   KESTREL_SLOTS_ATTACHMENTS(S)           \
   KESTREL_SLOTS_CONTENT(S)              \
+  KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_FUNCTIONS(S)
 
 namespace kestrel {

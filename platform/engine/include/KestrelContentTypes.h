@@ -6,9 +6,10 @@
 
 namespace kestrel {
 
-// A content (a list of elements) and its elements are PDEObjects.
+// A content (a list of elements), its elements and clips are PDEObjects.
 using PDEContent = PDEObject;
 using PDEElement = PDEObject;
+using PDEClip = PDEObject;
 
 // The kind of an element, as ElementGetType answers.
 enum ElementKind : ASInt32 {
@@ -17,6 +18,7 @@ enum ElementKind : ASInt32 {
   kElementImage = 3,     // an image XObject or an inline image
   kElementForm = 4,      // a form XObject
   kElementPostScript = 5,
+  kElementClip = 7,      // a clip object, not an element
   kElementPlace = 11,    // a marked point (MP, DP)
   kElementContainer = 12,  // marked content (BMC or BDC ... EMC)
   kElementContent = 14,  // a content itself, not an element
@@ -81,6 +83,29 @@ struct GraphicStateRecord {
   ASAtom renderIntent = ASAtomNull;
   PDEExtGState extGState = nullptr;
   ASUns8 reserved[24] = {};
+};
+
+// Path data: 32-bit words, each segment an operator code followed by its
+// values in 16.16 fixed point.
+enum PathCode : ASInt32 {
+  kPathMoveTo = 0,     // x y
+  kPathLineTo = 1,     // x y
+  kPathCurveTo = 2,    // x1 y1 x2 y2 x3 y3
+  kPathCurveToV = 3,   // x2 y2 x3 y3: the first control point is the current point
+  kPathCurveToY = 4,   // x1 y1 x3 y3: the second control point is the end point
+  kPathRect = 5,       // x y width height
+  kPathClosePath = 6,  // no values
+};
+// The values that follow each code.
+inline constexpr int kPathValues[] = {2, 2, 6, 4, 4, 4, 0};
+
+// The paint word of a path: stroking, filling (by the nonzero winding rule,
+// or even-odd with kPaintEvenOdd), both or neither (0). For a path in a
+// clip, kPaintEvenOdd is the rule it clips with.
+enum PaintBits : ASUns32 {
+  kPaintStroke = 1,
+  kPaintFill = 2,
+  kPaintEvenOdd = 4,
 };
 
 }  // namespace kestrel

@@ -98,6 +98,9 @@
   E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
   E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired as readers repair it.") \
   E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
+  E(kErrBadPathData, 0x40120020, "The path data is not valid.")                       \
+  /* Fonts */                                                                          \
+  E(kErrBadFont, 0x40130021, "The font dictionary is not valid.")                    \
   /* Optional content */                                                              \
   E(kErrNoOCProperties, 0x400A0001, "The document has no optional content.")         \
   E(kErrBadOCValue, 0x400A0002, "The optional-content setting is not one the engine knows.") \

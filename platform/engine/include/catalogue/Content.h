@@ -51,6 +51,36 @@
 // matrix (null: identity). Its /BBox is rect when given, else the page's
 // crop box. names and flags are reserved: the engine reads neither.
 //
+// Paths: PathCreate makes an empty path (painted by nothing, the default
+// state) with one reference for the caller. PathGetData copies the path's
+// data (PathCode words, values in 16.16) into buffer, at most byteLength
+// bytes, and answers the data's length in bytes (null buffer and 0: the
+// length only). Reading never changes the path: re stays a rectangle, v
+// and y stay themselves, and s, b and b* read as a close path (code 6) and
+// their paint; the path keeps the precision it was read with.
+// PathAddSegment appends one segment (code and the values it needs, the
+// others ignored); PathSetData replaces the whole geometry, checked first
+// (kErrBadPathData for an unknown code, data ending inside a segment, or a
+// length that is no whole number of words); the path is then written as
+// m, l, c, v, y, re and h. The paint word (PaintBits): 1 strokes, 2 fills,
+// 3 does both, 0 neither, kPaintEvenOdd fills by the even-odd rule; a word
+// set is given back unchanged, bits of no meaning included.
+//
+// Clips (ClipSet in the engine): an ordered list of paths and texts that
+// clip; ElementGetClip gives the element's clip (null when it has none) as
+// a clip object of the element's (the caller acquires it to keep it; the
+// element lets it go once it changes), and ElementSetClip gives the
+// element a clip as the clip is then (null removes it); the elements given
+// one unchanged clip share it. The clip's
+// elements are its own: ClipGetElement hands them out as ContentGetElement
+// does. ClipAddElement inserts after the element at afterIndex
+// (kInsertBeforeFirst: first; kInsertAfterLast: last; others outside the
+// list raise kErrCosRange); only paths (with the rule of their paint word)
+// and texts clip, others raise kErrNotContent. ClipRemoveElements removes
+// count elements from index (a range outside the list: kErrCosRange).
+// ClipCopy gives a new clip with copies of the elements. Written as W or W*
+// and n (a text in clip mode) inside q ... Q around what they clip.
+//
 // ContentFlattenOptionalContent removes what the context hides: marked
 // content whose /OC properties it hides, and XObjects whose /OC it hides,
 // through every container; answers whether it removed anything.
@@ -147,4 +177,27 @@
   S(PDFEditWrite, 0x255c, ExtGStateSetOpacityStroke, void, (kestrel::PDEExtGState state, kestrel::ASFixed value)) \
   S(PDFEditWrite, 0x2560, ExtGStateSetOpacityFill, void, (kestrel::PDEExtGState state, kestrel::ASFixed value))   \
   S(PDFEditWrite, 0x2564, ExtGStateSetBlendMode, void, (kestrel::PDEExtGState state, kestrel::ASAtom value))  \
-  S(PDFEditWrite, 0x2568, ExtGStateSetTK, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value))
+  S(PDFEditWrite, 0x2568, ExtGStateSetTK, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value)) \
+  KESTREL_SLOTS_PATHS(S)
+
+#define KESTREL_SLOTS_PATHS(S)                                                                                 \
+  S(PDFEditRead, 0x2580, PathGetData, kestrel::ASInt32,                                                        \
+    (kestrel::PDEElement path, kestrel::ASInt32 * buffer, kestrel::ASInt32 byteLength))                        \
+  S(PDFEditRead, 0x2584, PathGetPaintOp, kestrel::ASUns32, (kestrel::PDEElement path))                         \
+  S(PDFEditRead, 0x2588, ElementGetClip, kestrel::PDEClip, (kestrel::PDEElement element))                      \
+  S(PDFEditRead, 0x258c, ClipGetNumElements, kestrel::ASInt32, (kestrel::PDEClip clip))                        \
+  S(PDFEditRead, 0x2590, ClipGetElement, kestrel::PDEElement, (kestrel::PDEClip clip, kestrel::ASInt32 index)) \
+  S(PDFEditWrite, 0x2580, PathCreate, kestrel::PDEElement, ())                                                 \
+  S(PDFEditWrite, 0x2584, PathAddSegment, void,                                                                \
+    (kestrel::PDEElement path, kestrel::ASInt32 code, kestrel::ASFixed v1, kestrel::ASFixed v2,                 \
+     kestrel::ASFixed v3, kestrel::ASFixed v4, kestrel::ASFixed v5, kestrel::ASFixed v6))                       \
+  S(PDFEditWrite, 0x2588, PathSetData, void,                                                                   \
+    (kestrel::PDEElement path, const kestrel::ASInt32* data, kestrel::ASInt32 byteLength))                     \
+  S(PDFEditWrite, 0x258c, PathSetPaintOp, void, (kestrel::PDEElement path, kestrel::ASUns32 word))             \
+  S(PDFEditWrite, 0x2590, ElementSetClip, void, (kestrel::PDEElement element, kestrel::PDEClip clip))          \
+  S(PDFEditWrite, 0x2594, ClipCreate, kestrel::PDEClip, ())                                                    \
+  S(PDFEditWrite, 0x2598, ClipAddElement, void,                                                                \
+    (kestrel::PDEClip clip, kestrel::ASInt32 afterIndex, kestrel::PDEElement element))                         \
+  S(PDFEditWrite, 0x259c, ClipRemoveElements, void,                                                            \
+    (kestrel::PDEClip clip, kestrel::ASInt32 index, kestrel::ASInt32 count))                                   \
+  S(PDFEditWrite, 0x25a0, ClipCopy, kestrel::PDEClip, (kestrel::PDEClip clip))

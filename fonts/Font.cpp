@@ -1,0 +1,331 @@
+#include "fonts/Font.h"
+
+#include <cstring>
+#include <stdexcept>
+
+#include "Source/Support/Framework/Strings.h"
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "engine/EngineText.h"
+#include "engine/Library.h"
+#include "objects/PDFDict.h"
+#include "objects/PDFObject.h"
+
+namespace kestrel {
+
+using QM::Framework::ToNarrowString;
+using QM::Framework::ToWideString;
+
+namespace {
+
+std::u16string AtomText(ASAtom atom) { return ToWideString(engine::Core::AtomGetString(atom)); }
+
+ASAtom AtomOf(const char* text) { return engine::Core::AtomFromString(text); }
+
+void ReleaseHandle(PDEObject object) {
+  if (object == nullptr) return;
+  try {
+    engine::release::PDFEditRead::ReleaseObject(object);
+  } catch (...) {
+    // Nothing can be reported from a release at the end of a font's life.
+  }
+}
+
+// The engine's text of each standard encoding index.
+const char* StandardEncodingName(std::uint32_t index) {
+  static const char* const kNames[] = {"MacRomanEncoding", "MacExpertEncoding", "WinAnsiEncoding", "StdEncoding",
+                                       "PDFDocEncoding"};
+  return index < 5 ? kNames[index] : nullptr;
+}
+
+// The document font's attribute record.
+void ReadDocumentFontAttributes(PDFont font, FontAttributes& record) {
+  std::memset(static_cast<void*>(&record), 0, sizeof record);
+  {
+    EngineText name;
+    engine::PDModel::FontGetName(font, 1, name.Get());
+    record.name = AtomOf(ToNarrowString(name.GetWString()).c_str());
+  }
+  record.type = engine::PDModel::FontGetSubtype(font);
+  record.charSet = engine::PDModel::FontGetCharSet(font) == 1 ? AtomOf("Roman") : ASAtomNull;
+  record.wMode = 0;
+  const char* standard = StandardEncodingName(static_cast<std::uint32_t>(engine::PDModel::FontGetEncodingIndex(font)));
+  record.encoding = standard != nullptr ? AtomOf(standard) : ASAtomNull;
+  const CosObj dict = engine::PDModel::FontGetCosObj(font);
+  if (standard == nullptr) {
+    const CosObj encoding = engine::Cos::DictGetByText(dict, "Encoding");
+    const ASInt32 type = engine::Cos::ObjGetType(encoding);
+    if (type == kCosName) {
+      record.encoding = engine::Cos::NameAtom(encoding);
+      // A CMap the engine cannot make leaves the encoding unknown.
+      const ASErrorCode error = CatchEngineError([&] {
+        const PDEEncoding object = engine::PDFEditWrite::EncodingFromName(record.encoding);
+        EngineGuard<PDEObject> held(&ReleaseHandle, object);
+        record.wMode = engine::PDFEditRead::EncodingGetWMode(object);
+      });
+      if (error != 0) record.encoding = ASAtomNull;
+    } else if (type != kCosNull) {
+      const CosObj base = engine::Cos::DictGetByText(encoding, "BaseEncoding");
+      if (engine::Cos::ObjGetType(base) != kCosNull) record.encoding = engine::Cos::NameAtom(base);
+    }
+  }
+  if (record.type != AtomOf("Type3")) {
+    const CosObj descriptor = engine::Cos::DictGetByText(dict, "FontDescriptor");
+    if (engine::Cos::ObjGetType(descriptor) != kCosNull) {
+      record.flags = engine::Cos::IntegerValue(engine::Cos::DictGetByText(descriptor, "Flags"));
+    }
+  }
+  engine::PDModel::FontGetEngineData(font, &record.fontBBox);
+  PDFontMetrics metrics;
+  engine::PDModel::FontGetMetrics(font, &metrics, static_cast<ASInt32>(sizeof metrics));
+  record.missingWidth = metrics.missingWidth;
+  record.stemV = metrics.stemV;
+  record.stemH = metrics.stemH;
+  record.capHeight = metrics.capHeight;
+  record.xHeight = metrics.xHeight;
+  record.ascent = metrics.ascent;
+  record.descent = metrics.descent;
+  record.leading = metrics.leading;
+  record.maxWidth = metrics.maxWidth;
+  record.avgWidth = metrics.avgWidth;
+  record.italicAngle = metrics.italicAngle;
+  record.cidFontType = 0;
+}
+
+}  // namespace
+
+// ---- CPDFontImpl / CPDFont ----
+
+CPDFontImpl::CPDFontImpl(const Container& parent) : Disposable(parent) {}
+
+CPDFontImpl::~CPDFontImpl() { pdFont = nullptr; }
+
+void CPDFontImpl::OnDispose() {
+  DisposeConnectedChildren();
+  pdFont = nullptr;
+}
+
+bool CPDFontImpl::Valid() { return pdFont != nullptr; }
+
+CPDFont::CPDFont(const CDocument& document, PDFont font)
+    : HasImplementation([&] { return new CPDFontImpl(document); }) {
+  Impl().Get()->pdFont = font;
+}
+
+PDFont CPDFont::GetPDFont() const { return Impl()->pdFont; }
+
+Container CPDFont::GetContainer() const {
+  Impl()->CheckValid();
+  return ContainerPart();
+}
+
+bool CPDFont::IsValid() const { return Impl()->Valid(); }
+
+// ---- CFontImpl ----
+
+CFontImpl::CFontImpl(const Container& parent) : Disposable(parent) {}
+
+CFontImpl::CFontImpl(const Container& parent, PDEFont font) : Disposable(parent) {
+  engine::PDFEditRead::AcquireObject(font);
+  pdeFont = font;
+  engine::PDFEditRead::FontGetAttrs(font, &attributes, static_cast<ASInt32>(sizeof attributes));
+}
+
+CFontImpl::CFontImpl(const Container& parent, const CDocument& document, PDFont font) : Disposable(parent) {
+  documentFont = boost::shared_ptr<CPDFont>(new CPDFont(document, font));
+  ReadDocumentFontAttributes(font, attributes);
+}
+
+CFontImpl::~CFontImpl() {
+  ReleaseHandles();
+  documentFont.reset();
+}
+
+void CFontImpl::ReleaseHandles() noexcept {
+  ReleaseHandle(reinterpret_cast<PDEObject>(sysFont));
+  sysFont = nullptr;
+  ReleaseHandle(pdeFont);
+  pdeFont = nullptr;
+  ReleaseHandle(unicodePDEFont);
+  unicodePDEFont = nullptr;
+  ReleaseHandle(sysFontPDEFont);
+  sysFontPDEFont = nullptr;
+}
+
+void CFontImpl::OnDispose() {
+  DisposeConnectedChildren();
+  ReleaseHandles();
+}
+
+bool CFontImpl::Valid() {
+  if (sysFont != nullptr || pdeFont != nullptr) return true;
+  return documentFont != nullptr && documentFont->IsValid();
+}
+
+std::u16string CFontImpl::GetName() const { return AtomText(attributes.name); }
+std::u16string CFontImpl::GetType() const { return AtomText(attributes.type); }
+std::u16string CFontImpl::GetCidFontType() const { return AtomText(attributes.cidFontType); }
+std::u16string CFontImpl::GetEncoding() const { return AtomText(attributes.encoding); }
+
+PDEFont CFontImpl::GetPDEFont() {
+  if (pdeFont != nullptr) return pdeFont;
+  if (sysFont != nullptr) {
+    pdeFont = MakeSysFontPDEFont();
+    return pdeFont;
+  }
+  if (documentFont == nullptr) return nullptr;
+  const CosObj dict = engine::PDModel::FontGetCosObj(documentFont->GetPDFont());
+  pdeFont = engine::PDFEditWrite::FontFromCosObj(&dict);
+  return pdeFont;
+}
+
+PDEFont CFontImpl::GetUnicodePDEFont() {
+  if (unicodePDEFont != nullptr) return unicodePDEFont;
+  const PDEFont font = GetPDEFont();
+  if (font == nullptr) return nullptr;
+  engine::PDFEditRead::AcquireObject(font);
+  unicodePDEFont = font;
+  return unicodePDEFont;
+}
+
+PDEFont CFontImpl::GetPDEFontFromSysFont() { return sysFontPDEFont != nullptr ? sysFontPDEFont : GetPDEFont(); }
+
+PDEFont CFontImpl::MakeSysFontPDEFont() {
+  throw std::runtime_error("The font's system font has no content font.");
+}
+
+PDFont CFontImpl::GetPDFont() {
+  if (documentFont != nullptr && documentFont->IsValid()) return documentFont->GetPDFont();
+  if (pdeFont == nullptr) return nullptr;
+  CosObj dict;
+  engine::PDFEditRead::FontGetCosObj(pdeFont, &dict);
+  return engine::PDModel::FontFromCosObj(dict);
+}
+
+double CFontImpl::GetAscent() const { return attributes.ascent; }
+double CFontImpl::GetAvgWidth() const { return attributes.avgWidth; }
+double CFontImpl::GetCapHeight() const { return attributes.capHeight; }
+double CFontImpl::GetDescent() const { return attributes.descent; }
+double CFontImpl::GetItalicAngle() const { return attributes.italicAngle; }
+double CFontImpl::GetLeading() const { return attributes.leading; }
+double CFontImpl::GetMaxWidth() const { return attributes.maxWidth; }
+double CFontImpl::GetMissingWidth() const { return attributes.missingWidth; }
+double CFontImpl::GetStemH() const { return attributes.stemH; }
+double CFontImpl::GetStemV() const { return attributes.stemV; }
+double CFontImpl::GetXHeight() const { return attributes.xHeight; }
+
+bool CFontImpl::GetEmbedded() {
+  if (GetPDEFont() == nullptr) return false;
+  FontAttributes record;
+  engine::PDFEditRead::FontGetAttrs(pdeFont, &record, static_cast<ASInt32>(sizeof record));
+  if (record.type == AtomOf("Type3")) return true;
+  return engine::PDFEditRead::FontIsEmbedded(pdeFont) != 0;
+}
+
+std::int16_t CFontImpl::GetWritingMode() const { return attributes.wMode; }
+
+CPDFDict* CFontImpl::GetPDFDict() {
+  if (documentFont != nullptr && documentFont->IsValid()) {
+    const CosObj dict = engine::PDModel::FontGetCosObj(documentFont->GetPDFont());
+    return new CPDFDict(documentFont->GetContainer(), dict);
+  }
+  if (pdeFont == nullptr) return nullptr;
+  CosObj dict;
+  engine::PDFEditRead::FontGetCosObj(pdeFont, &dict);
+  const boost::shared_ptr<const Container> owner = GetCosObjContainer(dict, nullptr);
+  return new CPDFDict(*owner, dict);
+}
+
+// ---- CEncodingInfo ----
+
+CEncodingInfo::~CEncodingInfo() {
+  if (CharNames != nullptr) CharNames->clear();
+  delete CharNames;
+  CharNames = nullptr;
+}
+
+// ---- CFont ----
+
+// Fonts live under the calling thread's library, so they outlive the
+// document they came from.
+CFont::CFont()
+    : HasImplementation([] {
+        const CLibrary library = CLibrary::GetCurrentLibrary();
+        return new CFontImpl(library);
+      }),
+      Container(ContainerPart()) {}
+
+CFont::CFont(PDEFont font)
+    : HasImplementation([&] {
+        const CLibrary library = CLibrary::GetCurrentLibrary();
+        return new CFontImpl(library, font);
+      }),
+      Container(ContainerPart()) {}
+
+CFont::CFont(const CDocument& document, PDFont font)
+    : HasImplementation([&] {
+        const CLibrary library = CLibrary::GetCurrentLibrary();
+        return new CFontImpl(library, document, font);
+      }),
+      Container(ContainerPart()) {}
+
+CFont::CFont(const boost::shared_ptr<CFontImpl>& impl) : HasImplementation(impl), Container(ContainerPart()) {}
+
+double CFont::GetAscent() const { return Impl()->GetAscent(); }
+double CFont::GetAvgWidth() const { return Impl()->GetAvgWidth(); }
+double CFont::GetCapHeight() const { return Impl()->GetCapHeight(); }
+double CFont::GetDescent() const { return Impl()->GetDescent(); }
+std::u16string CFont::GetEncoding() const { return Impl()->GetEncoding(); }
+double CFont::GetItalicAngle() const { return Impl()->GetItalicAngle(); }
+double CFont::GetLeading() const { return Impl()->GetLeading(); }
+double CFont::GetMaxWidth() const { return Impl()->GetMaxWidth(); }
+double CFont::GetMissingWidth() const { return Impl()->GetMissingWidth(); }
+std::u16string CFont::GetName() const { return Impl()->GetName(); }
+double CFont::GetStemH() const { return Impl()->GetStemH(); }
+double CFont::GetStemV() const { return Impl()->GetStemV(); }
+std::u16string CFont::GetType() const { return Impl()->GetType(); }
+std::u16string CFont::GetCidFontType() const { return Impl()->GetCidFontType(); }
+double CFont::GetXHeight() const { return Impl()->GetXHeight(); }
+std::int32_t CFont::GetFlags() const { return Impl()->attributes.flags; }
+std::int32_t CFont::GetWritingMode() const { return Impl()->GetWritingMode(); }
+
+CEncodingInfo* CFont::GetEncodingInfo() const {
+  auto info = std::make_unique<CEncodingInfo>();
+  info->EncodingName = GetEncodingName();
+  info->CharNames = GetCharNames();
+  return info.release();
+}
+
+std::u16string CFont::GetEncodingName() const { return AtomText(Impl()->attributes.encoding); }
+
+std::vector<std::u16string>* CFont::GetCharNames() const {
+  // A font without a content font makes it first, as Embedded does, so
+  // that the engine is never asked about a null font.
+  const PDEFont font = Impl()->GetPDEFont();
+  if (font == nullptr) throw std::runtime_error("The font has no content font to read its encoding from.");
+  CosObj dict;
+  engine::PDFEditRead::FontGetCosObj(font, &dict);
+  const PDFont document = engine::PDModel::FontFromCosObj(dict);
+  EngineMemoryGuard table(engine::PDModel::FontGetCharNames(document));
+  const auto* names = static_cast<char* const*>(table.Get());
+  auto result = std::make_unique<std::vector<std::u16string>>();
+  result->reserve(256);
+  for (int code = 0; code < 256; ++code) result->push_back(ToWideString(names[code]));
+  return result.release();
+}
+
+PDEFont CFont::GetPDEFont() const { return Impl()->GetPDEFont(); }
+PDFont CFont::GetPDFont() const { return Impl()->GetPDFont(); }
+CPDFDict* CFont::GetPDFDict() const { return Impl()->GetPDFDict(); }
+bool CFont::GetEmbedded() const { return Impl()->GetEmbedded(); }
+
+bool CFont::IsFromDoc() const {
+  const auto& impl = Impl();
+  return impl->sysFont == nullptr && impl->pdeFont != nullptr;
+}
+
+bool CFont::HasPDEFont() const { return Impl()->pdeFont != nullptr; }
+bool CFont::HasSysFontPDEFont() const { return Impl()->sysFontPDEFont != nullptr; }
+
+}  // namespace kestrel

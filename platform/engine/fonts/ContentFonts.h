@@ -1,0 +1,52 @@
+// The engine's content fonts: counted content objects, one live per font
+// dictionary, each over the font read from it. Other parts of the engine
+// (text, words, rendering, system fonts) reach fonts through these calls.
+#pragma once
+
+#include <memory>
+
+#include "KestrelCosTypes.h"
+#include "KestrelFontTypes.h"
+#include "colour/ContentObjects.h"
+#include "fonts/FontData.h"
+
+namespace kestrel::engine::fonts {
+
+struct DocumentFonts;
+
+class ContentFont final : public content::ContentObject {
+ public:
+  ContentFont(CosObj dict, std::shared_ptr<const LoadedFont> font);
+  ~ContentFont() override;
+  const CosObj dict;
+  const std::shared_ptr<const LoadedFont> font;
+  PDEFontAttrs attrs;
+
+ private:
+  friend PDEFont ContentFontOf(CosObj dict);
+  friend PDEFont AddContentFont(std::shared_ptr<ContentFont> font);
+  std::weak_ptr<DocumentFonts> owner_;
+  PDEFont handle_ = nullptr;
+};
+
+// The attributes the engine reports for a font read from a dictionary.
+PDEFontAttrs AttributesOf(const LoadedFont& font);
+
+// The live content font of a font dictionary with one more reference, or
+// a new one holding one (the same as PDFEditWrite FontFromCosObj). Raises
+// engine errors; call it outside cos::Run.
+PDEFont ContentFontOf(CosObj dict);
+
+// Enters a content font made elsewhere (a system font's, whose attributes
+// the maker set), holding its maker's one reference. It becomes the live
+// content font of its dictionary when that has none.
+PDEFont AddContentFont(std::shared_ptr<ContentFont> font);
+
+// The content font of a handle; raises kErrBadParameter for any other.
+std::shared_ptr<ContentFont> FindContentFont(PDEFont handle);
+
+// Reads a font dictionary (inside cos::Run, holding its document's lock):
+// the font read before for the same dictionary, or a new reading.
+std::shared_ptr<const LoadedFont> LoadedFontOf(CosObj dict);
+
+}  // namespace kestrel::engine::fonts
