@@ -28,6 +28,8 @@
 #include "interop/Handover.h"
 #include "interop/StreamExports.h"
 #include "objects/PDFDict.h"
+#include "objects/PDFStream.h"
+#include "Source/Support/Framework/Exceptions.h"
 #include "optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
@@ -507,6 +509,203 @@ TEST_F(Separations, RecordAccessorsWithTheirNetTypes) {
   EXPECT_EQ(copy.GetNozzle(), nullptr);
   CSharp_SeparationPlate_AssignNozzleInternal(plate, nullptr);
   EXPECT_EQ(plate->GetNozzle(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Separations, ParametersDefaultsPlatesAndContext) {
+  MakeDocument("<< >>");
+  std::vector<kestrel::CSeparationPlate> none;
+  CSharp_new_SeparationParams(&none);
+  auto* params = host::Expect<kestrel::CSeparationParams>(FactoryClass::SeparationParams);
+  EXPECT_EQ(CSharp_SeparationParams_PostScriptLevel_get(params), 2);
+  EXPECT_EQ(CSharp_SeparationParams_EmitHalftones_get(params), 1u);
+  EXPECT_EQ(CSharp_SeparationParams_EmitTransferFunctions_get(params), 1u);
+  EXPECT_EQ(CSharp_SeparationParams_EmitAnnotations_get(params), 0u);
+  EXPECT_EQ(CSharp_SeparationParams_EmitFontOption_get(params), 2);
+  EXPECT_EQ(CSharp_SeparationParams_TransparencyLevel_get(params), 75);
+  EXPECT_EQ(CSharp_SeparationParams_MirrorPrint_get(params), 1);
+  EXPECT_EQ(CSharp_SeparationParams_PageMarksToEmit_get(params), 0);
+  EXPECT_EQ(Narrow(host::TakeBstr(CSharp_SeparationParams_DestinationProfileString_get(params))),
+            "US Web Coated (SWOP) v2");
+  EXPECT_TRUE(Take(CSharp_SeparationParams_Plates_get(params)).empty());
+  CSharp_SeparationParams_OCContext_get(params);
+  EXPECT_TRUE(host::Proxies().empty());  // no context
+  CSharp_SeparationParams_InvertPlates_set(params, 1);
+  EXPECT_EQ(CSharp_SeparationParams_InvertPlates_get(params), 1u);
+  CSharp_SeparationParams_DestinationProfileString_set(params, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
+  CSharp_new_SeparationParams(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null std::vector<CSeparationPlate >");
+  CSharp_SeparationParams_Plates_set(params, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null std::vector<CSeparationPlate >");
+
+  std::vector<kestrel::CSeparationPlate> plates(2);
+  plates[1].SetColorantName(u"Gold");
+  CSharp_SeparationParams_Plates_set(params, &plates);
+  const auto read = Take(CSharp_SeparationParams_Plates_get(params));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[1].GetColorantName(), u"Gold");
+
+  // The record keeps the context after .NET deletes its own proxy.
+  CSharp_new_OptionalContentContext(document);
+  auto* context = static_cast<kestrel::COptionalContentContext*>(host::TakeProxy().object);
+  const kestrel::PDOCContext engineContext = context->GetEngineContext();
+  CSharp_SeparationParams_OCContext_set(params, context);
+  CSharp_delete_OptionalContentContext(context);
+  CSharp_SeparationParams_OCContext_get(params);
+  auto* held = host::Expect<kestrel::COptionalContentContext>(FactoryClass::OptionalContentContext, 0);
+  EXPECT_EQ(held->GetEngineContext(), engineContext);
+  CSharp_SeparationParams_OCContext_set(params, nullptr);
+  CSharp_SeparationParams_OCContext_get(params);
+  EXPECT_TRUE(host::Proxies().empty());
+}
+
+TEST_F(Separations, VectorsOfInksPlatesAndSpaces) {
+  MakeDocument("<< >>");
+  auto* inks = CSharp_new_InkVector__SWIG_0();
+  CInk gold;
+  gold.SetColorantName(u"Gold");
+  CSharp_InkVector_Add(inks, &gold);
+  ASSERT_EQ(CSharp_InkVector_size(inks), 1u);
+  std::unique_ptr<CInk> first(CSharp_InkVector_getitem(inks, 0));
+  EXPECT_EQ(first->GetColorantName(), u"Gold");
+  CSharp_delete_InkVector(inks);
+
+  CColorSpace* cmyk = Named(&CSharp_NamedColorSpace_MakeDeviceCMYK);
+  CSharp_new_SeparationColorSpace__SWIG_0(host::Bstr(u"Gold"), cmyk, Exponential(4, {0, 0, 0, 0}, {0, 0.2, 0.9, 0.1}));
+  auto* space = host::Expect<kestrel::CSeparationColorSpace>(FactoryClass::SeparationColorSpace);
+  auto* spaces = CSharp_new_SeparationColorSpacePtrVector__SWIG_0();
+  CSharp_SeparationColorSpacePtrVector_Add(spaces, space);
+  CSharp_SeparationColorSpacePtrVector_getitem(spaces, 0);
+  auto* item = host::Expect<kestrel::CSeparationColorSpace>(FactoryClass::SeparationColorSpace);
+  EXPECT_EQ(CSharp_ColorSpace_SameTypeEquals(item, space), 1u);
+  CSharp_delete_SeparationColorSpacePtrVector(spaces);
+}
+
+}  // namespace
+
+namespace {
+
+struct Pixel {
+  int r, g, b;
+};
+
+// The centre of each square the page draws, as pdftoppm renders it.
+std::vector<Pixel> Render(const std::string& pdf, int squares) {
+  const std::string out = pdf + ".ppm";
+  const std::string command = "pdftoppm -r 36 -singlefile " + pdf + " " + pdf + " -f 1 -l 1 >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(out, std::ios::binary);
+  std::vector<Pixel> pixels;
+  if (status != 0 || !in) return pixels;
+  std::string magic;
+  int width = 0, height = 0, max = 0;
+  in >> magic >> width >> height >> max;
+  in.get();
+  std::vector<unsigned char> data(static_cast<std::size_t>(width) * height * 3);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  std::filesystem::remove(out);
+  for (int i = 0; i < squares; ++i) {
+    const int x = (50 + 100 * i) * width / (100 * squares), y = height / 2;
+    const unsigned char* p = &data[(static_cast<std::size_t>(y) * width + x) * 3];
+    pixels.push_back({p[0], p[1], p[2]});
+  }
+  return pixels;
+}
+
+TEST_F(Separations, SpacesAreSavedReopenedAndDrawn) {
+  std::ifstream profileFile("/usr/share/color/icc/sRGB.icc", std::ios::binary);
+  const std::string profile((std::istreambuf_iterator<char>(profileFile)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(profile.empty());
+  const std::vector<std::string> fills = {"1", "1", "1", "1", "0 1"};
+  MakeDocument("<< /ColorSpace << >> >>", "", fills, [&](QPDF& pdf, QPDFObjectHandle) {
+    QPDFObjectHandle icc = pdf.newStream(profile);
+    icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    pdf.getRoot().replaceKey("/Profile", icc);
+    // A sampled tint transform: white at 0, red at 1.
+    QPDFObjectHandle sampled = pdf.newStream(std::string("\xff\xff\xff\xff\x00\x00", 6));
+    sampled.getDict().replaceKey(
+        "/FunctionType", QPDFObjectHandle::newInteger(0));
+    for (const char* entry : {"/Domain [0 1]", "/Range [0 1 0 1 0 1]", "/Size [2]", "/BitsPerSample 8"}) {
+      const std::string text(entry);
+      const std::size_t space = text.find(' ');
+      sampled.getDict().replaceKey(text.substr(0, space), QPDFObjectHandle::parse(text.substr(space + 1)));
+    }
+    pdf.getRoot().replaceKey("/Sampled", sampled);
+  });
+  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc()));
+  CColorSpace* cmyk = Named(&CSharp_NamedColorSpace_MakeDeviceCMYK);
+  CColorSpace* rgb = Named(&CSharp_NamedColorSpace_MakeDeviceRGB);
+  const auto profileStream = std::make_unique<kestrel::CPDFStream>(*document, engine::Cos::DictGetByText(root, "Profile"));
+  CSharp_new_ICCBasedColorSpace__SWIG_0(profileStream.get(), 3);
+  auto* icc = host::Expect<CColorSpace>(FactoryClass::ICCBasedColorSpace);
+  std::unique_ptr<CFunction> sampled(CFunction::MakeFromCosObj(*document, engine::Cos::DictGetByText(root, "Sampled")));
+  auto separation = [&](const char16_t* name, CColorSpace* alternate, CFunction* tint) {
+    CSharp_new_SeparationColorSpace__SWIG_0(host::Bstr(name), alternate, tint);
+    return host::Expect<CColorSpace>(FactoryClass::SeparationColorSpace);
+  };
+  std::vector<std::u16string> names{u"Cyan", u"Gold"};
+  CSharp_new_DeviceNColorSpace(&names, cmyk,
+                               Calculator({0, 1, 0, 1}, {0, 1, 0, 1, 0, 1, 0, 1}, "{ exch pop 0 exch dup 0 }"));
+  CColorSpace* deviceN = host::Expect<CColorSpace>(FactoryClass::DeviceNColorSpace);
+  CColorSpace* spaces[] = {
+      separation(u"Red", cmyk, Exponential(4, {0, 0, 0, 0}, {0, 1, 1, 0})),
+      separation(u"Green", rgb, Calculator({0, 1}, {0, 1, 0, 1, 0, 1}, "{ 0 exch 0 }")),
+      separation(u"Blue", icc, Exponential(3, {1, 1, 1}, {0, 0, 1})),
+      separation(u"Sampled", rgb, sampled.get()),
+      deviceN,
+  };
+  const Pixel expected[] = {{237, 28, 36}, {0, 255, 0}, {0, 0, 255}, {255, 0, 0}, {237, 28, 36}};
+  const FactoryClass classes[] = {FactoryClass::SeparationColorSpace, FactoryClass::SeparationColorSpace,
+                                  FactoryClass::SeparationColorSpace, FactoryClass::SeparationColorSpace,
+                                  FactoryClass::DeviceNColorSpace};
+  ASSERT_TRUE(host::NoPending());
+  const kestrel::CosDoc doc = engine::PDModel::GetCosDoc(document->GetPDDoc());
+  const CosObj resources = engine::Cos::DictGetByText(engine::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace");
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5; ++i) {
+    engine::Cos::DictPutByText(resources, ("CS" + std::to_string(i)).c_str(),
+                               engine::Cos::ObjCopy(spaces[i]->GetCosObj(), doc, 0));
+    texts.push_back(Text(spaces[i]));
+  }
+  const std::string saved = TempFile("saved");
+  CSharp_Document_Save__SWIG_0(document, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  {
+    QPDF check;
+    check.processFile(saved.c_str());
+    for (QPDFObjectHandle object : check.getAllObjects()) {
+      if (object.isStream()) object.getStreamData(qpdf_dl_generalized);
+    }
+    EXPECT_FALSE(check.anyWarnings());
+  }
+  document = Open(saved);
+  const CosObj again = engine::Cos::DictGetByText(engine::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace");
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(texts[static_cast<std::size_t>(i)]);
+    CColorSpace* read = nullptr;
+    EXPECT_EQ(kestrel::CatchEngineError([&] {
+                read = CColorSpace::MakeFromCosObj(engine::Cos::DictGetByText(again, ("CS" + std::to_string(i)).c_str()));
+              }),
+              0);
+    ASSERT_NE(read, nullptr);
+    kestrel::interop::MakeManagedColorSpace(read, kestrel::interop::kOwned);
+    read = host::Expect<CColorSpace>(classes[i]);
+    EXPECT_EQ(Text(read), texts[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(CSharp_ColorSpace_SameTypeEquals(read, spaces[i]), 1u);
+  }
+  const std::vector<Pixel> pixels = Render(saved, 5);
+  ASSERT_EQ(pixels.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(std::to_string(i) + " drawn as " + std::to_string(pixels[i].r) + " " + std::to_string(pixels[i].g) +
+                 " " + std::to_string(pixels[i].b));
+    EXPECT_NEAR(pixels[i].r, expected[i].r, 40);
+    EXPECT_NEAR(pixels[i].g, expected[i].g, 40);
+    EXPECT_NEAR(pixels[i].b, expected[i].b, 40);
+  }
 }
 
 }  // namespace
