@@ -10,6 +10,7 @@
 #include "KestrelErrors.h"
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
+#include "color/HeldBytes.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
 #include "engine/Library.h"
@@ -143,28 +144,6 @@ ProfileData ReadProfile(const CPDFStream& stream) {
   profile.components = ComponentsOfSignature(header.dataSpace);
   if (profile.components == 0) Refuse("ICC profile has color space with unsupported components amount");
   return profile;
-}
-
-// An engine read stream over bytes the caller holds, so data decoded once
-// is not decoded again to be handed on.
-struct HeldBytes {
-  const std::vector<char>* bytes;
-  std::size_t used = 0;
-};
-
-ASInt32 HeldBytesRead(char* buffer, ASInt32 count, void* data) {
-  auto* cell = static_cast<HeldBytes*>(data);
-  if (count <= 0) return 0;
-  const std::size_t n = std::min(static_cast<std::size_t>(count), cell->bytes->size() - cell->used);
-  if (n > 0) std::memcpy(buffer, cell->bytes->data() + cell->used, n);
-  cell->used += n;
-  return static_cast<ASInt32>(n);
-}
-
-ASStm OpenHeldBytes(HeldBytes& cell) {
-  EngineReadProcs procs;
-  procs.read = &HeldBytesRead;
-  return engine::OrbiSupport::NewProcReadStream(&procs, &cell);
 }
 
 }  // namespace
@@ -404,7 +383,7 @@ CICCBasedColorSpace::CICCBasedColorSpace(const CPDFStream& stream, std::int32_t 
   }
   const ProfileData profile = ReadProfile(stream);
   if (counted && components != profile.components) Refuse("Number of components does not match the ICC profile");
-  HeldBytes cell{&profile.bytes};
+  HeldBytes cell{std::string_view(profile.bytes.data(), profile.bytes.size())};
   EngineGuard<ASStm> opened(&CloseStream, OpenHeldBytes(cell));
   ICCBasedSpaceRecord record;
   record.stream = opened.Get();

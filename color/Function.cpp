@@ -9,6 +9,7 @@
 #include "KestrelStreamTypes.h"
 #include "Source/Support/Framework/Global.h"
 #include "Source/Support/Framework/Strings.h"
+#include "color/HeldBytes.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
 #include "engine/Library.h"
@@ -32,21 +33,6 @@ constexpr char kNotPermitted[] = "Not permitted for a named function";
 }
 
 void CloseStream(ASStm stream) { engine::release::OrbiSupport::ReadStreamClose(stream); }
-
-// An engine read stream over bytes the caller holds.
-struct HeldBytes {
-  const std::string* bytes;
-  std::size_t used = 0;
-};
-
-ASInt32 HeldBytesRead(char* buffer, ASInt32 count, void* data) {
-  auto* cell = static_cast<HeldBytes*>(data);
-  if (count <= 0) return 0;
-  const std::size_t n = std::min(static_cast<std::size_t>(count), cell->bytes->size() - cell->used);
-  if (n > 0) std::memcpy(buffer, cell->bytes->data() + cell->used, n);
-  cell->used += n;
-  return static_cast<ASInt32>(n);
-}
 
 // The Cos document new functions are made in: the library's scratch
 // document's.
@@ -132,10 +118,8 @@ CFunction::CFunction(const std::vector<double>& domain, const std::vector<double
   CFunctionImpl* impl = Impl().Get().get();
   impl->inputs = static_cast<std::int32_t>(domain.size() / 2);
   impl->outputs = static_cast<std::int32_t>(range.size() / 2);
-  HeldBytes cell{&code};
-  EngineReadProcs procs;
-  procs.read = &HeldBytesRead;
-  EngineGuard<ASStm> stream(&CloseStream, engine::OrbiSupport::NewProcReadStream(&procs, &cell));
+  HeldBytes cell{code};
+  EngineGuard<ASStm> stream(&CloseStream, OpenHeldBytes(cell));
   const CosObj null = engine::Cos::NewNull();
   impl->SetCosObj(engine::Cos::StreamNew(doc, 1, stream.Get(), -1, 1, null, null, -1));
   SetDomain(&domain);

@@ -20,8 +20,10 @@ class CBookmark;
 class CCancelProc;
 class CCollection;
 class CFileAttachment;
+class CFont;
 class CDotNetStreamFile;
 class CProgressMonitor;
+class CReportProc;
 class CNameTree;
 class CPDFDict;
 class CPDFObject;
@@ -181,6 +183,25 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
             CCancelProc* cancel);
   void CompleteFontsForSave();
   void CheckStreamSaveFlags(std::int32_t flags);
+  // Font embedding: the engine gives the document's fonts without a
+  // program their system fonts' (bit 0x10000 never reaches it). Each
+  // callback may be null.
+  void EmbedFonts();
+  void EmbedFonts(std::int32_t flags);
+  void EmbedFonts(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel, CReportProc* report);
+  // A list of fonts: each must be of this document ("Font <name> at
+  // position <i> was not obtained from this Document." otherwise, before
+  // anything is embedded), unless bit 0x10000 asks for the content fonts
+  // the fonts hold to be embedded at once.
+  void EmbedFonts(std::vector<CFont>& fonts);
+  void EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags);
+  void EmbedFonts(std::vector<CFont>& fonts, std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel,
+                  CReportProc* report);
+  // The fonts of pages firstPage to lastPage (their resources, inherited
+  // ones too, and the forms they hold), each once; the loaded fonts are
+  // those of every page.
+  std::vector<CFont> GetFonts(std::int32_t firstPage, std::int32_t lastPage) const;
+  std::vector<CFont> GetLoadedFonts();
   // Security for the next save: the owner password (first), the user
   // password (second), either null for none. Types: 0 keeps the
   // document's current encryption (or AES with a 128-bit key for a

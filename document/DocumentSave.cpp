@@ -75,10 +75,6 @@ void FacadeWatch::FacadeDeleted(const CDocument* facade) noexcept {
   }
 }
 
-void CDocument::CompleteFontsForSave() {
-  // The model knows no font of a document yet, so none needs completing.
-}
-
 void CDocument::Save(std::int32_t flags, const std::u16string& path) { Save(flags, path, nullptr, nullptr); }
 
 void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMonitor* monitor, CCancelProc* cancel) {

@@ -180,21 +180,6 @@ PDEFont CFontImpl::GetPDEFont() {
   return pdeFont;
 }
 
-PDEFont CFontImpl::GetUnicodePDEFont() {
-  if (unicodePDEFont != nullptr) return unicodePDEFont;
-  const PDEFont font = GetPDEFont();
-  if (font == nullptr) return nullptr;
-  engine::PDFEditRead::AcquireObject(font);
-  unicodePDEFont = font;
-  return unicodePDEFont;
-}
-
-PDEFont CFontImpl::GetPDEFontFromSysFont() { return sysFontPDEFont != nullptr ? sysFontPDEFont : GetPDEFont(); }
-
-PDEFont CFontImpl::MakeSysFontPDEFont() {
-  throw std::runtime_error("The font's system font has no content font.");
-}
-
 PDFont CFontImpl::GetPDFont() {
   if (documentFont != nullptr && documentFont->IsValid()) return documentFont->GetPDFont();
   if (pdeFont == nullptr) return nullptr;

@@ -57,6 +57,8 @@ class CFontImpl : public ContainerImpl, public Disposable {
   CFontImpl(const Container& parent, PDEFont font);
   // Over a document font of a document.
   CFontImpl(const Container& parent, const CDocument& document, PDFont font);
+  // Over a system font, with a reference of its own.
+  CFontImpl(const Container& parent, PDSysFont font);
   ~CFontImpl() override;
 
   void OnDispose() override;
@@ -93,6 +95,13 @@ class CFontImpl : public ContainerImpl, public Disposable {
   PDEFont sysFontPDEFont = nullptr;
   FontAttributes attributes;
 
+  // Replaces the system font (giving back the reference of the one held)
+  // and with it the whole attribute record.
+  void SetSysFont(PDSysFont font);
+  // A new composite content font over the system font, for Unicode text;
+  // the caller keeps its reference.
+  PDEFont CreateUnicodePDEFont();
+
  private:
   // The content font of a system font (made by the system-font layer).
   PDEFont MakeSysFontPDEFont();
@@ -120,6 +129,13 @@ class CFont : public HasImplementation<CFontImpl>, public Container {
   explicit CFont(PDEFont font);
   CFont(const CDocument& document, PDFont font);
   explicit CFont(const boost::shared_ptr<CFontImpl>& impl);
+  explicit CFont(PDSysFont font);
+  // The system font the engine matches for a name ("Family,Bold" too);
+  // flags: the creation flags of the content fonts made from it; the
+  // writing mode enters only the lookup.
+  explicit CFont(const std::u16string& name);
+  CFont(const std::u16string& name, std::int32_t flags);
+  CFont(const std::u16string& name, std::int32_t flags, std::int32_t writingMode);
   ~CFont() override = default;
   CFont(const CFont&) = default;
   CFont& operator=(const CFont&) = default;
@@ -152,6 +168,17 @@ class CFont : public HasImplementation<CFontImpl>, public Container {
   bool IsFromDoc() const;
   bool HasPDEFont() const;
   bool HasSysFontPDEFont() const;
+
+  PDEFont GetPDEFontFromSysFont() const;
+  PDEFont GetUnicodePDEFont() const;
+  void EmbedNow(const CDocument& document) const;
+  bool IsTextRepresentable(const std::u16string& text) const;
+  std::int32_t FindIndexOfFirstUnrepresentableChar(const std::u16string& text) const;
+  static std::vector<CFont> GetFontList();
 };
+
+// The system font the engine matches for a name and writing mode; no
+// reference is taken.
+PDSysFont FindSysFontByName(const std::u16string& name, std::int32_t writingMode);
 
 }  // namespace kestrel

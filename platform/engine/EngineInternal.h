@@ -99,6 +99,8 @@ std::shared_ptr<const std::string> FindDiskPath(ASPathName path);
 
 // Keeps what the start-up record said, for the test hooks.
 void RecordStartup(const KestrelInitRecord& record);
+// The resource directories given at start-up (the font folders among them).
+std::vector<std::u16string> ResourceDirs();
 // The colour-profile directories given at start-up.
 std::vector<std::u16string> ColorProfileDirs();
 

@@ -56,6 +56,12 @@ void RecordStartup(const KestrelInitRecord& record) {
   state.startup.colorProfileDirs = CopyList(record.colorProfileDirs, record.colorProfileDirCount);
 }
 
+std::vector<std::u16string> ResourceDirs() {
+  SettingsState& state = State();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.startup.resourceDirs;
+}
+
 std::vector<std::u16string> ColorProfileDirs() {
   SettingsState& state = State();
   std::lock_guard<std::mutex> lock(state.mutex);

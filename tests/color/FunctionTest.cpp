@@ -507,6 +507,17 @@ TEST(Calculator, EveryOperatorAsGhostscriptRunsIt) {
   Vec one(1);
   EXPECT_EQ(RunCode("{ round }", {-2.5}, one), 0);
   EXPECT_EQ(one[0], -2);
+  // The nearest integer even where adding a half would round the sum.
+  const std::pair<const char*, double> rounds[] = {
+      {"{ pop 0.49999999999999994 round }", 0},
+      {"{ pop 4503599627370497.0 dup round sub }", 0},
+      {"{ pop -0.5 round }", 0},
+      {"{ pop 2.5 round }", 3},
+  };
+  for (const auto& [code, value] : rounds) {
+    EXPECT_EQ(RunCode(code, {0}, one), 0) << code;
+    EXPECT_EQ(one[0], value) << code;
+  }
 }
 
 TEST(Calculator, BadProgramsAreErrorsAtOnce) {
@@ -556,6 +567,9 @@ TEST(Calculator, BadProgramsAreErrorsAtOnce) {
       {"{ -1 1 roll }", kestrel::kErrCalculatorRange},
       {"{ 1.5 1 roll }", kestrel::kErrCalculatorType},
       {"{ 3 index }", kestrel::kErrCalculatorStack},
+      {"{ 2147483647 index }", kestrel::kErrCalculatorStack},
+      {"{ 2147483647 copy }", kestrel::kErrCalculatorStack},
+      {"{ 2147483647 1 roll }", kestrel::kErrCalculatorStack},
       {"{ 1e30 mul 1e30 mul 1e300 mul 1e300 mul }", kestrel::kErrFunctionUndefined},
       {"{ 1e20 cvi }", kestrel::kErrCalculatorRange},
       {"{ 1 }", kestrel::kErrCalculatorResult},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <stdexcept>
@@ -193,6 +194,51 @@ TEST_F(ElementStates, AFreeStandingExtendedStateJoinsTheDocument) {
   EXPECT_TRUE(resources.getKey("/ExtGState").isDictionary());
 }
 
+// A state written directly into a dictionary that another object holds:
+// an update writes that holder, wherever in the resources it sits.
+TEST_F(ElementStates, AnEditedStateInsideAnotherObjectReachesAnUpdate) {
+  const std::function<void(QPDF&, QPDFObjectHandle)> layouts[] = {
+      // The page's resources name an /ExtGState dictionary of its own.
+      [](QPDF& pdf, QPDFObjectHandle page) {
+        page.getKey("/Resources")
+            .replaceKey("/ExtGState",
+                        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /GS0 << /Type /ExtGState /ca 0.5 >> >>")));
+      },
+      // The page inherits its resources, direct in the page tree's root.
+      [](QPDF& pdf, QPDFObjectHandle page) {
+        QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /ExtGState << /GS0 << /ca 0.5 >> >> >>");
+        pdf.getRoot().getKey("/Pages").replaceKey("/Resources", resources);
+        page.removeKey("/Resources");
+      },
+  };
+  for (const auto& layout : layouts) {
+    const std::string file = dir.File("held.pdf");
+    WritePdf(file, {MadePage{{"/GS0 gs 0 g 10 10 100 100 re f"}, CommonResources}}, false,
+             [&](QPDF& pdf) { layout(pdf, QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle()); });
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      std::unique_ptr<CElement> path = ElementAt(content.get(), 0);
+      CGraphicState state(Library(), Read(path.get()));
+      std::unique_ptr<CExtendedGraphicState> extended(state.GetExtendedGraphicState());
+      ASSERT_NE(extended, nullptr);
+      extended->SetOpacityForOtherThanStroking(1.0);
+      extended->SetSmoothnessTolerance(0.25);
+      Save(doc.get(), 0, file);  // an update of the file
+      EXPECT_TRUE(host::NoPending());
+    }
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    QPDFObjectHandle resources =
+        QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKeyIfDict("/Resources");
+    if (resources.isNull()) resources = pdf.getRoot().getKey("/Pages").getKey("/Resources");
+    QPDFObjectHandle gs = resources.getKey("/ExtGState").getKey("/GS0");
+    EXPECT_EQ(gs.getKey("/ca").getNumericValue(), 1.0);
+    EXPECT_NEAR(gs.getKey("/SM").getNumericValue(), 0.25, 1e-6);
+  }
+}
+
 TEST_F(ElementStates, ARecordSetBackChangesNothing) {
   // A dash longer than the record holds, numbers fixed point cannot hold
   // exactly, a colour space the resources lack.
@@ -222,6 +268,37 @@ TEST_F(ElementStates, ARecordSetBackChangesNothing) {
   EXPECT_NE(written.find("0.123456 w"), std::string::npos) << written;
   EXPECT_NE(written.find("/Missing cs"), std::string::npos) << written;
   EXPECT_NE(written.find("0.3 0.3 0.3 rg"), std::string::npos) << written;
+}
+
+TEST_F(ElementStates, AColourInASpaceReadersCannotUseIsSetBackAsItWas) {
+  const std::string file = dir.File("unusable.pdf");
+  WritePdf(file, {MadePage{{"/CSX cs 0.1 0.2 0.3 0.4 sc 10 10 100 100 re f /CSX CS 0.1 0.2 0.3 0.4 SC 0 0 m 9 9 l S"},
+                           [](QPDF& pdf) {
+                             QPDFObjectHandle resources = CommonResources(pdf);
+                             resources.getKey("/ColorSpace").replaceKey("/CSX", QPDFObjectHandle::parse("[/Bogus 4]"));
+                             return resources;
+                           }}});
+  const std::string after = dir.File("after.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    for (int i = 0; i < 2; ++i) {
+      std::unique_ptr<CElement> element = ElementAt(content.get(), i);
+      Set(element.get(), CGraphicState(Library(), Read(element.get())));
+    }
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, after);
+    EXPECT_TRUE(host::NoPending());
+  }
+  QPDF pdf;
+  pdf.processFile(after.c_str());
+  auto data = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Contents").getStreamData(
+      qpdf_dl_generalized);
+  const std::string written(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  for (const char* kept : {"/CSX cs", "/CSX CS", "0.1 0.2 0.3 0.4 scn", "0.1 0.2 0.3 0.4 SCN"}) {
+    EXPECT_NE(written.find(kept), std::string::npos) << kept << " in " << written;
+  }
 }
 
 TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
@@ -265,6 +342,15 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
     const std::vector<double> values = fill->GetValue();
     ASSERT_EQ(values.size(), 3u);
     EXPECT_NEAR(values[2], 0.3, 1e-4);
+    // A DeviceN colour of another count than the space's colorants is refused.
+    for (const std::vector<kestrel::ASFixed>& fixed :
+         {std::vector<kestrel::ASFixed>{0x8000}, std::vector<kestrel::ASFixed>(4, 0x8000)}) {
+      GraphicStateRecord wrong = tints;
+      wrong.fillColorSpec.deviceNColors =
+          engine::PDFEditWrite::DeviceNColorsCreate(fixed.data(), static_cast<kestrel::ASInt32>(fixed.size()));
+      EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(tinted->GetPDEElement(), &wrong, kSize), std::runtime_error);
+      engine::PDFEditRead::ReleaseObject(wrong.fillColorSpec.deviceNColors);
+    }
     // Both set back as read: the stream keeps its names and values.
     Set(patterned.get(), CGraphicState(Library(), pattern));
     Set(tinted.get(), state);
@@ -286,6 +372,33 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
   EXPECT_NE(written.find("/P0 scn"), std::string::npos) << written;
   EXPECT_NE(written.find("0.1 0.2 0.3 scn"), std::string::npos) << written;
   EXPECT_NE(written.find("0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 /P0 scn"), std::string::npos) << written;
+}
+
+// The state an element reports is the one it was given: edited after a
+// write, the next write carries the edit.
+TEST_F(ElementStates, AFreeStandingStateEditedAfterAWriteIsWrittenAgain) {
+  const std::string file = Made("free2.pdf", "0 g 10 10 100 100 re f");
+  const std::string after = dir.File("after2.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CElement> first = ElementAt(content.get(), 0);
+    CGraphicState state(Library(), Read(first.get()));
+    CExtendedGraphicState extended;
+    extended.SetOpacityForOtherThanStroking(0.5);
+    state.SetExtendedGraphicState(&extended);
+    Set(first.get(), state);
+    CSharp_Page_UpdateContent(page.get());
+    CGraphicState again(Library(), Read(first.get()));
+    std::unique_ptr<CExtendedGraphicState> read(again.GetExtendedGraphicState());
+    read->SetOpacityForOtherThanStroking(1.0);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, after);
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(after));
+  EXPECT_NEAR(GrayAt(after, 60, 60), 0, 3);
 }
 
 }  // namespace

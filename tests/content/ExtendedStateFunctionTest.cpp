@@ -251,4 +251,52 @@ TEST_F(ExtendedStateFunctions, FunctionsOfTheScratchDocumentAreCopiedIntoThePage
   }
 }
 
+TEST_F(ExtendedStateFunctions, AnEditOfAStoredFunctionIsWrittenByAnUpdate) {
+  // The function sits directly in its state, the state directly in the
+  // resources or in an object of its own.
+  const std::string function = "<< /FunctionType 2 /Domain [0 1] /N 2 >>";
+  const std::string state = "<< /Type /ExtGState /BG2 " + function + " >>";
+  const std::string content = "/GS0 gs 0.5 g 10 10 100 100 re f";
+  const std::string stream = "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  const std::pair<std::string, std::vector<std::string>> layouts[] = {
+      {"direct state", {"<< /ExtGState << /GS0 " + state + " >> >>"}},
+      {"indirect state", {"<< /ExtGState << /GS0 6 0 R >> >>", state}},
+  };
+  for (const auto& [layout, objects] : layouts) {
+    testpdf::TempDir dir;
+    const std::string file = dir.File("source.pdf");
+    std::vector<std::string> pdf = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                                    "/Resources 5 0 R >>",
+                                    stream};
+    pdf.insert(pdf.end(), objects.begin(), objects.end());
+    testpdf::Store(file, testpdf::Assemble(pdf));
+    {
+      Document doc = Open(file);
+      ASSERT_NE(doc, nullptr) << layout;
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> elements = ContentOf(page.get());
+      std::unique_ptr<CElement> path = ElementAt(elements.get(), 0);
+      kestrel::GraphicStateRecord record;
+      ASSERT_EQ(engine::PDFEditRead::ElementGetGState(path->GetPDEElement(), &record, sizeof record), 1) << layout;
+      kestrel::CGraphicState graphics(kestrel::CLibrary::GetCurrentLibrary(), record);
+      std::unique_ptr<CExtendedGraphicState> gs(graphics.GetExtendedGraphicState());
+      ASSERT_NE(gs, nullptr) << layout;
+      CSharp_ExtendedGraphicState_BlackGeneration_get(gs.get());
+      const host::Proxy proxy = host::TakeProxy();
+      ASSERT_EQ(proxy.cls, FactoryClass::ExponentialFunction) << layout;
+      std::unique_ptr<CExponentialFunction> black(static_cast<CExponentialFunction*>(proxy.object));
+      CSharp_ExponentialFunction_N_set(black.get(), 7);
+      EXPECT_TRUE(host::NoPending()) << layout;
+      Save(doc.get(), 0, file);
+      EXPECT_TRUE(host::NoPending()) << layout;
+    }
+    QPDF reopened;
+    reopened.processFile(file.c_str());
+    QPDFObjectHandle page = reopened.getAllPages().at(0);
+    QPDFObjectHandle bg2 = page.getKey("/Resources").getKey("/ExtGState").getKey("/GS0").getKey("/BG2");
+    EXPECT_EQ(bg2.getKey("/N").getNumericValue(), 7) << layout;
+  }
+}
+
 }  // namespace

@@ -269,6 +269,13 @@ class Machine {
   Value stack_[limits::kMaxCalculatorStack];
 };
 
+// The nearest integer, the greater at a tie. Adding 0.5 first would round
+// the sum itself (0.49999999999999994 + 0.5 is 1, 2^52 + 1.5 is 2^52 + 2).
+double RoundHalfUp(double v) {
+  const double below = std::floor(v);
+  return v - below >= 0.5 ? below + 1 : below;
+}
+
 double Degrees(double radians) { return radians * (180.0 / M_PI); }
 double Radians(double degrees) { return degrees * (M_PI / 180.0); }
 
@@ -361,7 +368,7 @@ void Machine::Step(const Program::Op& op) {
       }
       const double r = op.code == kCeiling ? std::ceil(v.r)
                        : op.code == kFloor ? std::floor(v.r)
-                       : op.code == kRound ? std::floor(v.r + 0.5)
+                       : op.code == kRound ? RoundHalfUp(v.r)
                                            : std::trunc(v.r);
       PushReal(r);
       return;
@@ -449,7 +456,8 @@ void Machine::Step(const Program::Op& op) {
     case kIndex: {
       const std::int32_t n = PopInt();
       if (n < 0) Fail(kErrCalculatorRange);
-      Need(n + 1);
+      // Compared as it stands: n + 1 would overflow for the largest n.
+      if (n >= top_) Fail(kErrCalculatorStack);
       Push(stack_[top_ - 1 - n]);
       return;
     }

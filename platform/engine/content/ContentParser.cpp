@@ -203,12 +203,15 @@ class Parser {
     auto found = cache_.find(key);
     if (found != cache_.end()) return found->second;
     QPDFObjectHandle object;
+    QPDFObjGen holder = holder_;
     if (resources_.isDictionary()) {
       QPDFObjectHandle dict = resources_.getKey(category);
       if (dict.isDictionary()) object = dict.getKey(name);
       if (object.isNull()) object = QPDFObjectHandle();
+      // A category dictionary of its own holds what sits directly in it.
+      if (dict.isIndirect()) holder = dict.getObjGen();
     }
-    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_, holder_});
+    auto resource = std::make_shared<Resource>(Resource{category, name, object, cosId_, holder});
     cache_.emplace(std::move(key), resource);
     return resource;
   }
@@ -491,24 +494,7 @@ class Parser {
       state.extended["/?" + resource->name] = ExtEntry{resource, level_.ctm, level_.chain, ++sequence_};
       return;
     }
-    for (auto& [key, value] : resource->object.ditems()) {
-      if (key == "/Type") continue;
-      if (key == "/LW" && value.isNumber()) {
-        state.lineWidth = value.getNumericValue();
-      } else if (key == "/LC" && value.isNumber()) {
-        IntegerValue(value.getNumericValue(), &state.lineCap);
-      } else if (key == "/LJ" && value.isNumber()) {
-        IntegerValue(value.getNumericValue(), &state.lineJoin);
-      } else if (key == "/ML" && value.isNumber()) {
-        state.miterLimit = value.getNumericValue();
-      } else if (key == "/RI" && value.isName()) {
-        state.intent = value.getName();
-      } else if (key == "/FL" && value.isNumber()) {
-        state.flatness = value.getNumericValue();
-      } else {
-        state.extended[key] = ExtEntry{resource, level_.ctm, level_.chain, ++sequence_};
-      }
-    }
+    ApplyExtendedEntries(state, resource, level_.ctm, level_.chain, sequence_);
   }
 
   // Path construction and painting; true when op is one.

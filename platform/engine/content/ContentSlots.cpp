@@ -114,7 +114,12 @@ void EnsureRead(Content& content) {
   Document& document = LiveDocument(content.doc);
   std::vector<Repair> repairs;
   const std::string data = ReadStreams(content.page, repairs);
-  ParseResult parsed = ParseContent(data, content.resources, content.cosId, content.page.getObjGen());
+  // Inherited resources sit in the page-tree node that holds them: an edit
+  // of a state direct in them changes that node, not the page.
+  QPDFObjectHandle holder;
+  pages::Inherited(content.page, "/Resources", &holder);
+  const QPDFObjGen held = holder.isInitialized() && holder.isIndirect() ? holder.getObjGen() : content.page.getObjGen();
+  ParseResult parsed = ParseContent(data, content.resources, content.cosId, held);
   content.elements = std::move(parsed.elements);
   repairs.insert(repairs.end(), parsed.repairs.begin(), parsed.repairs.end());
   Record(document, repairs);

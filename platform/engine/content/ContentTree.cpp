@@ -81,6 +81,28 @@ ClipNode::~ClipNode() {
   }
 }
 
+void ApplyExtendedEntries(GraphicState& state, const ResourcePtr& resource, const Matrix& ctm, const CmPtr& chain,
+                          std::uint64_t& sequence) {
+  for (auto& [key, value] : resource->object.ditems()) {
+    if (key == "/Type") continue;
+    if (key == "/LW" && value.isNumber()) {
+      state.lineWidth = value.getNumericValue();
+    } else if (key == "/LC" && value.isNumber()) {
+      IntegerValue(value.getNumericValue(), &state.lineCap);
+    } else if (key == "/LJ" && value.isNumber()) {
+      IntegerValue(value.getNumericValue(), &state.lineJoin);
+    } else if (key == "/ML" && value.isNumber()) {
+      state.miterLimit = value.getNumericValue();
+    } else if (key == "/RI" && value.isName()) {
+      state.intent = value.getName();
+    } else if (key == "/FL" && value.isNumber()) {
+      state.flatness = value.getNumericValue();
+    } else {
+      state.extended[key] = ExtEntry{resource, ctm, chain, ++sequence};
+    }
+  }
+}
+
 bool ClipWithin(const ClipPtr& clip, const ClipPtr& ancestor) {
   if (ancestor == nullptr) return true;
   for (const ClipNode* node = clip.get(); node != nullptr; node = node->parent.get()) {

@@ -202,6 +202,12 @@ using ClipPtr = std::shared_ptr<const ClipNode>;
 // Whether ancestor is clip or one of its parents (null is everyone's).
 bool ClipWithin(const ClipPtr& clip, const ClipPtr& ancestor);
 
+// Applies an extended state's dictionary as gs does: line parameters,
+// intent and flatness go into state, every other entry becomes an entry of
+// resource applied under ctm, numbered on from sequence.
+void ApplyExtendedEntries(GraphicState& state, const ResourcePtr& resource, const Matrix& ctm, const CmPtr& chain,
+                          std::uint64_t& sequence);
+
 // The graphic-state record last read of an element, with the objects it
 // names, which the element lends the reader and holds until its state
 // changes or it goes.

@@ -132,6 +132,14 @@ class Namer {
       if (source == nullptr) Fail(kErrCosInvalidObject);
       copier = std::make_unique<CachedCopier>(*source, target_, copies_);
     }
+    // An extended state of another document may have been edited since it
+    // was last copied (one made by the library, typically): its dictionary
+    // is copied afresh once a write, what it names still comes from the
+    // cache.
+    if (resource.category == "/ExtGState" && resource.object.isIndirect() &&
+        refreshed_.insert({resource.cosId, resource.object.getObjGen()}).second) {
+      copies_.erase({resource.cosId, resource.object.getObjGen()});
+    }
     return copier->Value(resource.object, 0);
   }
 
@@ -171,6 +179,7 @@ class Namer {
   std::vector<std::tuple<std::string, std::string, QPDFObjectHandle>> added_;
   std::vector<std::pair<std::string, ResourcePtr>> defaults_;
   std::map<ASUns32, std::unique_ptr<CachedCopier>> copiers_;
+  std::set<std::pair<ASUns32, QPDFObjGen>> refreshed_;
 };
 
 // What has been written: the state a reader is in at this point.

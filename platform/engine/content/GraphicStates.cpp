@@ -205,6 +205,7 @@ struct ColourTarget {
   ResourcePtr pattern;
   std::vector<ASFixed> fixed;  // values as the record holds them
   bool truncated = false;      // a space of more components than the record holds
+  bool countMismatch = false;  // DeviceN values not one per colorant
 };
 
 ColourTarget TargetOf(const PDEColorSpec& spec) {
@@ -229,6 +230,7 @@ ColourTarget TargetOf(const PDEColorSpec& spec) {
   }
   if (target.family == "DeviceN" && spec.deviceNColors != nullptr) {
     target.fixed = FindAs<DeviceNColors>(spec.deviceNColors)->values;
+    target.countMismatch = target.fixed.size() != static_cast<std::size_t>(std::max<ASInt32>(components, 0));
   } else {
     // Only an uncoloured pattern over a DeviceN base has more components
     // than a spec holds: such a colour can only be kept as it is.
@@ -256,6 +258,8 @@ bool SameValues(const std::vector<double>& values, const std::vector<ASFixed>& f
 }
 
 Colour Apply(const Colour& current, const ColourTarget& target) {
+  // Written as they are, other counts would make the operator invalid.
+  if (target.countMismatch) Fail(kErrBadParameter);
   const bool sameSpace = SameSpace(current.space, target);
   Colour colour = current;
   if (!sameSpace) {
@@ -287,6 +291,11 @@ Colour Apply(const Colour& current, const ColourTarget& target) {
   return colour;
 }
 
+bool SameSpec(const PDEColorSpec& x, const PDEColorSpec& y) {
+  return x.space == y.space && x.pattern == y.pattern && x.deviceNColors == y.deviceNColors &&
+         std::equal(std::begin(x.value), std::end(x.value), std::begin(y.value));
+}
+
 double Keep(double current, ASFixed wanted) { return ToFixed(current) == wanted ? current : FromFixed(wanted); }
 
 // The entries of an extended state applied as gs applies them.
@@ -294,25 +303,7 @@ void ApplyExtended(GraphicState& state, const ResourcePtr& resource, const Eleme
   std::uint64_t sequence = 0;
   for (const auto& [key, entry] : state.extended) sequence = std::max(sequence, entry.sequence);
   state.set |= kSetExtended;
-  QPDFObjectHandle dict = resource->object;
-  for (auto& [key, value] : dict.ditems()) {
-    if (key == "/Type") continue;
-    if (key == "/LW" && value.isNumber()) {
-      state.lineWidth = value.getNumericValue();
-    } else if (key == "/LC" && value.isNumber()) {
-      IntegerValue(value.getNumericValue(), &state.lineCap);
-    } else if (key == "/LJ" && value.isNumber()) {
-      IntegerValue(value.getNumericValue(), &state.lineJoin);
-    } else if (key == "/ML" && value.isNumber()) {
-      state.miterLimit = value.getNumericValue();
-    } else if (key == "/RI" && value.isName()) {
-      state.intent = value.getName();
-    } else if (key == "/FL" && value.isNumber()) {
-      state.flatness = value.getNumericValue();
-    } else {
-      state.extended[key] = ExtEntry{resource, element.ctm, element.chain, ++sequence};
-    }
-  }
+  ApplyExtendedEntries(state, resource, element.ctm, element.chain, sequence);
 }
 
 // ---- extended graphic states ----
@@ -567,6 +558,12 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
   cos::Run([&] {
     HoldDocumentOf(element->cosId);
     GraphicState state = *element->state;
+    // A colour set back as this state lent it stays as the stream has it,
+    // also where the spec could not hold it (a space readers cannot use
+    // is lent as gray).
+    std::shared_ptr<LentState> lent = element->lent;
+    if (lent == nullptr || lent->state != element->state) lent = tLastLent.lock();
+    if (lent != nullptr && lent->state != element->state) lent = nullptr;
     if (extended != nullptr) {
       ResourcePtr last = LastExtended(state);
       const bool same = last != nullptr && (last == extended || SameObject(last->object, last->cosId, extended->object,
@@ -577,11 +574,13 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
       }
     }
     if (fillSet) {
-      state.fill = Apply(state.fill, fill);
+      if (lent == nullptr || !SameSpec(in.fillColorSpec, lent->record.fillColorSpec)) state.fill = Apply(state.fill, fill);
       state.set |= kSetFill;
     }
     if (strokeSet) {
-      state.stroke = Apply(state.stroke, stroke);
+      if (lent == nullptr || !SameSpec(in.strokeColorSpec, lent->record.strokeColorSpec)) {
+        state.stroke = Apply(state.stroke, stroke);
+      }
       state.set |= kSetStroke;
     }
     if (in.setFlags & kGStateDash) {

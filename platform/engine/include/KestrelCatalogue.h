@@ -56,6 +56,7 @@
 #include "catalogue/OptionalContent.h"
 #include "catalogue/Attachments.h"
 #include "catalogue/Fonts.h"
+#include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -79,6 +80,7 @@
   KESTREL_SLOTS_ATTACHMENTS(S)           \
   KESTREL_SLOTS_CONTENT(S)              \
   KESTREL_SLOTS_FONTS(S)                \
+  KESTREL_SLOTS_SYSFONTS(S)             \
   KESTREL_SLOTS_FUNCTIONS(S)
 
 namespace kestrel {

@@ -112,6 +112,13 @@
   E(kErrBadCMap, 0x40150001, "The CMap is damaged or exceeds the engine's limits.")    \
   E(kErrUnknownCMap, 0x40150002, "The CMap is not one the engine knows.")             \
   E(kErrCMapLoop, 0x40150003, "The CMap uses itself or nests more deeply than the engine allows.") \
+  /* System fonts and font creation */                                                  \
+  E(kErrFontProgram, 0x40140001, "The font program could not be read.")              \
+  E(kErrFontNotEmbeddable, 0x40140002, "The font's licence does not allow embedding.") \
+  E(kErrFontNoSystemFont, 0x40140003, "No system font matches the font.")             \
+  E(kErrFontSubset, 0x40140004, "The font program could not be subset.")              \
+  E(kErrFontWidths, 0x40140005, "The font's widths differ from those of the system font that would be embedded.") \
+  E(kErrFontEncoding, 0x40140006, "The font's encoding is not one whose program the engine can embed.") \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

@@ -69,11 +69,14 @@ int NormalRotation(long long value) {
 
 }  // namespace
 
-QPDFObjectHandle Inherited(QPDFObjectHandle page, const char* key) {
+QPDFObjectHandle Inherited(QPDFObjectHandle page, const char* key, QPDFObjectHandle* holder) {
   QPDFObjectHandle node = page;
   for (int depth = 0; depth <= limits::kMaxPageTreeDepth && node.isDictionary(); ++depth) {
     QPDFObjectHandle value = node.getKey(key);
-    if (!value.isNull()) return value;
+    if (!value.isNull()) {
+      if (holder != nullptr) *holder = node;
+      return value;
+    }
     node = node.getKey("/Parent");
   }
   return QPDFObjectHandle::newNull();

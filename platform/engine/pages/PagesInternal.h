@@ -50,8 +50,9 @@ struct Page {
 Page& LivePage(PDPage page);
 
 // The value of a page's key, looked up in its ancestors for the attributes
-// a page inherits; null when absent.
-QPDFObjectHandle Inherited(QPDFObjectHandle page, const char* key);
+// a page inherits; null when absent. holder, when given, is set to the node
+// the value was found in.
+QPDFObjectHandle Inherited(QPDFObjectHandle page, const char* key, QPDFObjectHandle* holder = nullptr);
 
 // The position of a page in its document's list, or -1.
 int PositionOf(const Opened& doc, QPDFObjectHandle page);

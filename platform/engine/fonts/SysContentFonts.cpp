@@ -1,0 +1,288 @@
+// Content fonts made from system fonts, their embedding and completion,
+// representability, and the fonts of a document's pages.
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <unordered_map>
+
+#include "Handles.h"
+#include "KestrelSysFontTestHooks.h"
+#include "fonts/ContentFonts.h"
+#include "fonts/DocumentFonts.h"
+#include "fonts/FontMaker.h"
+#include "text/TextCodec.h"
+
+namespace kestrel::engine::fonts {
+namespace {
+
+// What the engine knows of the content fonts it made from system fonts:
+// the maker of each, and the makers of the dictionaries they wrote into
+// documents, so that a font read back from such a dictionary completes as
+// its maker would.
+struct MadeFonts {
+  std::mutex mutex;
+  std::unordered_map<PDEFont, std::shared_ptr<FontMaker>> byFont;
+  std::map<std::pair<ASUns32, QPDFObjGen>, std::weak_ptr<FontMaker>> byDict;
+  std::unordered_map<PDEFont, ASUns32> flags;  // as made, for the test hooks
+  CosDoc scratch = nullptr;
+  std::atomic<long> completions{0};
+};
+
+MadeFonts& Made() { return Lasting<MadeFonts>(); }
+
+// The document the dictionaries of new fonts live in until a document
+// takes them.
+CosDoc Scratch() {
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  if (made.scratch == nullptr) {
+    made.scratch = cos::Run([] {
+      auto pdf = std::make_unique<QPDF>();
+      pdf->emptyPDF();
+      return cos::OpenCosDocument(std::move(pdf), nullptr);
+    });
+  }
+  return made.scratch;
+}
+
+std::shared_ptr<FontMaker> MakerOf(PDEFont font, const ContentFont& content) {
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  auto found = made.byFont.find(font);
+  if (found != made.byFont.end()) return found->second;
+  cos::CosDocument* doc = nullptr;
+  cos::Entry* entry = cos::TryResolve(content.dict, &doc);
+  if (entry == nullptr || doc == nullptr) return nullptr;
+  auto byDict = made.byDict.find({doc->Id(), entry->object.getObjGen()});
+  return byDict == made.byDict.end() ? nullptr : byDict->second.lock();
+}
+
+void NoteWritten(const std::shared_ptr<FontMaker>& maker, cos::CosDocument& doc, QPDFObjectHandle dict) {
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  made.byDict[{doc.Id(), dict.getObjGen()}] = maker;
+}
+
+PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool composite, bool vertical, ASAtom name) {
+  auto maker = std::make_shared<FontMaker>(face, flags, composite, vertical);
+  const CosDoc scratch = Scratch();
+  struct Written {
+    CosObj dict;
+    std::shared_ptr<const LoadedFont> loaded;
+  };
+  Written written = cos::Run([&] {
+    cos::CosDocument& doc = cos::GetCosDocument(scratch);
+    QPDFObjectHandle dict = maker->DictIn(doc);
+    Written out;
+    out.dict = doc.Intern(dict);
+    out.loaded = LoadedFontOf(out.dict);
+    return out;
+  });
+  auto font = std::make_shared<ContentFont>(written.dict, written.loaded);
+  // The system font's attributes, as the font was asked for.
+  static_assert(sizeof(SysFontRecord) == sizeof(PDEFontAttrs));
+  PDEFontAttrs attrs;
+  std::memcpy(static_cast<void*>(&attrs), &face->record, sizeof attrs);
+  FT_Face opened = cos::Run([&] { return OpenFace(*face).release(); });
+  const double scale = 1000.0 / opened->units_per_EM;
+  attrs.fontBBox[0] = static_cast<ASInt32>(opened->bbox.xMin * scale);
+  attrs.fontBBox[1] = static_cast<ASInt32>(opened->bbox.yMin * scale);
+  attrs.fontBBox[2] = static_cast<ASInt32>(opened->bbox.xMax * scale);
+  attrs.fontBBox[3] = static_cast<ASInt32>(opened->bbox.yMax * scale);
+  attrs.numGlyphs = static_cast<ASInt32>(opened->num_glyphs);
+  FT_Done_Face(opened);
+  if (name != ASAtomNull) attrs.name = name;
+  if (composite) {
+    attrs.type = Atom("Type0");
+    attrs.encoding = Atom(vertical ? "Identity-V" : "Identity-H");
+    attrs.cidFontType = Atom(face->cff ? "CIDFontType0" : "CIDFontType2");
+    attrs.wMode = vertical ? 1 : 0;
+    attrs.charSet = ASAtomNull;
+  } else {
+    attrs.wMode = 0;
+  }
+  attrs.embedded = 0;
+  attrs.symbolic = face->symbolic ? 1 : 0;
+  font->attrs = attrs;
+  const PDEFont handle = AddContentFont(std::move(font));
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  made.byFont[handle] = maker;
+  made.flags[handle] = flags;
+  return handle;
+}
+
+// Completes or embeds a content font in doc: a made font through its maker,
+// a font of the document's own without a program through its system font.
+void Finish(PDEFont font, CosDoc target, FontMaker::Completion completion) {
+  std::shared_ptr<ContentFont> content = FindContentFont(font);
+  std::shared_ptr<FontMaker> maker = cos::Run([&] { return MakerOf(font, *content); });
+  if (maker != nullptr) {
+    cos::Run([&] {
+      cos::CosDocument& doc = cos::GetCosDocument(target);
+      QPDFObjectHandle dict = maker->Complete(doc, completion);
+      NoteWritten(maker, doc, dict);
+    });
+    return;
+  }
+  if (completion != FontMaker::Completion::kEmbedNow) return;  // nothing of ours to complete
+  const ASErrorCode reason = cos::Run([&] {
+    cos::CosDocument& doc = cos::GetCosDocument(target);
+    cos::Resolved dict = cos::ResolveIn(doc, content->dict);
+    if (dict.IsNull() || !dict.entry->object.isDictionary()) cos::Fail(kErrBadParameter);
+    QPDFObjectHandle object = dict.entry->object;
+    if (content->font->embedded || content->font->subtype == "Type3") return ASErrorCode{0};
+    if (content->font->composite) return kErrFontEncoding;
+    std::set<unsigned> codes;  // the whole program: which codes are shown is not known here
+    return EmbedOneFont(doc, object, codes, true);
+  });
+  if (reason != 0) Raise(reason, content->font->baseFont);
+}
+
+// Code points of UTF-16 text, as units.
+std::u16string Units(ASText text) { return text != nullptr ? TextObjectUnits(text) : std::u16string(); }
+
+// Representability in a font the engine did not make: a simple font's
+// codes whose Unicode is the character (and whose glyph the program has,
+// when it has one); a composite font's program cmap.
+bool RepresentableInLoaded(const LoadedFont& font, std::u16string_view text, ASInt32* firstBad) {
+  std::unordered_map<char16_t, bool> simple;
+  if (!font.composite)
+    for (int code = 0; code < 256; ++code)
+      if (font.unicode[code].size() == 1 && (!font.embedded || font.glyphs[code] != 0))
+        simple[font.unicode[code][0]] = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    std::size_t units = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    bool ok = false;
+    if (font.composite) {
+      ok = font.program.Usable() && font.program.unicodeCmap.count(c) != 0;
+    } else {
+      ok = units == 1 && simple.count(static_cast<char16_t>(c)) != 0;
+    }
+    if (!ok) {
+      if (firstBad != nullptr) *firstBad = static_cast<ASInt32>(i);
+      return false;
+    }
+    i += units - 1;
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace kestrel::engine::fonts
+
+namespace kestrel::engine::slots {
+
+namespace PDSysFont {
+
+kestrel::PDSysFont SysFontFromContentFont(PDEFont font, ASInt32 /*matchMode*/) {
+  std::shared_ptr<fonts::ContentFont> content = fonts::FindContentFont(font);
+  std::string name = content->font->baseFont;
+  if (name.size() > 7 && name[6] == '+') name = name.substr(7);  // a subset's tag
+  auto face = fonts::FindSysFace(name, content->font->wMode != 0);
+  return face == nullptr ? nullptr : face->handle;
+}
+
+}  // namespace PDSysFont
+
+namespace PDFEditRead {
+
+ASBool FontIsComposite(PDEFont font) { return fonts::FindContentFont(font)->font->composite ? 1 : 0; }
+
+}  // namespace PDFEditRead
+
+namespace PDFEditWrite {
+
+PDEFont FontCreateFromSysFont(kestrel::PDSysFont sysFont, ASUns32 flags) {
+  auto face = fonts::FaceOf(sysFont);
+  const bool composite = (flags & kCreateComposite) != 0;
+  return fonts::MakeFont(face, flags, composite, composite && face->record.writingMode != 0, ASAtomNull);
+}
+
+PDEFont FontCreateCompositeFromSysFont(kestrel::PDSysFont sysFont, PDEEncoding encoding, ASAtom name, ASUns32 flags) {
+  auto face = fonts::FaceOf(sysFont);
+  const bool vertical = PDFEditRead::EncodingGetWMode(encoding) != 0;
+  return fonts::MakeFont(face, flags, true, vertical, name);
+}
+
+void FontEmbedNow(PDEFont font, CosDoc doc) { fonts::Finish(font, doc, fonts::FontMaker::Completion::kEmbedNow); }
+
+void FontCompleteMetrics(PDEFont font, CosDoc doc) {
+  ++fonts::Made().completions;
+  fonts::Finish(font, doc, fonts::FontMaker::Completion::kMetrics);
+}
+
+void FontCompleteProgram(PDEFont font, CosDoc doc) {
+  ++fonts::Made().completions;
+  fonts::Finish(font, doc, fonts::FontMaker::Completion::kProgram);
+}
+
+ASInt32 FontEncodeText(PDEFont font, ASText text, char* codes, ASInt32 max) {
+  std::shared_ptr<fonts::ContentFont> content = fonts::FindContentFont(font);
+  std::shared_ptr<fonts::FontMaker> maker = cos::Run([&] { return fonts::MakerOf(font, *content); });
+  if (maker == nullptr) Raise(kErrBadParameter);
+  if (max < 0 || (codes == nullptr && max > 0)) Raise(kErrBadParameter);
+  const std::u16string units = fonts::Units(text);
+  const std::string encoded = cos::Run([&] { return maker->Encode(units); });
+  std::memcpy(codes, encoded.data(), std::min<std::size_t>(encoded.size(), static_cast<std::size_t>(max)));
+  return static_cast<ASInt32>(encoded.size());
+}
+
+}  // namespace PDFEditWrite
+
+namespace QMExtras {
+
+ASBool FontTextRepresentable(PDEFont font, ASText text, ASInt32* firstBad) {
+  std::shared_ptr<fonts::ContentFont> content = fonts::FindContentFont(font);
+  const std::u16string units = fonts::Units(text);
+  std::shared_ptr<fonts::FontMaker> maker = cos::Run([&] { return fonts::MakerOf(font, *content); });
+  if (maker != nullptr) return cos::Run([&] { return maker->Representable(units, firstBad); }) ? 1 : 0;
+  return fonts::RepresentableInLoaded(*content->font, units, firstBad) ? 1 : 0;
+}
+
+}  // namespace QMExtras
+
+namespace PDModel {
+
+void EnumPageRangeFonts(PDDoc doc, ASInt32 first, ASInt32 last, DocumentFontEnumProc proc, void* clientData) {
+  if (proc == nullptr) Raise(kErrBadParameter);
+  const std::vector<CosObj> dicts = cos::Run([&] {
+    pages::Opened opened = pages::Open(doc);
+    std::vector<CosObj> out;
+    for (const fonts::UsedFont& used : fonts::FontsOfPages(opened, first, last, false))
+      out.push_back(opened.cos.Intern(used.dict));
+    return out;
+  });
+  for (const CosObj& dict : dicts) {
+    const PDFont font = FontFromCosObj(dict);
+    if (proc(font, clientData) == 0) break;
+  }
+}
+
+void EnumLoadedFonts(PDDoc doc, DocumentFontEnumProc proc, void* clientData) {
+  if (proc == nullptr) Raise(kErrBadParameter);
+  const int count = cos::Run([&] { return pages::PageCount(pages::Open(doc)); });
+  if (count > 0) EnumPageRangeFonts(doc, 0, count - 1, proc, clientData);
+}
+
+}  // namespace PDModel
+
+}  // namespace kestrel::engine::slots
+
+namespace kestrel::test {
+
+ASInt32 MadeFontFlags(PDEFont font) {
+  auto& made = engine::fonts::Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  auto found = made.flags.find(font);
+  return found == made.flags.end() ? -1 : static_cast<ASInt32>(found->second);
+}
+
+long FontCompletionCalls() { return engine::fonts::Made().completions.load(); }
+
+}  // namespace kestrel::test

@@ -1,0 +1,15 @@
+// Test-only views of the fonts the engine makes from system fonts.
+#pragma once
+
+#include "KestrelFontTypes.h"
+#include "KestrelTestHooks.h"
+
+namespace kestrel::test {
+
+// The creation flags a content font was made with from a system font; -1
+// for a font not made so.
+KESTREL_TEST_API ASInt32 MadeFontFlags(PDEFont font);
+// How many font-completion calls the engine has had, process-wide.
+KESTREL_TEST_API long FontCompletionCalls();
+
+}  // namespace kestrel::test

@@ -1,0 +1,290 @@
+// Embedding the fonts of a document, through the exports: fonts without a
+// program get their system fonts', subset, and independent readers agree.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "KestrelErrors.h"
+#include "document/DocumentExports.h"
+#include "document/DocumentFontsExports.h"
+#include "interop/CallbackClasses.h"
+#include "interop/Handover.h"
+#include "tests/host/Host.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestPdfs.h"
+
+namespace {
+
+using kestrel::CDocument;
+using kestrel::interop::FactoryClass;
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+struct FreeType {
+  FT_Library library = nullptr;
+  FreeType() { FT_Init_FreeType(&library); }
+  ~FreeType() { FT_Done_FreeType(library); }
+};
+
+// The advances of a program's glyphs for codes 32..126, at 1000 units per em.
+std::vector<int> AsciiWidths(const std::string& file) {
+  FreeType ft;
+  FT_Face face = nullptr;
+  EXPECT_EQ(FT_New_Face(ft.library, file.c_str(), 0, &face), 0) << file;
+  std::vector<int> widths;
+  for (FT_ULong c = 32; c <= 126; ++c) {
+    FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE);
+    widths.push_back(static_cast<int>(std::lround(face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM)));
+  }
+  FT_Done_Face(face);
+  return widths;
+}
+
+std::string WidthArray(const std::vector<int>& widths) {
+  std::string out = "[";
+  for (int w : widths) out += " " + std::to_string(w);
+  return out + " ]";
+}
+
+// A page showing a line in each font (F1 to F5): Helvetica without widths,
+// Arial and DejaVuSans with their true widths, DejaVuSans-Bold with widths
+// no program has, and a name no system font has.
+std::string FontsFile() {
+  const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const std::string liberation = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  const std::string content =
+      "BT /F1 14 Tf 72 720 Td (Helvetica line) Tj ET\n"
+      "BT /F2 14 Tf 72 690 Td [(Arial) -250 (line)] TJ ET\n"
+      "BT /F3 14 Tf 72 660 Td (DejaVu line) Tj ET\n"
+      "BT /F4 14 Tf 72 630 Td (Bold line) Tj ET\n"
+      "BT /F5 14 Tf 72 600 Td (Missing line) Tj ET\n";
+  auto simple = [](const std::string& subtype, const std::string& base, const std::string& widths) {
+    std::string dict = "<< /Type /Font /Subtype /" + subtype + " /BaseFont /" + base + " /Encoding /WinAnsiEncoding";
+    if (!widths.empty()) dict += " /FirstChar 32 /LastChar 126 /Widths " + widths;
+    return dict + " >>";
+  };
+  return testpdf::Assemble({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+      "/F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+      simple("Type1", "Helvetica", ""),
+      simple("TrueType", "Arial", WidthArray(AsciiWidths(liberation))),
+      simple("TrueType", "DejaVuSans", WidthArray(AsciiWidths(dejavu))),
+      simple("TrueType", "DejaVuSans-Bold", WidthArray(std::vector<int>(95, 100))),
+      simple("Type1", "NoSuchFont", ""),
+  });
+}
+
+struct Reported {
+  int kind;
+  std::string message;
+  std::string font;
+};
+
+class Recorder : public kestrel::CReportProc {
+ public:
+  std::vector<Reported> reports;
+  void Call(std::int32_t kind, const std::u16string& message, const std::u16string& text) override {
+    reports.push_back({kind, Narrow(message), Narrow(text)});
+  }
+};
+
+class Counter : public kestrel::CProgressMonitor {
+ public:
+  int duration = -1, last = -1;
+  void SetDuration(std::int32_t value) override { duration = value; }
+  void SetCurrentValue(std::int32_t value) override { last = value; }
+};
+
+class CancelAfter : public kestrel::CCancelProc {
+ public:
+  explicit CancelAfter(int calls) : left_(calls) {}
+  bool Call() override { return left_-- <= 0; }
+
+ private:
+  int left_;
+};
+
+// Each font of a saved file: whether its program is there, its base name,
+// and whether FreeType draws every code 32..126 it shows at its width.
+struct Program {
+  bool embedded = false;
+  std::string baseFont;
+  std::string problem;  // empty when FreeType agrees with the widths
+};
+
+std::map<std::string, Program> Programs(const std::string& file, const std::map<std::string, std::string>& shown) {
+  std::map<std::string, Program> out;
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  QPDFObjectHandle fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getAttribute("/Resources", false)
+                               .getKey("/Font");
+  FreeType ft;
+  for (const std::string& key : fonts.getKeys()) {
+    QPDFObjectHandle font = fonts.getKey(key);
+    Program& program = out[key];
+    program.baseFont = font.getKey("/BaseFont").getName().substr(1);
+    QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+    QPDFObjectHandle stream;
+    for (const char* k : {"/FontFile", "/FontFile2", "/FontFile3"})
+      if (descriptor.isDictionary() && descriptor.getKey(k).isStream()) stream = descriptor.getKey(k);
+    if (!stream.isInitialized()) continue;
+    program.embedded = true;
+    auto data = stream.getStreamData(qpdf_dl_all);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(ft.library, data->getBuffer(), static_cast<FT_Long>(data->getSize()), 0, &face) != 0) {
+      program.problem = "FreeType cannot load it";
+      continue;
+    }
+    QPDFObjectHandle widths = font.getKey("/Widths");
+    const long long first = font.getKey("/FirstChar").getIntValue();
+    for (unsigned char c : shown.at(key)) {
+      if (c == ' ') continue;
+      const FT_UInt glyph = FT_Get_Char_Index(face, c);
+      if (glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) != 0) {
+        program.problem += std::string("no glyph for ") + static_cast<char>(c) + "; ";
+        continue;
+      }
+      const double advance = face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM;
+      const double width = widths.getArrayItem(static_cast<int>(c - first)).getNumericValue();
+      if (std::abs(advance - width) > 1.0) program.problem += std::string("width of ") + static_cast<char>(c) + "; ";
+    }
+    FT_Done_Face(face);
+  }
+  return out;
+}
+
+class EmbedFontsTest : public kestrel::test::LibraryTest {
+ protected:
+  CDocument* Open(const std::string& file) {
+    CSharp_new_Document__SWIG_1(host::Bstr(Wide(file)));
+    return host::Expect<CDocument>(FactoryClass::Document);
+  }
+  testpdf::TempDir dir;
+};
+
+TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReadersAgree) {
+  const std::string original = dir.File("fonts.pdf");
+  testpdf::Store(original, FontsFile());
+  const std::string textBefore = Output("pdftotext '" + original + "' -");
+
+  CDocument* doc = Open(original);
+  Recorder report;
+  Counter progress;
+  CSharp_Document_EmbedFonts__SWIG_2(doc, 0, &progress, nullptr, &report);
+  ASSERT_TRUE(host::NoPending());
+  // The two fonts left out are reported, by name, with the reason.
+  ASSERT_EQ(report.reports.size(), 2u);
+  EXPECT_EQ(report.reports[0].font, "DejaVuSans-Bold");
+  EXPECT_EQ(report.reports[0].message,
+            "The font's widths differ from those of the system font that would be embedded.");
+  EXPECT_EQ(report.reports[1].font, "NoSuchFont");
+  EXPECT_EQ(report.reports[1].message, "No system font matches the font.");
+  EXPECT_EQ(progress.duration, 5);
+  EXPECT_EQ(progress.last, 5);
+
+  const std::string saved = dir.File("saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+
+  // pdffonts: the three fonts embedded and subset, the two others not.
+  std::istringstream table(Output("pdffonts '" + saved + "'"));
+  std::map<std::string, std::string> embeddedSubset;  // base name without tag -> "emb sub"
+  for (std::string line; std::getline(table, line);) {
+    std::istringstream fields(line);
+    std::string name, type, rest;
+    fields >> name;
+    if (name.size() > 7 && name[6] == '+') name = name.substr(7);
+    std::vector<std::string> words;
+    for (std::string w; fields >> w;) words.push_back(w);
+    if (words.size() >= 5) embeddedSubset[name] = words[words.size() - 5] + " " + words[words.size() - 4];
+  }
+  EXPECT_EQ(embeddedSubset["Helvetica"], "yes yes");
+  EXPECT_EQ(embeddedSubset["Arial"], "yes yes");
+  EXPECT_EQ(embeddedSubset["DejaVuSans"], "yes yes");
+  EXPECT_EQ(embeddedSubset["DejaVuSans-Bold"], "no no");
+
+  const auto programs = Programs(saved, {{"/F1", "Helvetica line"},
+                                         {"/F2", "Arialline"},
+                                         {"/F3", "DejaVu line"},
+                                         {"/F4", "Bold line"},
+                                         {"/F5", "Missing line"}});
+  for (const char* key : {"/F1", "/F2", "/F3"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(programs.at(key).embedded);
+    EXPECT_EQ(programs.at(key).problem, "");
+    EXPECT_EQ(programs.at(key).baseFont[6], '+');
+  }
+  EXPECT_FALSE(programs.at("/F4").embedded);
+  EXPECT_FALSE(programs.at("/F5").embedded);
+
+  EXPECT_EQ(Output("qpdf --check '" + saved + "'").find("WARNING"), std::string::npos);
+  EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
+  CSharp_Document_Close(doc);
+
+  // The same fonts embedded again give the same subset names.
+  CDocument* again = Open(original);
+  CSharp_Document_EmbedFonts__SWIG_0(again);
+  const std::string second = dir.File("second.pdf");
+  CSharp_Document_Save__SWIG_0(again, 1, host::Bstr(Wide(second)));
+  ASSERT_TRUE(host::NoPending());
+  const auto repeated = Programs(second, {{"/F1", "Helvetica line"}, {"/F2", "Arialline"}, {"/F3", "DejaVu line"},
+                                          {"/F4", ""}, {"/F5", ""}});
+  for (const char* key : {"/F1", "/F2", "/F3"}) EXPECT_EQ(repeated.at(key).baseFont, programs.at(key).baseFont);
+  CSharp_Document_Close(again);
+}
+
+TEST_F(EmbedFontsTest, AnUpdateCarriesTheProgramsAndCancelStopsBetweenFonts) {
+  const std::string file = dir.File("update.pdf");
+  testpdf::Store(file, FontsFile());
+  CDocument* doc = Open(file);
+  CancelAfter cancel(1);  // the first font, then stop
+  Counter progress;
+  CSharp_Document_EmbedFonts__SWIG_2(doc, 0x10000, &progress, &cancel, nullptr);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(progress.last, 1);
+  CSharp_Document_Save__SWIG_0(doc, 0, host::Bstr(Wide(file)));  // an update
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+
+  const auto programs = Programs(file, {{"/F1", "Helvetica line"}, {"/F2", ""}, {"/F3", ""}, {"/F4", ""}, {"/F5", ""}});
+  EXPECT_TRUE(programs.at("/F1").embedded);
+  EXPECT_EQ(programs.at("/F1").problem, "");
+  EXPECT_FALSE(programs.at("/F2").embedded);
+  EXPECT_EQ(Output("qpdf --check '" + file + "'").find("WARNING"), std::string::npos);
+}
+
+TEST_F(EmbedFontsTest, NullDocumentIsRefused) {
+  CSharp_Document_EmbedFonts__SWIG_1(nullptr, 0);
+  const auto pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].message, "Attempt to dereference null CDocument *");
+}
+
+}  // namespace
