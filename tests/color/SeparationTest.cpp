@@ -709,3 +709,29 @@ TEST_F(Separations, SpacesAreSavedReopenedAndDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Separations, AttributesAddedToAFileSpaceSurviveAnUpdate) {
+  MakeDocument("<< /ColorSpace << /N [/DeviceN [/Cyan /Gold] /DeviceCMYK << /FunctionType 2 /Domain [0 1 0 1] "
+               "/C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>] >> >>");
+  const std::string file = files.back();
+  auto spaceOf = [&] {
+    return engine::Cos::DictGetByText(
+        engine::Cos::DictGetByText(engine::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace"), "N");
+  };
+  std::unique_ptr<CColorSpace> read(CColorSpace::MakeFromCosObj(spaceOf()));
+  auto* deviceN = dynamic_cast<kestrel::CDeviceNColorSpace*>(read.get());
+  ASSERT_NE(deviceN, nullptr);
+  std::unique_ptr<kestrel::CPDFDict> attributes(deviceN->GetAttributes());
+  EXPECT_EQ(engine::Cos::ArrayLength(spaceOf()), 5);
+  attributes.reset();
+  read.reset();
+  CSharp_Document_Save__SWIG_0(document, 0, host::Bstr(Wide(file)));  // an update of the file
+  ASSERT_TRUE(host::NoPending());
+  document = Open(file);
+  EXPECT_EQ(engine::Cos::ArrayLength(spaceOf()), 5);
+  EXPECT_EQ(engine::Cos::ObjGetType(engine::Cos::ArrayGet(spaceOf(), 4)), kestrel::kCosDict);
+}
+
+}  // namespace
