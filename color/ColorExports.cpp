@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "color/SeparationSpaces.h"
 #include "interop/Export.h"
 #include "interop/Strings.h"
 #include "objects/PDFObjectExports.h"
@@ -15,15 +16,15 @@ using frame::Self;
 namespace kestrel::interop {
 namespace {
 
-// DeviceN and Separation join this list, in that order around Named, as
-// their classes come.
 const FamilyMember<CColorSpace> kColorSpaces[] = {
     Member<CColorSpace, CCalGrayColorSpace>(FactoryClass::CalGrayColorSpace),
     Member<CColorSpace, CCalRGBColorSpace>(FactoryClass::CalRGBColorSpace),
+    Member<CColorSpace, CDeviceNColorSpace>(FactoryClass::DeviceNColorSpace),
     Member<CColorSpace, CICCBasedColorSpace>(FactoryClass::ICCBasedColorSpace),
     Member<CColorSpace, CIndexedColorSpace>(FactoryClass::IndexedColorSpace),
     Member<CColorSpace, CLabColorSpace>(FactoryClass::LabColorSpace),
     Member<CColorSpace, CNamedColorSpace>(FactoryClass::NamedColorSpace),
+    Member<CColorSpace, CSeparationColorSpace>(FactoryClass::SeparationColorSpace),
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "color/ColorSpace.h"
 
 #include "color/ColorSpaceKinds.h"
+#include "color/SeparationSpaces.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -195,8 +196,9 @@ CColorSpace* CColorSpace::MakeFromPDEColorSpace(PDEColorSpace space) {
   if (is("CalGray")) return new CCalGrayColorSpace(space);
   if (is("CalRGB")) return new CCalRGBColorSpace(space);
   if (is("Lab")) return new CLabColorSpace(space);
-  // Separation and DeviceN join these tests as their classes come; until
-  // then they are held raw, as every family without a class is.
+  if (is("Separation")) return new CSeparationColorSpace(space);
+  if (is("DeviceN")) return new CDeviceNColorSpace(space);
+  // Every other family (Pattern) is held raw.
   std::unique_ptr<CColorSpace> result(new CColorSpace(&MakeRawPDEColorSpaceImpl));
   const auto raw = boost::dynamic_pointer_cast<CRawPDEColorSpaceImpl>(result->Impl().Get());
   engine::PDFEditRead::AcquireObject(space);

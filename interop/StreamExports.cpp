@@ -1,5 +1,6 @@
 #include "interop/StreamExports.h"
 
+#include "color/Ink.h"
 #include "interop/Export.h"
 
 using namespace kestrel;
@@ -165,7 +166,11 @@ KESTREL_EXPORT int CSharp_new_BaseOutputNozzle() {
 }
 
 KESTREL_EXPORT void CSharp_delete_BaseOutputNozzle(BaseOutputNozzle* self) {
-  frame::Plain({Self(self, kOutput)}, [&] { delete self; });
+  frame::Plain({Self(self, kOutput)}, [&] {
+    // Plates that were given this nozzle see it gone.
+    ForgetNozzle(self);
+    delete self;
+  });
 }
 
 KESTREL_EXPORT void CSharp_BaseOutputNozzle_write(BaseOutputNozzle* self, KestrelByteVector* data) {

@@ -256,8 +256,12 @@ TEST_F(Colour, SpacesReadFromDocumentObjects) {
        FactoryClass::PDFArray, -1},
       {"IndexedStream", FactoryClass::IndexedColorSpace, "Indexed", 1, "[ Indexed, Base=DeviceRGB, HiVal=1 ]",
        FactoryClass::PDFArray, -1},
-      {"Separation", FactoryClass::ColorSpace, "Separation", 1, "[ space = Separation ]", FactoryClass::PDFArray, -1},
-      {"DeviceN", FactoryClass::ColorSpace, "DeviceN", 3, "[ space = DeviceN ]", FactoryClass::PDFArray, -1},
+      {"Separation", FactoryClass::SeparationColorSpace, "Separation", 1,
+       "[ Separation, Name=Spot, Alternate=DeviceCMYK, Function=[ ExponentialFunction, NInputs=1, NOutputs=4, "
+       "Domain=[ 0, 1 ], N=1, C0=[ 0, 0, 0, 0 ], C1=[ 1, 0, 0, 0 ] ] ]",
+       FactoryClass::PDFArray, -1},
+      {"DeviceN", FactoryClass::DeviceNColorSpace, "DeviceN", 3, "[ DeviceN, Names=[ A, B, C ], Alternate=DeviceCMYK, Function=[ ExponentialFunction, "
+       "NInputs=1, NOutputs=4, Domain=[ 0, 1 ], N=1, C0=[ 0, 0, 0, 0 ], C1=[ 1, 0, 0, 0 ] ] ]", FactoryClass::PDFArray, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);

@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
+#include "color/SeparationExports.h"
 #include "content/ContentExports.h"
 #include "content/PathExports.h"
 #include "content/GraphicStateExports.h"
@@ -82,6 +83,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::ICCBasedColorSpace,
              &DeleteAs<kestrel::CICCBasedColorSpace, CSharp_delete_ICCBasedColorSpace>);
   SetDeleter(FactoryClass::IndexedColorSpace, &DeleteAs<kestrel::CIndexedColorSpace, CSharp_delete_IndexedColorSpace>);
+  SetDeleter(FactoryClass::SeparationColorSpace,
+             &DeleteAs<kestrel::CSeparationColorSpace, CSharp_delete_SeparationColorSpace>);
+  SetDeleter(FactoryClass::DeviceNColorSpace, &DeleteAs<kestrel::CDeviceNColorSpace, CSharp_delete_DeviceNColorSpace>);
+  SetDeleter(FactoryClass::Ink, &DeleteAs<kestrel::CInk, CSharp_delete_Ink>);
+  SetDeleter(FactoryClass::SeparationPlate, &DeleteAs<kestrel::CSeparationPlate, CSharp_delete_SeparationPlate>);
+  SetDeleter(FactoryClass::SeparationParams, &DeleteAs<kestrel::CSeparationParams, CSharp_delete_SeparationParams>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);

@@ -476,6 +476,41 @@ PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
   return AddMade(std::move(space));
 }
 
+// Separation and DeviceN spaces are made in their tint transform's
+// document, so a function of a file stays that file's object; the
+// alternate's object is copied there. The space holds a reference on its
+// alternate.
+PDEColorSpace MakeTinted(const char* family, const ASAtom* names, ASInt32 count, PDEColorSpace alternate,
+                         CosObj tint) {
+  if (alternate == nullptr || names == nullptr || count < 1) Raise(kErrBadParameter);
+  if (static_cast<std::size_t>(count) > kMaxDeviceNColorants) Raise(kErrBadColorSpace);
+  for (ASInt32 i = 0; i < count; ++i) {
+    if (names[i] == ASAtomNull) Raise(kErrBadParameter);
+  }
+  std::shared_ptr<ColourSpace> alt = SpaceOf(alternate);
+  const std::string altFamily = slots::Core::AtomGetString(alt->family);
+  if (IsSpecial(altFamily) || altFamily == "DeviceRGBA") Raise(kErrBadColorSpace);
+  const ASInt32 type = slots::Cos::ObjGetType(tint);
+  if (type != kCosDict && type != kCosStream) Raise(kErrBadColorSpace);
+  const CosDoc doc = slots::Cos::ObjGetDoc(tint);
+  const CosObj altObject = CopyOf(alternate, doc);
+  const bool separation = std::string(family) == "Separation";
+  const CosObj object = MakeIn(doc, [&](cos::CosDocument& document) {
+    QPDFObjectHandle colorants = QPDFObjectHandle::newArray();
+    for (ASInt32 i = 0; i < count; ++i) {
+      colorants.appendItem(QPDFObjectHandle::newName("/" + std::string(slots::Core::AtomGetString(names[i]))));
+    }
+    QPDFObjectHandle head = QPDFObjectHandle::newName(std::string("/") + family);
+    return QPDFObjectHandle::newArray({head, separation ? colorants.getArrayItem(0) : colorants,
+                                       InDocument(document, altObject), InDocument(document, tint)});
+  });
+  auto space = std::make_shared<ColourSpace>(Atom(family), separation ? 1 : count, object, false);
+  slots::PDFEditRead::AcquireObject(alternate);
+  space->base = alternate;
+  space->made.push_back(altObject);
+  return AddMade(std::move(space));
+}
+
 // Equal contents of two objects, following references; a pair met again
 // on the way (a cycle) counts as equal there.
 class ContentsEqual {
@@ -606,6 +641,16 @@ PDEColorSpace ColorSpaceCreate(ASAtom family, const void* recordCell) {
   if (name == "CalGray" || name == "CalRGB" || name == "Lab") return MakeCIE(name, record);
   if (name == "ICCBased") return MakeICCBased(*static_cast<const ICCBasedSpaceRecord*>(record));
   if (name == "Indexed") return MakeIndexed(*static_cast<const IndexedSpaceRecord*>(record));
+  if (name == "Separation") {
+    const auto& separation = *static_cast<const SeparationSpaceRecord*>(record);
+    if (separation.size != static_cast<ASInt32>(sizeof separation)) Raise(kErrBadParameter);
+    return MakeTinted("Separation", &separation.name, 1, separation.alternate, separation.tintTransform);
+  }
+  if (name == "DeviceN") {
+    const auto& deviceN = *static_cast<const DeviceNSpaceRecord*>(record);
+    if (deviceN.size != static_cast<ASInt32>(sizeof deviceN)) Raise(kErrBadParameter);
+    return MakeTinted("DeviceN", deviceN.names, deviceN.count, deviceN.alternate, deviceN.tintTransform);
+  }
   Raise(kErrBadColorSpace);
 }
 

@@ -88,6 +88,51 @@ struct IndexedSpaceRecord {
   ASInt32 lookupLength = 0;
 };
 
+// A Separation space: one colorant, its alternate (neither Pattern,
+// Indexed, Separation nor DeviceN) and its tint transform, a function
+// object of one input and as many outputs as the alternate has components.
+struct SeparationSpaceRecord {
+  ASInt32 size = sizeof(SeparationSpaceRecord);
+  ASAtom name = ASAtomNull;
+  PDEColorSpace alternate = nullptr;
+  CosObj tintTransform{};
+};
+
+// A DeviceN space: names holds count colorant atoms (1 to 32), read only
+// during the call; alternate and tint transform as for Separation.
+struct DeviceNSpaceRecord {
+  ASInt32 size = sizeof(DeviceNSpaceRecord);
+  const ASAtom* names = nullptr;
+  ASInt32 count = 0;
+  PDEColorSpace alternate = nullptr;
+  CosObj tintTransform{};
+};
+
+// One ink (colorant) of a page or a separation: 56 bytes, little-endian.
+// Ink type codes are 0 to 3, preview codes 0 to 2; alias ASAtomNull when
+// the ink has none.
+struct InkRec {
+  ASInt32 size = sizeof(InkRec);
+  ASAtom name = ASAtomNull;
+  ASUns16 isProcess = 0;
+  ASUns8 preview = 0;
+  ASUns8 red = 0;
+  ASUns8 green = 0;
+  ASUns8 blue = 0;
+  ASUns16 reserved1 = 0;
+  float frequency = 0;
+  float angle = 0;
+  ASUns8 inkType = 0;
+  ASUns8 reserved2[7] = {0, 0, 0, 0, 0, 0, 0};
+  float cyan = 0;
+  float magenta = 0;
+  float yellow = 0;
+  float black = 0;
+  float density = 0;
+  ASAtom alias = ASAtomNull;
+};
+static_assert(sizeof(InkRec) == 56, "the ink record is 56 bytes");
+
 // A colour profile loaded by the engine.
 struct ICCProfileRec;
 using ICCProfile = ICCProfileRec*;

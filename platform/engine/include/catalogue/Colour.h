@@ -44,6 +44,11 @@
 //     engine cannot load raises kErrBadProfile; a count other than 1, 3 or
 //     4, or one other than the profile's data space gives,
 //     kErrBadColorSpace. An alternate, when given, is written as /Alternate.
+//   Separation, DeviceN: made in the tint transform's document (the tint
+//     a dictionary or stream, else kErrBadColorSpace), the alternate's
+//     object copied there; the space holds a reference on its alternate,
+//     which may be neither Pattern, Indexed, Separation, DeviceN nor
+//     DeviceRGBA (kErrBadColorSpace). DeviceN takes 1 to 32 colorants.
 //   Indexed: the space holds a reference on its base and a copy of the
 //     table (exactly (hival + 1) times the base's components bytes, else
 //     kErrBadColorSpace); hival at most 255; a base of family Indexed or
