@@ -10,6 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include "PageTarget.h"
 #include "Source/Support/Framework/Strings.h"
 #include "content/Content.h"
 #include "document/Document.h"
@@ -19,18 +20,11 @@
 
 namespace {
 
-struct Target {
-  std::string file;
-  int page = 0;
-};
+using Target = bench::PageTarget;
 
 Target TheTarget() {
-  const char* given = std::getenv("KESTREL_BENCH_CONTENT");
-  if (given == nullptr) return {"/usr/share/doc/texlive-doc/latex/visualpstricks/VisualPSTricks.pdf", 172};
-  const std::string text = given;
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos) return {text, 0};
-  return {text.substr(0, colon), std::atoi(text.c_str() + colon + 1)};
+  return bench::PageTargetFrom("KESTREL_BENCH_CONTENT",
+                               {"/usr/share/doc/texlive-doc/latex/visualpstricks/VisualPSTricks.pdf", 172});
 }
 
 class Nothing final : public QPDFObjectHandle::ParserCallbacks {

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "KestrelContentTypes.h"
+#include "PageTarget.h"
 #include "Source/Support/Framework/Strings.h"
 #include "content/Content.h"
 #include "content/Element.h"
@@ -26,18 +27,11 @@
 
 namespace {
 
-struct Target {
-  std::string file;
-  int page = 0;
-};
+using Target = bench::PageTarget;
 
 Target TheTarget() {
-  const char* given = std::getenv("KESTREL_BENCH_CONTENT");
-  if (given == nullptr) return {"/usr/share/doc/texlive-doc/latex/visualpstricks/VisualPSTricks.pdf", 172};
-  const std::string text = given;
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos) return {text, 0};
-  return {text.substr(0, colon), std::atoi(text.c_str() + colon + 1)};
+  return bench::PageTargetFrom("KESTREL_BENCH_CONTENT",
+                               {"/usr/share/doc/texlive-doc/latex/visualpstricks/VisualPSTricks.pdf", 172});
 }
 
 class Discard final : public QPDFObjectHandle::TokenFilter {

@@ -17,6 +17,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
+#include "PageTarget.h"
 #include "Source/Support/Framework/Strings.h"
 #include "content/Content.h"
 #include "content/Path.h"
@@ -27,18 +28,11 @@
 
 namespace {
 
-struct Target {
-  std::string file;
-  int page = 0;
-};
+using Target = bench::PageTarget;
 
 Target TheTarget() {
-  const char* given = std::getenv("KESTREL_BENCH_PATHS");
-  if (given == nullptr) return {"/usr/share/doc/texlive-doc/latex/pgf-interference/pgf-interference-en.pdf", 4};
-  const std::string text = given;
-  const auto colon = text.rfind(':');
-  if (colon == std::string::npos) return {text, 0};
-  return {text.substr(0, colon), std::atoi(text.c_str() + colon + 1)};
+  return bench::PageTargetFrom("KESTREL_BENCH_PATHS",
+                               {"/usr/share/doc/texlive-doc/latex/pgf-interference/pgf-interference-en.pdf", 4});
 }
 
 void QpdfTokenizeContents(benchmark::State& state) {
