@@ -328,7 +328,7 @@ QPDFObjectHandle FontMaker::ToUnicode(cos::CosDocument& doc) {
 }
 
 void FontMaker::Fill(cos::CosDocument& doc, Written& written, bool embed) {
-  const bool subset = embed && (flags_ & kCreateSubset) != 0 && !used_.empty();
+  const bool subset = embed && (flags_ & kCreateSubset) != 0 && !used_.empty() && face_->Subsettable();
   const std::string name = BaseName(subset);
   QPDFObjectHandle program = embed ? FlateStream(doc, Program(subset)) : QPDFObjectHandle::newNull();
   QPDFObjectHandle dict = written.dict;
@@ -426,7 +426,7 @@ int FontMaker::CodeWidth(ASUns32 code) {
 void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool whole) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!face_->Embeddable()) cos::Fail(kErrFontNotEmbeddable, face_->name);
-  const bool subset = !whole && !used_.empty();
+  const bool subset = !whole && !used_.empty() && face_->Subsettable();
   QPDFObjectHandle program = FlateStream(doc, Program(subset));
   if (face_->cff) program.getDict().replaceKey("/Subtype", Name("OpenType"));
   std::string base = dict.getKey("/BaseFont").isName() ? dict.getKey("/BaseFont").getName().substr(1) : face_->name;
