@@ -1,5 +1,6 @@
 // Font dictionaries and programs made from a system font.
 #include "fonts/FontMaker.h"
+#include "fonts/GlyphNames.h"
 
 #include <hb-subset.h>
 #include <hb.h>
@@ -133,6 +134,32 @@ std::string SubsetProgram(const std::string& file, int index, const std::vector<
   return out;
 }
 
+void FontMaker::ReadCodesIn(BaseEncoding encoding) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (encoding == BaseEncoding::WinAnsi) {
+    codeUnicode_ = nullptr;
+    return;
+  }
+  // One table an encoding, made on first use from its glyph names.
+  static std::array<std::array<char32_t, 256>, 7> tables;
+  static std::array<std::once_flag, 7> made;
+  const auto index = static_cast<std::size_t>(encoding);
+  std::call_once(made.at(index), [&] {
+    const EncodingTable& names = TableOf(encoding);
+    for (std::size_t code = 0; code < 256; ++code) {
+      const std::u16string text = names[code] != nullptr ? UnicodeOfGlyphName(names[code]) : std::u16string();
+      tables[index][code] = text.size() == 1 ? text[0] : 0;
+    }
+  });
+  codeUnicode_ = &tables[index];
+}
+
+char32_t FontMaker::CodeUnicode(ASUns32 code) const {
+  if (face_->symbolic) return code;
+  if (code > 0xFF) return 0;
+  return codeUnicode_ != nullptr ? (*codeUnicode_)[code] : WinAnsiUnicode(code);
+}
+
 FontMaker::FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite, bool vertical)
     : face_(std::move(face)), flags_(flags), composite_(composite), vertical_(vertical) {}
 
@@ -210,7 +237,7 @@ void FontMaker::Use(ASUns32 code) {
     used.glyph = code;
   } else {
     if (code > 0xFF) return;
-    const char32_t c = face_->symbolic ? code : WinAnsiUnicode(code);
+    const char32_t c = CodeUnicode(code);
     if (c == 0 || (used.glyph = GlyphOf(c)) == 0) return;
     used.text = std::u32string(1, c);
   }
@@ -416,7 +443,7 @@ int FontMaker::CodeWidth(ASUns32 code) {
   if (composite_) {
     glyph = code;
   } else {
-    const char32_t c = face_->symbolic ? code : WinAnsiUnicode(code);
+    const char32_t c = CodeUnicode(code);
     glyph = c != 0 ? GlyphOf(c) : 0;
   }
   if (glyph == 0 || glyph >= static_cast<ASUns32>(Opened()->num_glyphs)) return -1;
@@ -443,7 +470,7 @@ void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool who
     }
     QPDFObjectHandle widths = QPDFObjectHandle::newArray();
     for (unsigned code = first; code <= last; ++code) {
-      const char32_t c = face_->symbolic ? code : WinAnsiUnicode(code);
+      const char32_t c = CodeUnicode(code);
       const ASUns32 glyph = c != 0 ? GlyphOf(c) : 0;
       widths.appendItem(Int(glyph != 0 ? Advance(glyph, false) : 0));
     }
