@@ -4,6 +4,7 @@
 
 #include <hb-subset.h>
 #include <hb.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +15,6 @@
 
 #include FT_TRUETYPE_TABLES_H
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 
 namespace kestrel::engine::fonts {
@@ -35,13 +34,16 @@ int WinAnsiCode(char32_t c) {
   return -1;
 }
 
+// Font programs are compressed at zlib's fastest level: they shrink almost
+// as much as at the default, in a fraction of the time.
 std::string Flate(const std::string& data) {
-  Pl_Buffer buffer("font");
-  Pl_Flate flate("font", &buffer, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  std::unique_ptr<Buffer> bytes(buffer.getBuffer());
-  return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK)
+    cos::Fail(kErrNoMemory);
+  out.resize(size);
+  return out;
 }
 
 QPDFObjectHandle FlateStream(cos::CosDocument& doc, const std::string& data) {
