@@ -397,6 +397,38 @@ TEST_F(EmbedFontsTest, StandardEncodingFontsGetTheGlyphsOfTheirOwnCodes) {
   EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
 }
 
+TEST_F(EmbedFontsTest, EveryTextOperatorsStringsAreInTheSubset) {
+  // Each way content shows text, among an inline image (its data not read
+  // as operators) and a marked-content dictionary; a part of the content
+  // in a second stream.
+  const std::string first =
+      "BT /F1 12 Tf 72 700 Td (a) Tj [(b) -5 (c)] TJ (d) ' 1 2 (e) \" <66> Tj ET\n"
+      "BI /W 1 /H 1 /CS /G /BPC 8 ID \xff EI\n/Span << /MCID 0 /Alt (zz) >> BDC BT";
+  const std::string second = "/F1 12 Tf 72 600 Td (g) Tj ET EMC";
+  const std::string file = dir.File("operators.pdf");
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] "
+                           "/Resources << /Font << /F1 6 0 R >> >> >>",
+                           "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream",
+                           "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                       }));
+  CDocument* doc = Open(file);
+  CSharp_Document_EmbedFonts__SWIG_0(doc);
+  ASSERT_TRUE(host::NoPending());
+  const std::string saved = dir.File("operators-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  const auto programs = Programs(saved, {{"/F1", "abcdefg"}});
+  EXPECT_TRUE(programs.at("/F1").embedded);
+  EXPECT_EQ(programs.at("/F1").problem, "");
+  // Nothing more than what is shown: the strings of the image and the dictionary are not text.
+  EXPECT_EQ(Programs(saved, {{"/F1", "z"}}).at("/F1").problem, "no glyph for z; ");
+}
+
 TEST_F(EmbedFontsTest, NullDocumentIsRefused) {
   CSharp_Document_EmbedFonts__SWIG_1(nullptr, 0);
   const auto pending = host::TakePending();
