@@ -322,6 +322,113 @@ TEST_F(EmbedFontsTest, TextOfFormsInTheFontTheyInheritIsInTheSubsetAndSharedForm
   EXPECT_EQ(programs.at("/F1").problem, "");
 }
 
+// Codes whose glyphs differ between StandardEncoding and WinAnsiEncoding,
+// with their Unicode in StandardEncoding.
+const std::map<unsigned char, FT_ULong> kStandardCodes = {
+    {'A', 'A'}, {0x27, 0x2019}, {0x60, 0x2018}, {0xAA, 0x201C}, {0xE1, 0x00C6}, {0xF1, 0x00E6}};
+
+TEST_F(EmbedFontsTest, StandardEncodingFontsGetTheGlyphsOfTheirOwnCodes) {
+  // Helvetica twice: with the widths of the program's glyphs for these
+  // codes, and without widths.
+  FreeType ft;
+  FT_Face nimbus = nullptr;
+  ASSERT_EQ(FT_New_Face(ft.library, "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, &nimbus), 0);
+  std::vector<int> widths(256 - 32, 0);
+  std::string shown;
+  for (const auto& [code, unicode] : kStandardCodes) {
+    ASSERT_EQ(FT_Load_Glyph(nimbus, FT_Get_Char_Index(nimbus, unicode), FT_LOAD_NO_SCALE), 0);
+    widths[code - 32] = static_cast<int>(std::lround(nimbus->glyph->metrics.horiAdvance * 1000.0 / nimbus->units_per_EM));
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "\\%03o", code);
+    shown += octal;
+  }
+  FT_Done_Face(nimbus);
+  const std::string content = "BT /F1 14 Tf 72 720 Td (" + shown + ") Tj /F2 14 Tf 0 -20 Td (" + shown + ") Tj ET";
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding";
+  const std::string file = dir.File("standard.pdf");
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font "
+                           "<< /F1 5 0 R /F2 6 0 R >> >> >>",
+                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                           font + " /FirstChar 32 /LastChar 255 /Widths " + WidthArray(widths) + " >>",
+                           font + " >>",
+                       }));
+  const std::string textBefore = Output("pdftotext '" + file + "' -");
+  CDocument* doc = Open(file);
+  Recorder report;
+  CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(report.reports.empty()) << report.reports.at(0).message;
+  const std::string saved = dir.File("standard-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+
+  // Each code's glyph in the subset, found as readers find it (the code's
+  // name in the font's encoding, then the program's Unicode cmap), at the
+  // code's width.
+  QPDF pdf;
+  pdf.processFile(saved.c_str());
+  QPDFObjectHandle fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getAttribute("/Resources", false)
+                               .getKey("/Font");
+  for (const char* key : {"/F1", "/F2"}) {
+    SCOPED_TRACE(key);
+    QPDFObjectHandle dict = fonts.getKey(key);
+    EXPECT_TRUE(dict.getKey("/Encoding").isNameAndEquals("/StandardEncoding"));
+    QPDFObjectHandle stream = dict.getKey("/FontDescriptor").getKey("/FontFile3");
+    ASSERT_TRUE(stream.isStream());
+    auto data = stream.getStreamData(qpdf_dl_all);
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Memory_Face(ft.library, data->getBuffer(), static_cast<FT_Long>(data->getSize()), 0, &face), 0);
+    const long long first = dict.getKey("/FirstChar").getIntValue();
+    for (const auto& [code, unicode] : kStandardCodes) {
+      const FT_UInt glyph = FT_Get_Char_Index(face, unicode);
+      ASSERT_NE(glyph, 0u) << "code " << int{code};
+      ASSERT_EQ(FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE), 0);
+      const double advance = face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM;
+      EXPECT_NEAR(dict.getKey("/Widths").getArrayItem(static_cast<int>(code - first)).getNumericValue(), advance, 1.0)
+          << "code " << int{code};
+    }
+    FT_Done_Face(face);
+  }
+  EXPECT_EQ(Output("qpdf --check '" + saved + "'").find("WARNING"), std::string::npos);
+  EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
+}
+
+TEST_F(EmbedFontsTest, EveryTextOperatorsStringsAreInTheSubset) {
+  // Each way content shows text, among an inline image (its data not read
+  // as operators) and a marked-content dictionary; a part of the content
+  // in a second stream.
+  const std::string first =
+      "BT /F1 12 Tf 72 700 Td (a) Tj [(b) -5 (c)] TJ (d) ' 1 2 (e) \" <66> Tj ET\n"
+      "BI /W 1 /H 1 /CS /G /BPC 8 ID \xff EI\n/Span << /MCID 0 /Alt (zz) >> BDC BT";
+  const std::string second = "/F1 12 Tf 72 600 Td (g) Tj ET EMC";
+  const std::string file = dir.File("operators.pdf");
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] "
+                           "/Resources << /Font << /F1 6 0 R >> >> >>",
+                           "<< /Length " + std::to_string(first.size()) + " >>\nstream\n" + first + "\nendstream",
+                           "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                       }));
+  CDocument* doc = Open(file);
+  CSharp_Document_EmbedFonts__SWIG_0(doc);
+  ASSERT_TRUE(host::NoPending());
+  const std::string saved = dir.File("operators-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  const auto programs = Programs(saved, {{"/F1", "abcdefg"}});
+  EXPECT_TRUE(programs.at("/F1").embedded);
+  EXPECT_EQ(programs.at("/F1").problem, "");
+  // Nothing more than what is shown: the strings of the image and the dictionary are not text.
+  EXPECT_EQ(Programs(saved, {{"/F1", "z"}}).at("/F1").problem, "no glyph for z; ");
+}
+
 TEST_F(EmbedFontsTest, NullDocumentIsRefused) {
   CSharp_Document_EmbedFonts__SWIG_1(nullptr, 0);
   const auto pending = host::TakePending();

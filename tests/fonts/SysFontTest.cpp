@@ -32,16 +32,28 @@
 
 namespace {
 
-// A copy of DejaVu Sans Mono renamed DejaVuSansLock, whose licence bits
-// forbid embedding, in a folder of QMX_ADDITIONAL_FONTS: set before the
-// engine first lists the system fonts.
+// Copies of DejaVu Sans Mono, renamed, whose licence bits (the OS/2 fsType)
+// limit embedding, in a folder of QMX_ADDITIONAL_FONTS: set before the
+// engine first lists the system fonts. DejaVuSansLock is restricted,
+// DejaVuSansBmap allows its bitmaps only, DejaVuSansFull forbids subsetting.
 class RestrictedFont : public ::testing::Environment {
  public:
   void SetUp() override {
     const char* tmp = std::getenv("TMPDIR");
     const std::string dir = std::string(tmp != nullptr ? tmp : "/tmp") + "/kestrel-fonts-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
-    std::string font = testpdf::Read("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    const std::string original = testpdf::Read("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    for (auto [suffix, fsType] : {std::pair<std::string, int>{"Lock", 0x0002}, {"Bmap", 0x0200}, {"Full", 0x0100}})
+      testpdf::Store(dir + "/DejaVuSans" + suffix + ".ttf", Patched(original, suffix, fsType));
+    setenv("QMX_ADDITIONAL_FONTS", dir.c_str(), 1);
+    dir_ = dir;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+ private:
+  // The font named DejaVuSans<suffix> (four letters, so no offset moves),
+  // its fsType set.
+  static std::string Patched(std::string font, const std::string& suffix, int fsType) {
     auto replaceAll = [&](const std::string& from, const std::string& to) {
       for (std::size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + to.size()))
         font.replace(at, from.size(), to);
@@ -51,28 +63,23 @@ class RestrictedFont : public ::testing::Environment {
       for (char c : text) out += std::string(1, '\0') + c;
       return out;
     };
-    for (auto [from, to] : {std::pair<std::string, std::string>{"DejaVuSansMono", "DejaVuSansLock"},
-                            {"DejaVu Sans Mono", "DejaVu Sans Lock"}}) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"DejaVuSansMono", "DejaVuSans" + suffix},
+                            {"DejaVu Sans Mono", "DejaVu Sans " + suffix}}) {
       replaceAll(from, to);
       replaceAll(utf16(from), utf16(to));
     }
-    // The table directory: the OS/2 table's fsType (offset 8) becomes 2, restricted.
+    // The table directory: the OS/2 table's fsType is at its offset 8.
     const int tables = (static_cast<unsigned char>(font[4]) << 8) | static_cast<unsigned char>(font[5]);
     for (int i = 0; i < tables; ++i) {
       const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
       if (font.compare(entry, 4, "OS/2") != 0) continue;
       std::size_t offset = 0;
       for (int b = 0; b < 4; ++b) offset = (offset << 8) | static_cast<unsigned char>(font[entry + 8 + b]);
-      font[offset + 8] = 0;
-      font[offset + 9] = 2;
+      font[offset + 8] = static_cast<char>(fsType >> 8);
+      font[offset + 9] = static_cast<char>(fsType & 0xFF);
     }
-    testpdf::Store(dir + "/DejaVuSansLock.ttf", font);
-    setenv("QMX_ADDITIONAL_FONTS", dir.c_str(), 1);
-    dir_ = dir;
+    return font;
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
- private:
   std::string dir_;
 };
 
@@ -409,40 +416,84 @@ TEST_F(SysFontTest, DocumentFontsOfPagesAndTheirCompletionOnSave) {
   EXPECT_EQ(ProgramsIn(saved).size(), 2u);
 }
 
-TEST_F(SysFontTest, AFontWhoseLicenceForbidsEmbeddingIsReportedAndEmbedNowRaises) {
-  const std::string file = dir.File("locked.pdf");
+// A page showing a line in a TrueType font of the given name, without a program.
+std::string OneFontFile(const std::string& base) {
   const std::string content = "BT /F1 12 Tf 10 10 Td (Locked) Tj ET";
-  testpdf::Store(file, testpdf::Assemble({
-                           "<< /Type /Catalog /Pages 2 0 R >>",
-                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
-                           "/Resources << /Font << /F1 5 0 R >> >> >>",
-                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-                           "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSansLock /Encoding /WinAnsiEncoding >>",
-                       }));
-  CDocument* doc = Open(file);
-  struct Recorder : kestrel::CReportProc {
-    std::vector<std::string> messages;
-    void Call(std::int32_t, const std::u16string& message, const std::u16string& text) override {
-      messages.push_back(Narrow(text) + ": " + Narrow(message));
-    }
-  } report;
-  CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
-  ASSERT_TRUE(host::NoPending());
-  EXPECT_EQ(report.messages,
-            std::vector<std::string>{"DejaVuSansLock: The font's licence does not allow embedding."});
+  return testpdf::Assemble({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+      "/Resources << /Font << /F1 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /" + base + " /Encoding /WinAnsiEncoding >>",
+  });
+}
 
-  CFont* font = Font("DejaVuSansLock", 0x1);
-  EXPECT_EQ(Name(font), "DejaVuSansLock");
+TEST_F(SysFontTest, AFontWhoseLicenceForbidsEmbeddingIsReportedAndEmbedNowRaises) {
+  // Restricted, and bitmaps only: neither may embed its outlines.
+  for (const char* name : {"DejaVuSansLock", "DejaVuSansBmap"}) {
+    SCOPED_TRACE(name);
+    const std::string file = dir.File(std::string(name) + ".pdf");
+    testpdf::Store(file, OneFontFile(name));
+    CDocument* doc = Open(file);
+    struct Recorder : kestrel::CReportProc {
+      std::vector<std::string> messages;
+      void Call(std::int32_t, const std::u16string& message, const std::u16string& text) override {
+        messages.push_back(Narrow(text) + ": " + Narrow(message));
+      }
+    } report;
+    CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(report.messages,
+              std::vector<std::string>{std::string(name) + ": The font's licence does not allow embedding."});
+
+    CFont* font = Font(name, 0x1);
+    EXPECT_EQ(Name(font), name);
+    CSharp_Font_EmbedNow(font, doc);
+    const auto pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].kind, host::Kind::Library);
+    EXPECT_EQ(pending[0].code, kestrel::kErrFontNotEmbeddable);
+    CSharp_Font_EmbedNow(nullptr, doc);
+    EXPECT_EQ(host::TakePending().at(0).message, "Attempt to dereference null CFont const *");
+    CSharp_Font_EmbedNow(font, nullptr);
+    EXPECT_EQ(host::TakePending().at(0).message, "CDocument const & type is null");
+  }
+}
+
+TEST_F(SysFontTest, AFontWhoseLicenceForbidsSubsettingEmbedsItsWholeProgram) {
+  FT_Library library = nullptr;
+  FT_Init_FreeType(&library);
+  FT_Face face = nullptr;
+  ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 0, &face), 0);
+  const long all = face->num_glyphs;
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+
+  // The document's font, and a font made by name asking for a subset.
+  const std::string file = dir.File("full.pdf");
+  testpdf::Store(file, OneFontFile("DejaVuSansFull"));
+  CDocument* doc = Open(file);
+  CSharp_Document_EmbedFonts__SWIG_0(doc);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(file)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  EXPECT_EQ(ProgramsIn(file), (std::map<std::string, long>{{"DejaVuSansFull", all}}));
+
+  const std::string made = dir.File("made.pdf");
+  testpdf::Store(made, OneFontFile("DejaVuSans"));
+  doc = Open(made);
+  CFont* font = Font("DejaVuSansFull", 0x3);
+  kestrel::EngineText text(std::u16string(u"Embed me"));
+  char codes[64];
+  kestrel::engine::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
   CSharp_Font_EmbedNow(font, doc);
-  const auto pending = host::TakePending();
-  ASSERT_EQ(pending.size(), 1u);
-  EXPECT_EQ(pending[0].kind, host::Kind::Library);
-  EXPECT_EQ(pending[0].code, kestrel::kErrFontNotEmbeddable);
-  CSharp_Font_EmbedNow(nullptr, doc);
-  EXPECT_EQ(host::TakePending().at(0).message, "Attempt to dereference null CFont const *");
-  CSharp_Font_EmbedNow(font, nullptr);
-  EXPECT_EQ(host::TakePending().at(0).message, "CDocument const & type is null");
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Save__SWIG_0(doc, 0, host::Bstr(Wide(made)));  // an update writes what was made
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  EXPECT_EQ(ProgramsIn(made), (std::map<std::string, long>{{"DejaVuSansFull", all}}));
 }
 
 }  // namespace

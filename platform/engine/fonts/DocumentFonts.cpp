@@ -2,7 +2,13 @@
 // they hold, and the codes their content shows in each.
 #include "fonts/DocumentFonts.h"
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFTokenizer.hh>
+
+#include <memory>
 #include <set>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -66,28 +72,92 @@ void Walk::Resources(QPDFObjectHandle resources, int depth) {
   }
 }
 
-// Reads a content stream for Tf and the strings of the text operators.
-class TextCodes : public QPDFObjectHandle::ParserCallbacks {
+// Reads content for Tf, Do and the strings of the text operators. Only
+// these matter, so it works on the tokens, without making an object of
+// every operand.
+class TextCodes {
  public:
   TextCodes(Walk& walk, QPDFObjectHandle resources, int depth, long font)
       : walk_(walk), resources_(resources), depth_(depth), current_(font) {}
 
-  void handleObject(QPDFObjectHandle object) override {
-    if (!object.isOperator()) {
-      if (operands_.size() < 64) operands_.push_back(object);
+  void Read(const std::string& data) {
+    Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())), data.size());
+    auto input = std::make_shared<BufferInputSource>("content", &buffer);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    int nesting = 0;  // inside arrays and dictionaries
+    for (;;) {
+      const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+      switch (token.getType()) {
+        case QPDFTokenizer::tt_eof:
+          return;
+        case QPDFTokenizer::tt_array_open:
+        case QPDFTokenizer::tt_dict_open:
+          if (nesting++ == 0) Operand(Kind::kOther);
+          break;
+        case QPDFTokenizer::tt_array_close:
+        case QPDFTokenizer::tt_dict_close:
+          if (nesting > 0) --nesting;
+          break;
+        case QPDFTokenizer::tt_string:
+          if (nesting == 0) Operand(Kind::kOther);
+          if (operands_.size() < kMaxOperands) operands_.back().strings.push_back(token.getValue());
+          break;
+        case QPDFTokenizer::tt_name:
+          if (nesting == 0) Operand(Kind::kName).name = token.getValue();
+          break;
+        case QPDFTokenizer::tt_word:
+          if (nesting > 0) break;  // a keyword inside an operand
+          if (token.getValue() == "ID") {
+            char one = 0;
+            input->read(&one, 1);  // the white space after ID
+            tokenizer.expectInlineImage(input);
+            tokenizer.readToken(input, "content", true);  // the image's data
+          }
+          Operator(token.getValue());
+          break;
+        case QPDFTokenizer::tt_bad:
+          return;  // damaged content: the codes read before the damage stand
+        default:
+          if (nesting == 0) Operand(Kind::kOther);
+          break;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::size_t kMaxOperands = 64;
+  enum class Kind { kName, kOther };
+  struct Item {
+    Kind kind = Kind::kOther;
+    std::string name;
+    std::vector<std::string> strings;  // a string, or those of an array
+  };
+
+  Item& Operand(Kind kind) {
+    if (operands_.size() >= kMaxOperands) {
+      spare_ = Item{};
+      return spare_;
+    }
+    operands_.push_back(Item{kind, {}, {}});
+    return operands_.back();
+  }
+
+  void Operator(const std::string& op) {
+    if (op == "true" || op == "false" || op == "null") {
+      Operand(Kind::kOther);
       return;
     }
-    const std::string op = object.getOperatorValue();
-    if (op == "Tf" && operands_.size() >= 2 && operands_[operands_.size() - 2].isName()) {
-      QPDFObjectHandle font = Sub(resources_, "/Font").isNull()
-                                  ? QPDFObjectHandle::newNull()
-                                  : Sub(resources_, "/Font").getKey(operands_[operands_.size() - 2].getName());
+    if (op == "Tf" && operands_.size() >= 2 && operands_[operands_.size() - 2].kind == Kind::kName) {
+      QPDFObjectHandle fonts = Sub(resources_, "/Font");
+      QPDFObjectHandle font =
+          fonts.isNull() ? fonts : fonts.getKey(operands_[operands_.size() - 2].name);
       current_ = font.isDictionary() ? static_cast<long>(walk_.Add(font)) : -1;
     } else if (op == "Tj" || op == "'" || op == "\"" || op == "TJ") {
-      if (!operands_.empty()) Show(operands_.back());
-    } else if (op == "Do" && !operands_.empty() && operands_.back().isName() && depth_ < kMaxFormDepth) {
+      if (!operands_.empty()) Show(operands_.back().strings);
+    } else if (op == "Do" && !operands_.empty() && operands_.back().kind == Kind::kName && depth_ < kMaxFormDepth) {
       QPDFObjectHandle xobjects = Sub(resources_, "/XObject");
-      QPDFObjectHandle form = xobjects.isNull() ? xobjects : xobjects.getKey(operands_.back().getName());
+      QPDFObjectHandle form = xobjects.isNull() ? xobjects : xobjects.getKey(operands_.back().name);
       if (IsForm(form)) {
         QPDFObjectHandle own = Sub(form.getDict(), "/Resources");
         QPDFObjectHandle used = own.isNull() ? resources_ : own;
@@ -97,34 +167,44 @@ class TextCodes : public QPDFObjectHandle::ParserCallbacks {
     }
     operands_.clear();
   }
-  void handleEOF() override {}
 
- private:
-  void Show(QPDFObjectHandle operand) {
+  void Show(const std::vector<std::string>& strings) {
     if (current_ < 0) return;
-    if (operand.isArray()) {
-      for (int i = 0; i < operand.getArrayNItems(); ++i) Show(operand.getArrayItem(i));
-      return;
-    }
-    if (!operand.isString()) return;
-    for (unsigned char c : operand.getStringValue()) walk_.fonts[static_cast<std::size_t>(current_)].codes.insert(c);
+    std::set<unsigned>& codes = walk_.fonts[static_cast<std::size_t>(current_)].codes;
+    for (const std::string& text : strings)
+      for (unsigned char c : text) codes.insert(c);
   }
 
   Walk& walk_;
   QPDFObjectHandle resources_;
   int depth_;
   long current_;
-  std::vector<QPDFObjectHandle> operands_;
+  std::vector<Item> operands_;
+  Item spare_;
 };
 
 void Walk::Content(QPDFObjectHandle content, QPDFObjectHandle resources, int depth, long font) {
-  TextCodes reader(*this, resources, depth, font);
+  // The streams of an array are one content, as readers join them.
+  std::string data;
   try {
     if (content.isArray()) {
-      QPDFObjectHandle::parseContentStream(content, &reader);
+      for (int i = 0; i < content.getArrayNItems(); ++i) {
+        QPDFObjectHandle part = content.getArrayItem(i);
+        if (!part.isStream()) continue;
+        std::shared_ptr<Buffer> bytes = part.getStreamData(qpdf_dl_generalized);
+        data.append(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+        data += '\n';
+      }
     } else if (content.isStream()) {
-      QPDFObjectHandle::parseContentStream(content, &reader);
+      std::shared_ptr<Buffer> bytes = content.getStreamData(qpdf_dl_generalized);
+      data.assign(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
     }
+  } catch (const std::exception&) {
+    // A stream that cannot be decoded: what came before it is still read.
+  }
+  TextCodes reader(*this, resources, depth, font);
+  try {
+    reader.Read(data);
   } catch (const std::exception&) {
     // Damaged content: the codes read before the damage stand.
   }

@@ -49,6 +49,7 @@ ASErrorCode EmbedOneFont(cos::CosDocument& doc, QPDFObjectHandle dict, const std
     return kErrFontEncoding;
   if (!face->Embeddable()) return kErrFontNotEmbeddable;
   FontMaker maker(face, kCreateEmbed | kCreateSubset, false);
+  maker.ReadCodesIn(encoding.isNameAndEquals("/StandardEncoding") ? BaseEncoding::Standard : BaseEncoding::WinAnsi);
   QPDFObjectHandle widths = dict.getKey("/Widths");
   QPDFObjectHandle firstChar = dict.getKey("/FirstChar");
   const long long first = firstChar.isInteger() ? firstChar.getIntValue() : 0;

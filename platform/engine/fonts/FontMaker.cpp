@@ -1,8 +1,10 @@
 // Font dictionaries and programs made from a system font.
 #include "fonts/FontMaker.h"
+#include "fonts/GlyphNames.h"
 
 #include <hb-subset.h>
 #include <hb.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +15,6 @@
 
 #include FT_TRUETYPE_TABLES_H
 
-#include <qpdf/Pl_Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 
 namespace kestrel::engine::fonts {
@@ -34,13 +34,16 @@ int WinAnsiCode(char32_t c) {
   return -1;
 }
 
+// Font programs are compressed at zlib's fastest level: they shrink almost
+// as much as at the default, in a fraction of the time.
 std::string Flate(const std::string& data) {
-  Pl_Buffer buffer("font");
-  Pl_Flate flate("font", &buffer, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  std::unique_ptr<Buffer> bytes(buffer.getBuffer());
-  return std::string(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK)
+    cos::Fail(kErrNoMemory);
+  out.resize(size);
+  return out;
 }
 
 QPDFObjectHandle FlateStream(cos::CosDocument& doc, const std::string& data) {
@@ -133,6 +136,32 @@ std::string SubsetProgram(const std::string& file, int index, const std::vector<
   return out;
 }
 
+void FontMaker::ReadCodesIn(BaseEncoding encoding) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (encoding == BaseEncoding::WinAnsi) {
+    codeUnicode_ = nullptr;
+    return;
+  }
+  // One table an encoding, made on first use from its glyph names.
+  static std::array<std::array<char32_t, 256>, 7> tables;
+  static std::array<std::once_flag, 7> made;
+  const auto index = static_cast<std::size_t>(encoding);
+  std::call_once(made.at(index), [&] {
+    const EncodingTable& names = TableOf(encoding);
+    for (std::size_t code = 0; code < 256; ++code) {
+      const std::u16string text = names[code] != nullptr ? UnicodeOfGlyphName(names[code]) : std::u16string();
+      tables[index][code] = text.size() == 1 ? text[0] : 0;
+    }
+  });
+  codeUnicode_ = &tables[index];
+}
+
+char32_t FontMaker::CodeUnicode(ASUns32 code) const {
+  if (face_->symbolic) return code;
+  if (code > 0xFF) return 0;
+  return codeUnicode_ != nullptr ? (*codeUnicode_)[code] : WinAnsiUnicode(code);
+}
+
 FontMaker::FontMaker(std::shared_ptr<SysFace> face, ASUns32 flags, bool composite, bool vertical)
     : face_(std::move(face)), flags_(flags), composite_(composite), vertical_(vertical) {}
 
@@ -210,7 +239,7 @@ void FontMaker::Use(ASUns32 code) {
     used.glyph = code;
   } else {
     if (code > 0xFF) return;
-    const char32_t c = face_->symbolic ? code : WinAnsiUnicode(code);
+    const char32_t c = CodeUnicode(code);
     if (c == 0 || (used.glyph = GlyphOf(c)) == 0) return;
     used.text = std::u32string(1, c);
   }
@@ -328,7 +357,7 @@ QPDFObjectHandle FontMaker::ToUnicode(cos::CosDocument& doc) {
 }
 
 void FontMaker::Fill(cos::CosDocument& doc, Written& written, bool embed) {
-  const bool subset = embed && (flags_ & kCreateSubset) != 0 && !used_.empty();
+  const bool subset = embed && (flags_ & kCreateSubset) != 0 && !used_.empty() && face_->Subsettable();
   const std::string name = BaseName(subset);
   QPDFObjectHandle program = embed ? FlateStream(doc, Program(subset)) : QPDFObjectHandle::newNull();
   QPDFObjectHandle dict = written.dict;
@@ -416,7 +445,7 @@ int FontMaker::CodeWidth(ASUns32 code) {
   if (composite_) {
     glyph = code;
   } else {
-    const char32_t c = face_->symbolic ? code : WinAnsiUnicode(code);
+    const char32_t c = CodeUnicode(code);
     glyph = c != 0 ? GlyphOf(c) : 0;
   }
   if (glyph == 0 || glyph >= static_cast<ASUns32>(Opened()->num_glyphs)) return -1;
@@ -426,7 +455,7 @@ int FontMaker::CodeWidth(ASUns32 code) {
 void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool whole) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!face_->Embeddable()) cos::Fail(kErrFontNotEmbeddable, face_->name);
-  const bool subset = !whole && !used_.empty();
+  const bool subset = !whole && !used_.empty() && face_->Subsettable();
   QPDFObjectHandle program = FlateStream(doc, Program(subset));
   if (face_->cff) program.getDict().replaceKey("/Subtype", Name("OpenType"));
   std::string base = dict.getKey("/BaseFont").isName() ? dict.getKey("/BaseFont").getName().substr(1) : face_->name;
@@ -443,7 +472,7 @@ void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool who
     }
     QPDFObjectHandle widths = QPDFObjectHandle::newArray();
     for (unsigned code = first; code <= last; ++code) {
-      const char32_t c = face_->symbolic ? code : WinAnsiUnicode(code);
+      const char32_t c = CodeUnicode(code);
       const ASUns32 glyph = c != 0 ? GlyphOf(c) : 0;
       widths.appendItem(Int(glyph != 0 ? Advance(glyph, false) : 0));
     }

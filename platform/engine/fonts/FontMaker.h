@@ -3,6 +3,7 @@
 // a document.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "cos/CosInternal.h"
+#include "fonts/Encodings.h"
 #include "fonts/SysFonts.h"
 
 namespace kestrel::engine::fonts {
@@ -52,6 +54,9 @@ class FontMaker {
   QPDFObjectHandle DictIn(cos::CosDocument& doc);
   bool Embedded(ASUns32 docId) const;
 
+  // The encoding Use, CodeWidth and EmbedInto read a simple font's codes
+  // in (WinAnsiEncoding unless told): a document's font keeps its own.
+  void ReadCodesIn(BaseEncoding encoding);
   // The width of a code's glyph (1000 units per em), or -1 when the code
   // names no glyph of the program.
   int CodeWidth(ASUns32 code);
@@ -73,6 +78,7 @@ class FontMaker {
   };
 
   FT_Face Opened();
+  char32_t CodeUnicode(ASUns32 code) const;
   ASUns32 GlyphOf(char32_t c);
   bool CodeOf(char32_t c, ASUns32* code, ASUns32* glyph);
   int Advance(ASUns32 glyph, bool vertical);
@@ -87,6 +93,8 @@ class FontMaker {
   ASUns32 flags_;
   bool composite_;
   bool vertical_;
+  // The Unicode of each code in the encoding codes are read in; null for WinAnsiEncoding.
+  const std::array<char32_t, 256>* codeUnicode_ = nullptr;
   // A maker outlives the thread that made it (a document may complete its
   // font on another thread), so it opens its face with a FreeType library
   // of its own, not the thread's; the face goes first.

@@ -61,8 +61,11 @@ class SysFace : public content::ContentObject {
   std::shared_ptr<SysFace> verticalTwin;
   PDSysFont verticalHandle = nullptr;
 
-  // Whether the licence allows embedding: not restricted (bit 1 alone).
-  bool Embeddable() const { return (fsType & 0x000F) != 0x0002; }
+  // Whether the licence allows embedding the outlines: not restricted (bit
+  // 1 alone), and not limited to the face's bitmaps (bit 9).
+  bool Embeddable() const { return (fsType & 0x000F) != 0x0002 && (fsType & 0x0200) == 0; }
+  // Whether the licence allows embedding a subset (bit 8 asks for the whole program).
+  bool Subsettable() const { return (fsType & 0x0100) == 0; }
   bool Composite() const { return record.type == Atom("Type0"); }
 };
 

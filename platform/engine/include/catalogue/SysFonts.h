@@ -35,7 +35,9 @@
 // are left as they are. A font left out is reported (the record's report
 // procedure: kind 1, the reason's code, the font's name as the text):
 // kErrFontNoSystemFont, kErrFontWidths, kErrFontEncoding (an encoding
-// other than WinAnsi or Standard), kErrFontNotEmbeddable (its licence).
+// other than WinAnsi or Standard), kErrFontNotEmbeddable (its licence
+// forbids embedding, or allows only its bitmaps). A face whose licence
+// forbids subsetting always gets its whole program, here and below.
 // The progress monitor counts fonts; the cancel procedure is asked before
 // each font, and a cancel stops the operation with the fonts done so far
 // embedded. Callbacks run without the document's lock held.
