@@ -280,6 +280,48 @@ TEST_F(EmbedFontsTest, AnUpdateCarriesTheProgramsAndCancelStopsBetweenFonts) {
   EXPECT_EQ(Output("qpdf --check '" + file + "'").find("WARNING"), std::string::npos);
 }
 
+// A page that sets its font and draws a form showing text in it, the form
+// drawing two forms that each draw the same two at the next level, and so on.
+std::string FormsFile(int levels) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> "
+      "/XObject << /P 6 0 R >> >> >>",
+      "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"};
+  const std::string page = "BT /F1 12 Tf 72 700 Td (ab) Tj ET /P Do";
+  objects[3] = "<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page + "\nendstream";
+  for (int level = 0; level < levels; ++level) {
+    const bool last = level + 1 == levels;
+    const int next = 6 + 2 * (level + 1);
+    const std::string content = std::string(level == 0 ? "BT (XYZ) Tj ET " : "") + (last ? "" : "/A Do /B Do");
+    const std::string resources =
+        last ? "" : " /Resources << /XObject << /A " + std::to_string(next) + " 0 R /B " + std::to_string(next + 1) +
+                        " 0 R >> >>";
+    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10]" + resources + " /Length " +
+                             std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    objects.push_back(form);
+    objects.push_back(form);
+  }
+  return testpdf::Assemble(objects);
+}
+
+TEST_F(EmbedFontsTest, TextOfFormsInTheFontTheyInheritIsInTheSubsetAndSharedFormsAreReadOnce) {
+  const std::string file = dir.File("forms.pdf");
+  testpdf::Store(file, FormsFile(40));  // read once a drawing, 2^40 forms: no end
+  CDocument* doc = Open(file);
+  CSharp_Document_EmbedFonts__SWIG_0(doc);
+  ASSERT_TRUE(host::NoPending());
+  const std::string saved = dir.File("forms-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  const auto programs = Programs(saved, {{"/F1", "abXYZ"}});
+  EXPECT_TRUE(programs.at("/F1").embedded);
+  EXPECT_EQ(programs.at("/F1").problem, "");
+}
+
 TEST_F(EmbedFontsTest, NullDocumentIsRefused) {
   CSharp_Document_EmbedFonts__SWIG_1(nullptr, 0);
   const auto pending = host::TakePending();

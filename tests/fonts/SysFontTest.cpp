@@ -305,6 +305,34 @@ TEST_F(SysFontTest, FontsMadeByNameEmbedNowWithProgramsFreeTypeLoads) {
   EXPECT_EQ(system(("qpdf --check '" + file + "' >/dev/null 2>&1").c_str()), 0);
 }
 
+// One font made for each document of a long run: the engine keeps what the
+// live fonts and the open documents need, not a record of every font made.
+TEST_F(SysFontTest, RecordsOfMadeFontsGoWithTheirFontsAndDocuments) {
+  const std::string file = dir.File("run.pdf");
+  const std::string empty = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>",
+                                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"});
+  constexpr int kRuns = 150;
+  for (int run = 0; run < kRuns; ++run) {
+    testpdf::Store(file, empty);
+    CDocument* doc = Open(file);
+    CSharp_new_Font__SWIG_2(host::Bstr(u"DejaVuSans"), 0x3, 0);
+    auto* font = static_cast<CFont*>(host::TakeProxy().object);
+    kestrel::EngineText text(std::u16string(u"Embed me"));
+    char codes[64];
+    kestrel::engine::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
+    CSharp_Font_EmbedNow(font, doc);
+    CSharp_delete_Font(font);  // the font goes before the save: the document still completes it
+    CSharp_Document_Save__SWIG_0(doc, 0, host::Bstr(Wide(file)));
+    ASSERT_TRUE(host::NoPending());
+    CSharp_Document_Close(doc);
+  }
+  EXPECT_LT(kestrel::test::MadeFontRecords(), kRuns);
+  const auto programs = ProgramsIn(file);
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_GT(programs.begin()->second, 0);
+}
+
 TEST_F(SysFontTest, DocumentFontsOfPagesAndTheirCompletionOnSave) {
   const std::string file = dir.File("fonts.pdf");
   // Two pages: the first's fonts inherited from the tree, the second's in a

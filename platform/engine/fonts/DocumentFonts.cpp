@@ -2,6 +2,8 @@
 // they hold, and the codes their content shows in each.
 #include "fonts/DocumentFonts.h"
 
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -17,6 +19,10 @@ struct Walk {
   std::vector<UsedFont> fonts;
   std::unordered_map<const QPDFObject*, std::size_t> index;   // font dictionaries seen
   std::unordered_set<const QPDFObject*> forms;                 // forms whose resources were read
+  // Forms whose content was read: by form, the resources it was read with
+  // and the font it inherited. Reading one again would find the same codes,
+  // and forms drawn twice at every level would otherwise be read 2^depth times.
+  std::set<std::tuple<const QPDFObject*, const QPDFObject*, long>> drawn;
 
   std::size_t Add(QPDFObjectHandle dict) {
     auto found = index.find(dict.getObjectPtr());
@@ -27,7 +33,9 @@ struct Walk {
   }
 
   void Resources(QPDFObjectHandle resources, int depth);
-  void Content(QPDFObjectHandle content, QPDFObjectHandle resources, int depth);
+  // font: the index of the font the content starts with (a form shows
+  // text in the font set before it was drawn), or -1.
+  void Content(QPDFObjectHandle content, QPDFObjectHandle resources, int depth, long font);
 };
 
 QPDFObjectHandle Sub(QPDFObjectHandle dict, const char* key) {
@@ -61,7 +69,8 @@ void Walk::Resources(QPDFObjectHandle resources, int depth) {
 // Reads a content stream for Tf and the strings of the text operators.
 class TextCodes : public QPDFObjectHandle::ParserCallbacks {
  public:
-  TextCodes(Walk& walk, QPDFObjectHandle resources, int depth) : walk_(walk), resources_(resources), depth_(depth) {}
+  TextCodes(Walk& walk, QPDFObjectHandle resources, int depth, long font)
+      : walk_(walk), resources_(resources), depth_(depth), current_(font) {}
 
   void handleObject(QPDFObjectHandle object) override {
     if (!object.isOperator()) {
@@ -79,9 +88,11 @@ class TextCodes : public QPDFObjectHandle::ParserCallbacks {
     } else if (op == "Do" && !operands_.empty() && operands_.back().isName() && depth_ < kMaxFormDepth) {
       QPDFObjectHandle xobjects = Sub(resources_, "/XObject");
       QPDFObjectHandle form = xobjects.isNull() ? xobjects : xobjects.getKey(operands_.back().getName());
-      if (IsForm(form) && drawn_.insert(form.getObjectPtr()).second) {
+      if (IsForm(form)) {
         QPDFObjectHandle own = Sub(form.getDict(), "/Resources");
-        walk_.Content(form, own.isNull() ? resources_ : own, depth_ + 1);
+        QPDFObjectHandle used = own.isNull() ? resources_ : own;
+        if (walk_.drawn.emplace(form.getObjectPtr(), used.getObjectPtr(), current_).second)
+          walk_.Content(form, used, depth_ + 1, current_);
       }
     }
     operands_.clear();
@@ -102,13 +113,12 @@ class TextCodes : public QPDFObjectHandle::ParserCallbacks {
   Walk& walk_;
   QPDFObjectHandle resources_;
   int depth_;
-  long current_ = -1;
+  long current_;
   std::vector<QPDFObjectHandle> operands_;
-  std::unordered_set<const QPDFObject*> drawn_;
 };
 
-void Walk::Content(QPDFObjectHandle content, QPDFObjectHandle resources, int depth) {
-  TextCodes reader(*this, resources, depth);
+void Walk::Content(QPDFObjectHandle content, QPDFObjectHandle resources, int depth, long font) {
+  TextCodes reader(*this, resources, depth, font);
   try {
     if (content.isArray()) {
       QPDFObjectHandle::parseContentStream(content, &reader);
@@ -131,7 +141,7 @@ std::vector<UsedFont> FontsOfPages(const pages::Opened& doc, int first, int last
     QPDFObjectHandle page = pages::PageAt(doc, i);
     QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
     walk.Resources(resources, 0);
-    if (codes) walk.Content(page.getKey("/Contents"), resources, 0);
+    if (codes) walk.Content(page.getKey("/Contents"), resources, 0, -1);
   }
   return walk.fonts;
 }

@@ -1,6 +1,8 @@
 // Content fonts made from system fonts, their embedding and completion,
 // representability, and the fonts of a document's pages.
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstring>
 #include <map>
 #include <unordered_map>
@@ -19,13 +21,37 @@ namespace {
 // the maker of each, and the makers of the dictionaries they wrote into
 // documents, so that a font read back from such a dictionary completes as
 // its maker would.
+// A maker lives while its content font does, or while a document that is
+// still open holds a dictionary it wrote; records of neither are pruned, so
+// a program that makes fonts for one document after another keeps no more
+// than it uses.
 struct MadeFonts {
+  struct ByFont {
+    std::shared_ptr<FontMaker> maker;
+    std::weak_ptr<ContentFont> font;
+    ASUns32 flags = 0;  // as made, for the test hooks
+  };
+  struct ByDict {
+    std::shared_ptr<FontMaker> maker;
+    QPDFObjectHandle dict;  // owned by no document once its document is gone
+  };
   std::mutex mutex;
-  std::unordered_map<PDEFont, std::shared_ptr<FontMaker>> byFont;
-  std::map<std::pair<ASUns32, QPDFObjGen>, std::weak_ptr<FontMaker>> byDict;
-  std::unordered_map<PDEFont, ASUns32> flags;  // as made, for the test hooks
+  std::unordered_map<PDEFont, ByFont> byFont;
+  std::map<std::pair<ASUns32, QPDFObjGen>, ByDict> byDict;
+  std::size_t pruneAt = 64;
   CosDoc scratch = nullptr;
   std::atomic<long> completions{0};
+
+  // Under mutex; a sweep each time the records double keeps the cost of
+  // pruning in proportion to the fonts made.
+  void PruneWhenGrown() {
+    if (byFont.size() + byDict.size() < pruneAt) return;
+    for (auto it = byFont.begin(); it != byFont.end();)
+      it = it->second.font.expired() ? byFont.erase(it) : std::next(it);
+    for (auto it = byDict.begin(); it != byDict.end();)
+      it = it->second.dict.getOwningQPDF() == nullptr ? byDict.erase(it) : std::next(it);
+    pruneAt = std::max<std::size_t>(64, 2 * (byFont.size() + byDict.size()));
+  }
 };
 
 MadeFonts& Made() { return Lasting<MadeFonts>(); }
@@ -49,18 +75,19 @@ std::shared_ptr<FontMaker> MakerOf(PDEFont font, const ContentFont& content) {
   MadeFonts& made = Made();
   std::lock_guard<std::mutex> lock(made.mutex);
   auto found = made.byFont.find(font);
-  if (found != made.byFont.end()) return found->second;
+  if (found != made.byFont.end()) return found->second.maker;
   cos::CosDocument* doc = nullptr;
   cos::Entry* entry = cos::TryResolve(content.dict, &doc);
   if (entry == nullptr || doc == nullptr) return nullptr;
   auto byDict = made.byDict.find({doc->Id(), entry->object.getObjGen()});
-  return byDict == made.byDict.end() ? nullptr : byDict->second.lock();
+  return byDict == made.byDict.end() ? nullptr : byDict->second.maker;
 }
 
 void NoteWritten(const std::shared_ptr<FontMaker>& maker, cos::CosDocument& doc, QPDFObjectHandle dict) {
   MadeFonts& made = Made();
   std::lock_guard<std::mutex> lock(made.mutex);
-  made.byDict[{doc.Id(), dict.getObjGen()}] = maker;
+  made.PruneWhenGrown();
+  made.byDict[{doc.Id(), dict.getObjGen()}] = MadeFonts::ByDict{maker, dict};
 }
 
 PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool composite, bool vertical, ASAtom name) {
@@ -104,11 +131,12 @@ PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool compo
   attrs.embedded = 0;
   attrs.symbolic = face->symbolic ? 1 : 0;
   font->attrs = attrs;
+  std::weak_ptr<ContentFont> alive = font;
   const PDEFont handle = AddContentFont(std::move(font));
   MadeFonts& made = Made();
   std::lock_guard<std::mutex> lock(made.mutex);
-  made.byFont[handle] = maker;
-  made.flags[handle] = flags;
+  made.PruneWhenGrown();
+  made.byFont[handle] = MadeFonts::ByFont{maker, alive, flags};
   return handle;
 }
 
@@ -279,8 +307,14 @@ namespace kestrel::test {
 ASInt32 MadeFontFlags(PDEFont font) {
   auto& made = engine::fonts::Made();
   std::lock_guard<std::mutex> lock(made.mutex);
-  auto found = made.flags.find(font);
-  return found == made.flags.end() ? -1 : static_cast<ASInt32>(found->second);
+  auto found = made.byFont.find(font);
+  return found == made.byFont.end() ? -1 : static_cast<ASInt32>(found->second.flags);
+}
+
+long MadeFontRecords() {
+  auto& made = engine::fonts::Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  return static_cast<long>(made.byFont.size() + made.byDict.size());
 }
 
 long FontCompletionCalls() { return engine::fonts::Made().completions.load(); }

@@ -11,5 +11,7 @@ namespace kestrel::test {
 KESTREL_TEST_API ASInt32 MadeFontFlags(PDEFont font);
 // How many font-completion calls the engine has had, process-wide.
 KESTREL_TEST_API long FontCompletionCalls();
+// How many records of made fonts the engine keeps (by font and by dictionary).
+KESTREL_TEST_API long MadeFontRecords();
 
 }  // namespace kestrel::test
