@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "color/ColorExports.h"
+#include "content/Form.h"
 #include "content/Path.h"
 #include "document/Document.h"
 #include "document/Page.h"
@@ -25,6 +26,7 @@ namespace kestrel::interop {
 // .NET as a plain Element.
 std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
   static const FamilyMember<CElement> kMembers[] = {
+      Member<CElement, CForm>(FactoryClass::Form),
       Member<CElement, CPath>(FactoryClass::Path),
   };
   return DispatchFamily(element, owned, FactoryClass::Element, kMembers);

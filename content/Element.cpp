@@ -4,6 +4,7 @@
 
 #include "color/ColorSpace.h"
 #include "content/Clip.h"
+#include "content/Form.h"
 #include "content/Path.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
@@ -145,6 +146,8 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
       return new CElement(CLibrary::GetCurrentLibrary(), element);
     case kElementPath:
       return new CPath(parent, element);
+    case kElementForm:
+      return new CForm(parent, element, false);
     default:
       // Text, images, forms, containers, shadings and groups get
       // classes of their own with their areas; until then each is a plain

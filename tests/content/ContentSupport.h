@@ -15,6 +15,7 @@
 
 #include "Source/Support/Framework/Strings.h"
 #include "content/ContentExports.h"
+#include "content/FormExports.h"
 #include "content/PathExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
@@ -67,6 +68,9 @@ inline std::unique_ptr<CElement> TakeElement() {
   const FactoryClass cls = host::Proxies().front().cls;
   if (cls == FactoryClass::Path) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CPath*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Form) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CForm*>(host::TakeProxy().object));
   }
   return Take<CElement>(FactoryClass::Element);
 }

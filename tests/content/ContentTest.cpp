@@ -122,10 +122,14 @@ TEST_F(Content, APageReadsAsElementsOfItsKinds) {
                                     kestrel::kElementContainer, kestrel::kElementShading, kestrel::kElementPlace,
                                     kestrel::kElementVerbatim};
   for (int i = 0; i < 10; ++i) {
-    // Paths reach .NET as Path; the kinds without a class yet as Element.
+    // Paths and forms reach .NET as their classes; the kinds without a
+    // class yet as Element.
     CSharp_Content_GetElement(content.get(), i);
     ASSERT_EQ(host::Proxies().size(), 1u);
-    EXPECT_EQ(host::Proxies()[0].cls, kinds[i] == kestrel::kElementPath ? FactoryClass::Path : FactoryClass::Element);
+    const FactoryClass expected = kinds[i] == kestrel::kElementPath   ? FactoryClass::Path
+                                  : kinds[i] == kestrel::kElementForm ? FactoryClass::Form
+                                                                      : FactoryClass::Element;
+    EXPECT_EQ(host::Proxies()[0].cls, expected);
     std::unique_ptr<CElement> element = TakeElement();
     kestrel::EngineExceptionFrame frame;
     EXPECT_EQ(kestrel::engine::PDFEditRead::ElementGetType(element->GetPDEElement()), kinds[i]) << i;

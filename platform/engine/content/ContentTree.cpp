@@ -200,7 +200,21 @@ std::vector<Op> ConstructionOps(const PathElement& path) {
 
 ElementPtr TextElement::Clone() const { return Fresh(*this); }
 ElementPtr PathElement::Clone() const { return Fresh(*this); }
-ElementPtr XObjectElement::Clone() const { return Fresh(*this); }
+ElementPtr XObjectElement::Clone() const {
+  auto copy = Fresh(*this);
+  copy->contentHandle = nullptr;
+  if (content != nullptr) copy->content = content->DeepCopy();
+  return copy;
+}
+
+XObjectElement::~XObjectElement() {
+  if (contentHandle == nullptr) return;
+  try {
+    slots::PDFEditRead::ReleaseObject(contentHandle);
+  } catch (...) {
+    // Nothing to report to as an element goes.
+  }
+}
 ElementPtr ShadingElement::Clone() const { return Fresh(*this); }
 ElementPtr VerbatimElement::Clone() const { return Fresh(*this); }
 

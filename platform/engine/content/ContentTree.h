@@ -294,9 +294,15 @@ std::vector<Op> ConstructionOps(const PathElement& path);
 class XObjectElement final : public Element {
  public:
   explicit XObjectElement(ASInt32 kind) : Element(kind) {}
+  ~XObjectElement() override;
   ElementPtr Clone() const override;
   Rect Box() const override;
   ResourcePtr xobject;  // the /XObject resource (null for an inline image)
+  // A form's own content, parsed from its stream on first use (null until
+  // then); its handle once handed out, with the element's one reference.
+  // Edits of it reach the stream only when the form is written again.
+  ContentPtr content;
+  PDEObject contentHandle = nullptr;
   // An inline image: its dictionary entries as written and its data as
   // read between ID and EI.
   std::vector<Operand> inlineEntries;

@@ -81,6 +81,34 @@
 // ClipCopy gives a new clip with copies of the elements. Written as W or W*
 // and n (a text in clip mode) inside q ... Q around what they clip.
 //
+// Forms (form XObjects, kElementForm): ContentToCosObj writes a content
+// as a new form XObject stream of doc (kind 2 only; the 88-byte attribute
+// record gives its /BBox at byte 40, a fixed rectangle left, top, right,
+// bottom, of which an inverted one writes [0 0 0 0], and its /Matrix at
+// byte 56; the filter list a count, 0 or 1, then entries of two CosObj, a
+// filter atom, FlateDecode only, and a 16-bit word) with its /Resources,
+// both given back. FormCreateFromCosObj makes a form element over such a
+// stream (resources: the null object for the stream's own), drawn through
+// matrix (null: identity), with one reference for the caller; FormCopy
+// gives one over a copy of the stream (the resources shared). The form's
+// content is parsed from the stream on first FormGetContent, which gives
+// it with one reference for the caller; FormSetContent makes a content
+// the form's (one that holds the form raises kErrContentHoldsItself) and
+// FormUpdateStream (QMExtras) writes the form's content back into its
+// stream, /Resources and /BBox: edits of the content reach the stream only
+// then. FormGetCosObj gives the stream.
+//
+// Membership dictionaries of forms: the stream's /OC. ElementGetOCMD gives
+// a new handle (null when there is none); an /OC naming a group reads as a
+// dictionary of that group alone (AnyOn). ElementSetOCMD names one of the
+// form's document (kErrOCOtherDocument otherwise); ElementRemoveOCMD takes
+// /OC out. Other elements raise kErrNotContent.
+//
+// ElementIsVisible: whether the context shows the element: its own /OC
+// (a form's) and, given a content (null: none), the /OC of every marked-
+// content sequence around it there. ElementMakeVisible changes states so
+// that all of them show, or answers 0 and leaves every state as it was.
+//
 // ContentFlattenOptionalContent removes what the context hides: marked
 // content whose /OC properties it hides, and XObjects whose /OC it hides,
 // through every container; answers whether it removed anything.
@@ -178,7 +206,8 @@
   S(PDFEditWrite, 0x2560, ExtGStateSetOpacityFill, void, (kestrel::PDEExtGState state, kestrel::ASFixed value))   \
   S(PDFEditWrite, 0x2564, ExtGStateSetBlendMode, void, (kestrel::PDEExtGState state, kestrel::ASAtom value))  \
   S(PDFEditWrite, 0x2568, ExtGStateSetTK, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value)) \
-  KESTREL_SLOTS_PATHS(S)
+  KESTREL_SLOTS_PATHS(S)                                                                                      \
+  KESTREL_SLOTS_FORMS(S)
 
 #define KESTREL_SLOTS_PATHS(S)                                                                                 \
   S(PDFEditRead, 0x2580, PathGetData, kestrel::ASInt32,                                                        \
@@ -201,3 +230,22 @@
   S(PDFEditWrite, 0x259c, ClipRemoveElements, void,                                                            \
     (kestrel::PDEClip clip, kestrel::ASInt32 index, kestrel::ASInt32 count))                                   \
   S(PDFEditWrite, 0x25a0, ClipCopy, kestrel::PDEClip, (kestrel::PDEClip clip))
+
+#define KESTREL_SLOTS_FORMS(S)                                                                                 \
+  S(PDFEditWrite, 0x25c0, ContentToCosObj, void,                                                               \
+    (kestrel::PDEContent content, kestrel::ASInt32 kind, const void* attributes, kestrel::ASInt32 size,         \
+     kestrel::CosDoc doc, const void* filters, kestrel::CosObj* stream, kestrel::CosObj* resources))           \
+  S(PDFEditWrite, 0x25c4, FormCreateFromCosObj, kestrel::PDEElement,                                           \
+    (const kestrel::CosObj* stream, const kestrel::CosObj* resources, const kestrel::FixedMatrix* matrix))     \
+  S(PDFEditWrite, 0x25c8, FormCopy, kestrel::PDEElement, (kestrel::PDEElement form))                           \
+  S(PDFEditWrite, 0x25cc, FormGetContent, kestrel::PDEContent, (kestrel::PDEElement form))                     \
+  S(PDFEditWrite, 0x25d0, FormSetContent, void, (kestrel::PDEElement form, kestrel::PDEContent content))       \
+  S(PDFEditRead, 0x25c0, FormGetCosObj, void, (kestrel::PDEElement form, kestrel::CosObj * stream))            \
+  S(QMExtras, 0x25c0, FormUpdateStream, void, (kestrel::PDEElement form))                                    \
+  S(PDFEditRead, 0x25c4, ElementGetOCMD, kestrel::PDOCMD, (kestrel::PDEElement element))                     \
+  S(PDFEditWrite, 0x25d4, ElementSetOCMD, void, (kestrel::PDEElement element, kestrel::PDOCMD md))            \
+  S(PDFEditWrite, 0x25d8, ElementRemoveOCMD, void, (kestrel::PDEElement element))                             \
+  S(PDFEditRead, 0x25c8, ElementIsVisible, kestrel::ASBool,                                                   \
+    (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))                 \
+  S(PDFEditRead, 0x25cc, ElementMakeVisible, kestrel::ASBool,                                                 \
+    (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))
