@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Source/Support/Framework/Strings.h"
+#include "color/ColorSpace.h"
 #include "document/Document.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
@@ -22,15 +23,6 @@ namespace {
 std::u16string AtomText(ASAtom atom) { return ToWideString(engine::Core::AtomGetString(atom)); }
 
 ASAtom AtomOf(const char* text) { return engine::Core::AtomFromString(text); }
-
-void ReleaseHandle(PDEObject object) {
-  if (object == nullptr) return;
-  try {
-    engine::release::PDFEditRead::ReleaseObject(object);
-  } catch (...) {
-    // Nothing can be reported from a release at the end of a font's life.
-  }
-}
 
 // The engine's text of each standard encoding index.
 const char* StandardEncodingName(std::uint32_t index) {
@@ -61,7 +53,7 @@ void ReadDocumentFontAttributes(PDFont font, FontAttributes& record) {
       // A CMap the engine cannot make leaves the encoding unknown.
       const ASErrorCode error = CatchEngineError([&] {
         const PDEEncoding object = engine::PDFEditWrite::EncodingFromName(record.encoding);
-        EngineGuard<PDEObject> held(&ReleaseHandle, object);
+        EngineGuard<PDEObject> held(&ReleasePDEObject, object);
         record.wMode = engine::PDFEditRead::EncodingGetWMode(object);
       });
       if (error != 0) record.encoding = ASAtomNull;
@@ -127,9 +119,11 @@ bool CPDFont::IsValid() const { return Impl()->Valid(); }
 CFontImpl::CFontImpl(const Container& parent) : Disposable(parent) {}
 
 CFontImpl::CFontImpl(const Container& parent, PDEFont font) : Disposable(parent) {
+  // Read first: a handle that is no content font raises here, before a
+  // reference is taken that no destructor would give back.
+  engine::PDFEditRead::FontGetAttrs(font, &attributes, static_cast<ASInt32>(sizeof attributes));
   engine::PDFEditRead::AcquireObject(font);
   pdeFont = font;
-  engine::PDFEditRead::FontGetAttrs(font, &attributes, static_cast<ASInt32>(sizeof attributes));
 }
 
 CFontImpl::CFontImpl(const Container& parent, const CDocument& document, PDFont font) : Disposable(parent) {
@@ -143,13 +137,13 @@ CFontImpl::~CFontImpl() {
 }
 
 void CFontImpl::ReleaseHandles() noexcept {
-  ReleaseHandle(reinterpret_cast<PDEObject>(sysFont));
+  ReleasePDEObject(reinterpret_cast<PDEObject>(sysFont));
   sysFont = nullptr;
-  ReleaseHandle(pdeFont);
+  ReleasePDEObject(pdeFont);
   pdeFont = nullptr;
-  ReleaseHandle(unicodePDEFont);
+  ReleasePDEObject(unicodePDEFont);
   unicodePDEFont = nullptr;
-  ReleaseHandle(sysFontPDEFont);
+  ReleasePDEObject(sysFontPDEFont);
   sysFontPDEFont = nullptr;
 }
 

@@ -52,6 +52,12 @@ void WriteDamaged(const std::string& path) {
             QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar 300 /LastChar 2000000000 "
                                     "/Widths [ 1 2 3 ] /FontDescriptor << /Flags 32 /MissingWidth 222 >> >>"),
             "(A)");
+  for (const char* first : {"9223372036854775807", "-9223372036854775807"}) {
+    b.AddFont(first[0] == '-' ? "LowFirstChar" : "HighFirstChar",
+              QPDFObjectHandle::parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Courier /FirstChar ") + first +
+                                      " /Widths [ 1 2 ] /FontDescriptor << /Flags 32 /MissingWidth 222 >> >>"),
+              "(A)");
+  }
   auto type0 = [&](QPDFObjectHandle encoding, const std::string& w) {
     QPDFObjectHandle cid = b.Indirect("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /X /DW 900 /W " + w + " >>");
     QPDFObjectHandle font = QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /X >>");
@@ -59,6 +65,8 @@ void WriteDamaged(const std::string& path) {
     font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
     return font;
   };
+  // A range whose width is missing at the end of /W.
+  b.AddFont("CutRange", type0(QPDFObjectHandle::newName("/Identity-H"), "[ 3 [ 400 ] 1 5 ]"), "<0001>");
   b.AddFont("HugeRange", type0(b.Stream(RangeCMap("000000", "FFFFFF")), "[ 0 4294967295 5 1 [ (x) ] ]"), "<000041>");
   {
     QPDFObjectHandle one = b.Stream(RangeCMap("0000", "00FF"));
@@ -90,6 +98,9 @@ TEST_F(FontDamageTest, DamagedFontsFallBack) {
       {"JunkProgram", "A", {0}},
       {"ShortWidths", " !\"", {250, 111, 111}},  // a width that is no number, and codes past the array
       {"FarFirstChar", "A", {222}},
+      {"HighFirstChar", "A", {222}},
+      {"LowFirstChar", "A", {222}},
+      {"CutRange", std::string("\x00\x01\x00\x03", 4), {900, 400}},
       // The CMap is refused and read as Identity-H (a code and the byte
       // left over); the /W range past the last CID ends there.
       {"HugeRange", std::string("\x00\x00\x41", 3), {5, 5}},
@@ -101,6 +112,9 @@ TEST_F(FontDamageTest, DamagedFontsFallBack) {
     ASSERT_EQ(glyphs.size(), c.widths.size()) << c.font;
     for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(glyphs[i].width, c.widths[i]) << c.font << " " << i;
     EXPECT_EQ(engine::PDFEditRead::FontIsEmbedded(font), 0) << c.font;
+    kestrel::PDEFontAttrs attrs;
+    engine::PDFEditRead::FontGetAttrs(font, &attrs, static_cast<kestrel::ASInt32>(sizeof attrs));
+    EXPECT_TRUE(attrs.firstChar >= 0 && attrs.firstChar <= attrs.lastChar && attrs.lastChar <= 255) << c.font;
     engine::PDFEditRead::ReleaseObject(font);
   }
   // The fonts answer through the exports too.
@@ -120,6 +134,38 @@ TEST_F(FontDamageTest, DamagedFontsFallBack) {
     code = e.errorCode;
   }
   EXPECT_EQ(code, kestrel::kErrBadFont);
+}
+
+// Two threads take and give back the content font of one dictionary, so
+// that its last release often races the other's acquire.
+TEST_F(FontDamageTest, ContentFontTakenWhileItsLastReleaseRuns) {
+  const std::string path = dir_.File("kinds.pdf");
+  fontfiles::WriteAllKinds(path);
+  contenttest::Document doc = contenttest::Open(path);
+  ASSERT_NE(doc, nullptr);
+  const kestrel::CosObj dict = fonttest::FontDict(doc.get(), 0, "F1");
+  std::vector<std::string> notes(2);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&, t] {
+      CSharp_new_Library__SWIG_0();
+      void* library = host::KeepNext();
+      for (int round = 0; round < 20000 && notes[t].empty(); ++round) {
+        try {
+          kestrel::EngineExceptionFrame frame;
+          const kestrel::PDEFont font = engine::PDFEditWrite::FontFromCosObj(&dict);
+          engine::PDFEditRead::ReleaseObject(font);
+        } catch (const QM::Framework::KestrelLibraryError& e) {
+          notes[t] = "error " + std::to_string(e.errorCode);
+        }
+      }
+      host::ReleaseProxies();
+      (void)library;
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(notes[0], "");
+  EXPECT_EQ(notes[1], "");
 }
 
 TEST(FontThreads, EightThreadsReadFontsOfTheirOwnDocuments) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "KestrelColourTestHooks.h"
+#include "engine/EngineTables.h"
 #include "fonts/FontExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/FontFiles.h"
@@ -180,6 +181,20 @@ TEST_F(FontTest, ContentFontsAndTheirDocument) {
   EXPECT_EQ(kestrel::test::ContentObjectReferences(held), 1);
   content.reset();
   EXPECT_EQ(kestrel::test::ContentObjectReferences(held), 0);
+
+  // A content object that is no font is refused, and keeps its count.
+  const auto encoding = reinterpret_cast<kestrel::PDEObject>(
+      engine::PDFEditWrite::EncodingFromName(engine::Core::AtomFromString("WinAnsiEncoding")));
+  bool refused = false;
+  try {
+    kestrel::EngineExceptionFrame frame;
+    CFont wrong(reinterpret_cast<kestrel::PDEFont>(encoding));
+  } catch (const QM::Framework::KestrelLibraryError&) {
+    refused = true;
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(kestrel::test::ContentObjectReferences(encoding), 1);
+  engine::PDFEditRead::ReleaseObject(encoding);
 }
 
 TEST_F(FontTest, EncodingInfo) {

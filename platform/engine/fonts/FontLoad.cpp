@@ -228,7 +228,11 @@ void MapSimpleGlyphs(LoadedFont& font, bool hasDifferences) {
 void ReadSimpleWidths(LoadedFont& font, QPDFObjectHandle dict, const StandardMetrics* standard, double scale) {
   const float missing = font.metrics.missingWidth;
   QPDFObjectHandle widths = dict.getKey("/Widths");
-  const long long first = dict.getKey("/FirstChar").isInteger() ? dict.getKey("/FirstChar").getIntValue() : 0;
+  // Bounded so that the sums below cannot overflow; no code reaches a
+  // width past these bounds anyway.
+  const long long first = dict.getKey("/FirstChar").isInteger()
+                              ? std::clamp<long long>(dict.getKey("/FirstChar").getIntValue(), -(1LL << 32), 1LL << 32)
+                              : 0;
   font.firstChar = static_cast<int>(std::clamp<long long>(first, 0, 255));
   font.lastChar = 255;
   const bool haveWidths = widths.isArray();
@@ -296,7 +300,8 @@ void ReadCidArray(QPDFObjectHandle array, int per, const std::function<void(std:
       i += 2;
       continue;
     }
-    if (i + 1 + per >= n + 1) return;
+    // "c1 c2" and its per values: a range cut short ends the array.
+    if (i + 2 + per > n) return;
     const double c2 = NumberOf(second, -1);
     double values[3] = {0, 0, 0};
     for (int k = 0; k < per; ++k) values[k] = NumberOf(array.getArrayItem(i + 2 + k));

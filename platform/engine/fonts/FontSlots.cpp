@@ -153,11 +153,16 @@ PDEFont ContentFontOf(CosObj dict) {
     cos::Resolved resolved = cos::Resolve(dict);
     if (resolved.IsNull()) cos::Fail(kErrBadFont);
     std::shared_ptr<DocumentFonts> fonts = FontsOf(*resolved.doc);
+    PDEFont live = nullptr;
     {
       std::lock_guard<std::mutex> lock(fonts->mutex);
-      auto live = fonts->contentFonts.find(KeyOf(dict));
-      if (live != fonts->contentFonts.end() && content::TryAcquire(live->second)) return live->second;
+      auto found = fonts->contentFonts.find(KeyOf(dict));
+      if (found != fonts->contentFonts.end()) live = found->second;
     }
+    // Acquired outside the fonts' lock: a font whose last release races
+    // this may end inside TryAcquire, and its destructor takes that lock.
+    // Handles are never reused, so a stale one just fails to acquire.
+    if (live != nullptr && content::TryAcquire(live)) return live;
     auto font = std::make_shared<ContentFont>(dict, LoadIn(*fonts, dict, resolved.entry->object));
     ContentFont& made = *font;
     const PDEFont handle = static_cast<PDEFont>(content::AddObject(std::move(font)));
