@@ -134,7 +134,7 @@ bool CPDColorValue::SameTypeEquals(const CColorImpl& other) const {
 
 namespace {
 
-// The components a spec holds beside the DeviceN values.
+// The components a PDEColorSpec holds beside the DeviceN values.
 constexpr std::int32_t kSpecComponents = 7;
 
 void AcquireIfSet(PDEObject object) {
@@ -166,19 +166,19 @@ const Kind& KindOf(const CColorSpace& space) {
 
 }  // namespace
 
-CPDEColor::CPDEColor(const PDEColorSpec& spec) : spec_(std::make_unique<PDEColorSpec>(spec)) {
+CPDEColor::CPDEColor(const PDEColorSpec& colorSpec) : spec_(std::make_unique<PDEColorSpec>(colorSpec)) {
   try {
-    AcquireIfSet(spec.space);
+    AcquireIfSet(colorSpec.space);
     try {
-      AcquireIfSet(spec.pattern);
+      AcquireIfSet(colorSpec.pattern);
       try {
-        AcquireIfSet(spec.deviceNColors);
+        AcquireIfSet(colorSpec.deviceNColors);
       } catch (...) {
-        ReleasePDEObject(spec.pattern);
+        ReleasePDEObject(colorSpec.pattern);
         throw;
       }
     } catch (...) {
-      ReleasePDEObject(spec.space);
+      ReleasePDEObject(colorSpec.space);
       throw;
     }
   } catch (...) {
@@ -189,7 +189,7 @@ CPDEColor::CPDEColor(const PDEColorSpec& spec) : spec_(std::make_unique<PDEColor
 
 CPDEColor::CPDEColor(const CColorSpace* space, const std::vector<double>& values) {
   if (space == nullptr) throw std::runtime_error("Color space must not be null");
-  auto spec = std::make_unique<PDEColorSpec>();
+  auto colorSpec = std::make_unique<PDEColorSpec>();
   const PDEColorSpaceRef held = space->GetPDEColorSpace();
   const std::string family = AtomText(space->GetNameAtom());
   const std::int32_t components = space->GetNumComponents();
@@ -225,20 +225,20 @@ CPDEColor::CPDEColor(const CColorSpace* space, const std::vector<double>& values
           space->GetName() == u"Indexed" ? static_cast<double>(engine::PDFEditRead::ColorSpaceGetHiVal(held.get())) : 1.0;
       for (std::size_t i = 0; i < values.size(); ++i) CheckValue(i, values[i], 0.0, maximum);
     }
-    for (std::size_t i = 0; i < values.size(); ++i) spec->value[i] = ToFixed(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) colorSpec->value[i] = ToFixed(values[i]);
   }
   engine::PDFEditRead::AcquireObject(held.get());
-  spec->space = held.get();
+  colorSpec->space = held.get();
   if (deviceN != nullptr) {
     try {
       engine::PDFEditRead::AcquireObject(deviceN.get());
     } catch (...) {
-      ReleasePDEObject(spec->space);
+      ReleasePDEObject(colorSpec->space);
       throw;
     }
-    spec->deviceNColors = deviceN.get();
+    colorSpec->deviceNColors = deviceN.get();
   }
-  spec_ = std::move(spec);
+  spec_ = std::move(colorSpec);
 }
 
 CPDEColor::~CPDEColor() { Release(); }
@@ -358,7 +358,7 @@ CColor::CColor(double cyan, double magenta, double yellow, double black)
 
 CColor::CColor(const PDColorValueRec& record) : HasImplementation([&] { return new CPDColorValue(record); }) {}
 
-CColor::CColor(const PDEColorSpec& spec) : HasImplementation([&] { return new CPDEColor(spec); }) {}
+CColor::CColor(const PDEColorSpec& colorSpec) : HasImplementation([&] { return new CPDEColor(colorSpec); }) {}
 
 CColor::CColor(const CColorSpace* space, const std::vector<double>& values)
     : HasImplementation([&]() -> CColorImpl* {

@@ -64,11 +64,11 @@ class CPDColorValue final : public CColorImpl {
 };
 
 // A colour of content: a content colour space and values in it, held as
-// the engine's colour spec with one reference on each of its objects.
+// the engine's PDEColorSpec with one reference on each of its objects.
 class CPDEColor final : public CColorImpl {
  public:
   // Takes references of its own; no checks.
-  explicit CPDEColor(const PDEColorSpec& spec);
+  explicit CPDEColor(const PDEColorSpec& colorSpec);
   // Checks the values against the space (count and range by family).
   CPDEColor(const CColorSpace* space, const std::vector<double>& values);
   ~CPDEColor() override;
@@ -97,8 +97,8 @@ class CColor : public HasImplementation<CColorImpl> {
   // By the space's family: a device family gives a device colour.
   CColor(const CColorSpace* space, const std::vector<double>& values);
   explicit CColor(const PDColorValueRec& record);
-  // Over a copy of a content colour spec, with references of its own.
-  explicit CColor(const PDEColorSpec& spec);
+  // Over a copy of a content PDEColorSpec, with references of its own.
+  explicit CColor(const PDEColorSpec& colorSpec);
 
   CColorSpace* GetSpace() const;
   std::vector<double> GetValue() const;

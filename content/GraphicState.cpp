@@ -29,27 +29,27 @@ void Acquire(PDEObject object) {
   if (object != nullptr) engine::PDFEditRead::AcquireObject(object);
 }
 
-// Takes one reference on each object of a colour spec, all or none.
-void AcquireSpec(const PDEColorSpec& spec) {
-  Acquire(spec.pattern);
+// Takes one reference on each object of a PDEColorSpec, all or none.
+void AcquireSpec(const PDEColorSpec& colorSpec) {
+  Acquire(colorSpec.pattern);
   try {
-    Acquire(spec.deviceNColors);
+    Acquire(colorSpec.deviceNColors);
     try {
-      Acquire(spec.space);
+      Acquire(colorSpec.space);
     } catch (...) {
-      ReleasePDEObject(spec.deviceNColors);
+      ReleasePDEObject(colorSpec.deviceNColors);
       throw;
     }
   } catch (...) {
-    ReleasePDEObject(spec.pattern);
+    ReleasePDEObject(colorSpec.pattern);
     throw;
   }
 }
 
-void ReleaseSpec(const PDEColorSpec& spec) noexcept {
-  ReleasePDEObject(spec.space);
-  ReleasePDEObject(spec.pattern);
-  ReleasePDEObject(spec.deviceNColors);
+void ReleaseSpec(const PDEColorSpec& colorSpec) noexcept {
+  ReleasePDEObject(colorSpec.space);
+  ReleasePDEObject(colorSpec.pattern);
+  ReleasePDEObject(colorSpec.deviceNColors);
 }
 
 void CheckOpacity(double value) {
@@ -370,14 +370,14 @@ CColor* CGraphicState::GetFillColor() const { return new CColor(Impl()->record.f
 
 CColor* CGraphicState::GetStrokeColor() const { return new CColor(Impl()->record.strokeColorSpec); }
 
-// The new spec and its references are taken before the old ones go, so a
+// The new PDEColorSpec and its references are taken before the old ones go, so a
 // failure leaves the record as it was.
 void CGraphicState::SetFillColor(const CColor& color) const {
   auto impl = Impl();
   const PDEColorSpec old = impl->record.fillColorSpec;
-  const PDEColorSpec spec = color.GetPDEColorSpec();
-  AcquireSpec(spec);
-  impl->record.fillColorSpec = spec;
+  const PDEColorSpec colorSpec = color.GetPDEColorSpec();
+  AcquireSpec(colorSpec);
+  impl->record.fillColorSpec = colorSpec;
   impl->record.setFlags |= kGStateFillSpace | kGStateFillValue;
   ReleaseSpec(old);
 }
@@ -385,9 +385,9 @@ void CGraphicState::SetFillColor(const CColor& color) const {
 void CGraphicState::SetStrokeColor(const CColor& color) const {
   auto impl = Impl();
   const PDEColorSpec old = impl->record.strokeColorSpec;
-  const PDEColorSpec spec = color.GetPDEColorSpec();
-  AcquireSpec(spec);
-  impl->record.strokeColorSpec = spec;
+  const PDEColorSpec colorSpec = color.GetPDEColorSpec();
+  AcquireSpec(colorSpec);
+  impl->record.strokeColorSpec = colorSpec;
   impl->record.setFlags |= kGStateStrokeSpace | kGStateStrokeValue;
   ReleaseSpec(old);
 }

@@ -690,13 +690,13 @@ TEST_F(Colour, ContentColoursConvertPrintAndCompare) {
   EXPECT_EQ(CSharp_Color_SameTypeEquals(tints, others), 0u);
   EXPECT_EQ(CSharp_Color_SameTypeEquals(tints, make(deviceN, {0.1, 0.2, 0.3})), 1u);
   // DeviceN values live in their own object and read back at single precision.
-  const kestrel::PDEColorSpec spec = tints->GetPDEColorSpec();
-  EXPECT_NE(spec.deviceNColors, nullptr);
-  EXPECT_EQ(spec.value[0], 0);
+  const kestrel::PDEColorSpec colorSpec = tints->GetPDEColorSpec();
+  EXPECT_NE(colorSpec.deviceNColors, nullptr);
+  EXPECT_EQ(colorSpec.value[0], 0);
   EXPECT_EQ(tints->GetValue().at(0), static_cast<double>(static_cast<float>(
                                          kestrel::engine::OrbiSupport::FixedToDouble(kestrel::engine::OrbiSupport::DoubleToFixed(0.1)))));
-  // A spec whose DeviceN object holds fewer values than colorants is an engine error, not a short list.
-  kestrel::PDEColorSpec shortSpec = spec;
+  // A PDEColorSpec whose DeviceN object holds fewer values than colorants is an engine error, not a short list.
+  kestrel::PDEColorSpec shortSpec = colorSpec;
   const kestrel::ASFixed one = kestrel::engine::OrbiSupport::DoubleToFixed(1);
   shortSpec.deviceNColors = kestrel::engine::PDFEditWrite::DeviceNColorsCreate(&one, 1);
   {

@@ -88,8 +88,8 @@ std::map<std::string, Found> QpdfAttachments(const std::string& file) {
   pdf.processFile(file.c_str());
   QPDFEmbeddedFileDocumentHelper helper(pdf);
   std::map<std::string, Found> out;
-  for (auto& [key, spec] : helper.getEmbeddedFiles()) {
-    QPDFEFStreamObjectHelper stream = spec->getEmbeddedFileStream();
+  for (auto& [key, filespec] : helper.getEmbeddedFiles()) {
+    QPDFEFStreamObjectHelper stream = filespec->getEmbeddedFileStream();
     Found found;
     found.bytes = stream.getObjectHandle().getStreamData(qpdf_dl_all)->getSize() == 0
                       ? std::string()
@@ -99,7 +99,7 @@ std::map<std::string, Found> QpdfAttachments(const std::string& file) {
                         }();
     found.size = static_cast<long long>(stream.getSize());
     found.checksum = stream.getChecksum();
-    out[spec->getFilename()] = found;
+    out[filespec->getFilename()] = found;
   }
   return out;
 }
@@ -232,9 +232,9 @@ TEST_F(Attachments, FilesOfEveryKindTravelIntactThroughFullSavesAndUpdates) {
   // The update keeps the streams as the engine encoded them.
   QPDF pdf;
   pdf.processFile(updated.c_str());
-  for (auto& [key, spec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
+  for (auto& [key, filespec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
     SCOPED_TRACE(key);
-    QPDFObjectHandle fileSpec = spec->getObjectHandle();
+    QPDFObjectHandle fileSpec = filespec->getObjectHandle();
     EXPECT_EQ(fileSpec.getKey("/Type").unparse(), "/Filespec");
     EXPECT_EQ(fileSpec.getKey("/F").getUTF8Value(), key);
     EXPECT_EQ(fileSpec.getKey("/UF").getUTF8Value(), key);
@@ -281,8 +281,8 @@ TEST_F(Attachments, TheEngineEncodesWithTheFiltersNamed) {
   CSharp_Document_Root_get(doc);
   auto* root = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
   for (std::size_t i = 0; i < specs.size(); ++i) {
-    kestrel::CPDFObject spec(*doc, specs[i]);
-    root->Put(u"Spec" + Wide(std::to_string(i)), &spec);
+    kestrel::CPDFObject filespec(*doc, specs[i]);
+    root->Put(u"Item" + Wide(std::to_string(i)), &filespec);
   }
   const std::string saved = dir.File("filters-saved.pdf");
   SaveFull(doc, saved);
@@ -290,7 +290,7 @@ TEST_F(Attachments, TheEngineEncodesWithTheFiltersNamed) {
   pdf.processFile(saved.c_str());
   for (std::size_t i = 0; i < chains.size(); ++i) {
     SCOPED_TRACE(i);
-    QPDFObjectHandle stream = pdf.getRoot().getKey("/Spec" + std::to_string(i)).getKey("/EF").getKey("/F");
+    QPDFObjectHandle stream = pdf.getRoot().getKey("/Item" + std::to_string(i)).getKey("/EF").getKey("/F");
     EXPECT_EQ(stream.getDict().getKey("/Filter").isNull(), chains[i].empty());
     auto data = stream.getStreamData(qpdf_dl_all);
     EXPECT_TRUE(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()) == bytes);
@@ -315,9 +315,9 @@ TEST_F(Attachments, ReplacingBytesAndAttachingOneNameTwice) {
     QPDF pdf;
     pdf.processFile(saved.c_str());
     std::vector<std::string> keys;
-    for (auto& [key, spec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
+    for (auto& [key, filespec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
       keys.push_back(key);
-      EXPECT_EQ(spec->getFilename(), "same.txt");
+      EXPECT_EQ(filespec->getFilename(), "same.txt");
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"same.txt", "same.txt (2)"}));
   }
@@ -427,7 +427,7 @@ TEST_F(Attachments, ATreeWithKidsListsEveryAttachment) {
   {
     QPDF pdf;
     pdf.emptyPDF();
-    auto spec = [&](const std::string& name, const std::string& data) {
+    auto filespec = [&](const std::string& name, const std::string& data) {
       return QPDFFileSpecObjectHelper::createFileSpec(pdf, name, QPDFEFStreamObjectHelper::createEFStream(pdf, data))
           .getObjectHandle();
     };
@@ -436,14 +436,14 @@ TEST_F(Attachments, ATreeWithKidsListsEveryAttachment) {
     QPDFObjectHandle leftNames = QPDFObjectHandle::newArray();
     for (const char* name : {"a.txt", "b.txt"}) {
       leftNames.appendItem(QPDFObjectHandle::newString(name));
-      leftNames.appendItem(spec(name, std::string("bytes of ") + name));
+      leftNames.appendItem(filespec(name, std::string("bytes of ") + name));
     }
     left.replaceKey("/Names", leftNames);
     QPDFObjectHandle right = QPDFObjectHandle::newDictionary();
     right.replaceKey("/Limits", QPDFObjectHandle::parse("[(c.txt) (c.txt)]"));
     QPDFObjectHandle rightNames = QPDFObjectHandle::newArray();
     rightNames.appendItem(QPDFObjectHandle::newString("c.txt"));
-    rightNames.appendItem(spec("c.txt", "bytes of c.txt"));
+    rightNames.appendItem(filespec("c.txt", "bytes of c.txt"));
     right.replaceKey("/Names", rightNames);
     QPDFObjectHandle root = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle kids = QPDFObjectHandle::newArray();
@@ -636,8 +636,8 @@ TEST_F(Portfolios, APortfolioReadsBackEqualThroughTheExportsAndAsQpdfSeesIt) {
       EXPECT_EQ(field.getKey("/O").getIntValue(), 7 - f.subtype);
     }
     std::map<std::string, QPDFObjectHandle> items;
-    for (auto& [key, spec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
-      items[key] = spec->getObjectHandle().getKey("/CI");
+    for (auto& [key, filespec] : QPDFEmbeddedFileDocumentHelper(pdf).getEmbeddedFiles()) {
+      items[key] = filespec->getObjectHandle().getKey("/CI");
     }
     EXPECT_EQ(items["alpha.txt"].getKey("/Title").getUTF8Value(), "Alpha");
     EXPECT_EQ(static_cast<float>(items["alpha.txt"].getKey("/Amount").getNumericValue()), 0.1f);

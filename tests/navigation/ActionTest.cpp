@@ -130,10 +130,10 @@ TEST_F(Actions, FileSpecificationsNameFilesInTheDeviceIndependentForm) {
   std::vector<CFileSpecification*> specs;
   for (const auto& c : cases) {
     SCOPED_TRACE(QM::Framework::UTF16ToUTF8(c.path));
-    CFileSpecification* spec = NewFileSpec(doc, c.path);
-    EXPECT_EQ(Text(CSharp_FileSpecification_Path_get(spec)), c.name);
-    EXPECT_EQ(Text(CSharp_FileSpecification_ToString(spec)), c.name);
-    specs.push_back(spec);
+    CFileSpecification* filespec = NewFileSpec(doc, c.path);
+    EXPECT_EQ(Text(CSharp_FileSpecification_Path_get(filespec)), c.name);
+    EXPECT_EQ(Text(CSharp_FileSpecification_ToString(filespec)), c.name);
+    specs.push_back(filespec);
   }
   CSharp_new_FileSpecification(doc, host::Bstr(u""));
   host::ExpectPending(Kind::Application, "empty file name");
@@ -146,8 +146,8 @@ TEST_F(Actions, FileSpecificationsNameFilesInTheDeviceIndependentForm) {
   {
     kestrel::EngineExceptionFrame frame;
     const CosObj list = Cos::NewArray(CosDocOf(doc), 0, 1);
-    for (CFileSpecification* spec : specs) {
-      Cos::ArrayPut(list, Cos::ArrayLength(list), kestrel::engine::PDModel::FileSpecGetCosObj(spec->GetEngineFileSpec()));
+    for (CFileSpecification* filespec : specs) {
+      Cos::ArrayPut(list, Cos::ArrayLength(list), kestrel::engine::PDModel::FileSpecGetCosObj(filespec->GetEngineFileSpec()));
     }
     Cos::DictPutByText(Root(doc), "Specs", list);
   }
@@ -159,11 +159,11 @@ TEST_F(Actions, FileSpecificationsNameFilesInTheDeviceIndependentForm) {
   QPDFObjectHandle list = pdf.getRoot().getKey("/Specs");
   ASSERT_EQ(list.getArrayNItems(), static_cast<int>(std::size(cases)));
   for (int i = 0; i < list.getArrayNItems(); ++i) {
-    QPDFObjectHandle spec = list.getArrayItem(i);
+    QPDFObjectHandle filespec = list.getArrayItem(i);
     const std::string name = QM::Framework::UTF16ToUTF8(cases[i].name);
-    EXPECT_EQ(spec.getKey("/Type").unparse(), "/Filespec");
-    EXPECT_EQ(spec.getKey("/F").getUTF8Value(), name);
-    EXPECT_EQ(spec.getKey("/UF").getUTF8Value(), name);
+    EXPECT_EQ(filespec.getKey("/Type").unparse(), "/Filespec");
+    EXPECT_EQ(filespec.getKey("/F").getUTF8Value(), name);
+    EXPECT_EQ(filespec.getKey("/UF").getUTF8Value(), name);
   }
   // Nothing named was touched.
   EXPECT_FALSE(std::filesystem::exists("a.pdf"));
@@ -238,8 +238,8 @@ TEST_F(Actions, URIActionsHoldExactlyTheirFourEntriesAndTheirBytes) {
 TEST_F(Actions, LaunchAndRemoteActionsStoreFilesOfTheirDocumentAndCopyOthers) {
   CDocument* doc = NewDocument(1);
   CDocument* other = NewDocument(1);
-  CFileSpecification* spec = NewFileSpec(doc, u"C:\\a.pdf");
-  CSharp_new_LaunchAction(spec);
+  CFileSpecification* filespec = NewFileSpec(doc, u"C:\\a.pdf");
+  CSharp_new_LaunchAction(filespec);
   auto* launch = host::Expect<kestrel::CLaunchAction>(FactoryClass::LaunchAction);
   EXPECT_EQ(CSharp_LaunchAction_NewWindow_get(launch), 0u);  // absent: false
   CSharp_LaunchAction_NewWindow_set(launch, 1);
@@ -271,7 +271,7 @@ TEST_F(Actions, LaunchAndRemoteActionsStoreFilesOfTheirDocumentAndCopyOthers) {
 
   // Remote GoTo: the destination's own array, then one of another document copied.
   CRemoteDestination* remote = NewRemote(doc, 4, u"Fit", CRect(0, 0, 0, 0), kNull);
-  CSharp_new_RemoteGoToAction(spec, remote);
+  CSharp_new_RemoteGoToAction(filespec, remote);
   auto* goToR = host::Expect<kestrel::CRemoteGoToAction>(FactoryClass::RemoteGoToAction);
   EXPECT_NE(ObjectText(DictOf(goToR)).find("/S /GoToR"), std::string::npos);
   CSharp_RemoteGoToAction_RemoteDestination_get(goToR);
@@ -296,7 +296,7 @@ TEST_F(Actions, LaunchAndRemoteActionsStoreFilesOfTheirDocumentAndCopyOthers) {
   host::ExpectPending(Kind::Application, "The action has no file specification.");
 
   // Made from the file specification: disposed with it.
-  CSharp_FileSpecification_DisposeChildren(spec);
+  CSharp_FileSpecification_DisposeChildren(filespec);
   CSharp_LaunchAction_NewWindow_get(launch);
   host::ExpectPending(Kind::Application, kNoLongerValid);
 }
@@ -388,8 +388,8 @@ TEST_F(Actions, NullArgumentsOfTheActionExports) {
   CSharp_new_RemoteGoToAction(nullptr, nullptr);
   host::ExpectPending(Kind::ArgumentNull, "CFileSpecification & type is null");
   CDocument* doc = NewDocument(1);
-  CFileSpecification* spec = NewFileSpec(doc, u"a");
-  CSharp_new_RemoteGoToAction(spec, nullptr);
+  CFileSpecification* filespec = NewFileSpec(doc, u"a");
+  CSharp_new_RemoteGoToAction(filespec, nullptr);
   host::ExpectPending(Kind::ArgumentNull, "CRemoteDestination & type is null");
   CSharp_new_Action(nullptr, host::Bstr(u"GoTo"));
   host::ExpectPending(Kind::ArgumentNull, "CDocument const & type is null");

@@ -184,11 +184,11 @@ TEST_F(Bookmarks, ViewDestinationsComeOnlyFromGoToActionsAndDestinations) {
   // A remote GoTo action has no destination here; an action replaces /Dest.
   CBookmark* b = Next(First(root));
   CSharp_new_FileSpecification(doc, host::Bstr(u"other.pdf"));
-  auto* spec = host::Expect<kestrel::CFileSpecification>(FactoryClass::FileSpecification);
+  auto* filespec = host::Expect<kestrel::CFileSpecification>(FactoryClass::FileSpecification);
   CRect fit(0, 0, 0, 0);
   CSharp_new_RemoteDestination(doc, 3, host::Bstr(u"Fit"), &fit, kNull);
   auto* remote = host::Expect<kestrel::CRemoteDestination>(FactoryClass::RemoteDestination);
-  CSharp_new_RemoteGoToAction(spec, remote);
+  CSharp_new_RemoteGoToAction(filespec, remote);
   auto* goToR = host::Expect<kestrel::CRemoteGoToAction>(FactoryClass::RemoteGoToAction);
   for (CBookmark* bm : {b, First(root)}) {
     CSharp_Bookmark_Action_set(bm, goToR);

@@ -237,10 +237,10 @@ class DocumentWalk {
         engine::PDModel::ActionGetSubtype(action);
         Step([&] { Destination(engine::PDModel::ActionGetDest(action)); });
         Step([&] {
-          const PDFileSpec spec = engine::PDModel::ActionGetFileSpec(action);
-          if (!engine::PDModel::FileSpecIsValid(spec)) return;
+          const PDFileSpec filespec = engine::PDModel::ActionGetFileSpec(action);
+          if (!engine::PDModel::FileSpecIsValid(filespec)) return;
           EngineText name;
-          engine::PDModel::FileSpecGetFileName(spec, name.Get());
+          engine::PDModel::FileSpecGetFileName(filespec, name.Get());
         });
       });
       CosObj next = engine::Cos::DictGetByText(dict, "Next");
@@ -278,8 +278,8 @@ class DocumentWalk {
     }
   }
 
-  void Attachment(CosObj spec) {
-    const EngineAttachment attachment = engine::PDModel::AttachmentFromCosObj(spec);
+  void Attachment(CosObj filespec) {
+    const EngineAttachment attachment = engine::PDModel::AttachmentFromCosObj(filespec);
     if (!engine::PDModel::AttachmentIsValid(attachment)) return;
     Step([&] { engine::PDModel::AttachmentFileSize(attachment); });
     Step([&] { EngineText{engine::PDModel::AttachmentFileName(attachment)}; });

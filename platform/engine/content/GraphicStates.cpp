@@ -75,7 +75,7 @@ bool SameObject(const QPDFObjectHandle& x, ASUns32 xDoc, const QPDFObjectHandle&
 
 // ---- reading ----
 
-// What a colour of the tree needs to become a spec, gathered under the
+// What a colour of the tree needs to become a PDEColorSpec, gathered under the
 // lock of the element's document.
 struct ColourSource {
   std::string family;      // the tree's family name
@@ -113,10 +113,10 @@ std::vector<double> InitialValues(const std::string& family, ASInt32 components)
   return std::vector<double>(static_cast<std::size_t>(std::max<ASInt32>(components, 0)), value);
 }
 
-// Makes the spec of a colour, with one reference on each object, kept in
+// Makes the PDEColorSpec of a colour, with one reference on each object, kept in
 // objects.
 PDEColorSpec MakeSpec(const ColourSource& source, std::vector<PDEObject>& objects) {
-  PDEColorSpec spec;
+  PDEColorSpec colorSpec;
   PDEColorSpace space = nullptr;
   if (source.spaceObject.a != 0 || source.spaceObject.b != 0) {
     try {
@@ -133,26 +133,26 @@ PDEColorSpec MakeSpec(const ColourSource& source, std::vector<PDEObject>& object
   }
   if (space == nullptr) space = slots::PDFEditWrite::ColorSpaceFromName(Atom("DeviceGray"));
   objects.push_back(space);
-  spec.space = space;
+  colorSpec.space = space;
   const std::string family = slots::Core::AtomGetString(slots::PDFEditRead::ColorSpaceGetName(space));
   const ASInt32 components = slots::PDFEditRead::ColorSpaceGetNumComps(space);
   std::vector<double> values = source.values.empty() ? InitialValues(family, components) : source.values;
   if (family == "Pattern" && source.pattern != nullptr) {
     auto pattern = std::make_shared<PatternObject>(source.pattern, source.patternObject);
-    spec.pattern = static_cast<PDEPattern>(AddObject(pattern));
-    objects.push_back(spec.pattern);
+    colorSpec.pattern = static_cast<PDEPattern>(AddObject(pattern));
+    objects.push_back(colorSpec.pattern);
   }
   if (family == "DeviceN") {
     std::vector<ASFixed> fixed;
     for (std::size_t i = 0; i < values.size() && i < static_cast<std::size_t>(kMaxDeviceNValues); ++i) {
       fixed.push_back(ToFixed(values[i]));
     }
-    spec.deviceNColors = static_cast<PDEDeviceNColors>(AddObject(std::make_shared<DeviceNColors>(std::move(fixed))));
-    objects.push_back(spec.deviceNColors);
-    return spec;
+    colorSpec.deviceNColors = static_cast<PDEDeviceNColors>(AddObject(std::make_shared<DeviceNColors>(std::move(fixed))));
+    objects.push_back(colorSpec.deviceNColors);
+    return colorSpec;
   }
-  for (std::size_t i = 0; i < values.size() && i < 7; ++i) spec.value[i] = ToFixed(values[i]);
-  return spec;
+  for (std::size_t i = 0; i < values.size() && i < 7; ++i) colorSpec.value[i] = ToFixed(values[i]);
+  return colorSpec;
 }
 
 ASUns32 FlagsOf(std::uint32_t set) {
@@ -208,13 +208,13 @@ struct ColourTarget {
   bool countMismatch = false;  // DeviceN values not one per colorant
 };
 
-ColourTarget TargetOf(const PDEColorSpec& spec) {
-  if (spec.space == nullptr) Raise(kErrBadParameter);
+ColourTarget TargetOf(const PDEColorSpec& colorSpec) {
+  if (colorSpec.space == nullptr) Raise(kErrBadParameter);
   ColourTarget target;
-  target.family = slots::Core::AtomGetString(slots::PDFEditRead::ColorSpaceGetName(spec.space));
-  const ASInt32 components = slots::PDFEditRead::ColorSpaceGetNumComps(spec.space);
+  target.family = slots::Core::AtomGetString(slots::PDFEditRead::ColorSpaceGetName(colorSpec.space));
+  const ASInt32 components = slots::PDFEditRead::ColorSpaceGetNumComps(colorSpec.space);
   CosObj object;
-  slots::PDFEditRead::ColorSpaceGetCosObj(spec.space, &object);
+  slots::PDFEditRead::ColorSpaceGetCosObj(colorSpec.space, &object);
   target.space = Locate(object);
   target.byName = target.space.object.isName();
   target.patterned = target.family == "Pattern";
@@ -223,19 +223,19 @@ ColourTarget TargetOf(const PDEColorSpec& spec) {
     // A coloured pattern has no values; an uncoloured one its base's.
     const bool withBase = target.space.object.isArray() && target.space.object.getArrayNItems() > 1;
     count = withBase ? components : 0;
-    if (spec.pattern != nullptr) {
-      std::shared_ptr<PatternObject> pattern = FindAs<PatternObject>(spec.pattern);
+    if (colorSpec.pattern != nullptr) {
+      std::shared_ptr<PatternObject> pattern = FindAs<PatternObject>(colorSpec.pattern);
       target.pattern = pattern->resource;
     }
   }
-  if (target.family == "DeviceN" && spec.deviceNColors != nullptr) {
-    target.fixed = FindAs<DeviceNColors>(spec.deviceNColors)->values;
+  if (target.family == "DeviceN" && colorSpec.deviceNColors != nullptr) {
+    target.fixed = FindAs<DeviceNColors>(colorSpec.deviceNColors)->values;
     target.countMismatch = target.fixed.size() != static_cast<std::size_t>(std::max<ASInt32>(components, 0));
   } else {
     // Only an uncoloured pattern over a DeviceN base has more components
-    // than a spec holds: such a colour can only be kept as it is.
+    // than a PDEColorSpec holds: such a colour can only be kept as it is.
     target.truncated = count > 7;
-    target.fixed.assign(spec.value, spec.value + std::clamp<ASInt32>(count, 0, 7));
+    target.fixed.assign(colorSpec.value, colorSpec.value + std::clamp<ASInt32>(count, 0, 7));
   }
   for (ASFixed v : target.fixed) target.values.push_back(FromFixed(v));
   return target;
@@ -559,7 +559,7 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
     HoldDocumentOf(element->cosId);
     GraphicState state = *element->state;
     // A colour set back as this state lent it stays as the stream has it,
-    // also where the spec could not hold it (a space readers cannot use
+    // also where the PDEColorSpec could not hold it (a space readers cannot use
     // is lent as gray).
     std::shared_ptr<LentState> lent = element->lent;
     if (lent == nullptr || lent->state != element->state) lent = tLastLent.lock();

@@ -594,16 +594,16 @@ void AttachmentRemove(EngineAttachment attachment) {
     cos::Resolved object = cos::Resolve(WordsOf(attachment));
     if (object.IsNull()) return;
     cos::CosDocument& document = *object.doc;
-    QPDFObjectHandle spec = object.entry->object;
+    QPDFObjectHandle filespec = object.entry->object;
     std::vector<QPDFObjectHandle> doomed;
-    QPDFObjectHandle ef = spec.isDictionary() ? spec.getKey("/EF") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle ef = filespec.isDictionary() ? filespec.getKey("/EF") : QPDFObjectHandle::newNull();
     if (ef.isDictionary()) {
       for (const std::string& key : ef.getKeys()) {
         QPDFObjectHandle stream = ef.getKey(key);
         if (stream.isStream() && stream.isIndirect()) doomed.push_back(stream);
       }
     }
-    if (spec.isIndirect()) doomed.push_back(spec);
+    if (filespec.isIndirect()) doomed.push_back(filespec);
     for (QPDFObjectHandle& target : doomed) {
       if (cos::Entry* entry = document.FindByObject(target)) document.Forget(entry->serial);
       const QPDFObjGen og = target.getObjGen();
