@@ -33,6 +33,7 @@
 #include "optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
+#include "tests/support/SquareColours.h"
 
 namespace {
 
@@ -589,32 +590,8 @@ TEST_F(Separations, VectorsOfInksPlatesAndSpaces) {
 
 namespace {
 
-struct Pixel {
-  int r, g, b;
-};
-
-// The centre of each square the page draws, as pdftoppm renders it.
-std::vector<Pixel> Render(const std::string& pdf, int squares) {
-  const std::string out = pdf + ".ppm";
-  const std::string command = "pdftoppm -r 36 -singlefile " + pdf + " " + pdf + " -f 1 -l 1 >/dev/null 2>&1";
-  const int status = std::system(command.c_str());
-  std::ifstream in(out, std::ios::binary);
-  std::vector<Pixel> pixels;
-  if (status != 0 || !in) return pixels;
-  std::string magic;
-  int width = 0, height = 0, max = 0;
-  in >> magic >> width >> height >> max;
-  in.get();
-  std::vector<unsigned char> data(static_cast<std::size_t>(width) * height * 3);
-  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  std::filesystem::remove(out);
-  for (int i = 0; i < squares; ++i) {
-    const int x = (50 + 100 * i) * width / (100 * squares), y = height / 2;
-    const unsigned char* p = &data[(static_cast<std::size_t>(y) * width + x) * 3];
-    pixels.push_back({p[0], p[1], p[2]});
-  }
-  return pixels;
-}
+using testrender::Pixel;
+using testrender::Render;
 
 TEST_F(Separations, SpacesAreSavedReopenedAndDrawn) {
   std::ifstream profileFile("/usr/share/color/icc/sRGB.icc", std::ios::binary);
