@@ -441,6 +441,17 @@ TEST_F(Patterns, MalformedEntriesGiveTheirGettersMessages) {
   EXPECT_TRUE(host::NoPending());
 }
 
+TEST_F(Patterns, AnAxialPatternWithoutAFunctionHasNone) {
+  const std::string file = PatternFile(
+      "nofunction.pdf", "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 1 0] >> >>");
+  auto* axial = static_cast<CAxialShadingPattern*>(PatternOf(file).object);
+  ASSERT_NE(axial, nullptr);
+  std::unique_ptr<FunctionPtrVector> functions(CSharp_AxialShadingPattern_Function_get(axial));
+  ASSERT_NE(functions, nullptr);
+  EXPECT_TRUE(functions->empty());
+  EXPECT_TRUE(host::NoPending());
+}
+
 // ---- new axial patterns ----
 
 TEST_F(Patterns, ANewAxialPatternsDictionaries) {
