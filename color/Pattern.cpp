@@ -180,8 +180,16 @@ CColorSpace* CShadingPattern::GetColorSpace() const { return CColorSpace::MakeFr
 void CShadingPattern::SetColorSpace(CColorSpace* space) const {
   const CosObj shading = Shading();
   CheckSpace(space);
-  const CosObj copy = engine::Cos::ObjCopy(space->GetCosObj(), engine::Cos::ObjGetDoc(shading), 1);
-  engine::Cos::DictPutByText(shading, "ColorSpace", copy);
+  // An indirect space of the shading's own document is referred to as it
+  // is; any other is copied in, indirect where it was indirect, so a
+  // device space stays a plain name.
+  const CosObj object = space->GetCosObj();
+  const CosDoc doc = engine::Cos::ObjGetDoc(shading);
+  const bool indirect = engine::Cos::ObjIsIndirect(object) != 0;
+  const CosObj stored = indirect && engine::Cos::ObjGetDoc(object) == doc
+                            ? object
+                            : engine::Cos::ObjCopy(object, doc, indirect ? 1 : 0);
+  engine::Cos::DictPutByText(shading, "ColorSpace", stored);
 }
 
 CColor* CShadingPattern::GetBackgroundColor() const {

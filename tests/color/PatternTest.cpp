@@ -467,6 +467,7 @@ TEST_F(Patterns, ANewAxialPatternsDictionaries) {
     kestrel::EngineExceptionFrame frame;
     // The function's own object, not a copy; nothing else written.
     EXPECT_TRUE(engine::Cos::ObjEqual(engine::Cos::DictGetByText(shading, "Function"), f->GetCosObj()));
+    EXPECT_FALSE(engine::Cos::ObjIsIndirect(engine::Cos::DictGetByText(shading, "ColorSpace")));
     for (const char* key : {"Domain", "Extend", "Background", "BBox", "AntiAlias"}) {
       EXPECT_FALSE(engine::Cos::DictHasKeyByText(shading, key)) << key;
     }
