@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "color/ColorExports.h"
 #include "color/PatternExports.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineTables.h"
