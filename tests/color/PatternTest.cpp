@@ -390,9 +390,28 @@ TEST_F(Patterns, AStreamShadingPatternIsAShadingPattern) {
 }
 
 TEST_F(Patterns, ATilingPatternCannotBecomeAColour) {
-  const host::Proxy proxy = PatternOf(PatternFile(
-      "tiling.pdf", "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 >>"));
+  // A tiling pattern as files hold it: a stream of its cell's content.
+  const std::string file = dir.File("tiling.pdf");
+  WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 0 0 100 100 re f"}, [](QPDF& pdf) {
+                             QPDFObjectHandle cell = pdf.newStream("0 0 5 5 re f");
+                             cell.getDict().replaceKey(
+                                 "/PatternType", QPDFObjectHandle::newInteger(1));
+                             for (const char* entry : {"/PaintType 1", "/TilingType 1", "/XStep 10", "/YStep 10"}) {
+                               const std::string text(entry);
+                               const std::size_t space = text.find(' ');
+                               cell.getDict().replaceKey(text.substr(0, space),
+                                                         QPDFObjectHandle::parse(text.substr(space + 1)));
+                             }
+                             cell.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+                             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+                             resources.replaceKey("/Pattern", QPDFObjectHandle::newDictionary({{"/P0", cell}}));
+                             return resources;
+                           }}});
+  const host::Proxy proxy = PatternOf(file);
   ASSERT_EQ(proxy.cls, FactoryClass::Pattern);
+  EXPECT_EQ(Text(static_cast<CPattern*>(proxy.object)), "[ Pattern ]");
+  CSharp_Pattern_PDFObject_get(static_cast<CPattern*>(proxy.object));
+  EXPECT_NE(host::Expect<kestrel::CPDFObject>(FactoryClass::PDFStream), nullptr);
   CSharp_new_Color__SWIG_4(static_cast<CPattern*>(proxy.object));
   host::ExpectPending(Kind::Application, "Creating a color for this pattern type is not yet implemented.");
   EXPECT_TRUE(host::Proxies().empty());
@@ -457,6 +476,8 @@ TEST_F(Patterns, AnAxialPatternWithoutAFunctionHasNone) {
 TEST_F(Patterns, ANewAxialPatternsDictionaries) {
   const FunctionPtr f = RedToBlue();
   CAxialShadingPattern* one = NewAxial({f});
+  EXPECT_EQ(CSharp_AxialShadingPatternUpcast(one), static_cast<CShadingPattern*>(one));
+  EXPECT_EQ(CSharp_ShadingPatternUpcast(one), static_cast<CPattern*>(one));
   const CosObj shading = ShadingDict(one);
   EXPECT_EQ(Entry(one->GetCosObj(), "Type"), "/Pattern");
   EXPECT_EQ(Entry(one->GetCosObj(), "PatternType"), "2");
