@@ -770,11 +770,22 @@ TEST_F(Patterns, APageFilledWithANewAxialPatternDrawsAsTheEngineEvaluates) {
     CSharp_GraphicState_FillColor_set(state, color);
     CSharp_Path_GraphicState_set(path, state);
     CSharp_Content_AddElement__SWIG_0(content.get(), path);
+    // A second path in the same colour shares the one pattern.
+    CSharp_Path_Clone__SWIG_0(path);
+    CSharp_Content_AddElement__SWIG_0(content.get(), host::Expect<kestrel::CPath>(FactoryClass::Path));
     CSharp_Page_UpdateContent(page.get());
     Save(doc.get(), 1, out);
     ASSERT_TRUE(host::NoPending());
   }
   EXPECT_TRUE(QpdfCheck(out));
+  {
+    QPDF saved;
+    saved.processFile(out.c_str());
+    QPDFObjectHandle patterns =
+        QPDFPageDocumentHelper(saved).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Pattern");
+    ASSERT_TRUE(patterns.isDictionary());
+    EXPECT_EQ(patterns.getKeys().size(), 1u);
+  }
   // The saved page carries the pattern, its shading and function along.
   Document reopened = Open(out);
   const host::Proxy proxy = PatternOf(out);
