@@ -651,6 +651,14 @@ TEST_F(Patterns, BoundingBoxesAndBackgrounds) {
   EXPECT_EQ(read->LLx, 10);
   EXPECT_EQ(read->LLy, 20);
   EXPECT_EQ(read->URx, 110);
+  for (const std::vector<double>& wrong : {std::vector<double>{1, 2, 3}, std::vector<double>{1, 2, 3, 4, 5}}) {
+    {
+      kestrel::EngineExceptionFrame frame;
+      kestrel::PutDoubleVectorInCosDict(ShadingDict(axial), "BBox", wrong);
+    }
+    CSharp_ShadingPattern_BoundingBox_get(axial);
+    host::ExpectPending(Kind::Application, "invalid bounding box size");
+  }
   CSharp_ShadingPattern_BoundingBox_set(axial, nullptr);
   EXPECT_EQ(CSharp_ShadingPattern_BoundingBox_get(axial), 0);
 
