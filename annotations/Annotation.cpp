@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string_view>
 
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
@@ -308,9 +309,10 @@ constexpr Kind kKinds[] = {
 
 CAnnotation* CreateAnnotationBySubtype(const Container& parent, CosObj annotation) {
   if (IsNull(engine::PDModel::AnnotGetCosObj(annotation))) return nullptr;
-  const ASAtom subtype = engine::PDModel::AnnotGetSubtype(annotation);
+  // Atoms are equal exactly when their names are: the name is read once.
+  const std::string_view subtype = engine::Core::AtomGetString(engine::PDModel::AnnotGetSubtype(annotation));
   for (const Kind& kind : kKinds) {
-    if (subtype == engine::Core::AtomFromString(kind.subtype)) return kind.make(parent, annotation);
+    if (subtype == kind.subtype) return kind.make(parent, annotation);
   }
   return MakePlain(parent, annotation);
 }

@@ -232,6 +232,8 @@ TEST_F(AnnotationTest, InteriorColourAndOpacityCases) {
   std::unique_ptr<CColor> gray = Taken<CColor>(FactoryClass::Color);
   CSharp_Annotation_InteriorColor_set(cmyk.get(), gray.get());
   host::ExpectPending(Kind::Application, "Invalid annotation color (only RGB colors are allowed)");
+  CSharp_Annotation_InteriorColor_get(cmyk.get());
+  EXPECT_EQ(Taken<CColor>(FactoryClass::Color)->GetValue(), (std::vector<double>{0, 0, 0, 1}));
   CSharp_new_Color__SWIG_1(1, 0, 0);
   std::unique_ptr<CColor> red = Taken<CColor>(FactoryClass::Color);
   CSharp_Annotation_InteriorColor_set(cmyk.get(), red.get());

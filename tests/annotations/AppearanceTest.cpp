@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include "content/Form.h"
+#include "engine/EngineTables.h"
 #include "content/GraphicState.h"
 #include "content/GraphicStateExports.h"
 #include "content/Path.h"
 #include "tests/annotations/AnnotationSupport.h"
+#include "tests/content/ContentFiles.h"
 
 namespace {
 
@@ -155,6 +157,44 @@ TEST_F(AnnotationTest, AppearancesQpdfMadeReadBackAsForms) {
     EXPECT_NE(dynamic_cast<kestrel::CPath*>(first.get()), nullptr);
   }
   EXPECT_TRUE(host::NoPending());
+}
+
+TEST_F(AnnotationTest, AFormOfAnotherDocumentComesOverWithItsResources) {
+  const std::string source = dir.File("source.pdf"), target = dir.File("target.pdf");
+  contenttest::WritePdf(source, {{{"BT /F1 24 Tf 60 70 Td (Hi) Tj ET /GS0 gs 0 0 1 rg 50 60 20 20 re f"},
+                                  contenttest::CommonResources}});
+  MakeFile(target, {{Dict("Square")}});
+  {
+    Document src = Open(source), dst = Open(target);
+    std::unique_ptr<CPage> from = Page(src.get(), 0), to = Page(dst.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(from.get());
+    CSharp_new_Form__SWIG_1(content.get(), src.get());
+    std::unique_ptr<CForm> form = Take<CForm>(FactoryClass::Form);
+    std::unique_ptr<CAnnotation> annot = Annot(to.get(), 0);
+    CSharp_Annotation_NormalAppearance_set(annot.get(), form.get());
+    CSharp_Annotation_NormalAppearance_set(annot.get(), form.get());  // the last stream stays
+    Save(dst.get(), 1, target);
+    ASSERT_TRUE(host::NoPending());
+  }
+  Read read = ReadBack(target, 0);
+  QPDFObjectHandle n = read.annots.at(0).getObjectHandle().getKey("/AP").getKey("/N");
+  ASSERT_TRUE(n.isStream());
+  QPDFObjectHandle resources = n.getDict().getKey("/Resources");
+  EXPECT_EQ(resources.getKey("/Font").getKey("/F1").getKey("/BaseFont").getName(), "/Helvetica");
+  EXPECT_EQ(resources.getKey("/ExtGState").getKey("/GS0").getKey("/CA").getNumericValue(), 0.5);
+  EXPECT_TRUE(QpdfCheck(target));
+}
+
+// The object model makes annotations over their pages only.
+TEST_F(AnnotationTest, AnAnnotationOverAParentThatIsNoPageIsRefused) {
+  const std::string file = dir.File("parent.pdf");
+  MakeFile(file, {{Dict("Square")}});
+  Document doc = Open(file);
+  std::unique_ptr<CPage> p = Page(doc.get(), 0);
+  std::unique_ptr<CAnnotation> annot = Annot(p.get(), 0);
+  kestrel::EngineExceptionFrame frame;
+  EXPECT_THROW(CAnnotation(*doc, annot->GetCosObj()), std::runtime_error);
+  EXPECT_EQ(std::unique_ptr<CAnnotation>(kestrel::CreateAnnotationBySubtype(*p, kestrel::CosObj{})), nullptr);
 }
 
 }  // namespace
