@@ -57,7 +57,7 @@ CAnnotationImpl::~CAnnotationImpl() {
 
 void CAnnotationImpl::OnDispose() {
   DisposeConnectedChildren();
-  annotation = engine::Cos::NewNull();
+  annotation = CosObj{};  // the null object, without an engine call during disposal
   page.reset();
 }
 

@@ -334,6 +334,14 @@ TEST_F(AnnotationTest, MembershipFollowsTheGroupStateAfterASave) {
     auto md = Taken<kestrel::COptionalContentMembershipDict>(FactoryClass::OptionalContentMembershipDict);
     std::unique_ptr<CAnnotation> annot = Annot(p.get(), 0);
     CSharp_Annotation_OptionalContentMembershipDict_set(annot.get(), md.get());
+    // A membership dictionary of another document is refused.
+    const std::string other = dir.File("other.pdf");
+    MakeFile(other, {{Dict("Square")}});
+    Document elsewhere = Open(other);
+    std::unique_ptr<CPage> q = Page(elsewhere.get(), 0);
+    std::unique_ptr<CAnnotation> foreign = Annot(q.get(), 0);
+    CSharp_Annotation_OptionalContentMembershipDict_set(foreign.get(), md.get());
+    ExpectEngineError(kestrel::kErrOCOtherDocument);
     // A group alone under /OC reads as a membership dictionary of it.
     std::unique_ptr<CAnnotation> second = Annot(p.get(), 1);
     CSharp_Annotation_PDFDict_get(second.get());

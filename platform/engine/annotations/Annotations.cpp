@@ -372,9 +372,15 @@ void AnnotSetOCMD(CosObj obj, PDOCMD md) {
   const CosObj dict = OCMDGetCosObj(md);
   cos::Run([&] {
     cos::Resolved annot = Annot(obj);
-    cos::Resolved resolved = cos::Resolve(dict);
+    // Another document's dictionary is refused without taking its lock.
+    cos::Resolved resolved;
+    try {
+      resolved = cos::ResolveIn(*annot.doc, dict);
+    } catch (const cos::CosError& e) {
+      if (e.code == kErrCosOtherDocument) Fail(kErrOCOtherDocument);
+      throw;
+    }
     if (resolved.IsNull()) Fail(kErrBadParameter);
-    if (resolved.doc != annot.doc) Fail(kErrOCOtherDocument);
     Put(annot, "/OC", resolved.entry->object);
   });
 }
