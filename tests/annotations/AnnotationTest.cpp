@@ -286,6 +286,10 @@ TEST_F(AnnotationTest, ToStringEqualityAndFeatureLevels) {
   EXPECT_EQ(Text(CSharp_Annotation_ToString(flagged.get())),
             u"[ Title=Ann, Color=" + CColor(1.0, 0.0, 0.0).ToString() + u", Flags=[4] ]");
   EXPECT_EQ(Text(CSharp_Annotation_ToString(plain.get())), u"[ Title=Bob, Color=" + CColor(0.0).ToString() + u" ]");
+  // The base draws nothing, and holds no rich text.
+  EXPECT_EQ(CSharp_Annotation_GenerateAppearance(plain.get()), 0);
+  EXPECT_TRUE(host::Proxies().empty());
+  EXPECT_EQ(CSharp_Annotation_HasRichTextData(plain.get()), 0u);
   std::unique_ptr<CAnnotation> again = Annot(p.get(), 0);
   EXPECT_EQ(CSharp_Annotation_SameTypeEquals(flagged.get(), again.get()), 1u);
   EXPECT_EQ(CSharp_Annotation_SameTypeEquals(flagged.get(), plain.get()), 0u);
