@@ -134,11 +134,21 @@ TEST_F(AnnotationTest, AppearancesQpdfMadeReadBackAsForms) {
     }
     page.replaceKey("/Annots", annots);
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    // A page without resources: a form without its own has none to use.
+    QPDFObjectHandle bare = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
+    bare.replaceKey("/Annots", QPDFObjectHandle::newArray({annots.getArrayItem(4)}));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(bare), false);
     QPDFWriter writer(pdf, file.c_str());
     writer.write();
   }
   Document doc = Open(file);
   std::unique_ptr<CPage> p = Page(doc.get(), 0);
+  {
+    // Read first: the page's resources are not the other page's.
+    std::unique_ptr<CPage> bare = Page(doc.get(), 1);
+    std::unique_ptr<CAnnotation> annot = Annot(bare.get(), 0);
+    EXPECT_EQ(NormalAppearance(annot.get()), nullptr);
+  }
   const std::vector<double> identity{1, 0, 0, 1, 0, 0};
   const std::vector<double> matrices[] = {{2, 0, 0, 2, 5, 5}, identity, identity, identity, identity};
   for (int i = 0; i < 5; ++i) {
