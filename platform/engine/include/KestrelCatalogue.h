@@ -59,6 +59,7 @@
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
 #include "catalogue/Shadings.h"
+#include "catalogue/Annotations.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -82,8 +83,9 @@
   KESTREL_SLOTS_CONTENT(S)              \
   KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_SYSFONTS(S)             \
-  KESTREL_SLOTS_FUNCTIONS(S)          \
-  KESTREL_SLOTS_SHADINGS(S)
+  KESTREL_SLOTS_FUNCTIONS(S)            \
+  KESTREL_SLOTS_SHADINGS(S)             \
+  KESTREL_SLOTS_ANNOTATIONS(S)
 
 namespace kestrel {
 
