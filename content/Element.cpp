@@ -4,8 +4,10 @@
 
 #include "color/ColorSpace.h"
 #include "content/Clip.h"
+#include "content/Container.h"
 #include "content/Form.h"
 #include "content/Path.h"
+#include "content/PostScript.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 
@@ -142,16 +144,20 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
   switch (engine::PDFEditRead::ElementGetType(element)) {
     // PostScript elements and text runs live under the thread's library.
     case kElementPostScript:
+      return new CPostScript(element);
     case kElementTextRun:
       return new CElement(CLibrary::GetCurrentLibrary(), element);
     case kElementPath:
       return new CPath(parent, element);
     case kElementForm:
       return new CForm(parent, element, false);
+    case kElementContainer:
+      return new CContainer(parent, element);
+    case kElementGroup:
+      return new CGroup(parent, element);
     default:
-      // Text, images, forms, containers, shadings and groups get
-      // classes of their own with their areas; until then each is a plain
-      // element.
+      // Text, images and shadings get classes of their own with their
+      // areas; until then each is a plain element.
       return new CElement(parent, element);
   }
 }
