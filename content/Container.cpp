@@ -64,6 +64,11 @@ CContainer::CContainer(const Container& parent, PDEObject container) : CElement(
 
 CContainer* CContainer::Clone(std::int32_t flags) const { return CloneOf<CContainer>(Impl()->element, flags); }
 
+CContainer* CContainer::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent,
+                                     bool flag) const {
+  return AsKind<CContainer>(CElement::ColorConvert(document, profile, intent, flag));
+}
+
 CContent* CContainer::GetContent() const { return ContentOf(Impl()->element, Impl()->GetParentContainer()); }
 
 void CContainer::SetContent(const CContent* content) const { SetContentOf(Impl()->element, content); }
@@ -119,6 +124,10 @@ CGroup::CGroup(const CContent* content) : CGroup() {
 CGroup::CGroup(const Container& parent, PDEObject group) : CElement(parent, group) {}
 
 CGroup* CGroup::Clone(std::int32_t flags) const { return CloneOf<CGroup>(Impl()->element, flags); }
+
+CGroup* CGroup::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const {
+  return AsKind<CGroup>(CElement::ColorConvert(document, profile, intent, flag));
+}
 
 CContent* CGroup::GetContent() const { return ContentOf(Impl()->element, Impl()->GetParentContainer()); }
 

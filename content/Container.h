@@ -11,6 +11,7 @@
 namespace kestrel {
 
 class CContent;
+class CDocument;
 class COptionalContentContext;
 class COptionalContentMembershipDict;
 
@@ -26,6 +27,8 @@ class CContainer : public CElement {
   CContainer(const Container& parent, PDEObject container);
 
   CContainer* Clone(std::int32_t flags = 0) const;
+  // The element colour conversion, or null when its result is of another kind.
+  CContainer* ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const;
   // A new content over the container's own, under the container's parent.
   CContent* GetContent() const;
   void SetContent(const CContent* content) const;
@@ -53,6 +56,7 @@ class CGroup : public CElement {
   CGroup(const Container& parent, PDEObject group);
 
   CGroup* Clone(std::int32_t flags = 0) const;
+  CGroup* ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const;
   CContent* GetContent() const;
   void SetContent(const CContent* content) const;
 };

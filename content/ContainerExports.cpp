@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "document/Document.h"
 #include "interop/Handover.h"
 #include "interop/Strings.h"
 #include "optional_content/OptionalContent.h"
@@ -44,6 +45,14 @@ KESTREL_EXPORT int CSharp_Container_Clone__SWIG_0(CContainer* self) {
 KESTREL_EXPORT int CSharp_Container_Clone__SWIG_1(CContainer* self, int flags) {
   return frame::Standard({Self(self, kContainer)}, [&] { return std::unique_ptr<CContainer>(self->Clone(flags)); },
                          frame::DeliverNew{FactoryClass::Container});
+}
+
+KESTREL_EXPORT int CSharp_Container_ColorConvert(CContainer* self, CDocument* document, int profile, int intent,
+                                                unsigned int flag) {
+  return frame::Standard(
+      {Self(self, kContainer), frame::Ref(document, "CDocument")},
+      [&] { return std::unique_ptr<CContainer>(self->ColorConvert(*document, profile, intent, flag != 0)); },
+      frame::DeliverNew{FactoryClass::Container});
 }
 
 KESTREL_EXPORT int CSharp_Container_Content_get(CContainer* self) {
@@ -125,6 +134,14 @@ KESTREL_EXPORT int CSharp_Group_Clone__SWIG_0(CGroup* self) {
 KESTREL_EXPORT int CSharp_Group_Clone__SWIG_1(CGroup* self, int flags) {
   return frame::Standard({Self(self, kGroup)}, [&] { return std::unique_ptr<CGroup>(self->Clone(flags)); },
                          frame::DeliverNew{FactoryClass::Group});
+}
+
+KESTREL_EXPORT int CSharp_Group_ColorConvert(CGroup* self, CDocument* document, int profile, int intent,
+                                            unsigned int flag) {
+  return frame::Standard(
+      {Self(self, kGroup), frame::Ref(document, "CDocument")},
+      [&] { return std::unique_ptr<CGroup>(self->ColorConvert(*document, profile, intent, flag != 0)); },
+      frame::DeliverNew{FactoryClass::Group});
 }
 
 KESTREL_EXPORT int CSharp_Group_Content_get(CGroup* self) {

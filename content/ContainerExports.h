@@ -12,6 +12,8 @@ KESTREL_EXPORT void CSharp_delete_Container(kestrel::CContainer* self);
 KESTREL_EXPORT kestrel::CElement* CSharp_ContainerUpcast(kestrel::CContainer* object);
 KESTREL_EXPORT int CSharp_Container_Clone__SWIG_0(kestrel::CContainer* self);
 KESTREL_EXPORT int CSharp_Container_Clone__SWIG_1(kestrel::CContainer* self, int flags);
+KESTREL_EXPORT int CSharp_Container_ColorConvert(kestrel::CContainer* self, kestrel::CDocument* document,
+                                                int profile, int intent, unsigned int flag);
 KESTREL_EXPORT int CSharp_Container_Content_get(kestrel::CContainer* self);
 KESTREL_EXPORT void CSharp_Container_Content_set(kestrel::CContainer* self, kestrel::CContent* content);
 KESTREL_EXPORT void CSharp_Container_DisposeChildren(kestrel::CContainer* self);
@@ -35,6 +37,8 @@ KESTREL_EXPORT void CSharp_delete_Group(kestrel::CGroup* self);
 KESTREL_EXPORT kestrel::CElement* CSharp_GroupUpcast(kestrel::CGroup* object);
 KESTREL_EXPORT int CSharp_Group_Clone__SWIG_0(kestrel::CGroup* self);
 KESTREL_EXPORT int CSharp_Group_Clone__SWIG_1(kestrel::CGroup* self, int flags);
+KESTREL_EXPORT int CSharp_Group_ColorConvert(kestrel::CGroup* self, kestrel::CDocument* document, int profile,
+                                            int intent, unsigned int flag);
 KESTREL_EXPORT int CSharp_Group_Content_get(kestrel::CGroup* self);
 KESTREL_EXPORT void CSharp_Group_Content_set(kestrel::CGroup* self, kestrel::CContent* content);
 KESTREL_EXPORT void CSharp_Group_DisposeChildren(kestrel::CGroup* self);

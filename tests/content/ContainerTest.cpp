@@ -567,3 +567,81 @@ TEST_F(Containers, PostScriptPlacedOnAPageReadsBackUnderTheLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// The colour conversion of forms, containers and groups: a copy whose
+// colours, those of its text among them, are in the profile's family.
+TEST_F(Containers, ColorConvertGivesACopyInTheProfilesFamily) {
+  const std::string file = dir.File("colours.pdf");
+  WritePdf(file, {{{"1 0 0 rg 100 100 200 200 re f BT /F1 24 Tf 0 0 1 rg 150 250 Td (Form) Tj ET "
+                    "0 1 0 0 k 400 400 50 50 re f"},
+                   CommonResources}});
+  Document doc = Open(file);
+  ASSERT_TRUE(doc);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  CSharp_new_Form__SWIG_1(content.get(), doc.get());
+  std::unique_ptr<CForm> form = Take<CForm>(FactoryClass::Form);
+  ASSERT_NE(form, nullptr);
+  auto streamText = [](CForm* of) {
+    std::unique_ptr<CPDFStream> stream(of->GetStream());
+    return DecodedData(stream.get());
+  };
+  const std::string before = streamText(form.get());
+
+  struct Case {
+    int profile;
+    const char* present;  // the fill operator of the family
+    std::vector<const char*> absent;
+  } cases[] = {{8, " g\n", {" rg\n", " k\n"}}, {4, " rg\n", {" g\n", " k\n"}}, {17, " k\n", {" g\n", " rg\n"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.profile);
+    CSharp_Form_ColorConvert(form.get(), doc.get(), c.profile, 1, 0);
+    std::unique_ptr<CForm> converted = Take<CForm>(FactoryClass::Form);
+    ASSERT_NE(converted, nullptr);
+    const std::string after = streamText(converted.get());
+    EXPECT_NE(after.find(c.present), std::string::npos) << after;
+    for (const char* op : c.absent) EXPECT_EQ(after.find(op), std::string::npos) << op << after;
+    EXPECT_NE(after.find("Tj"), std::string::npos);
+    ASSERT_TRUE(host::NoPending());
+  }
+  EXPECT_EQ(streamText(form.get()), before);  // the form converted keeps its colours
+
+  // A container and a group of the page's elements, converted to gray.
+  std::unique_ptr<CContainer> container = NewContainer(u"Span");
+  CSharp_Container_Content_set(container.get(), content.get());
+  CSharp_new_Group__SWIG_1(content.get());
+  std::unique_ptr<CGroup> group = Take<CGroup>(FactoryClass::Group);
+  CSharp_Container_ColorConvert(container.get(), doc.get(), 8, 1, 0);
+  std::unique_ptr<CContainer> grayContainer = Take<CContainer>(FactoryClass::Container);
+  CSharp_Group_ColorConvert(group.get(), doc.get(), 8, 1, 0);
+  std::unique_ptr<CGroup> grayGroup = Take<CGroup>(FactoryClass::Group);
+  ASSERT_TRUE(grayContainer && grayGroup);
+  EXPECT_EQ(TagOf(grayContainer.get()), u"Span");
+  const std::string out = dir.File("gray.pdf");
+  {
+    Document target = Open(Blank("blank.pdf"));
+    std::unique_ptr<CPage> targetPage = Page(target.get(), 0);
+    std::unique_ptr<CContent> targetContent = ContentOf(targetPage.get());
+    CSharp_Content_AddElement__SWIG_0(targetContent.get(), CSharp_ContainerUpcast(grayContainer.get()));
+    CSharp_Content_AddElement__SWIG_0(targetContent.get(), CSharp_GroupUpcast(grayGroup.get()));
+    CSharp_Page_UpdateContent(targetPage.get());
+    Save(target.get(), 1, out);
+    ASSERT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string written = PageStream(out);
+  EXPECT_EQ(written.find(" rg\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find(" k\n"), std::string::npos) << written;
+  EXPECT_NE(written.find(" g\n"), std::string::npos) << written;
+
+  CSharp_Form_ColorConvert(form.get(), doc.get(), 0, 1, 0);
+  host::ExpectPending(Kind::Application, "Unable to create the device profile from the selected color profile\n");
+  CSharp_Form_ColorConvert(form.get(), nullptr, 4, 1, 0);
+  host::ExpectPending(Kind::ArgumentNull, "CDocument & type is null");
+  CSharp_Group_ColorConvert(nullptr, doc.get(), 4, 1, 0);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CGroup *");
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include "content/ContentParser.h"
 #include "content/ContentWriter.h"
+#include "content/Forms.h"
 #include "cos/StreamPipes.h"
 
 namespace kestrel::engine::content {
@@ -56,43 +57,6 @@ QPDFObjectHandle BoxOf(const Content& content) {
   for (const ElementPtr& element : content.elements) box.Unite(element->Box());
   if (box.empty) return BoxArray(0, 0, 0, 0);
   return BoxArray(box.left, box.bottom, box.right, box.top);
-}
-
-// The form's content, read from its stream the first time; the lock of
-// the stream's document is held.
-Content& FormContent(XObjectElement& form) {
-  if (form.content != nullptr) return *form.content;
-  QPDFObjectHandle stream = form.xobject->object;
-  if (!stream.isStream()) Fail(kErrBadParameter);
-  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
-    Fail(kErrTooManyFilters);
-  }
-  std::string data;
-  Pl_String sink("kestrel form", nullptr, data);
-  cos::LimitPipeline limited(&sink);
-  bool filtered = false;
-  bool ok = false;
-  try {
-    ok = stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
-  } catch (const cos::CosError&) {
-    throw;
-  } catch (const std::exception&) {
-    ok = false;
-  }
-  if (limited.Full()) Fail(kErrStreamTooLarge);
-  // A stream that cannot be decoded reads as what came before the damage,
-  // as a page's does.
-  if (!filtered) data.clear();
-  (void)ok;
-  QPDFObjectHandle resources = stream.getDict().getKey("/Resources");
-  auto content = std::make_shared<Content>();
-  content->cosId = form.xobject->cosId;
-  content->resources = resources.isDictionary() ? resources : QPDFObjectHandle();
-  ParseResult parsed = ParseContent(data, content->resources, content->cosId, stream.getObjGen());
-  content->elements = std::move(parsed.elements);
-  form.content = content;
-  return *content;
 }
 
 // The /OC values around element in elements: true when found, with the
@@ -157,6 +121,65 @@ std::vector<CosObj> OptionalValues(PDEElement handle, PDEContent contentHandle) 
 }
 
 }  // namespace
+
+// The form's content, read from its stream the first time; the lock of
+// the stream's document is held.
+Content& FormContent(XObjectElement& form) {
+  if (form.content != nullptr) return *form.content;
+  QPDFObjectHandle stream = form.xobject->object;
+  if (!stream.isStream()) Fail(kErrBadParameter);
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
+    Fail(kErrTooManyFilters);
+  }
+  std::string data;
+  Pl_String sink("kestrel form", nullptr, data);
+  cos::LimitPipeline limited(&sink);
+  bool filtered = false;
+  bool ok = false;
+  try {
+    ok = stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  if (limited.Full()) Fail(kErrStreamTooLarge);
+  // A stream that cannot be decoded reads as what came before the damage,
+  // as a page's does.
+  if (!filtered) data.clear();
+  (void)ok;
+  QPDFObjectHandle resources = stream.getDict().getKey("/Resources");
+  auto content = std::make_shared<Content>();
+  content->cosId = form.xobject->cosId;
+  content->resources = resources.isDictionary() ? resources : QPDFObjectHandle();
+  ParseResult parsed = ParseContent(data, content->resources, content->cosId, stream.getObjGen());
+  content->elements = std::move(parsed.elements);
+  form.content = content;
+  return *content;
+}
+
+void RewriteForm(XObjectElement& form) {
+  cos::CosDocument& target = HeldDocument(form.xobject->cosId);
+  Content& content = FormContent(form);
+  for (const cos::LockRef& lock : LocksOfSources(content, target.Id())) cos::Hold(*lock);
+  CopyCache copies;
+  Written written = WriteContent(content, target, copies);
+  QPDFObjectHandle stream = form.xobject->object;
+  QPDFObjectHandle dict = stream.getDict();
+  stream.replaceStreamData(Compress(written.data), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+  dict.replaceKey("/BBox", BoxOf(content));
+  if (written.changed) {
+    dict.replaceKey("/Resources", written.resources);
+    target.Adopt(written.resources, stream.getObjGen());
+    content.resources = written.resources;
+    content.defaultSpaces.clear();
+  }
+  target.MarkChanged(stream.getObjGen());
+  content.edited = false;
+}
+
 }  // namespace kestrel::engine::content
 
 namespace kestrel::engine::slots::PDFEditWrite {
@@ -440,26 +463,7 @@ using namespace content;
 
 void FormUpdateStream(PDEElement handle) {
   std::shared_ptr<XObjectElement> form = FormOf(handle);
-  cos::Run([&] {
-    cos::CosDocument& target = HeldDocument(form->xobject->cosId);
-    Content& content = FormContent(*form);
-    for (const cos::LockRef& lock : LocksOfSources(content, target.Id())) cos::Hold(*lock);
-    CopyCache copies;
-    Written written = WriteContent(content, target, copies);
-    QPDFObjectHandle stream = form->xobject->object;
-    QPDFObjectHandle dict = stream.getDict();
-    stream.replaceStreamData(Compress(written.data), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
-    dict.replaceKey("/BBox", BoxOf(content));
-    if (written.changed) {
-      dict.replaceKey("/Resources", written.resources);
-      target.Adopt(written.resources, stream.getObjGen());
-      content.resources = written.resources;
-      content.defaultSpaces.clear();
-    }
-    target.MarkChanged(stream.getObjGen());
-    content.edited = false;
-  });
+  cos::Run([&] { RewriteForm(*form); });
 }
 
 }  // namespace kestrel::engine::slots::QMExtras

@@ -127,6 +127,16 @@
 // a container or group: the content given becomes the element's own (one
 // reference; one that holds the element raises kErrContentHoldsItself).
 //
+// ElementColorConvert (OrbiColorHFT) gives a copy of an element (one
+// reference for the caller, no content's) whose colours are in the device
+// family of the profile's space (gray, RGB or CMYK, else kErrBadParameter),
+// converted with the intent as ColorSpaceConvert takes it: the colours the
+// content sets (inherited ones where they are set), in the element's state,
+// the colour operators inside a text, and through containers, groups and
+// forms (a form's copy gets a stream of its own, written with its converted
+// content). Patterns, colours that make no mark, images and shadings stay
+// as they are; flag is reserved.
+//
 // PostScript XObjects (kElementPostScript): PostScriptCreateFromCosObj
 // makes an element over an indirect /Subtype /PS stream with one
 // reference for the caller (kErrBadParameter for another object);
@@ -278,4 +288,7 @@
   S(PDFEditRead, 0x25d0, ContainerGetTag, kestrel::ASAtom, (kestrel::PDEElement container))                   \
   S(PDFEditWrite, 0x25e4, ElementSetContent, void, (kestrel::PDEElement element, kestrel::PDEContent content)) \
   S(PDFEditWrite, 0x25e8, PostScriptCreateFromCosObj, kestrel::PDEElement, (kestrel::CosObj stream))          \
-  S(QMExtras, 0x25c4, PostScriptGetCosObj, void, (kestrel::PDEElement element, kestrel::CosObj * stream))
+  S(QMExtras, 0x25c4, PostScriptGetCosObj, void, (kestrel::PDEElement element, kestrel::CosObj * stream))       \
+  S(OrbiColorHFT, 0x2780, ElementColorConvert, kestrel::PDEElement,                                           \
+    (kestrel::PDDoc doc, kestrel::PDEElement element, kestrel::ICCProfile profile, kestrel::ASInt32 intent,   \
+     kestrel::ASUns8 flag))
