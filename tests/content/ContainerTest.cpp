@@ -14,7 +14,10 @@
 #include "KestrelColourTestHooks.h"
 #include "KestrelStreamTypes.h"
 #include "KestrelTestHooks.h"
+#include "color/Color.h"
+#include "color/ColorSpace.h"
 #include "content/Container.h"
+#include "content/GraphicState.h"
 #include "content/Form.h"
 #include "content/Path.h"
 #include "content/PostScript.h"
@@ -635,6 +638,19 @@ TEST_F(Containers, ColorConvertGivesACopyInTheProfilesFamily) {
   EXPECT_EQ(written.find(" rg\n"), std::string::npos) << written;
   EXPECT_EQ(written.find(" k\n"), std::string::npos) << written;
   EXPECT_NE(written.find(" g\n"), std::string::npos) << written;
+
+  // A path read from the page, as its own class.
+  std::unique_ptr<CElement> square = ElementAt(content.get(), 0);
+  auto* path = dynamic_cast<CPath*>(square.get());
+  ASSERT_NE(path, nullptr);
+  CSharp_Path_ColorConvert(path, doc.get(), 17, 1, 0);
+  std::unique_ptr<CPath> cmyk = Take<CPath>(FactoryClass::Path);
+  ASSERT_NE(cmyk, nullptr);
+  std::unique_ptr<kestrel::CGraphicState> state(cmyk->GetGraphicState());
+  ASSERT_NE(state, nullptr);
+  std::unique_ptr<kestrel::CColor> fill(state->GetFillColor());
+  std::unique_ptr<kestrel::CColorSpace> space(fill->GetSpace());
+  EXPECT_EQ(space->GetName(), u"DeviceCMYK");
 
   CSharp_Form_ColorConvert(form.get(), doc.get(), 0, 1, 0);
   host::ExpectPending(Kind::Application, "Unable to create the device profile from the selected color profile\n");
