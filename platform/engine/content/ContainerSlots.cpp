@@ -1,5 +1,6 @@
 // The slots of marked-content containers, of the content of containers and
 // groups, and of PostScript XObjects (see catalogue/Content.h).
+#include <cstdint>
 #include <string>
 
 #include "content/ContentTree.h"
@@ -12,6 +13,11 @@ using cos::Fail;
 
 void HoldDocument(ASUns32 cosId) {
   if (cosId != 0 && cos::FindCosDocument(cosId) == nullptr) Fail(kErrCosInvalidObject);
+}
+
+cos::LockRef LockOfDocument(ASUns32 cosId) {
+  if (cosId == 0) return nullptr;
+  return cos::LockOf(reinterpret_cast<CosDoc>(static_cast<std::uintptr_t>(cosId)));
 }
 
 // The container a handle names (marked content, not a marked point).
@@ -107,6 +113,8 @@ void ElementSetContent(PDEElement handle, PDEContent contentHandle) {
   PDEObject previous = nullptr;
   try {
     cos::Run([&] {
+      // Both documents, in lock order.
+      cos::HoldBoth(LockOfDocument(mark->cosId), LockOfDocument(content->cosId));
       HoldDocument(mark->cosId);
       HoldDocument(content->cosId);
       if (Within(*element, *content)) Fail(kErrContentHoldsItself);
