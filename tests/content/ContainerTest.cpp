@@ -264,6 +264,40 @@ TEST_F(Containers, ContainerWithoutATagWritesItsElementsInItsPlace) {
   }
 }
 
+// Tags go through the ANSI code page: its characters survive a save and a
+// reading, escaped in the stream where a name needs it; others read as '?'.
+TEST_F(Containers, TagsSurviveASaveInTheAnsiCodePage) {
+  const std::string blank = Blank("blank.pdf"), out = dir.File("tags.pdf");
+  const std::pair<std::u16string, std::u16string> tags[] = {
+      {u"Span", u"Span"}, {u"caf\u00e9 #1", u"caf\u00e9 #1"}, {u"\u20ac(x)", u"\u20ac(x)"}, {u"\u4e2d", u"?"}};
+  {
+    Document doc = Open(blank);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    for (const auto& [tag, read] : tags) {
+      std::unique_ptr<CContainer> container = NewContainer(tag.c_str());
+      ASSERT_NE(container, nullptr);
+      EXPECT_EQ(TagOf(container.get()), read);
+      CSharp_Content_AddElement__SWIG_0(content.get(), CSharp_ContainerUpcast(container.get()));
+    }
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, out);
+    ASSERT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(out));
+  Document doc = Open(out);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  ASSERT_EQ(CSharp_Content_NumElements_get(content.get()), 4);
+  for (int i = 0; i < 4; ++i) {
+    std::unique_ptr<CElement> element = ElementAt(content.get(), i);
+    auto* container = dynamic_cast<CContainer*>(element.get());
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(TagOf(container), tags[i].second) << i;
+  }
+  ASSERT_TRUE(host::NoPending());
+}
+
 TEST_F(Containers, TagsContentsClonesAndErrors) {
   std::unique_ptr<CContainer> container = NewContainer(u"Span");
   const host::Bstr figure(u"Figure");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
@@ -224,6 +225,24 @@ class Writer {
   }
   void Object(QPDFObjectHandle object) {
     out_ += object.unparse();
+    out_ += ' ';
+  }
+  // A name of any bytes (with its slash), each one a name cannot hold as
+  // it is escaped; qpdf's unparse leaves '#' alone, which would read back
+  // as the start of an escape.
+  void Name(const std::string& name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out_ += '/';
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(name[i]);
+      if (byte < 33 || byte > 126 || std::strchr("#()<>[]{}/%", byte) != nullptr) {
+        out_ += '#';
+        out_ += kHex[byte >> 4];
+        out_ += kHex[byte & 15];
+      } else {
+        out_ += static_cast<char>(byte);
+      }
+    }
     out_ += ' ';
   }
   void NameOf(const ResourcePtr& resource) {
@@ -640,7 +659,7 @@ class Writer {
         }
         const bool withProperties = mark.propertiesResource != nullptr || Has(mark.properties);
         if (own) {
-          Object(QPDFObjectHandle::newName(mark.tag));
+          Name(mark.tag);
           if (mark.propertiesResource != nullptr) {
             NameOf(mark.propertiesResource);
           } else if (Has(mark.properties)) {
