@@ -12,6 +12,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "KestrelColourTestHooks.h"
+#include "KestrelErrors.h"
 #include "KestrelStreamTypes.h"
 #include "KestrelTestHooks.h"
 #include "color/Color.h"
@@ -692,6 +693,30 @@ TEST_F(Containers, ColorConvertGivesACopyInTheProfilesFamily) {
   host::ExpectPending(Kind::ArgumentNull, "CDocument & type is null");
   CSharp_Group_ColorConvert(nullptr, doc.get(), 4, 1, 0);
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CGroup *");
+}
+
+// A form that draws itself is refused, not followed without end.
+TEST_F(Containers, ColorConvertRefusesAFormThatDrawsItself) {
+  const std::string file = dir.File("loop.pdf");
+  WritePdf(file, {{{"/Fm0 Do"}, CommonResources}}, false, [](QPDF& pdf) {
+    QPDFObjectHandle resources = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources");
+    QPDFObjectHandle form = resources.getKey("/XObject").getKey("/Fm0");
+    form.replaceStreamData("1 0 0 rg 0 0 10 10 re f /Me Do", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    form.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< >>"));
+    form.getDict().getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/Me", form}}));
+  });
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::unique_ptr<CElement> element = ElementAt(content.get(), 0);
+  auto* form = dynamic_cast<CForm*>(element.get());
+  ASSERT_NE(form, nullptr);
+  CSharp_Form_ColorConvert(form, doc.get(), 4, 1, 0);
+  const std::vector<host::Pending> pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, Kind::Library);
+  EXPECT_EQ(pending[0].code, static_cast<std::int32_t>(kestrel::kErrContentHoldsItself));
+  EXPECT_TRUE(host::Proxies().empty());
 }
 
 }  // namespace

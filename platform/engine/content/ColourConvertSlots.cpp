@@ -1,5 +1,6 @@
 // The colour conversion of content elements (see catalogue/Content.h): a
 // copy of an element whose colours are those of a device profile's space.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -152,11 +153,15 @@ void ConvertTextOps(TextElement& text, const Target& target) {
   }
 }
 
-void ConvertElements(std::vector<ElementPtr>& elements, const Target& target, int depth);
+// The streams of the forms being converted, outermost first: a form that
+// draws itself cannot be converted.
+using FormPath = std::vector<QPDFObjGen>;
+
+void ConvertElements(std::vector<ElementPtr>& elements, const Target& target, FormPath& forms, int depth);
 
 // Converts one element in place: it is a copy no content holds yet, or an
 // element of such a copy.
-void ConvertElement(const ElementPtr& element, const Target& target, int depth) {
+void ConvertElement(const ElementPtr& element, const Target& target, FormPath& forms, int depth) {
   if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
   element->state = ConvertState(element->state, target);
   if (auto* text = dynamic_cast<TextElement*>(element.get())) {
@@ -165,7 +170,7 @@ void ConvertElement(const ElementPtr& element, const Target& target, int depth) 
     return;
   }
   if (auto* mark = dynamic_cast<MarkElement*>(element.get()); mark != nullptr && mark->content != nullptr) {
-    ConvertElements(mark->content->elements, target, depth + 1);
+    ConvertElements(mark->content->elements, target, forms, depth + 1);
     return;
   }
   auto* form = dynamic_cast<XObjectElement*>(element.get());
@@ -176,17 +181,21 @@ void ConvertElement(const ElementPtr& element, const Target& target, int depth) 
   // that the form it came from keeps its colours.
   cos::CosDocument* doc = cos::FindCosDocument(form->xobject->cosId);
   if (doc == nullptr) Fail(kErrCosInvalidObject);
+  const QPDFObjGen original = form->xobject->object.getObjGen();
+  if (std::find(forms.begin(), forms.end(), original) != forms.end()) Fail(kErrContentHoldsItself);
   QPDFObjectHandle stream = form->xobject->object.copyStream();
   doc->MarkChanged(stream.getObjGen());
   form->xobject = std::make_shared<Resource>(Resource{"/XObject", form->xobject->name, stream, doc->Id(), {}});
   form->content = nullptr;
   Content& content = FormContent(*form);
-  ConvertElements(content.elements, target, depth + 1);
+  forms.push_back(original);
+  ConvertElements(content.elements, target, forms, depth + 1);
+  forms.pop_back();
   RewriteForm(*form);
 }
 
-void ConvertElements(std::vector<ElementPtr>& elements, const Target& target, int depth) {
-  for (const ElementPtr& element : elements) ConvertElement(element, target, depth);
+void ConvertElements(std::vector<ElementPtr>& elements, const Target& target, FormPath& forms, int depth) {
+  for (const ElementPtr& element : elements) ConvertElement(element, target, forms, depth);
 }
 
 }  // namespace
@@ -203,7 +212,8 @@ PDEElement ElementColorConvert(PDDoc doc, PDEElement handle, ICCProfile profile,
   ElementPtr copy = cos::Run([&] {
     if (element->cosId != 0 && cos::FindCosDocument(element->cosId) == nullptr) Fail(kErrCosInvalidObject);
     ElementPtr made = element->Clone();
-    ConvertElement(made, target, 0);
+    FormPath forms;
+    ConvertElement(made, target, forms, 0);
     return made;
   });
   copy->handle = AddObject(copy);  // the caller's reference
