@@ -112,7 +112,11 @@ ASInt32 ReadProfileAt(ASPathName path, const std::string& shown, ICCProfile& pro
   if (size < 0 || size > INT32_MAX) ProfileError(kBadProfile, shown, "the file is too large for a profile");
   EngineMemoryGuard buffer(size > 0 ? engine::OrbiSupport::Malloc(static_cast<ASSize>(size)) : nullptr);
   if (size > 0 && buffer.Get() == nullptr) throw std::bad_alloc();
-  if (size > 0) engine::OrbiSupport::FileRead(file, buffer.Bytes(), static_cast<ASInt32>(size));
+  // A file that gives fewer bytes than its size would leave the rest of
+  // the buffer unread: it holds no profile.
+  if (size > 0 && engine::OrbiSupport::FileRead(file, buffer.Bytes(), static_cast<ASInt32>(size)) != size) {
+    ProfileError(kBadProfile, shown, "the file could not be read to its end");
+  }
   return engine::OrbiColorHFT::ProfileOpenMemory(&profile, buffer.Get(), static_cast<ASInt32>(size));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Limits.h"
 #include "colour/Profiles.h"
 #include "colour/Spaces.h"
 #include "cos/CosInternal.h"
@@ -133,7 +134,7 @@ Profile CIEProfile(const ColourSpace& space, const std::string& family, const CI
           valid = false;
           return cmsCIExyY{0, 0, 0};
         }
-        return cmsCIExyY{m[3 * i] / sum, m[3 * i + 1] / sum, m[3 * i + 2]};
+        return cmsCIExyY{m[3 * i] / sum, m[3 * i + 1] / sum, m[3 * i + 1]};
       };
       const cmsCIExyYTRIPLE primaries{primary(0), primary(1), primary(2)};
       if (valid) handle = cmsCreateRGBProfileTHR(nullptr, &white, &primaries, curves.data());
@@ -286,7 +287,7 @@ class Resolver {
 
   Leaf Tinted(const ColourSpace& space, const std::string& family, const std::vector<float>& values,
               std::size_t count, int depth, std::vector<ASUns8>* marks) {
-    const CosObj array = space.object.a == 0 && space.object.b == 0 ? CosObj{} : space.object;
+    const CosObj array = space.object;
     const HeldSpace alternate(slots::Cos::ArrayGet(array, 2));
     const CosObj tint = slots::Cos::ArrayGet(array, 3);
     const std::size_t n = static_cast<std::size_t>(space.components);
@@ -295,7 +296,8 @@ class Resolver {
     bool none = true;
     const CosObj names = slots::Cos::ArrayGet(array, 1);
     if (family == "Separation") {
-      none = slots::Cos::ObjGetType(names) == kCosName && std::string(slots::Core::AtomGetString(slots::Cos::NameAtom(names))) == "None";
+      none = slots::Cos::ObjGetType(names) == kCosName &&
+             std::string(slots::Core::AtomGetString(slots::Cos::NameAtom(names))) == "None";
     } else {
       for (ASInt32 i = 0; i < slots::Cos::ArrayLength(names); ++i) {
         const CosObj name = slots::Cos::ArrayGet(names, i);
