@@ -6,8 +6,11 @@
 #include "color/FunctionExports.h"
 #include "color/PatternExports.h"
 #include "color/SeparationExports.h"
+#include "content/ContainerExports.h"
 #include "content/ContentExports.h"
+#include "content/FormExports.h"
 #include "content/PathExports.h"
+#include "content/PostScriptExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
@@ -111,6 +114,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
   SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);
+  SetDeleter(FactoryClass::Form, &DeleteAs<kestrel::CForm, CSharp_delete_Form>);
+  SetDeleter(FactoryClass::Container, &DeleteAs<kestrel::CContainer, CSharp_delete_Container>);
+  SetDeleter(FactoryClass::Group, &DeleteAs<kestrel::CGroup, CSharp_delete_Group>);
+  SetDeleter(FactoryClass::PostScript, &DeleteAs<kestrel::CPostScript, CSharp_delete_PostScript>);
   SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
 #define KESTREL_SEGMENT_DELETER(kind, code, values) \
   SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
