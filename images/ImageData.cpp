@@ -169,7 +169,13 @@ void CImage::SetCompression(std::int32_t compression) const {
   std::unique_ptr<CColorSpace> cs(GetColorSpace());
   std::string family = "DeviceGray";
   if (cs != nullptr) {
-    std::unique_ptr<CColorSpace> device(DeviceColorSpaceOf(*cs));
+    // A space that reduces to no device family (Lab) cannot be re-encoded.
+    std::unique_ptr<CColorSpace> device;
+    try {
+      device.reset(DeviceColorSpaceOf(*cs));
+    } catch (const std::runtime_error&) {
+      throw std::runtime_error("Re-Compression of this image not supported.");
+    }
     family = Family(*device);
   }
   if (family != "DeviceRGB" && family != "DeviceCMYK" && family != "DeviceGray") {
@@ -444,7 +450,7 @@ void CImage::GetICCProfileData(std::vector<std::uint8_t>& out) const {
   const CosObj object = cs->GetCosObj();
   if (engine::Cos::ObjGetType(object) != kCosArray) return;
   try {
-    const ASStm stm = engine::Cos::StreamOpen(engine::Cos::ArrayGet(object, 1), 2);
+    const ASStm stm = engine::Cos::StreamOpen(engine::Cos::ArrayGet(object, 1), kStreamDecoded);
     struct Close {
       ASStm stm;
       ~Close() { engine::OrbiSupport::ReadStreamClose(stm); }

@@ -48,9 +48,9 @@ class BitWriter {
 // The width a reader with early change reads the next code at, when the
 // table's next free code is next.
 int WidthFor(unsigned next) {
-  if (next >= 2047) return 12;
-  if (next >= 1023) return 11;
-  if (next >= 511) return 10;
+  if (next >= 2048) return 12;
+  if (next >= 1024) return 11;
+  if (next >= 512) return 10;
   return 9;
 }
 
@@ -90,7 +90,7 @@ std::string EncodeLzw(const unsigned char* data, std::size_t size) {
   }
   bits.Put(current, WidthFor(next));
   // The reader adds the last code's entry before it reads the end code.
-  bits.Put(kEnd, WidthFor(next == kFirst ? next : next + 1));
+  bits.Put(kEnd, WidthFor(next + 1));
   bits.Flush();
   return out;
 }
@@ -173,10 +173,8 @@ void DecodeDct(const std::string& encoded, std::string& out) {
   }
   out.assign(static_cast<std::size_t>(frame.width) * frame.height * frame.components, '\0');
   if (RunDecompress(encoded, &frame, &out) != 0) Fail(kErrImageDataDamaged, "DCTDecode");
-  // Adobe's CMYK streams hold the samples inverted.
-  if (frame.components == 4 && frame.adobe) {
-    for (char& c : out) c = static_cast<char>(~static_cast<unsigned char>(c));
-  }
+  // CMYK samples are taken as stored, as PDF readers take them: an image
+  // whose stream holds them inverted says so in its Decode array.
 }
 
 namespace {
@@ -187,8 +185,7 @@ struct JpegSink {
   ~JpegSink() { std::free(buffer); }
 };
 
-int RunCompress(const unsigned char* data, long width, long height, int components, int quality, JpegSink& sink,
-                const std::vector<unsigned char>* inverted) {
+int RunCompress(const unsigned char* data, long width, long height, int components, int quality, JpegSink& sink) {
   jpeg_compress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -207,7 +204,7 @@ int RunCompress(const unsigned char* data, long width, long height, int componen
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
-  const unsigned char* source = inverted != nullptr ? inverted->data() : data;
+  const unsigned char* source = data;
   const std::size_t row = static_cast<std::size_t>(width) * components;
   while (info.next_scanline < info.image_height) {
     JSAMPROW line = const_cast<JSAMPROW>(source + row * info.next_scanline);
@@ -223,15 +220,8 @@ int RunCompress(const unsigned char* data, long width, long height, int componen
 std::string EncodeDct(const unsigned char* data, long width, long height, int components, int quality) {
   if (components != 1 && components != 3 && components != 4) Fail(kErrBadImage, "DCTDecode");
   if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) Fail(kErrImageTooLarge);
-  // CMYK goes out with an Adobe marker, so inverted as readers expect.
-  std::vector<unsigned char> inverted;
-  if (components == 4) {
-    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
-    inverted.resize(size);
-    for (std::size_t i = 0; i < size; ++i) inverted[i] = static_cast<unsigned char>(~data[i]);
-  }
   JpegSink sink;
-  if (RunCompress(data, width, height, components, quality, sink, components == 4 ? &inverted : nullptr) != 0) {
+  if (RunCompress(data, width, height, components, quality, sink) != 0) {
     Fail(kErrBadImage, "DCTDecode");
   }
   return std::string(reinterpret_cast<const char*>(sink.buffer), sink.size);
@@ -280,7 +270,22 @@ toff_t TiffSize(thandle_t handle) { return static_cast<MemoryTiff*>(handle)->dat
 int TiffMap(thandle_t, void**, toff_t*) { return 0; }
 void TiffUnmap(thandle_t, void*, toff_t) {}
 
-int TiffQuiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// What libtiff reported while a codec ran: any error or warning of a fax
+// decoding (a premature end, a bad code) means damaged data.
+struct TiffReports {
+  int count = 0;
+  std::string first;
+};
+
+int TiffReport(TIFF*, void* data, const char*, const char* format, va_list args) {
+  auto* reports = static_cast<TiffReports*>(data);
+  if (reports != nullptr && reports->count++ == 0) {
+    char text[256];
+    std::vsnprintf(text, sizeof text, format, args);
+    reports->first = text;
+  }
+  return 1;
+}
 
 struct TiffHandle {
   TIFF* tif = nullptr;
@@ -293,11 +298,11 @@ struct TiffHandle {
   }
 };
 
-TIFF* OpenTiff(MemoryTiff& file, const char* mode) {
+TIFF* OpenTiff(MemoryTiff& file, const char* mode, TiffReports* reports = nullptr) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) Fail(kErrNoMemory);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffQuiet, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffQuiet, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffReport, reports);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffReport, reports);
   file.position = 0;
   TIFF* tif = TIFFClientOpenExt("kestrel fax", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
                                 TiffMap, TiffUnmap, options);
@@ -350,18 +355,29 @@ void DecodeFax(const std::string& encoded, const FaxParams& params, std::string&
     }
     writer.Close();
   }
-  TiffHandle reader{OpenTiff(file, "r")};
+  TiffReports reports;
+  TiffHandle reader{OpenTiff(file, "r", &reports)};
   if (reader.tif == nullptr) Fail(kErrImageDataDamaged, "CCITTFaxDecode");
+  reports = TiffReports{};
   // Reading mode flags are not kept in the file: set them again.
   if (params.k >= 0 && !params.endOfLine) TIFFSetField(reader.tif, TIFFTAG_FAXMODE, FAXMODE_NORTC | FAXMODE_NOEOL);
   if (params.k < 0 && params.byteAlign) TIFFSetField(reader.tif, TIFFTAG_FAXMODE, FAXMODE_BYTEALIGN);
   const std::uint64_t size = FaxRowBytes(params) * static_cast<std::uint64_t>(params.rows);
   out.assign(static_cast<std::size_t>(size), '\0');
   const tmsize_t read = TIFFReadEncodedStrip(reader.tif, 0, out.data(), static_cast<tmsize_t>(size));
-  if (read < 0 || static_cast<std::uint64_t>(read) < size) Fail(kErrImageDataDamaged, "CCITTFaxDecode");
+  if (read < 0 || static_cast<std::uint64_t>(read) < size || reports.count > 0) {
+    Fail(kErrImageDataDamaged, "CCITTFaxDecode");
+  }
   // libtiff gives black as 1; PDF's samples have black 0 unless BlackIs1.
   if (!params.blackIs1) {
     for (char& c : out) c = static_cast<char>(~static_cast<unsigned char>(c));
+  }
+  // The bits past a row's last pixel are 0, whatever the coding left there.
+  const unsigned spare = static_cast<unsigned>((8 - params.columns % 8) % 8);
+  if (spare > 0) {
+    const std::uint64_t rowBytes = FaxRowBytes(params);
+    const auto keep = static_cast<unsigned char>(0xFF << spare);
+    for (std::uint64_t end = rowBytes; end <= out.size(); end += rowBytes) out[end - 1] = static_cast<char>(out[end - 1] & keep);
   }
 }
 

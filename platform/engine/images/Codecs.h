@@ -17,7 +17,7 @@ struct DctFrame {
   long width = 0;
   long height = 0;
   int components = 0;
-  bool adobe = false;  // an Adobe marker: CMYK samples are stored inverted
+  bool adobe = false;  // the stream has an Adobe marker
 };
 DctFrame ReadDctFrame(const std::string& encoded);
 // Decodes into out (width × components bytes a row); damaged data raise

@@ -384,6 +384,15 @@ std::string Encode(const std::string& samples, const std::vector<Filter>& filter
         fax.k = static_cast<long>(IntegerOf(params.getKey("/K"), 0));
         fax.blackIs1 = params.getKey("/BlackIs1").isBool() && params.getKey("/BlackIs1").getBoolValue();
       }
+      // Group 3 rows go out behind end-of-line codes, which the decode
+      // parameters then announce.
+      fax.endOfLine = fax.k >= 0;
+      // Readers need the row width (1728 when absent) and the coding.
+      if (!filter.decodeParams.isDictionary()) filter.decodeParams = QPDFObjectHandle::newDictionary();
+      filter.decodeParams.replaceKey("/K", QPDFObjectHandle::newInteger(fax.k));
+      filter.decodeParams.replaceKey("/Columns", QPDFObjectHandle::newInteger(d.width));
+      filter.decodeParams.replaceKey("/Rows", QPDFObjectHandle::newInteger(d.height));
+      if (fax.endOfLine) filter.decodeParams.replaceKey("/EndOfLine", QPDFObjectHandle::newBool(true));
       data = EncodeFax(reinterpret_cast<const unsigned char*>(data.data()), fax);
     } else {
       Fail(kErrImageFilterUnsupported, filter.name.substr(1));
@@ -450,7 +459,8 @@ PDEElement Place(cos::CosDocument& doc, const Description& d, const std::string&
   image->xobject = std::make_shared<content::Resource>(content::Resource{"/XObject", "/Im", stream, doc.Id(), {}});
   image->cosId = doc.Id();
   image->ctm = matrix;
-  return content::AddObject(image);
+  image->handle = content::AddObject(image);  // the caller's reference
+  return image->handle;
 }
 
 }  // namespace
@@ -639,7 +649,8 @@ PDEElement ImageGetSMask(PDEElement handle) {
     return made;
   });
   if (mask == nullptr) return nullptr;
-  return content::AddObject(mask);  // the caller's reference
+  mask->handle = content::AddObject(mask);  // the caller's reference
+  return mask->handle;
 }
 
 ASUns64 ImageGetData(PDEElement handle, ASUns32, ASUns8* buffer, ASUns64 size) {

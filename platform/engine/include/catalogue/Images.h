@@ -34,10 +34,14 @@
 // Decoding: Flate, LZW, RunLength, the ASCII filters and predictors (qpdf),
 // DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec); JPXDecode and
 // JBIG2Decode raise kErrImageFilterUnsupported naming the filter. Sizes
-// outside the budgets raise kErrImageTooLarge before decoding, data that
-// decode to fewer bytes than the samples need (or damaged DCT or CCITT
-// data) kErrImageDataDamaged, a DCT frame of other sizes than the image's
-// dictionary kErrBadImage. Extra decoded bytes are dropped.
+// outside the budgets raise kErrImageTooLarge before decoding; damaged or
+// cut DCT and CCITT data, and data no filter can decode,
+// kErrImageDataDamaged; a DCT frame of other sizes than the image's
+// dictionary kErrBadImage. Data that decode to fewer bytes than the
+// samples need are read as readers draw them, the missing samples 0;
+// extra decoded bytes are dropped. CCITT data are encoded with /K,
+// /Columns and /Rows (and /EndOfLine for Group 3) written into the decode
+// parameters.
 //
 // ImageSetSMask makes mask (an image XObject of the image's document, or
 // copied there) the image's /SMask; ImageRemoveSMask takes it out.
