@@ -309,6 +309,18 @@ void CImage::InternalGetData(std::uint8_t* buffer, std::uint64_t size, std::uint
   std::vector<std::uint8_t> data;
   if (xobject) {
     if (img == impl->element) haveTables = BuildDecodeTables(*this, tables);
+    // Packed rows that all fit: the samples go straight into the bitmap,
+    // in its order, with nothing in between.
+    if (!widen && !haveTables && stride == rowBytes && height * rowBytes <= size) {
+      const bool bgr = components == 3 && bits == 8;
+      const std::uint64_t written =
+          engine::PDFEditRead::ImageGetData(img, bgr ? kImageDataBGR : 0, buffer, height * rowBytes);
+      if (invertOne) {
+        for (std::uint64_t i = 0; i < written; ++i) buffer[i] = static_cast<std::uint8_t>(~buffer[i]);
+      }
+      if (written < height * rowBytes) std::memset(buffer + written, 0, static_cast<std::size_t>(height * rowBytes - written));
+      return;
+    }
     data = SamplesOf(img);
   } else {
     if (widen) throw std::runtime_error(Format("Unsupported image (%d bits per component)", 4));

@@ -108,9 +108,9 @@ void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*
 void JpegQuiet(j_common_ptr, int) {}
 
 // Runs the decompressor over encoded up to its header (and, with out, its
-// samples); answers 0, or 1 when libjpeg gave up. Nothing with a destructor
-// lives between the jump and its target.
-int RunDecompress(const std::string& encoded, DctFrame* frame, std::string* out) {
+// samples into size bytes); answers 0, or 1 when libjpeg gave up. Nothing
+// with a destructor lives between the jump and its target.
+int RunDecompress(const std::string& encoded, DctFrame* frame, unsigned char* out, std::size_t size, bool bgr) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -131,18 +131,18 @@ int RunDecompress(const std::string& encoded, DctFrame* frame, std::string* out)
   if (out != nullptr) {
     switch (info.num_components) {
       case 1: info.out_color_space = JCS_GRAYSCALE; break;
-      case 3: info.out_color_space = JCS_RGB; break;
+      case 3: info.out_color_space = bgr ? JCS_EXT_BGR : JCS_RGB; break;
       case 4: info.out_color_space = JCS_CMYK; break;
       default: break;
     }
     jpeg_start_decompress(&info);
     const std::size_t row = static_cast<std::size_t>(info.output_width) * info.output_components;
-    if (out->size() < row * info.output_height) {
+    if (size < row * info.output_height) {
       jpeg_destroy_decompress(&info);
       return 1;
     }
     while (info.output_scanline < info.output_height) {
-      JSAMPROW line = reinterpret_cast<JSAMPROW>(out->data() + row * info.output_scanline);
+      JSAMPROW line = out + row * info.output_scanline;
       if (jpeg_read_scanlines(&info, &line, 1) != 1) break;
     }
     // A stream cut short is damaged, not a shorter image.
@@ -160,21 +160,20 @@ int RunDecompress(const std::string& encoded, DctFrame* frame, std::string* out)
 
 DctFrame ReadDctFrame(const std::string& encoded) {
   DctFrame frame;
-  if (RunDecompress(encoded, &frame, nullptr) != 0) Fail(kErrImageDataDamaged, "DCTDecode");
-  return frame;
-}
-
-void DecodeDct(const std::string& encoded, std::string& out) {
-  DctFrame frame = ReadDctFrame(encoded);
+  if (RunDecompress(encoded, &frame, nullptr, 0, false) != 0) Fail(kErrImageDataDamaged, "DCTDecode");
   if (frame.components != 1 && frame.components != 3 && frame.components != 4) Fail(kErrBadImage, "DCTDecode");
   if (!limits::ImageWithinBudget(static_cast<std::uint64_t>(frame.width), static_cast<std::uint64_t>(frame.height),
                                  static_cast<std::uint64_t>(frame.components), 8)) {
     Fail(kErrImageTooLarge);
   }
-  out.assign(static_cast<std::size_t>(frame.width) * frame.height * frame.components, '\0');
-  if (RunDecompress(encoded, &frame, &out) != 0) Fail(kErrImageDataDamaged, "DCTDecode");
+  return frame;
+}
+
+void DecodeDct(const std::string& encoded, const DctFrame& expected, unsigned char* out, std::size_t size, bool bgr) {
+  DctFrame frame = expected;
   // CMYK samples are taken as stored, as PDF readers take them: an image
   // whose stream holds them inverted says so in its Decode array.
+  if (RunDecompress(encoded, &frame, out, size, bgr) != 0) Fail(kErrImageDataDamaged, "DCTDecode");
 }
 
 namespace {

@@ -20,9 +20,10 @@ struct DctFrame {
   bool adobe = false;  // the stream has an Adobe marker
 };
 DctFrame ReadDctFrame(const std::string& encoded);
-// Decodes into out (width × components bytes a row); damaged data raise
-// kErrImageDataDamaged.
-void DecodeDct(const std::string& encoded, std::string& out);
+// Decodes into out (width × components bytes a row, at least size bytes
+// of room, which the caller checked against the frame); damaged data raise
+// kErrImageDataDamaged. With bgr, three components arrive blue first.
+void DecodeDct(const std::string& encoded, const DctFrame& frame, unsigned char* out, std::size_t size, bool bgr);
 // 8-bit samples of 1, 3 or 4 components; quality 1 to 100.
 std::string EncodeDct(const unsigned char* data, long width, long height, int components, int quality);
 

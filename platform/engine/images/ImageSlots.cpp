@@ -147,16 +147,22 @@ bool EngineFilter(const std::string& name) {
   return name == "/DCTDecode" || name == "/CCITTFaxDecode" || name == "/JPXDecode" || name == "/JBIG2Decode";
 }
 
+// A DCT stream's frame, checked against the image's dictionary.
+DctFrame CheckedFrame(const std::string& encoded, const Description& description) {
+  const DctFrame frame = ReadDctFrame(encoded);
+  if (frame.width != description.width || frame.height != description.height ||
+      frame.components != description.components || description.bits != 8) {
+    Fail(kErrBadImage, "DCTDecode");
+  }
+  return frame;
+}
+
 std::string ApplyEngineFilter(const std::string& name, QPDFObjectHandle params, const std::string& encoded,
                               const Description& description) {
   if (name == "/DCTDecode") {
-    const DctFrame frame = ReadDctFrame(encoded);
-    if (frame.width != description.width || frame.height != description.height ||
-        frame.components != description.components || description.bits != 8) {
-      Fail(kErrBadImage, "DCTDecode");
-    }
-    std::string out;
-    DecodeDct(encoded, out);
+    const DctFrame frame = CheckedFrame(encoded, description);
+    std::string out(static_cast<std::size_t>(description.Length()), '\0');
+    DecodeDct(encoded, frame, reinterpret_cast<unsigned char*>(out.data()), out.size(), false);
     return out;
   }
   if (name == "/CCITTFaxDecode") {
@@ -277,52 +283,84 @@ Description Describe(const XObjectElement& image) {
   return d;
 }
 
-std::string DecodeSamples(const XObjectElement& image, const Description& description) {
+namespace {
+
+// The data before the filter the engine applies itself (special, the
+// index of that filter), or the decoded samples when there is none
+// (special is then the number of filters).
+std::string BeforeEngineFilter(const XObjectElement& image, const Description& description, std::size_t& special) {
   const std::uint64_t length = description.Length();
   // Room for what the filters decode to; what lies beyond the samples is
   // dropped.
   const std::uint64_t room = std::min<std::uint64_t>(limits::kMaxImageBytes, length + 4096);
-  std::size_t special = description.filters.size();
+  special = description.filters.size();
   for (std::size_t i = 0; i < description.filters.size(); ++i) {
     if (!EngineFilter(description.filters[i].first)) continue;
     if (i + 1 != description.filters.size()) Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
     special = i;
   }
-  std::string data;
-  const bool direct = image.xobject != nullptr && special == description.filters.size();
-  if (direct) {
-    data = Pipe(image.xobject->object, room);
+  if (image.xobject != nullptr && special == description.filters.size()) return Pipe(image.xobject->object, room);
+  std::string raw;
+  if (image.xobject != nullptr) {
+    std::shared_ptr<Buffer> buffer = image.xobject->object.getRawStreamData();
+    raw.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
   } else {
-    std::string raw;
-    if (image.xobject != nullptr) {
-      std::shared_ptr<Buffer> buffer = image.xobject->object.getRawStreamData();
-      raw.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-    } else {
-      raw = image.inlineData;
-    }
-    if (special > 0) {
-      Decoder& decoder = ThreadDecoder();
-      QPDFObjectHandle names = QPDFObjectHandle::newArray();
-      QPDFObjectHandle params = QPDFObjectHandle::newArray();
-      for (std::size_t i = 0; i < special; ++i) {
-        names.appendItem(QPDFObjectHandle::newName(description.filters[i].first));
-        params.appendItem(PlainParams(description.filters[i].second));
-      }
-      decoder.stream.replaceStreamData(raw, names, params);
-      // Special filters decode from their whole input.
-      data = Pipe(decoder.stream, special == description.filters.size() ? room : limits::kMaxImageBytes);
-      decoder.stream.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    } else {
-      data = std::move(raw);
-    }
-    if (special < description.filters.size()) {
-      data = ApplyEngineFilter(description.filters[special].first, description.filters[special].second, data,
-                               description);
-    }
+    raw = image.inlineData;
+  }
+  if (special == 0) return raw;
+  Decoder& decoder = ThreadDecoder();
+  QPDFObjectHandle names = QPDFObjectHandle::newArray();
+  QPDFObjectHandle params = QPDFObjectHandle::newArray();
+  for (std::size_t i = 0; i < special; ++i) {
+    names.appendItem(QPDFObjectHandle::newName(description.filters[i].first));
+    params.appendItem(PlainParams(description.filters[i].second));
+  }
+  decoder.stream.replaceStreamData(raw, names, params);
+  // Filters the engine applies itself decode from their whole input.
+  std::string data = Pipe(decoder.stream, special == description.filters.size() ? room : limits::kMaxImageBytes);
+  decoder.stream.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  return data;
+}
+
+void SwapRedBlue(unsigned char* data, std::size_t size) {
+  for (std::size_t i = 0; i + 2 < size; i += 3) std::swap(data[i], data[i + 2]);
+}
+
+}  // namespace
+
+std::string DecodeSamples(const XObjectElement& image, const Description& description) {
+  std::size_t special = 0;
+  std::string data = BeforeEngineFilter(image, description, special);
+  if (special < description.filters.size()) {
+    data = ApplyEngineFilter(description.filters[special].first, description.filters[special].second, data,
+                             description);
   }
   // Short data read as readers draw them: the missing samples are 0.
-  data.resize(static_cast<std::size_t>(length), '\0');
+  data.resize(static_cast<std::size_t>(description.Length()), '\0');
   return data;
+}
+
+std::uint64_t ReadSamples(const XObjectElement& image, const Description& description, bool bgr, unsigned char* out,
+                          std::uint64_t size) {
+  bgr = bgr && description.components == 3 && description.bits == 8;
+  const std::uint64_t length = description.Length();
+  std::size_t special = 0;
+  std::string data = BeforeEngineFilter(image, description, special);
+  // DCT samples go straight where they are wanted, when all of them fit.
+  if (special < description.filters.size() && description.filters[special].first == "/DCTDecode" && size >= length) {
+    const DctFrame frame = CheckedFrame(data, description);
+    DecodeDct(data, frame, out, static_cast<std::size_t>(size), bgr);
+    return length;
+  }
+  if (special < description.filters.size()) {
+    data = ApplyEngineFilter(description.filters[special].first, description.filters[special].second, data,
+                             description);
+  }
+  data.resize(static_cast<std::size_t>(length), '\0');
+  const std::uint64_t n = std::min<std::uint64_t>(size, data.size());
+  if (n > 0) std::memcpy(out, data.data(), static_cast<std::size_t>(n));
+  if (bgr) SwapRedBlue(out, static_cast<std::size_t>(n));
+  return n;
 }
 
 namespace {
@@ -653,16 +691,13 @@ PDEElement ImageGetSMask(PDEElement handle) {
   return mask->handle;
 }
 
-ASUns64 ImageGetData(PDEElement handle, ASUns32, ASUns8* buffer, ASUns64 size) {
+ASUns64 ImageGetData(PDEElement handle, ASUns32 flags, ASUns8* buffer, ASUns64 size) {
   if (buffer == nullptr && size > 0) Raise(kErrBadParameter);
   std::shared_ptr<XObjectElement> image = ImageOf(handle);
-  std::shared_ptr<std::string> data = cos::Run([&] {
+  return cos::Run([&] {
     if (image->cosId != 0) HeldDocument(image->cosId);
-    return std::make_shared<std::string>(DecodeSamples(*image, Describe(*image)));
+    return ReadSamples(*image, Describe(*image), (flags & kImageDataBGR) != 0, buffer, size);
   });
-  const std::uint64_t n = std::min<std::uint64_t>(size, data->size());
-  if (n > 0) std::memcpy(buffer, data->data(), static_cast<std::size_t>(n));
-  return n;
 }
 
 ASBool ImageIsXObject(PDEElement handle) { return ImageOf(handle)->xobject != nullptr ? 1 : 0; }

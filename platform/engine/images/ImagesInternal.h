@@ -42,6 +42,10 @@ std::shared_ptr<content::XObjectElement> ImageOf(PDEElement handle);
 Description Describe(const content::XObjectElement& image);
 // The decoded samples, exactly Length() bytes; inside cos::Run.
 std::string DecodeSamples(const content::XObjectElement& image, const Description& description);
+// The same into out, at most size bytes (BGR order for 8-bit RGB with bgr);
+// answers the bytes written. Inside cos::Run.
+std::uint64_t ReadSamples(const content::XObjectElement& image, const Description& description, bool bgr,
+                          unsigned char* out, std::uint64_t size);
 // The components of a colour space object (names spelt out); 0 when the
 // engine cannot tell.
 int ComponentsOf(QPDFObjectHandle space, int depth = 0);

@@ -45,4 +45,8 @@ struct ImageFilterList {
 // filter list (0), or they are already encoded by it and stored as given.
 inline constexpr ASUns32 kImageCreateEncoded = 1;
 
+// ImageGetData: 8-bit RGB samples arrive blue first (BGR), as bitmaps take
+// them; other samples are unchanged.
+inline constexpr ASUns32 kImageDataBGR = 1;
+
 }  // namespace kestrel

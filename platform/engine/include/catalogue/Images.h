@@ -30,7 +30,8 @@
 // abbreviations included.
 //
 // ImageGetDataLen answers the length of the decoded samples; ImageGetData
-// copies at most size of them into buffer and answers how many it copied.
+// copies at most size of them into buffer and answers how many it copied
+// (flags: kImageDataBGR or 0).
 // Decoding: Flate, LZW, RunLength, the ASCII filters and predictors (qpdf),
 // DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec); JPXDecode and
 // JBIG2Decode raise kErrImageFilterUnsupported naming the filter. Sizes
