@@ -478,6 +478,27 @@ TEST_F(ImageTest, OtherSpacesArriveAsLittleCmsConvertsThem) {
   }
 }
 
+TEST_F(ImageTest, InlineImagesAreImagesWithTheirSamplesAndPixels) {
+  const std::string file = dir.File("inline.pdf");
+  WritePdf(file, {{{std::string("q 20 0 0 10 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID \x01\x02\x03\x04\x05\x06 EI Q", 62)},
+                   nullptr}});
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(CSharp_Image_Width_get(image.get()), 2);
+  EXPECT_EQ(CSharp_Image_NumberComponents_get(image.get()), 3);
+  EXPECT_EQ(DataOf(image.get()), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(CSharp_Image_Stream_get(image.get()), 0);
+  EXPECT_TRUE(host::Proxies().empty());  // no stream: null
+  std::vector<std::uint8_t> pixels(8, 0xEE);
+  BitmapData bitmap{2, 1, 8, 137224, pixels.data()};
+  CSharp_Image_InternalGetData(image.get(), &bitmap);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(pixels, (std::vector<std::uint8_t>{3, 2, 1, 6, 5, 4, 0, 0}));
+}
+
 // ---- resampling ----
 
 TEST_F(ImageTest, ResamplingFollowsThePlacementAndRefusesWhatItCannotDo) {

@@ -305,7 +305,11 @@ std::string BeforeEngineFilter(const XObjectElement& image, const Description& d
     std::shared_ptr<Buffer> buffer = image.xobject->object.getRawStreamData();
     raw.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
   } else {
+    // The data as read after ID: the one white-space byte that ends ID first.
     raw = image.inlineData;
+    if (!raw.empty() && (raw[0] == ' ' || raw[0] == '\n' || raw[0] == '\r' || raw[0] == '\t')) {
+      raw.erase(0, 1);
+    }
   }
   if (special == 0) return raw;
   Decoder& decoder = ThreadDecoder();
