@@ -168,15 +168,19 @@ std::string ToRgb(const std::string& samples, int components, const std::string&
   if (!profile.empty()) {
     input.handle = cmsOpenProfileFromMemTHR(nullptr, profile.data(), static_cast<cmsUInt32Number>(profile.size()));
   }
-  if (input.handle == nullptr) {
+  cmsHPROFILE source = input.handle;
+  profiles::Profile cmyk;  // the engine's, shared
+  if (source == nullptr) {
     if (components == 3) return samples;
     if (components == 1) return ToRgb(samples, 1, family, {});
     if (components != 4) Raise(kErrBadColorSpace);
-    input.handle = profiles::OpenDefault(kProfileCMYK);
+    cmyk = profiles::Device(kProfileCMYK);
+    if (cmyk == nullptr) Raise(kErrProfileMissing);
+    source = cmyk->handle;
   }
   ProfileHandle output{cmsCreate_sRGBProfileTHR(nullptr)};
   const cmsUInt32Number format = components == 1 ? TYPE_GRAY_8 : components == 3 ? TYPE_RGB_8 : TYPE_CMYK_8;
-  Transform transform{cmsCreateTransformTHR(nullptr, input.handle, format, output.handle, TYPE_RGB_8,
+  Transform transform{cmsCreateTransformTHR(nullptr, source, format, output.handle, TYPE_RGB_8,
                                             INTENT_RELATIVE_COLORIMETRIC, 0)};
   if (transform.handle == nullptr) Raise(kErrBadProfile);
   cmsDoTransform(transform.handle, samples.data(), rgb.data(), static_cast<cmsUInt32Number>(pixels));

@@ -58,6 +58,7 @@
 #include "catalogue/Fonts.h"
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
+#include "catalogue/Annotations.h"
 #include "catalogue/Images.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -82,7 +83,8 @@
   KESTREL_SLOTS_CONTENT(S)              \
   KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_SYSFONTS(S)             \
-  KESTREL_SLOTS_FUNCTIONS(S)             \
+  KESTREL_SLOTS_FUNCTIONS(S)            \
+  KESTREL_SLOTS_ANNOTATIONS(S)          \
   KESTREL_SLOTS_IMAGES(S)
 
 namespace kestrel {
