@@ -8,6 +8,7 @@
 #include "content/Form.h"
 #include "content/Path.h"
 #include "content/PostScript.h"
+#include "images/Image.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "interop/Export.h"
@@ -34,6 +35,7 @@ std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
       Member<CElement, CContainer>(FactoryClass::Container),
       Member<CElement, CGroup>(FactoryClass::Group),
       Member<CElement, CPostScript>(FactoryClass::PostScript),
+      Member<CElement, CImage>(FactoryClass::Image),
   };
   return DispatchFamily(element, owned, FactoryClass::Element, kMembers);
 }

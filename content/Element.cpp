@@ -11,6 +11,7 @@
 #include "content/Path.h"
 #include "content/PostScript.h"
 #include "document/Document.h"
+#include "images/Image.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineGuards.h"
 #include "engine/Library.h"
@@ -180,9 +181,11 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
       return new CContainer(parent, element);
     case kElementGroup:
       return new CGroup(parent, element);
+    case kElementImage:
+      return new CImage(parent, element);
     default:
-      // Text and images get classes of their own with their areas; until
-      // then each is a plain element.
+      // Text gets classes of its own with its area; until then each is a
+      // plain element.
       return new CElement(parent, element);
   }
 }

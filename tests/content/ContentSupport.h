@@ -22,6 +22,7 @@
 #include "content/PostScriptExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
+#include "images/ImageExports.h"
 #include "interop/Handover.h"
 #include "tests/host/Host.h"
 
@@ -86,6 +87,9 @@ inline std::unique_ptr<CElement> TakeElement() {
   }
   if (cls == FactoryClass::PostScript) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CPostScript*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Image) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CImage*>(host::TakeProxy().object));
   }
   return Take<CElement>(FactoryClass::Element);
 }

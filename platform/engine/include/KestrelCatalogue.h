@@ -60,6 +60,7 @@
 #include "catalogue/Functions.h"
 #include "catalogue/Shadings.h"
 #include "catalogue/Annotations.h"
+#include "catalogue/Images.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -85,7 +86,8 @@
   KESTREL_SLOTS_SYSFONTS(S)             \
   KESTREL_SLOTS_FUNCTIONS(S)            \
   KESTREL_SLOTS_SHADINGS(S)             \
-  KESTREL_SLOTS_ANNOTATIONS(S)
+  KESTREL_SLOTS_ANNOTATIONS(S)          \
+  KESTREL_SLOTS_IMAGES(S)
 
 namespace kestrel {
 

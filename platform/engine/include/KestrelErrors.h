@@ -124,7 +124,12 @@
   E(kErrAnnotIndex, 0x40190001, "The annotation position is not in the page's list.") \
   E(kErrAnnotOnPage, 0x40190002, "The annotation is already on the page.")       \
   E(kErrNotAnnot, 0x40190003, "The object is not an annotation dictionary.")     \
-  E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
+  E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;") \
+  /* Images */                                                                        \
+  E(kErrImageTooLarge, 0x40160001, "The image is larger than the engine allows.")    \
+  E(kErrBadImage, 0x40160002, "The image is not valid.")                             \
+  E(kErrImageFilterUnsupported, 0x40160003, "The image's compression is not supported.") \
+  E(kErrImageDataDamaged, 0x40160004, "The image data is damaged.")
 
 namespace kestrel {
 
