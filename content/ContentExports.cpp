@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "color/ColorExports.h"
+#include "color/Pattern.h"
 #include "content/Form.h"
 #include "content/Path.h"
 #include "document/Document.h"
@@ -28,6 +29,7 @@ std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
   static const FamilyMember<CElement> kMembers[] = {
       Member<CElement, CForm>(FactoryClass::Form),
       Member<CElement, CPath>(FactoryClass::Path),
+      Member<CElement, CShading>(FactoryClass::Shading),
   };
   return DispatchFamily(element, owned, FactoryClass::Element, kMembers);
 }

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "color/ColorSpace.h"
+#include "color/Pattern.h"
 #include "content/Clip.h"
 #include "content/Form.h"
 #include "content/Path.h"
@@ -148,6 +149,8 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
       return new CPath(parent, element);
     case kElementForm:
       return new CForm(parent, element, false);
+    case kElementShading:
+      return new CShading(parent, element);
     default:
       // Text, images, forms, containers, shadings and groups get
       // classes of their own with their areas; until then each is a plain

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Source/Support/Framework/Strings.h"
+#include "color/Pattern.h"
 #include "content/ContentExports.h"
 #include "content/FormExports.h"
 #include "content/PathExports.h"
@@ -71,6 +72,9 @@ inline std::unique_ptr<CElement> TakeElement() {
   }
   if (cls == FactoryClass::Form) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CForm*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Shading) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CShading*>(host::TakeProxy().object));
   }
   return Take<CElement>(FactoryClass::Element);
 }

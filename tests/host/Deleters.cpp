@@ -5,6 +5,7 @@
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
+#include "color/PatternExports.h"
 #include "color/SeparationExports.h"
 #include "content/ContentExports.h"
 #include "content/PathExports.h"
@@ -79,6 +80,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::BaseInputNozzle, &DeleteAs<BaseInputNozzle, CSharp_delete_BaseInputNozzle>);
   SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
   SetDeleter(FactoryClass::ColorSpace, &DeleteAs<CColorSpace, CSharp_delete_ColorSpace>);
+  SetDeleter(FactoryClass::Pattern, &DeleteAs<CPattern, CSharp_delete_Pattern>);
+  SetDeleter(FactoryClass::ShadingPattern, &DeleteAs<CShadingPattern, CSharp_delete_ShadingPattern>);
+  SetDeleter(FactoryClass::AxialShadingPattern, &DeleteAs<CAxialShadingPattern, CSharp_delete_AxialShadingPattern>);
+  SetDeleter(FactoryClass::Shading, &DeleteAs<CShading, CSharp_delete_Shading>);
   SetDeleter(FactoryClass::NamedColorSpace, &DeleteAs<CNamedColorSpace, CSharp_delete_NamedColorSpace>);
   SetDeleter(FactoryClass::CalGrayColorSpace, &DeleteAs<kestrel::CCalGrayColorSpace, CSharp_delete_CalGrayColorSpace>);
   SetDeleter(FactoryClass::CalRGBColorSpace, &DeleteAs<kestrel::CCalRGBColorSpace, CSharp_delete_CalRGBColorSpace>);
