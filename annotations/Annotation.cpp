@@ -7,6 +7,8 @@
 
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
+#include "annotations/LineAnnotation.h"
+#include "annotations/ShapeAnnotations.h"
 #include "color/ColorSpace.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -293,6 +295,11 @@ using Maker = CAnnotation* (*)(const Container&, CosObj);
 
 CAnnotation* MakePlain(const Container& parent, CosObj annotation) { return new CAnnotation(parent, annotation); }
 
+template <class Kind>
+CAnnotation* Make(const Container& parent, CosObj annotation) {
+  return new Kind(parent, annotation);
+}
+
 // The kinds by subtype, in the order they are matched; a kind whose class
 // the model does not have yet is made as a plain annotation.
 struct Kind {
@@ -300,7 +307,8 @@ struct Kind {
   Maker make;
 };
 constexpr Kind kKinds[] = {
-    {"Line", &MakePlain},    {"FreeText", &MakePlain},  {"Square", &MakePlain},    {"Circle", &MakePlain},
+    {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
+    {"Circle", &Make<CCircleAnnotation>},
     {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
     {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},
 };

@@ -16,6 +16,8 @@
 namespace kestrel {
 
 class CForm;
+class CGraphicState;
+class CPath;
 class COptionalContentContext;
 class COptionalContentMembershipDict;
 class CPage;
@@ -88,6 +90,17 @@ class CAnnotation : public HasImplementation<CAnnotationImpl>, public Container 
   CosObj GetCosObj() const;
   bool CanGenerateAppearance() const;
   bool IsMarkup() const;
+
+  // Gives the state the border's width and dash pattern (from "BS", else
+  // the older "Border"); false, leaving the state as it was, for a border
+  // the kinds do not draw.
+  bool ApplyBorderStyle(CGraphicState& state) const;
+  // A new path of the ending style drawn at `at`, the line running from
+  // there towards `other`, sized by `size` (the line width); closed shapes
+  // are filled and stroked unless strokeOnly. Styles outside the drawn
+  // ones give an empty path.
+  static CPath* DrawLineEnding(std::int32_t style, const CPoint& other, const CPoint& at, double size,
+                               bool strokeOnly);
 
   // The normal appearance ("N" of "AP") as a new form, or null.
   CForm* GetNormalAppearance() const;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "annotations/LineAnnotation.h"
+#include "annotations/ShapeAnnotations.h"
 #include "color/Color.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -24,6 +26,9 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   // Highlight, Ink, Line, Link, PolyLine, Polygon, Redaction, Square,
   // TextMarkup, Underline; anything else goes to Annotation.
   static const FamilyMember<CAnnotation> kMembers[] = {
+      Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
+      Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CAnnotation>(FactoryClass::Annotation),
   };
   return DispatchFamily(annotation, owned, FactoryClass::Annotation, kMembers);

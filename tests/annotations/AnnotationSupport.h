@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "annotations/AnnotationExports.h"
+#include "annotations/ShapeAnnotationExports.h"
 #include "color/ColorExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/PDFContainerExports.h"
@@ -33,13 +34,14 @@ using kestrel::CRect;
 // object, anything else stays a direct entry).
 using MadePage = std::vector<std::string>;
 
-inline void MakeFile(const std::string& file, const std::vector<MadePage>& pages, const std::string& catalog = "") {
+inline void MakeFile(const std::string& file, const std::vector<MadePage>& pages, const std::string& catalog = "",
+                     const std::string& mediaBox = "[0 0 200 200]") {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFPageDocumentHelper helper(pdf);
   for (const MadePage& made : pages) {
     QPDFObjectHandle page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] /Resources << >> >>"));
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox " + mediaBox + " /Resources << >> >>"));
     if (!made.empty()) {
       QPDFObjectHandle annots = QPDFObjectHandle::newArray();
       for (const std::string& text : made) {
@@ -76,9 +78,25 @@ inline std::vector<std::string> Subtypes(const Read& read) {
   return names;
 }
 
+// An annotation handed to .NET as any class of the annotation family.
+inline std::unique_ptr<CAnnotation> TakeAnnotation() {
+  if (host::Proxies().empty()) return nullptr;
+  const host::Proxy proxy = host::TakeProxy();
+  switch (proxy.cls) {
+    case FactoryClass::Annotation: return std::unique_ptr<CAnnotation>(static_cast<CAnnotation*>(proxy.object));
+    case FactoryClass::CircleAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CCircleAnnotation*>(proxy.object));
+    case FactoryClass::SquareAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
+    case FactoryClass::LineAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    default: return nullptr;
+  }
+}
+
 inline std::unique_ptr<CAnnotation> Annot(CPage* page, int index) {
   CSharp_Page_GetAnnotation(page, index);
-  return Take<CAnnotation>(FactoryClass::Annotation);
+  return TakeAnnotation();
 }
 
 inline std::u16string Text(win::BSTR text) { return host::TakeBstr(text).value_or(u"<null>"); }
@@ -100,6 +118,43 @@ inline std::vector<double> Numbers(QPDFObjectHandle array) {
   if (!array.isArray()) return numbers;
   for (auto& item : array.aitems()) numbers.push_back(item.getNumericValue());
   return numbers;
+}
+
+// A page drawn by pdftoppm at 144 dpi in RGB, read at points of PDF space.
+struct Colour {
+  int r = -1, g = -1, b = -1;
+  bool White() const { return r > 200 && g > 200 && b > 200; }
+  bool Red() const { return r > 180 && g < 90 && b < 90; }
+  bool Green() const { return g > 150 && r < 90 && b < 90; }
+  bool Blue() const { return b > 150 && r < 90 && g < 90; }
+};
+inline std::ostream& operator<<(std::ostream& out, const Colour& c) {
+  return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+struct Raster {
+  int width = 0, height = 0;
+  std::string pixels;
+  Colour At(double x, double y) const {
+    const int px = static_cast<int>(x * 2), py = height - 1 - static_cast<int>(y * 2);
+    if (px < 0 || py < 0 || px >= width || py >= height) return {};
+    const std::size_t at = (static_cast<std::size_t>(py) * width + px) * 3;
+    return {static_cast<unsigned char>(pixels[at]), static_cast<unsigned char>(pixels[at + 1]),
+            static_cast<unsigned char>(pixels[at + 2])};
+  }
+};
+inline Raster Render144(const std::string& pdf, int page, const std::string& stem) {
+  Raster raster;
+  const std::string n = std::to_string(page + 1);
+  if (Run("pdftoppm -r 144 -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + stem + "'") != 0) return raster;
+  const std::string data = Slurp(stem + ".ppm");
+  std::istringstream header(data);
+  std::string magic;
+  int max = 0;
+  header >> magic >> raster.width >> raster.height >> max;
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  if (magic != "P6" || data.size() < start + static_cast<std::size_t>(raster.width) * raster.height * 3) return {};
+  raster.pixels = data.substr(start);
+  return raster;
 }
 
 class AnnotationTest : public kestrel::test::LibraryTest {

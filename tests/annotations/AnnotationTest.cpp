@@ -59,13 +59,13 @@ TEST_F(AnnotationTest, AddsCreatesAndRemovesGiveTheListQpdfReadsAfterASave) {
     std::unique_ptr<CPage> p = Page(doc.get(), 0), q = Page(second.get(), 0);
     CRect rect(10, 10, 60, 60);
     CSharp_Page_AddNewAnnotation(p.get(), -2, host::Bstr(u"Square"), &rect);  // [Square]
-    Taken<CAnnotation>(FactoryClass::Annotation);
+    TakeAnnotation();
     CSharp_Page_AddNewAnnotation(p.get(), 0, host::Bstr(u"Circle"), &rect);  // [Circle Square]
-    Taken<CAnnotation>(FactoryClass::Annotation);
+    TakeAnnotation();
     CSharp_Page_AddNewAnnotation(p.get(), 2, host::Bstr(u"Text"), &rect);  // [Circle Square Text]
-    Taken<CAnnotation>(FactoryClass::Annotation);
+    TakeAnnotation();
     CSharp_Page_CreateAnnotation(p.get(), host::Bstr(u"Ink"), &rect);
-    std::unique_ptr<CAnnotation> ink = Taken<CAnnotation>(FactoryClass::Annotation);
+    std::unique_ptr<CAnnotation> ink = TakeAnnotation();
     ASSERT_NE(ink, nullptr);
     EXPECT_EQ(CSharp_Page_NumAnnotations_get(p.get()), 3);
     CSharp_Page_AddAnnotation(p.get(), 1, ink.get());  // [Circle Ink Square Text]
@@ -124,7 +124,7 @@ TEST_F(AnnotationTest, APageSharingItsListKeepsItsOwnAndAnUpdateKeepsTheEdit) {
     std::unique_ptr<CPage> p = Page(doc.get(), 0);
     CRect rect(0, 0, 20, 20);
     CSharp_Page_AddNewAnnotation(p.get(), -2, host::Bstr(u"Square"), &rect);
-    Taken<CAnnotation>(FactoryClass::Annotation);
+    TakeAnnotation();
     Save(doc.get(), 0, file);  // an update
     ASSERT_TRUE(host::NoPending());
   }
@@ -194,7 +194,7 @@ TEST_F(AnnotationTest, CommonPropertiesReadBackAfterASave) {
   // Without /C an annotation reads black.
   CRect rect(1, 1, 2, 2);
   CSharp_Page_AddNewAnnotation(p.get(), -2, host::Bstr(u"Text"), &rect);
-  std::unique_ptr<CAnnotation> plain = Taken<CAnnotation>(FactoryClass::Annotation);
+  std::unique_ptr<CAnnotation> plain = TakeAnnotation();
   CSharp_Annotation_Color_get(plain.get());
   std::unique_ptr<CColor> black = Taken<CColor>(FactoryClass::Color);
   EXPECT_EQ(black->GetValue(), std::vector<double>{0});
@@ -275,11 +275,11 @@ TEST_F(AnnotationTest, InteriorColourAndOpacityCases) {
 
 TEST_F(AnnotationTest, ToStringEqualityAndFeatureLevels) {
   const std::string file = dir.File("levels.pdf");
-  MakeFile(file, {{Dict("Square", "/T (Ann) /C [1 0 0] /F 4"), Dict("Square", "/T (Bob)"),
-                    Dict("Square", "/OC << /Type /OCG /Name (G) >> /M (D:2020) /NM (x) /CA 0.5 /P 1 0 R "
+  MakeFile(file, {{Dict("Text", "/T (Ann) /C [1 0 0] /F 4"), Dict("Text", "/T (Bob)"),
+                    Dict("Text", "/OC << /Type /OCG /Name (G) >> /M (D:2020) /NM (x) /CA 0.5 /P 1 0 R "
                                    "/StructParent 3 /AP << >> /AS /Off /F 2 /C [0] /Popup 1 0 R"),
-                    Dict("Square", "/CA 1"), Dict("Square", "/StructParent 1"), Dict("Square", "/AS /On"),
-                    Dict("Square", "/C [0]")}});
+                    Dict("Text", "/CA 1"), Dict("Text", "/StructParent 1"), Dict("Text", "/AS /On"),
+                    Dict("Text", "/C [0]")}});
   Document doc = Open(file);
   std::unique_ptr<CPage> p = Page(doc.get(), 0);
   std::unique_ptr<CAnnotation> flagged = Annot(p.get(), 0), plain = Annot(p.get(), 1);
@@ -439,7 +439,7 @@ TEST_F(AnnotationTest, NullArgumentsAndDisposedPages) {
 
   // A new annotation at -2 through the constructor; then the page goes.
   CSharp_new_Annotation__SWIG_0(p.get(), host::Bstr(u"Circle"), &rect);
-  std::unique_ptr<CAnnotation> made = Taken<CAnnotation>(FactoryClass::Annotation);
+  std::unique_ptr<CAnnotation> made = TakeAnnotation();
   EXPECT_EQ(CSharp_Page_NumAnnotations_get(p.get()), 2);
   CSharp_Annotation_PDFDict_get(annot.get());
   std::unique_ptr<kestrel::CPDFDict> dict = Taken<kestrel::CPDFDict>(FactoryClass::PDFDict);

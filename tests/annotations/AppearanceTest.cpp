@@ -64,7 +64,7 @@ std::unique_ptr<CForm> NormalAppearance(CAnnotation* annot) {
 
 TEST_F(AnnotationTest, AFormSetAsTheAppearanceDrawsInsideRectOnly) {
   const std::string file = dir.File("ap.pdf"), other = dir.File("other.pdf");
-  MakeFile(file, {{Dict("Square"), Dict("Square", "/AP << /N << /On 1 0 R >> /D << >> >> /AS /On")}});
+  MakeFile(file, {{Dict("Text"), Dict("Text", "/AP << /N << /On 1 0 R >> /D << >> >> /AS /On")}});
   MakeFile(other, {{}});
   {
     Document doc = Open(file), second = Open(other);

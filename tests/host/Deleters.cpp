@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/ShapeAnnotationExports.h"
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
@@ -106,6 +107,9 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::ColorConvertParams, &DeleteAs<kestrel::CColorConvertParams, CSharp_delete_ColorConvertParams>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::Annotation, &DeleteAs<CAnnotation, CSharp_delete_Annotation>);
+  SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
+  SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
+  SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
   SetDeleter(FactoryClass::PostScriptCalculatorFunction,

@@ -1,0 +1,197 @@
+#include "annotations/LineAnnotation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+
+#include "Source/Support/Framework/Exceptions.h"
+#include "annotations/LineEndings.h"
+#include "annotations/ShapeAnnotations.h"
+#include "content/Content.h"
+#include "content/Form.h"
+#include "content/GraphicState.h"
+#include "content/Path.h"
+#include "engine/EngineCalls.h"
+
+namespace kestrel {
+
+namespace {
+
+constexpr char kBadEndpoints[] = "Error reading annotation endpoints, possibly invalid.";
+constexpr std::uint32_t kStrokeFlag = 1;
+constexpr std::uint32_t kFillFlag = 2;
+
+ASInt32 TypeOf(CosObj obj) { return engine::Cos::ObjGetType(obj); }
+
+bool IsNumber(CosObj obj) { return TypeOf(obj) == kCosInteger || TypeOf(obj) == kCosReal; }
+
+}  // namespace
+
+CLineAnnotation::CLineAnnotation(const Container& parent, CosObj annotation) : CAnnotation(parent, annotation) {}
+
+CLineAnnotation::CLineAnnotation(CPage& page, const CRect& rect, const CPoint& start, const CPoint& end)
+    : CLineAnnotation(page, rect, start, end, kAnnotAppend) {}
+
+CLineAnnotation::CLineAnnotation(CPage& page, const CRect& rect, const CPoint& start, const CPoint& end,
+                                 std::int32_t position)
+    : CAnnotation(page, u"Line", rect, position) {
+  SetStartPoint(start);
+  SetEndPoint(end);
+}
+
+// ---- "L" ----
+
+CPoint CLineAnnotation::GetPoint(ASInt32 first) const {
+  const CosObj line = engine::Cos::DictGetByText(GetCosObj(), "L");
+  if (TypeOf(line) != kCosArray || engine::Cos::ArrayLength(line) < first + 2) {
+    throw QM::Framework::InternalError(kBadEndpoints);
+  }
+  const CosObj x = engine::Cos::ArrayGet(line, first), y = engine::Cos::ArrayGet(line, first + 1);
+  if (!IsNumber(x) || !IsNumber(y)) throw QM::Framework::InternalError(kBadEndpoints);
+  return CPoint(FixedPoint{engine::Cos::FixedValue(x), engine::Cos::FixedValue(y)});
+}
+
+// "L" is written whole, four numbers, keeping the other point's numbers
+// (zero where "L" had none).
+void CLineAnnotation::SetPoint(ASInt32 first, const CPoint& point) const {
+  const CosObj dict = GetCosObj();
+  FixedPoint fixed;
+  point.ToFixed(fixed);
+  ASFixed values[4] = {0, 0, 0, 0};
+  const CosObj old = engine::Cos::DictGetByText(dict, "L");
+  if (TypeOf(old) == kCosArray) {
+    const ASInt32 n = std::min<ASInt32>(engine::Cos::ArrayLength(old), 4);
+    for (ASInt32 i = 0; i < n; ++i) {
+      const CosObj item = engine::Cos::ArrayGet(old, i);
+      if (IsNumber(item)) values[i] = engine::Cos::FixedValue(item);
+    }
+  }
+  values[first] = fixed.h;
+  values[first + 1] = fixed.v;
+  const CosDoc doc = engine::Cos::ObjGetDoc(dict);
+  const CosObj line = engine::Cos::NewArray(doc, 0, 4);
+  for (ASInt32 i = 0; i < 4; ++i) engine::Cos::ArrayPut(line, i, engine::Cos::NewFixed(doc, 0, values[i]));
+  engine::Cos::DictPutByText(dict, "L", line);
+}
+
+CPoint CLineAnnotation::GetStartPoint() const { return GetPoint(0); }
+CPoint CLineAnnotation::GetEndPoint() const { return GetPoint(2); }
+void CLineAnnotation::SetStartPoint(const CPoint& point) const { SetPoint(0, point); }
+void CLineAnnotation::SetEndPoint(const CPoint& point) const { SetPoint(2, point); }
+
+// ---- "LE" ----
+
+std::int32_t CLineAnnotation::GetEndingStyle(ASInt32 index) const {
+  const CosObj endings = engine::Cos::DictGetByText(GetCosObj(), "LE");
+  if (TypeOf(endings) != kCosArray || engine::Cos::ArrayLength(endings) <= index) return kLineEndingNone;
+  const CosObj name = engine::Cos::ArrayGet(endings, index);
+  if (TypeOf(name) != kCosName) return kLineEndingNone;
+  return LineEndingStyleFromAtom(engine::Cos::NameAtom(name));
+}
+
+// "LE" is written whole, two names, keeping the other end's style.
+void CLineAnnotation::SetEndingStyle(ASInt32 index, std::int32_t style) const {
+  const CosObj dict = GetCosObj();
+  ASAtom names[2] = {LineEndingStyleToAtom(GetEndingStyle(0)), LineEndingStyleToAtom(GetEndingStyle(1))};
+  names[index] = LineEndingStyleToAtom(style);
+  const CosDoc doc = engine::Cos::ObjGetDoc(dict);
+  const CosObj endings = engine::Cos::NewArray(doc, 0, 2);
+  for (ASInt32 i = 0; i < 2; ++i) engine::Cos::ArrayPut(endings, i, engine::Cos::NewNameFromAtom(doc, 0, names[i]));
+  engine::Cos::DictPutByText(dict, "LE", endings);
+}
+
+std::int32_t CLineAnnotation::GetStartPointEndingStyle() const { return GetEndingStyle(0); }
+std::int32_t CLineAnnotation::GetEndPointEndingStyle() const { return GetEndingStyle(1); }
+void CLineAnnotation::SetStartPointEndingStyle(std::int32_t style) const { SetEndingStyle(0, style); }
+void CLineAnnotation::SetEndPointEndingStyle(std::int32_t style) const { SetEndingStyle(1, style); }
+
+// ---- the appearance ----
+
+CForm* CLineAnnotation::GenerateAppearance() const {
+  CGraphicState state;
+  bool strokeOnly = true;
+  if (engine::Cos::DictHasKeyByText(GetCosObj(), "IC") != 0) {
+    const std::unique_ptr<CColor> interior(GetInteriorColor());
+    if (interior != nullptr) {
+      state.SetFillColor(*interior);
+      strokeOnly = false;
+    }
+  }
+  if (!ApplyBorderStyle(state)) return nullptr;
+  CContent content;
+  const double width = state.GetWidth();
+  if (std::fabs(width) >= kZeroWidth) {
+    state.SetStrokeColor(GetColor());
+    // Without a colour in "C" nothing is stroked: only closed endings
+    // filled with "IC" remain.
+    const std::uint32_t strokes = HasNoStrokeColor(*this) ? 0 : kStrokeFlag;
+    const CPoint start = GetStartPoint(), end = GetEndPoint();
+    CPath segment;
+    segment.SetGraphicState(&state);
+    segment.SetPaintOp(strokes);
+    segment.MoveTo(start.H, start.V);
+    segment.AddLine(end.H, end.V);
+    if (strokes != 0) content.AddElement(segment);
+    const struct {
+      std::int32_t style;
+      const CPoint& other;
+      const CPoint& at;
+    } endings[] = {{GetStartPointEndingStyle(), end, start}, {GetEndPointEndingStyle(), start, end}};
+    for (const auto& ending : endings) {
+      if (ending.style == kLineEndingNone) continue;
+      const std::unique_ptr<CPath> path(DrawLineEnding(ending.style, ending.other, ending.at, width, strokeOnly));
+      const std::uint32_t paint = path->GetPaintOp() & (kFillFlag | strokes);
+      if (paint == 0) continue;
+      path->SetPaintOp(paint);
+      path->SetGraphicState(&state);
+      content.AddElement(*path);
+    }
+  }
+  if (content.GetNumElements() > 0) {
+    // The box holds the stroke's half width; the miters of the endings'
+    // sharpest corners (60 degrees, at the arrow tips) reach a whole width
+    // past their points, so half a width more encloses every join and cap.
+    CRect box = content.GetBoundingBox();
+    const double more = std::fabs(width) / 2;
+    SetRect(CRect(box.LLx - more, box.LLy - more, box.URx + more, box.URy + more));
+  }
+  return new CForm(content);
+}
+
+double CLineAnnotation::GetAnnotationFeatureLevel() const {
+  const CosObj dict = GetCosObj();
+  struct Level {
+    double version;
+    std::initializer_list<const char*> keys;
+  };
+  static const Level kLevels[] = {
+      {1.7, {"LLO", "CP", "Measure", "CO"}}, {1.6, {"LL", "LLE", "Cap", "IT"}}, {1.4, {"LE", "IC"}}};
+  double level = 1.3;
+  for (const Level& candidate : kLevels) {
+    const bool present = std::any_of(candidate.keys.begin(), candidate.keys.end(), [&](const char* key) {
+      return engine::Cos::DictHasKeyByText(dict, key) != 0;
+    });
+    if (present) {
+      level = candidate.version;
+      break;
+    }
+  }
+  return std::max(level, CAnnotation::GetAnnotationFeatureLevel());
+}
+
+void CLineAnnotation::SetAnnotationFeatureLevel(double level) const {
+  // Refused before anything is removed.
+  if (level < 1.3) throw std::runtime_error(kBelowSpecializedLevel);
+  const CosObj dict = GetCosObj();
+  const auto remove = [&](std::initializer_list<const char*> keys) {
+    for (const char* key : keys) engine::Cos::DictRemoveByText(dict, key);
+  };
+  if (level < 1.7) remove({"LLO", "CP", "Measure", "CO"});
+  if (level < 1.6) remove({"LL", "LLE", "Cap", "IT"});
+  if (level < 1.4) remove({"LE", "IC"});
+  CAnnotation::SetAnnotationFeatureLevel(level);
+}
+
+}  // namespace kestrel
