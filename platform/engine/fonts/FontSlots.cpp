@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Handles.h"
+#include "KestrelSysFontTestHooks.h"
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
 #include "fonts/ContentFonts.h"
@@ -135,6 +136,10 @@ ContentFont::~ContentFont() {
   std::lock_guard<std::mutex> lock(owner->mutex);
   auto found = owner->contentFonts.find(KeyOf(dict));
   if (found != owner->contentFonts.end() && found->second.handle == handle_) owner->contentFonts.erase(found);
+  // A made font's dictionary is read for it alone: a program that makes
+  // font after font keeps no reading of those it no longer holds (one
+  // asked for again is read again).
+  if (made) owner->loaded.erase(KeyOf(dict));
 }
 
 std::shared_ptr<ContentFont> FindContentFont(PDEFont handle) { return content::FindAs<ContentFont>(handle); }
@@ -359,3 +364,14 @@ PDEFont FontFromCosObj(const CosObj* dict) {
 }
 
 }  // namespace kestrel::engine::slots::PDFEditWrite
+
+namespace kestrel::test {
+
+long ScratchFontReadings() {
+  const std::shared_ptr<engine::fonts::DocumentFonts> fonts = engine::fonts::UnownedFonts();
+  if (fonts == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(fonts->mutex);
+  return static_cast<long>(fonts->loaded.size());
+}
+
+}  // namespace kestrel::test
