@@ -280,6 +280,92 @@ TEST_F(Content, DefaultColourSpacesByTheirThreeNames) {
   (void)cmyk;
 }
 
+// A text that only clips (render mode 7, nothing drawn) is the clip of what
+// follows it, as a path ended by W n is; what the writer writes to set such
+// a clip again reads back as that clip, not as one more element.
+TEST_F(Content, TextsThatOnlyClipReadBackAsTheClipsTheyAre) {
+  const struct {
+    const char* label;
+    std::string stream;
+    int read;     // elements as read
+    int removed;  // the element removed before writing, or -1
+    int written;  // elements read back
+  } cases[] = {
+      {"clipping text before a path", "BT /F1 40 Tf 7 Tr 10 10 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f", 1, -1, 1},
+      {"two, the first clipping the second", "7 Tr BT ET BT ET", 1, -1, 1},
+      {"a text inside a text, left open", "/F1 12 Tf 7 Tr BT (x) Tj BT (y) Tj", 1, -1, 1},
+      {"a text that draws and clips, removed", "BT /F1 40 Tf 4 Tr 10 10 Td (CLIP) Tj ET 0 0 300 300 re f", 2, 0, 1},
+      {"before an unknown operator, removed", "BT /F1 40 Tf 7 Tr (x) Tj ET foo 0 0 300 300 re f", 3, 1, 2},
+      {"undone by Q", "q BT /F1 40 Tf 7 Tr (x) Tj ET Q 0 0 300 300 re f", 2, -1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = Made("clips.pdf", {{{c.stream}, CommonResources}});
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      ASSERT_EQ(Count(content.get()), c.read);
+      if (c.removed >= 0) CSharp_Content_RemoveElement(content.get(), c.removed);
+      // Moved, so that its clip is written again in another matrix.
+      CSharp_Element_Translate(ElementAt(content.get(), Count(content.get()) - 1).get(), 3, -2);
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, file);
+      ASSERT_TRUE(host::NoPending());
+    }
+    Document reopened = Open(file);
+    std::unique_ptr<CPage> page = Page(reopened.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    EXPECT_EQ(Count(content.get()), c.written);
+    EXPECT_TRUE(host::NoPending());
+  }
+
+  // The clip shows through the element's clip, and draws as read.
+  const std::string stream = "BT /F1 60 Tf 7 Tr 20 100 Td (CLIP) Tj ET 0 0 1 rg 0 0 300 300 re f";
+  const std::string file = Made("clip.pdf", {{{stream}, CommonResources}});
+  const std::string copy = dir.File("clip-copy.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CElement> path = ElementAt(content.get(), 0);
+    CSharp_Element_Clip_get(path.get());
+    std::unique_ptr<kestrel::CClip> clip = Take<kestrel::CClip>(FactoryClass::Clip);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(CSharp_Clip_NumElements(clip.get()), 1);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, copy);
+    ASSERT_TRUE(host::NoPending());
+  }
+  std::optional<Gray> x = Draw(file, 0, dir.File("x")), y = Draw(copy, 0, dir.File("y"));
+  ASSERT_TRUE(x && y);
+  EXPECT_LE(DifferingPixels(*x, *y), kMaxDifferingPixels);
+}
+
+// A copy of a text that clips clips nothing the model does not say it does
+// (here the text it was copied from, which nothing follows).
+TEST_F(Content, ACopyOfAClippingTextKeepsItsClipToItself) {
+  const std::string stream = "BT /F1 60 Tf 4 Tr 20 100 Td (AB) Tj ET";
+  const std::string file = Made("copy.pdf", {{{stream}, CommonResources}});
+  const std::string expected = Made("copy-expected.pdf", {{{"q BT /F1 60 Tf 4 Tr 20 200 Td (AB) Tj ET Q " + stream}, CommonResources}});
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    CSharp_Element_Clone__SWIG_0(ElementAt(content.get(), 0).get());
+    std::unique_ptr<CElement> copy = TakeElement();
+    ASSERT_NE(copy, nullptr);
+    CSharp_Element_Translate(copy.get(), 0, 100);
+    CSharp_Content_AddElement__SWIG_1(content.get(), copy.get(), -1);  // in front
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, file);
+    ASSERT_TRUE(host::NoPending());
+  }
+  std::optional<Gray> x = Draw(file, 0, dir.File("x")), y = Draw(expected, 0, dir.File("y"));
+  ASSERT_TRUE(x && y);
+  EXPECT_LE(DifferingPixels(*x, *y), kMaxDifferingPixels);
+}
+
 TEST_F(Content, RemovingAnElementIsWrittenOnlyByUpdateContent) {
   const std::string file = Made("remove.pdf", {{{kSquares}, nullptr}});
   const std::string expected = Made("expected.pdf", {{{"0 1 0 rg 200 10 100 100 re f 0 0 1 rg 400 10 100 100 re f"}, nullptr}});

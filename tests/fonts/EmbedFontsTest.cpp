@@ -21,6 +21,8 @@
 #include "document/DocumentFontsExports.h"
 #include "interop/CallbackClasses.h"
 #include "interop/Handover.h"
+#include "fonts/FontExports.h"
+#include "tests/fonts/FontSupport.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -260,6 +262,52 @@ TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReader
   CSharp_Document_Close(again);
 }
 
+TEST_F(EmbedFontsTest, FontsReadBeforeEmbeddingReportWhatItWrote) {
+  const std::string file = dir.File("refresh.pdf");
+  testpdf::Store(file, FontsFile());
+  CDocument* doc = Open(file);
+  // Read before: the document's fonts (Embedded makes each one's content
+  // font) and, as a text run holds one, a font over a content font.
+  auto* before = CSharp_Document_GetFonts(doc, 0, 0);
+  std::map<std::string, kestrel::CFont*> byName;
+  for (kestrel::CFont& font : *before) {
+    EXPECT_EQ(CSharp_Font_Embedded_get(&font), 0u);
+    byName[Narrow(*host::TakeBstr(CSharp_Font_Name_get(&font)))] = &font;
+  }
+  ASSERT_EQ(byName.size(), 5u);
+  const kestrel::PDEFont content = fonttest::ContentFont(doc, "F1");
+  std::unique_ptr<kestrel::CFont> run(new kestrel::CFont(content));
+  kestrel::engine::PDFEditRead::ReleaseObject(content);
+  EXPECT_EQ(fonttest::Decode(run->GetPDEFont(), "H").at(0).glyph, 0u);  // no program to find it in
+
+  CSharp_Document_EmbedFonts__SWIG_0(doc);
+  ASSERT_TRUE(host::NoPending());
+
+  // The fonts handed out before report the programs now there.
+  for (const char* name : {"Helvetica", "Arial", "DejaVuSans"}) EXPECT_EQ(CSharp_Font_Embedded_get(byName[name]), 1u) << name;
+  for (const char* name : {"DejaVuSans-Bold", "NoSuchFont"}) EXPECT_EQ(CSharp_Font_Embedded_get(byName[name]), 0u) << name;
+  EXPECT_EQ(CSharp_Font_Embedded_get(run.get()), 1u);
+  EXPECT_NE(fonttest::Decode(run->GetPDEFont(), "H").at(0).glyph, 0u);
+  // Read again, the document's fonts have their subset names.
+  auto* after = CSharp_Document_GetFonts(doc, 0, 0);
+  ASSERT_EQ(after->size(), 5u);
+  int subset = 0;
+  for (kestrel::CFont& font : *after) {
+    const std::string name = Narrow(*host::TakeBstr(CSharp_Font_Name_get(&font)));
+    const bool tagged = name.size() > 7 && name[6] == '+';
+    subset += tagged ? 1 : 0;
+    EXPECT_EQ(CSharp_Font_Embedded_get(&font), tagged ? 1u : 0u) << name;
+    std::unique_ptr<std::vector<std::u16string>> names(font.GetCharNames());
+    EXPECT_EQ(names->at('H'), u"H") << name;
+  }
+  EXPECT_EQ(subset, 3);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_delete_FontVector(after);
+  CSharp_delete_FontVector(before);
+  run.reset();
+  CSharp_Document_Close(doc);
+}
+
 TEST_F(EmbedFontsTest, AnUpdateCarriesTheProgramsAndCancelStopsBetweenFonts) {
   const std::string file = dir.File("update.pdf");
   testpdf::Store(file, FontsFile());
@@ -328,8 +376,10 @@ const std::map<unsigned char, FT_ULong> kStandardCodes = {
     {'A', 'A'}, {0x27, 0x2019}, {0x60, 0x2018}, {0xAA, 0x201C}, {0xE1, 0x00C6}, {0xF1, 0x00E6}};
 
 TEST_F(EmbedFontsTest, StandardEncodingFontsGetTheGlyphsOfTheirOwnCodes) {
-  // Helvetica twice: with the widths of the program's glyphs for these
-  // codes, and without widths.
+  // Helvetica in StandardEncoding twice: with the widths of the program's
+  // glyphs for these codes, and without widths; and with those widths and
+  // no encoding, its codes then those of the program's built-in encoding
+  // (the standard one).
   FreeType ft;
   FT_Face nimbus = nullptr;
   ASSERT_EQ(FT_New_Face(ft.library, "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 0, &nimbus), 0);
@@ -343,17 +393,20 @@ TEST_F(EmbedFontsTest, StandardEncodingFontsGetTheGlyphsOfTheirOwnCodes) {
     shown += octal;
   }
   FT_Done_Face(nimbus);
-  const std::string content = "BT /F1 14 Tf 72 720 Td (" + shown + ") Tj /F2 14 Tf 0 -20 Td (" + shown + ") Tj ET";
-  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding";
+  const std::string content = "BT /F1 14 Tf 72 720 Td (" + shown + ") Tj /F2 14 Tf 0 -20 Td (" + shown +
+                              ") Tj /F3 14 Tf 0 -20 Td (" + shown + ") Tj ET";
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica";
+  const std::string font = helvetica + " /Encoding /StandardEncoding";
   const std::string file = dir.File("standard.pdf");
   testpdf::Store(file, testpdf::Assemble({
                            "<< /Type /Catalog /Pages 2 0 R >>",
                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font "
-                           "<< /F1 5 0 R /F2 6 0 R >> >> >>",
+                           "<< /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >> >>",
                            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
                            font + " /FirstChar 32 /LastChar 255 /Widths " + WidthArray(widths) + " >>",
                            font + " >>",
+                           helvetica + " /FirstChar 32 /LastChar 255 /Widths " + WidthArray(widths) + " >>",
                        }));
   const std::string textBefore = Output("pdftotext '" + file + "' -");
   CDocument* doc = Open(file);
@@ -373,10 +426,11 @@ TEST_F(EmbedFontsTest, StandardEncodingFontsGetTheGlyphsOfTheirOwnCodes) {
   pdf.processFile(saved.c_str());
   QPDFObjectHandle fonts = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getAttribute("/Resources", false)
                                .getKey("/Font");
-  for (const char* key : {"/F1", "/F2"}) {
+  for (const char* key : {"/F1", "/F2", "/F3"}) {
     SCOPED_TRACE(key);
     QPDFObjectHandle dict = fonts.getKey(key);
-    EXPECT_TRUE(dict.getKey("/Encoding").isNameAndEquals("/StandardEncoding"));
+    const bool own = std::string(key) == "/F3";
+    EXPECT_TRUE(own ? dict.getKey("/Encoding").isNull() : dict.getKey("/Encoding").isNameAndEquals("/StandardEncoding"));
     QPDFObjectHandle stream = dict.getKey("/FontDescriptor").getKey("/FontFile3");
     ASSERT_TRUE(stream.isStream());
     auto data = stream.getStreamData(qpdf_dl_all);
@@ -391,9 +445,61 @@ TEST_F(EmbedFontsTest, StandardEncodingFontsGetTheGlyphsOfTheirOwnCodes) {
       EXPECT_NEAR(dict.getKey("/Widths").getArrayItem(static_cast<int>(code - first)).getNumericValue(), advance, 1.0)
           << "code " << int{code};
     }
+    if (own) {
+      // Readers find a code of a font without an encoding through the
+      // program's built-in one: it must name the same glyphs.
+      ASSERT_EQ(FT_Select_Charmap(face, FT_ENCODING_ADOBE_STANDARD), 0);
+      for (const auto& [code, unicode] : kStandardCodes) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, code);
+        FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+        EXPECT_EQ(glyph, FT_Get_Char_Index(face, unicode)) << "code " << int{code};
+        FT_Select_Charmap(face, FT_ENCODING_ADOBE_STANDARD);
+      }
+    }
     FT_Done_Face(face);
   }
   EXPECT_EQ(Output("qpdf --check '" + saved + "'").find("WARNING"), std::string::npos);
+  EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
+}
+
+TEST_F(EmbedFontsTest, AFontWithoutAnEncodingShowsTheGlyphsItsProgramGivesItsCodes) {
+  // ZapfDingbats names no encoding: its codes are its own encoding's,
+  // before the program is there and after.
+  const std::string content = "BT /F1 14 Tf 72 720 Td (3an) Tj ET";
+  const std::string file = dir.File("dingbats.pdf");
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font "
+                           "<< /F1 5 0 R >> >> >>",
+                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+                       }));
+  const auto shown = [](CDocument* doc) {
+    const kestrel::PDEFont font = fonttest::ContentFont(doc, "F1");
+    const auto glyphs = fonttest::Decode(font, "3an");
+    kestrel::engine::PDFEditRead::ReleaseObject(font);
+    return glyphs;
+  };
+  const std::string textBefore = Output("pdftotext '" + file + "' -");
+  CDocument* doc = Open(file);
+  const std::u16string before = fonttest::UnicodeOf(shown(doc));
+  EXPECT_EQ(before, u"\u2713\u2741\u25A0");  // a19, a60, a73
+  Recorder report;
+  CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(report.reports.empty()) << report.reports.at(0).message;
+  const std::string saved = dir.File("dingbats-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+
+  CDocument* again = Open(saved);
+  const auto after = shown(again);
+  EXPECT_EQ(fonttest::UnicodeOf(after), before);
+  for (const auto& glyph : after) EXPECT_NE(glyph.glyph, 0u) << glyph.code;
+  CSharp_Document_Close(again);
+  EXPECT_EQ(Programs(saved, {{"/F1", ""}}).at("/F1").embedded, true);
   EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
 }
 

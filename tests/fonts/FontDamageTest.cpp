@@ -75,6 +75,14 @@ void WriteDamaged(const std::string& path) {
     two.getDict().replaceKey("/UseCMap", one);
     b.AddFont("UseCMapLoop", type0(one, "[ ]"), "<0041>");
   }
+  {
+    // A ToUnicode entry naming a glyph no list knows tells nothing.
+    QPDFObjectHandle font = QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+    font.replaceKey("/ToUnicode", b.Stream("1 begincodespacerange <00> <FF> endcodespacerange\n"
+                                            "2 beginbfchar <41> /no.such.glyph <42> /C endbfchar\n"));
+    b.AddFont("UnknownGlyphName", font, "(AB)");
+  }
   b.Write(path);
 }
 
@@ -115,6 +123,12 @@ TEST_F(FontDamageTest, DamagedFontsFallBack) {
     kestrel::PDEFontAttrs attrs;
     engine::PDFEditRead::FontGetAttrs(font, &attrs, static_cast<kestrel::ASInt32>(sizeof attrs));
     EXPECT_TRUE(attrs.firstChar >= 0 && attrs.firstChar <= attrs.lastChar && attrs.lastChar <= 255) << c.font;
+    engine::PDFEditRead::ReleaseObject(font);
+  }
+  // A code the ToUnicode maps to no character reads through the encoding.
+  {
+    const kestrel::PDEFont font = fonttest::ContentFont(doc.get(), "UnknownGlyphName");
+    EXPECT_EQ(fonttest::UnicodeOf(fonttest::Decode(font, "AB")), u"AC");
     engine::PDFEditRead::ReleaseObject(font);
   }
   // The fonts answer through the exports too.

@@ -198,6 +198,14 @@ TEST(ToUnicodeTest, EveryFormOfEntryGivesItsText) {
       {0x1A, std::nullopt},   {0x04, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(map->UnicodeOf(c.code, 2), c.text) << c.code;
+  // A glyph name that tells no character maps nothing, so that the font's
+  // other sources are asked; in a range's array it leaves its code alone.
+  const auto unknown = ParseCMap(
+      "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <41> /no.such.glyph endbfchar "
+      "1 beginbfrange <42> <43> [/no.such.glyph /C] endbfrange");
+  EXPECT_EQ(unknown->UnicodeOf(0x41, 1), std::nullopt);
+  EXPECT_EQ(unknown->UnicodeOf(0x42, 1), std::nullopt);
+  EXPECT_EQ(unknown->UnicodeOf(0x43, 1), u"C");
   // A simple font asks with one-byte codes; the CMap wrote two.
   EXPECT_EQ(map->UnicodeOf(0x10, 1), u"0");
   // Decoding splits by the codespace.
@@ -296,6 +304,11 @@ TEST(CMapTest, UseCMapTakesTheBaseBelowItsOwnEntries) {
   EXPECT_EQ(byName->WMode(), 1);
   EXPECT_EQ(byName->CidOf(0x41, 2), 7u);
   EXPECT_EQ(byName->CidOf(0x42, 2), 0x42u);
+  // A writing mode the CMap defines is its own, before its usecmap or after.
+  EXPECT_EQ(ParseCMap("/WMode 0 def /Identity-V usecmap")->WMode(), 0);
+  EXPECT_EQ(ParseCMap("/Identity-V usecmap /WMode 0 def")->WMode(), 0);
+  EXPECT_EQ(ParseCMap("/WMode 1 def /Identity-H usecmap")->WMode(), 1);
+  EXPECT_EQ(ParseCMap("/WMode 0 def", PredefinedCMap("Identity-V"))->WMode(), 0);
 }
 
 TEST(CMapTest, UseCMapChainsAreLimited) {

@@ -335,6 +335,7 @@ TEST_F(SysFontTest, RecordsOfMadeFontsGoWithTheirFontsAndDocuments) {
     CSharp_Document_Close(doc);
   }
   EXPECT_LT(kestrel::test::MadeFontRecords(), kRuns);
+  EXPECT_LT(kestrel::test::ScratchFontReadings(), 10);
   const auto programs = ProgramsIn(file);
   ASSERT_EQ(programs.size(), 1u);
   EXPECT_GT(programs.begin()->second, 0);

@@ -218,6 +218,15 @@ class Parser {
 
   template <class T>
   std::shared_ptr<T> Place(std::shared_ptr<T> element) {
+    // A text that only clips, followed at its level by what it clips, is
+    // that clip alone, as a path ended by W n is: it shows in the clip of
+    // what follows, which carries it as before. Only elements written in
+    // their own clip take it (marks and unknown operators are written as
+    // they stand).
+    const bool reached = element->kind != kElementVerbatim && element->kind != kElementPlace &&
+                         element->kind != kElementContainer;
+    if (reached && clipText_ != nullptr && !List().empty() && List().back() == clipText_) List().pop_back();
+    clipText_ = nullptr;
     element->ctm = level_.ctm;
     element->chain = level_.chain;
     element->state = level_.state;
@@ -279,6 +288,7 @@ class Parser {
           level_ = std::move(stack_.back());
           stack_.pop_back();
         }
+        clipText_ = nullptr;  // what follows may not be clipped by it
         return true;
       case 'c':
         if (op == "cm") {
@@ -928,6 +938,8 @@ class Parser {
       node->depth = level_.clip ? level_.clip->depth + 1 : 1;
       level_.clip = node;
       text_->clipsAs = node;
+      // Drawing nothing, it becomes the clip of what follows it.
+      if (OnlyClips(*text_)) clipText_ = text_;
     }
     text_ = nullptr;
   }
@@ -962,6 +974,8 @@ class Parser {
   std::shared_ptr<TextElement> text_;
   int textDepth_ = 0;
   int textMarks_ = 0;
+  // The last text read, while it only clips and nothing has undone its clip.
+  std::shared_ptr<TextElement> clipText_;
   std::vector<Level> textStack_;
   bool inlineImage_ = false;
   std::vector<Operand> inlineEntries_;

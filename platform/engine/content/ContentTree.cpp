@@ -103,6 +103,36 @@ void ApplyExtendedEntries(GraphicState& state, const ResourcePtr& resource, cons
   }
 }
 
+bool ShapesTextClip(const std::string& op) {
+  static const char* const kOps[] = {"Tj", "TJ", "'",  "\"", "Tr", "q",  "Q",  "Tc",  "Tw",  "Tz", "TL",
+                                     "Tf", "Ts", "Td", "TD", "Tm", "T*", "cm", "w",   "J",   "j",  "M",
+                                     "d",  "ri", "i",  "gs", "cs", "CS", "sc", "scn", "SC",  "SCN", "g",
+                                     "G",  "rg", "RG", "k",  "K",  "BMC", "BDC", "EMC", "MP", "DP", "BX", "EX"};
+  return std::find_if(std::begin(kOps), std::end(kOps), [&](const char* known) { return op == known; }) !=
+         std::end(kOps);
+}
+
+bool OnlyClips(const TextElement& text) {
+  if (!text.clips) return false;
+  int mode = text.state->renderMode;
+  std::vector<int> saved;  // the modes of the text's own q levels
+  for (const Op& op : text.ops) {
+    if (!ShapesTextClip(op.op)) return false;
+    if (op.op == "Tj" || op.op == "TJ" || op.op == "'" || op.op == "\"") {
+      if (mode != 3 && mode != 7) return false;
+    } else if (op.op == "Tr") {
+      int value = 0;
+      if (op.operands.size() == 1 && op.operands[0].IsNumber() && IntegerValue(op.operands[0].number, &value)) mode = value;
+    } else if (op.op == "q") {
+      saved.push_back(mode);
+    } else if (op.op == "Q" && !saved.empty()) {
+      mode = saved.back();
+      saved.pop_back();
+    }
+  }
+  return true;
+}
+
 bool ClipWithin(const ClipPtr& clip, const ClipPtr& ancestor) {
   if (ancestor == nullptr) return true;
   for (const ClipNode* node = clip.get(); node != nullptr; node = node->parent.get()) {

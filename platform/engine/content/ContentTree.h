@@ -268,6 +268,14 @@ class TextElement final : public Element {
   std::weak_ptr<const ClipNode> clipsAs;
 };
 
+// Whether a text only clips, as a path ended by W n does: it clips, and
+// shows every glyph in render mode 3 or 7 (drawing none), among operators
+// of text and state alone.
+bool OnlyClips(const TextElement& text);
+// Whether an operator inside a text counts for its clip alone: it shows
+// or places glyphs, or sets state.
+bool ShapesTextClip(const std::string& op);
+
 // A path: its construction and painting operators; clipsAs is the clip it
 // also sets (W before the painting operator), applying after it paints.
 class PathElement final : public Element {

@@ -347,7 +347,10 @@ class Writer {
   void ClipStep(const ClipNode& node) {
     if (node.text != nullptr) {
       const auto& text = static_cast<const TextElement&>(*node.text);
-      State(*text.state, true);
+      // It only clips here, whatever it drew where it was read.
+      GraphicState clipping = *text.state;
+      clipping.renderMode = clipping.renderMode >= 4 ? 7 : 3;
+      State(clipping, true);
       SetMatrix(text.ctm, text.chain);
       TextBody(text, true);
       return;
@@ -566,6 +569,8 @@ class Writer {
   void TextBody(const TextElement& text, bool clipOnly) {
     Word("BT");
     for (const Op& op : text.ops) {
+      // As a clip, what draws or is unknown inside it is left out.
+      if (clipOnly && !ShapesTextClip(op.op)) continue;
       if (clipOnly && op.op == "Tr" && op.operands.size() == 1 && op.operands[0].IsNumber()) {
         Number(op.operands[0].number >= 4 ? 7 : 3);
         Word("Tr");
@@ -580,7 +585,17 @@ class Writer {
     level_.chain = Exact(text.afterCtm, text.afterChain)
                        ? text.afterChain
                        : std::make_shared<CmNode>(CmNode{nullptr, text.afterCtm, text.afterCtm, 1});
-    if (ClipPtr clip = text.clipsAs.lock()) level_.clip = clip;
+    if (ClipPtr clip = text.clipsAs.lock()) {
+      level_.clip = clip;
+    } else if (text.clips && !clipOnly) {
+      // A text that clips though no element carries its clip (a copy of
+      // one): a clip of its own, which what follows is not within, so that
+      // it leaves it.
+      auto own = std::make_shared<ClipNode>();
+      own->parent = level_.clip;
+      own->depth = level_.clip ? level_.clip->depth + 1 : 1;
+      level_.clip = own;
+    }
   }
 
   void One(const Element& element, int depth) {
@@ -588,7 +603,15 @@ class Writer {
       case kElementText: {
         const auto& text = static_cast<const TextElement&>(element);
         Reach(element, true);
-        if (!text.clipsAs.expired() && MayPush()) Push();
+        // A text that only clips, as an element, clips nothing: what it
+        // would clip is read as carrying it, each with a clip of its own.
+        if (OnlyClips(text) && MayPush()) {
+          Push();
+          TextBody(text, false);
+          Pop();
+          return;
+        }
+        if (text.clips && MayPush()) Push();
         TextBody(text, false);
         return;
       }

@@ -417,7 +417,8 @@ class CMapBuilder {
     if (map_->base_) return;  // one base; a second usecmap is ignored
     if (base->Depth() >= kMaxCMapDepth) cos::Fail(kErrCMapLoop, base->Name());
     map_->depth_ = base->Depth() + 1;
-    map_->wmode_ = base->WMode();
+    // A writing mode the CMap defined before its usecmap is its own.
+    if (!ownWMode_) map_->wmode_ = base->WMode();
     if (map_->registry_.empty()) {
       map_->registry_ = base->Registry();
       map_->ordering_ = base->Ordering();
@@ -597,7 +598,13 @@ class CMapBuilder {
   // The text a bfchar or bfrange gives: UTF-16BE, or a glyph name.
   static std::optional<std::u16string> TextOf(const Token& t) {
     constexpr std::size_t kMaxTextBytes = 512;
-    if (t.kind == Kind::Name) return UnicodeOfGlyphName(t.text);
+    if (t.kind == Kind::Name) {
+      // A name that tells no character maps nothing, so that the font's
+      // other sources of Unicode are asked.
+      std::u16string text = UnicodeOfGlyphName(t.text);
+      if (text.empty()) return std::nullopt;
+      return text;
+    }
     if (t.kind != Kind::Hex || t.text.empty() || t.text.size() > kMaxTextBytes) return std::nullopt;
     std::u16string out;
     // A single byte is taken as a character of its own (files write <20>).
@@ -633,6 +640,7 @@ class CMapBuilder {
   std::map<std::uint32_t, TextSegment> texts_[kMaxCMapCodeBytes];
   std::uint64_t entries_ = 0;
   bool shared_ = false;
+  bool ownWMode_ = false;
 };
 
 void CMapBuilder::Define(const Token& key, const Token& value) {
@@ -643,6 +651,7 @@ void CMapBuilder::Define(const Token& key, const Token& value) {
     map.name_ = value.text;
   } else if (key.text == "WMode" && value.kind == Kind::Integer) {
     map.wmode_ = value.integer == 1 ? 1 : 0;
+    ownWMode_ = true;
   } else if (key.text == "Registry" && text) {
     map.registry_ = value.text;
   } else if (key.text == "Ordering" && text) {

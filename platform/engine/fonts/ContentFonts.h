@@ -4,9 +4,11 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include "KestrelCosTypes.h"
 #include "KestrelFontTypes.h"
+#include "cos/CosInternal.h"
 #include "colour/ContentObjects.h"
 #include "fonts/FontData.h"
 
@@ -19,10 +21,17 @@ class ContentFont final : public content::ContentObject {
   ContentFont(CosObj dict, std::shared_ptr<const LoadedFont> font);
   ~ContentFont() override;
   const CosObj dict;
-  const std::shared_ptr<const LoadedFont> font;
+  FontReading font;
+  // Those of the reading, or set by the font's maker (made) before it is
+  // entered; read through Attrs once it is, as a change of the dictionary
+  // sets those of a reading again.
   PDEFontAttrs attrs;
+  bool made = false;
+  PDEFontAttrs Attrs() const;
 
  private:
+  friend void FontDictChanged(cos::CosDocument& doc, QPDFObjectHandle dict);
+  mutable std::mutex attrsMutex_;
   friend PDEFont ContentFontOf(CosObj dict);
   friend PDEFont AddContentFont(std::shared_ptr<ContentFont> font);
   std::weak_ptr<DocumentFonts> owner_;
@@ -44,6 +53,12 @@ PDEFont AddContentFont(std::shared_ptr<ContentFont> font);
 
 // The content font of a handle; raises kErrBadParameter for any other.
 std::shared_ptr<ContentFont> FindContentFont(PDEFont handle);
+
+// Tells the fonts of doc that a font dictionary of it changed (inside
+// cos::Run, holding doc's lock): the reading kept for it is dropped, and
+// its document font and live content font read it again, so that they
+// report what it now holds. Handles handed out stay valid.
+void FontDictChanged(cos::CosDocument& doc, QPDFObjectHandle dict);
 
 // Reads a font dictionary (inside cos::Run, holding its document's lock):
 // the font read before for the same dictionary, or a new reading.

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "fonts/ContentFonts.h"
 #include "fonts/DocumentFonts.h"
 #include "fonts/FontMaker.h"
 #include "text/TextCodec.h"
@@ -49,7 +50,10 @@ ASErrorCode EmbedOneFont(cos::CosDocument& doc, QPDFObjectHandle dict, const std
     return kErrFontEncoding;
   if (!face->Embeddable()) return kErrFontNotEmbeddable;
   FontMaker maker(face, kCreateEmbed | kCreateSubset, false);
-  maker.ReadCodesIn(encoding.isNameAndEquals("/StandardEncoding") ? BaseEncoding::Standard : BaseEncoding::WinAnsi);
+  // A font without an encoding shows its codes as its program maps them;
+  // when the program maps none of its own, as WinAnsiEncoding.
+  if (!encoding.isNull() || !maker.ReadCodesInProgram())
+    maker.ReadCodesIn(encoding.isNameAndEquals("/StandardEncoding") ? BaseEncoding::Standard : BaseEncoding::WinAnsi);
   QPDFObjectHandle widths = dict.getKey("/Widths");
   QPDFObjectHandle firstChar = dict.getKey("/FirstChar");
   const long long first = firstChar.isInteger() ? firstChar.getIntValue() : 0;
@@ -66,6 +70,7 @@ ASErrorCode EmbedOneFont(cos::CosDocument& doc, QPDFObjectHandle dict, const std
     maker.Use(code);
   }
   maker.EmbedInto(doc, dict, whole);
+  FontDictChanged(doc, dict);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,23 @@ struct LoadedFont {
 
   // Decodes a string of the font's codes.
   void Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) const;
+};
+
+// The current reading of a font dictionary, held by a document font or a
+// content font: an edit of the dictionary (a program embedded) replaces it,
+// so that fonts handed out before report what it now holds. A caller keeps
+// the reading it took for as long as it uses it.
+class FontReading {
+ public:
+  explicit FontReading(std::shared_ptr<const LoadedFont> font) : current_(std::move(font)) {}
+  std::shared_ptr<const LoadedFont> Get() const { return current_.load(); }
+  operator std::shared_ptr<const LoadedFont>() const { return Get(); }
+  // The reading, held until the end of the expression that uses it.
+  std::shared_ptr<const LoadedFont> operator->() const { return current_.load(); }
+  void Replace(std::shared_ptr<const LoadedFont> font) { current_.store(std::move(font)); }
+
+ private:
+  std::atomic<std::shared_ptr<const LoadedFont>> current_;
 };
 
 // Reads a font dictionary (the caller holds its document's lock). Raises

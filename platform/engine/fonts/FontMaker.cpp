@@ -10,9 +10,11 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 
+#include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <qpdf/QPDF.hh>
@@ -156,6 +158,64 @@ void FontMaker::ReadCodesIn(BaseEncoding encoding) {
   codeUnicode_ = &tables[index];
 }
 
+bool FontMaker::ReadCodesInProgram() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (composite_) return false;
+  FT_Face face = Opened();
+  auto glyphs = std::make_unique<std::array<ASUns32, 256>>();
+  std::array<char32_t, 256> texts{};
+  bool any = false;
+  // Fills the codes still without a glyph from one charmap, each code tried
+  // at these offsets (a symbol cmap puts its codes in the private area).
+  auto fill = [&](FT_CharMap map, std::initializer_list<ASUns32> offsets) {
+    if (FT_Set_Charmap(face, map) != 0) return;
+    for (ASUns32 code = 0; code < 256; ++code) {
+      if ((*glyphs)[code] != 0) continue;
+      for (ASUns32 offset : offsets) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, offset + code);
+        if (glyph == 0) continue;
+        (*glyphs)[code] = glyph;
+        texts[code] = offset + code;
+        any = true;
+        break;
+      }
+    }
+  };
+  const FT_CharMap active = face->charmap;
+  for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap map = face->charmaps[i];
+    if (face_->cff && map->platform_id == TT_PLATFORM_ADOBE) fill(map, {0});
+    if (!face_->cff && face_->symbolic && map->platform_id == TT_PLATFORM_MICROSOFT && map->encoding_id == TT_MS_ID_SYMBOL_CS)
+      fill(map, {0, 0xF000, 0xF100, 0xF200});
+  }
+  if (!any && !face_->cff && face_->symbolic)
+    for (FT_Int i = 0; i < face->num_charmaps; ++i)
+      if (face->charmaps[i]->platform_id == TT_PLATFORM_MACINTOSH && face->charmaps[i]->encoding_id == TT_MAC_ID_ROMAN)
+        fill(face->charmaps[i], {0});
+  if (active != nullptr) FT_Set_Charmap(face, active);
+  if (!any) return false;
+  if (face_->cff && FT_HAS_GLYPH_NAMES(face)) {
+    // A built-in encoding's glyphs stand for the characters their names tell.
+    char name[128];
+    for (ASUns32 code = 0; code < 256; ++code) {
+      texts[code] = 0;
+      if ((*glyphs)[code] == 0 || FT_Get_Glyph_Name(face, (*glyphs)[code], name, sizeof name) != 0) continue;
+      const std::u16string text = UnicodeOfGlyphName(name);
+      if (text.size() == 1) texts[code] = text[0];
+    }
+  }
+  codeGlyphs_ = std::move(glyphs);
+  codeTexts_ = texts;
+  return true;
+}
+
+ASUns32 FontMaker::CodeGlyph(ASUns32 code) {
+  if (code > 0xFF) return 0;
+  if (codeGlyphs_ != nullptr) return (*codeGlyphs_)[code];
+  const char32_t c = CodeUnicode(code);
+  return c != 0 ? GlyphOf(c) : 0;
+}
+
 char32_t FontMaker::CodeUnicode(ASUns32 code) const {
   if (face_->symbolic) return code;
   if (code > 0xFF) return 0;
@@ -238,10 +298,9 @@ void FontMaker::Use(ASUns32 code) {
     if (code >= static_cast<ASUns32>(Opened()->num_glyphs)) return;
     used.glyph = code;
   } else {
-    if (code > 0xFF) return;
-    const char32_t c = CodeUnicode(code);
-    if (c == 0 || (used.glyph = GlyphOf(c)) == 0) return;
-    used.text = std::u32string(1, c);
+    if (code > 0xFF || (used.glyph = CodeGlyph(code)) == 0) return;
+    const char32_t c = codeGlyphs_ != nullptr ? codeTexts_[code] : CodeUnicode(code);
+    if (c != 0) used.text = std::u32string(1, c);
   }
   used_[code] = used;
 }
@@ -445,8 +504,7 @@ int FontMaker::CodeWidth(ASUns32 code) {
   if (composite_) {
     glyph = code;
   } else {
-    const char32_t c = CodeUnicode(code);
-    glyph = c != 0 ? GlyphOf(c) : 0;
+    glyph = CodeGlyph(code);
   }
   if (glyph == 0 || glyph >= static_cast<ASUns32>(Opened()->num_glyphs)) return -1;
   return Advance(glyph, false);
@@ -472,13 +530,39 @@ void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool who
     }
     QPDFObjectHandle widths = QPDFObjectHandle::newArray();
     for (unsigned code = first; code <= last; ++code) {
-      const char32_t c = CodeUnicode(code);
-      const ASUns32 glyph = c != 0 ? GlyphOf(c) : 0;
+      const ASUns32 glyph = CodeGlyph(code);
       widths.appendItem(Int(glyph != 0 ? Advance(glyph, false) : 0));
     }
     dict.replaceKey("/FirstChar", Int(first));
     dict.replaceKey("/LastChar", Int(last));
     dict.replaceKey("/Widths", widths);
+  }
+  if (codeGlyphs_ != nullptr && face_->cff && dict.getKey("/Encoding").isNull()) {
+    // The codes were read in the program's built-in encoding, which not
+    // every reader takes from an OpenType program: the glyphs of the codes
+    // shown that StandardEncoding names otherwise are named.
+    FT_Face face = Opened();
+    const EncodingTable& standard = TableOf(BaseEncoding::Standard);
+    QPDFObjectHandle differences = QPDFObjectHandle::newArray();
+    ASUns32 next = 256;
+    char glyphName[128];
+    for (ASUns32 code = 0; code < 256; ++code) {
+      const ASUns32 glyph = (*codeGlyphs_)[code];
+      if (glyph == 0 || (!used_.empty() && used_.count(code) == 0)) continue;
+      if (!FT_HAS_GLYPH_NAMES(face) || FT_Get_Glyph_Name(face, glyph, glyphName, sizeof glyphName) != 0 ||
+          glyphName[0] == '\0')
+        continue;
+      if (standard[code] != nullptr && std::string_view(standard[code]) == glyphName) continue;
+      if (code != next) differences.appendItem(Int(code));
+      differences.appendItem(Name(glyphName));
+      next = code + 1;
+    }
+    if (differences.getArrayNItems() > 0) {
+      QPDFObjectHandle encoding = QPDFObjectHandle::newDictionary();
+      encoding.replaceKey("/Type", Name("Encoding"));
+      encoding.replaceKey("/Differences", differences);
+      dict.replaceKey("/Encoding", encoding);
+    }
   }
   QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
   if (descriptor.isDictionary()) {
@@ -507,7 +591,7 @@ bool FontMaker::Embedded(ASUns32 docId) const {
   return found != written_.end() && found->second.embedded;
 }
 
-QPDFObjectHandle FontMaker::Complete(cos::CosDocument& doc, Completion completion) {
+QPDFObjectHandle FontMaker::Complete(cos::CosDocument& doc, Completion completion, bool* wrote) {
   std::lock_guard<std::mutex> lock(mutex_);
   const bool never = (flags_ & kCreateNeverEmbed) != 0;
   bool embed = !never && (completion == Completion::kEmbedNow ||
@@ -517,7 +601,9 @@ QPDFObjectHandle FontMaker::Complete(cos::CosDocument& doc, Completion completio
   const bool fresh = !written.dict.isInitialized() || written.dict.isNull();
   if (fresh) written.dict = doc.MakeIndirect(QPDFObjectHandle::newDictionary());
   embed = embed || written.embedded;  // once embedded, a font stays so
-  if (fresh || written.glyphsWritten != used_.size() || written.embedded != embed) Fill(doc, written, embed);
+  const bool write = fresh || written.glyphsWritten != used_.size() || written.embedded != embed;
+  if (write) Fill(doc, written, embed);
+  if (wrote != nullptr) *wrote = write;
   return written.dict;
 }
 

@@ -47,9 +47,10 @@ class FontMaker {
   // stays); kProgram also embeds when the font's embed bit is set; kEmbedNow
   // embeds whatever the bits say, but for the never-embed bit. A face whose
   // licence forbids embedding raises kErrFontNotEmbeddable when embedding
-  // is asked for, with the dictionary left as it was. Needs doc's lock held.
+  // is asked for, with the dictionary left as it was. *wrote tells whether
+  // the dictionary was written. Needs doc's lock held.
   enum class Completion { kMetrics, kProgram, kEmbedNow };
-  QPDFObjectHandle Complete(cos::CosDocument& doc, Completion completion);
+  QPDFObjectHandle Complete(cos::CosDocument& doc, Completion completion, bool* wrote = nullptr);
   // The dictionary in doc, written (without a program) when it is not there yet.
   QPDFObjectHandle DictIn(cos::CosDocument& doc);
   bool Embedded(ASUns32 docId) const;
@@ -57,6 +58,11 @@ class FontMaker {
   // The encoding Use, CodeWidth and EmbedInto read a simple font's codes
   // in (WinAnsiEncoding unless told): a document's font keeps its own.
   void ReadCodesIn(BaseEncoding encoding);
+  // Reads those codes as the program itself maps them, as readers do for a
+  // font that names no encoding: through a CFF program's built-in encoding,
+  // or a symbolic TrueType program's (3,0) or (1,0) cmap. False, and the
+  // codes read as before, when the program maps no codes of its own.
+  bool ReadCodesInProgram();
   // The width of a code's glyph (1000 units per em), or -1 when the code
   // names no glyph of the program.
   int CodeWidth(ASUns32 code);
@@ -79,6 +85,8 @@ class FontMaker {
 
   FT_Face Opened();
   char32_t CodeUnicode(ASUns32 code) const;
+  // The glyph of a simple font's code, as its codes are read; 0 for none.
+  ASUns32 CodeGlyph(ASUns32 code);
   ASUns32 GlyphOf(char32_t c);
   bool CodeOf(char32_t c, ASUns32* code, ASUns32* glyph);
   int Advance(ASUns32 glyph, bool vertical);
@@ -95,6 +103,10 @@ class FontMaker {
   bool vertical_;
   // The Unicode of each code in the encoding codes are read in; null for WinAnsiEncoding.
   const std::array<char32_t, 256>* codeUnicode_ = nullptr;
+  // Set by ReadCodesInProgram: the program's own glyph of each code, and
+  // the character (or cmap key) each stands for.
+  std::unique_ptr<std::array<ASUns32, 256>> codeGlyphs_;
+  std::array<char32_t, 256> codeTexts_{};
   // A maker outlives the thread that made it (a document may complete its
   // font on another thread), so it opens its face with a FreeType library
   // of its own, not the thread's; the face goes first.

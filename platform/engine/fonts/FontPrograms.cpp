@@ -70,11 +70,17 @@ void ReadCmaps(FT_Face face, Program& program) {
 
 void ReadBuiltInEncoding(FT_Face face, Program& program) {
   // FreeType gives a Type 1 or CFF program's own encoding as its custom
-  // (or standard, or expert) charmap.
+  // (or standard, or expert) charmap; that of an OpenType program's CFF
+  // counts only when it maps a code.
   for (FT_Encoding encoding : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT}) {
     if (FT_Select_Charmap(face, encoding) != 0) continue;
-    for (unsigned code = 0; code < 256; ++code) program.builtIn[code] = FT_Get_Char_Index(face, code);
-    program.hasBuiltIn = true;
+    bool any = false;
+    for (unsigned code = 0; code < 256; ++code) {
+      program.builtIn[code] = FT_Get_Char_Index(face, code);
+      any = any || program.builtIn[code] != 0;
+    }
+    program.hasBuiltIn = any || program.kind != ProgramKind::kOpenType;
+    if (!program.hasBuiltIn) program.builtIn.fill(0);
     return;
   }
 }
@@ -121,7 +127,8 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) 
     }
   }
   ReadCmaps(face.get(), program);
-  if (kind == ProgramKind::kType1 || kind == ProgramKind::kCFF) ReadBuiltInEncoding(face.get(), program);
+  if (kind == ProgramKind::kType1 || kind == ProgramKind::kCFF || kind == ProgramKind::kOpenType)
+    ReadBuiltInEncoding(face.get(), program);
   return program;
 }
 

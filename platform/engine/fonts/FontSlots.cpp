@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Handles.h"
+#include "KestrelSysFontTestHooks.h"
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
 #include "fonts/ContentFonts.h"
@@ -16,8 +17,9 @@ namespace {
 std::uint64_t KeyOf(CosObj dict) { return (static_cast<std::uint64_t>(dict.a) << 32) | dict.b; }
 
 struct DocFont {
+  DocFont(CosObj dict, std::shared_ptr<const LoadedFont> font) : dict(dict), font(std::move(font)) {}
   CosObj dict;
-  std::shared_ptr<const LoadedFont> font;
+  FontReading font;
 };
 
 HandleRegistry<DocFont, PDFont>& DocFonts() { return Lasting<HandleRegistry<DocFont, PDFont>>(); }
@@ -35,7 +37,11 @@ struct DocumentFonts {
   std::mutex mutex;
   std::map<std::uint64_t, std::shared_ptr<const LoadedFont>> loaded;
   std::map<std::uint64_t, PDFont> documentFonts;
-  std::map<std::uint64_t, PDEFont> contentFonts;
+  struct Live {
+    PDEFont handle = nullptr;
+    std::weak_ptr<ContentFont> font;
+  };
+  std::map<std::uint64_t, Live> contentFonts;
 };
 
 namespace {
@@ -117,31 +123,41 @@ PDEFontAttrs AttributesOf(const LoadedFont& font) {
 }
 
 ContentFont::ContentFont(CosObj dict, std::shared_ptr<const LoadedFont> font)
-    : dict(dict), font(std::move(font)), attrs(AttributesOf(*this->font)) {}
+    : dict(dict), font(font), attrs(AttributesOf(*font)) {}
+
+PDEFontAttrs ContentFont::Attrs() const {
+  std::lock_guard<std::mutex> lock(attrsMutex_);
+  return attrs;
+}
 
 ContentFont::~ContentFont() {
   std::shared_ptr<DocumentFonts> owner = owner_.lock();
   if (owner == nullptr) return;
   std::lock_guard<std::mutex> lock(owner->mutex);
   auto found = owner->contentFonts.find(KeyOf(dict));
-  if (found != owner->contentFonts.end() && found->second == handle_) owner->contentFonts.erase(found);
+  if (found != owner->contentFonts.end() && found->second.handle == handle_) owner->contentFonts.erase(found);
+  // A made font's dictionary is read for it alone: a program that makes
+  // font after font keeps no reading of those it no longer holds (one
+  // asked for again is read again).
+  if (made) owner->loaded.erase(KeyOf(dict));
 }
 
 std::shared_ptr<ContentFont> FindContentFont(PDEFont handle) { return content::FindAs<ContentFont>(handle); }
 
 PDEFont AddContentFont(std::shared_ptr<ContentFont> font) {
-  if (font == nullptr || font->font == nullptr) Raise(kErrBadParameter);
+  if (font == nullptr || font->font.Get() == nullptr) Raise(kErrBadParameter);
   std::shared_ptr<DocumentFonts> fonts = cos::Run([&] {
     cos::Resolved resolved = cos::Resolve(font->dict);
     return resolved.IsNull() ? std::shared_ptr<DocumentFonts>() : FontsOf(*resolved.doc);
   });
   ContentFont& made = *font;
+  std::weak_ptr<ContentFont> alive = font;
   const PDEFont handle = static_cast<PDEFont>(content::AddObject(std::move(font)));
   made.handle_ = handle;
   if (fonts != nullptr) {
     std::lock_guard<std::mutex> lock(fonts->mutex);
     made.owner_ = fonts;
-    fonts->contentFonts.emplace(KeyOf(made.dict), handle);
+    fonts->contentFonts.emplace(KeyOf(made.dict), DocumentFonts::Live{handle, alive});
   }
   return handle;
 }
@@ -157,7 +173,7 @@ PDEFont ContentFontOf(CosObj dict) {
     {
       std::lock_guard<std::mutex> lock(fonts->mutex);
       auto found = fonts->contentFonts.find(KeyOf(dict));
-      if (found != fonts->contentFonts.end()) live = found->second;
+      if (found != fonts->contentFonts.end()) live = found->second.handle;
     }
     // Acquired outside the fonts' lock: a font whose last release races
     // this may end inside TryAcquire, and its destructor takes that lock.
@@ -165,13 +181,40 @@ PDEFont ContentFontOf(CosObj dict) {
     if (live != nullptr && content::TryAcquire(live)) return live;
     auto font = std::make_shared<ContentFont>(dict, LoadIn(*fonts, dict, resolved.entry->object));
     ContentFont& made = *font;
+    std::weak_ptr<ContentFont> alive = font;
     const PDEFont handle = static_cast<PDEFont>(content::AddObject(std::move(font)));
     made.handle_ = handle;
     std::lock_guard<std::mutex> lock(fonts->mutex);
     made.owner_ = fonts;
-    fonts->contentFonts[KeyOf(dict)] = handle;
+    fonts->contentFonts[KeyOf(dict)] = DocumentFonts::Live{handle, alive};
     return handle;
   });
+}
+
+void FontDictChanged(cos::CosDocument& doc, QPDFObjectHandle dict) {
+  std::shared_ptr<DocumentFonts> fonts = FontsOf(doc);
+  const CosObj handle = doc.Intern(dict);
+  const std::uint64_t key = KeyOf(handle);
+  std::shared_ptr<DocFont> documentFont;
+  std::shared_ptr<ContentFont> live;
+  {
+    std::lock_guard<std::mutex> lock(fonts->mutex);
+    fonts->loaded.erase(key);
+    if (auto found = fonts->documentFonts.find(key); found != fonts->documentFonts.end())
+      documentFont = DocFonts().Find(found->second);
+    if (auto found = fonts->contentFonts.find(key); found != fonts->contentFonts.end())
+      live = found->second.font.lock();
+  }
+  if (documentFont == nullptr && live == nullptr) return;  // read again when asked for
+  std::shared_ptr<const LoadedFont> fresh = LoadIn(*fonts, handle, dict);
+  if (documentFont != nullptr) documentFont->font.Replace(fresh);
+  if (live != nullptr) {
+    live->font.Replace(fresh);
+    if (!live->made) {
+      std::lock_guard<std::mutex> lock(live->attrsMutex_);
+      live->attrs = AttributesOf(*fresh);
+    }
+  }
 }
 
 namespace {
@@ -235,9 +278,7 @@ PDFont FontFromCosObj(CosObj dict) {
       auto found = all->documentFonts.find(key);
       if (found != all->documentFonts.end()) return found->second;
     }
-    auto font = std::make_shared<DocFont>();
-    font->dict = dict;
-    font->font = fonts::LoadIn(*all, dict, resolved.entry->object);
+    auto font = std::make_shared<DocFont>(dict, fonts::LoadIn(*all, dict, resolved.entry->object));
     std::lock_guard<std::mutex> lock(all->mutex);
     auto found = all->documentFonts.find(key);
     if (found != all->documentFonts.end()) return found->second;
@@ -249,11 +290,23 @@ PDFont FontFromCosObj(CosObj dict) {
 
 char** FontGetCharNames(PDFont handle) {
   std::shared_ptr<DocFont> font = fonts::FindDocFont(handle);
-  auto** table = static_cast<char**>(OrbiSupport::Malloc(256 * sizeof(char*)));
+  const std::shared_ptr<const fonts::LoadedFont> reading = font->font.Get();
+  // One block, the table and then the names it points to, so that the
+  // caller's one free ends it, whatever becomes of the font's reading.
+  std::size_t bytes = 256 * sizeof(char*);
+  for (const std::string& name : reading->charNames)
+    if (!name.empty()) bytes += name.size() + 1;
+  auto** table = static_cast<char**>(OrbiSupport::Malloc(bytes));
+  char* text = reinterpret_cast<char*>(table + 256);
   for (unsigned code = 0; code < 256; ++code) {
-    const std::string& name = font->font->charNames[code];
-    // The reading lives as long as the document font, and never changes.
-    table[code] = name.empty() ? nullptr : const_cast<char*>(name.c_str());
+    const std::string& name = reading->charNames[code];
+    if (name.empty()) {
+      table[code] = nullptr;
+      continue;
+    }
+    std::memcpy(text, name.c_str(), name.size() + 1);
+    table[code] = text;
+    text += name.size() + 1;
   }
   return table;
 }
@@ -265,7 +318,8 @@ namespace kestrel::engine::slots::PDFEditRead {
 void FontGetAttrs(PDEFont handle, PDEFontAttrs* attrs, ASInt32 size) {
   std::shared_ptr<fonts::ContentFont> font = fonts::FindContentFont(handle);
   if (attrs == nullptr || size < 0) Raise(kErrBadParameter);
-  std::memcpy(attrs, &font->attrs, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof(PDEFontAttrs)));
+  const PDEFontAttrs read = font->Attrs();
+  std::memcpy(attrs, &read, std::min<std::size_t>(static_cast<std::size_t>(size), sizeof(PDEFontAttrs)));
 }
 
 void FontGetCosObj(PDEFont handle, CosObj* result) {
@@ -310,3 +364,14 @@ PDEFont FontFromCosObj(const CosObj* dict) {
 }
 
 }  // namespace kestrel::engine::slots::PDFEditWrite
+
+namespace kestrel::test {
+
+long ScratchFontReadings() {
+  const std::shared_ptr<engine::fonts::DocumentFonts> fonts = engine::fonts::UnownedFonts();
+  if (fonts == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(fonts->mutex);
+  return static_cast<long>(fonts->loaded.size());
+}
+
+}  // namespace kestrel::test

@@ -131,6 +131,7 @@ PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool compo
   attrs.embedded = 0;
   attrs.symbolic = face->symbolic ? 1 : 0;
   font->attrs = attrs;
+  font->made = true;
   std::weak_ptr<ContentFont> alive = font;
   const PDEFont handle = AddContentFont(std::move(font));
   MadeFonts& made = Made();
@@ -148,8 +149,10 @@ void Finish(PDEFont font, CosDoc target, FontMaker::Completion completion) {
   if (maker != nullptr) {
     cos::Run([&] {
       cos::CosDocument& doc = cos::GetCosDocument(target);
-      QPDFObjectHandle dict = maker->Complete(doc, completion);
+      bool wrote = false;
+      QPDFObjectHandle dict = maker->Complete(doc, completion, &wrote);
       NoteWritten(maker, doc, dict);
+      if (wrote) FontDictChanged(doc, dict);
     });
     return;
   }
@@ -270,7 +273,7 @@ ASBool FontTextRepresentable(PDEFont font, ASText text, ASInt32* firstBad) {
   const std::u16string units = fonts::Units(text);
   std::shared_ptr<fonts::FontMaker> maker = cos::Run([&] { return fonts::MakerOf(font, *content); });
   if (maker != nullptr) return cos::Run([&] { return maker->Representable(units, firstBad); }) ? 1 : 0;
-  return fonts::RepresentableInLoaded(*content->font, units, firstBad) ? 1 : 0;
+  return fonts::RepresentableInLoaded(*content->font.Get(), units, firstBad) ? 1 : 0;
 }
 
 }  // namespace QMExtras

@@ -13,5 +13,8 @@ KESTREL_TEST_API ASInt32 MadeFontFlags(PDEFont font);
 KESTREL_TEST_API long FontCompletionCalls();
 // How many records of made fonts the engine keeps (by font and by dictionary).
 KESTREL_TEST_API long MadeFontRecords();
+// How many font readings the engine keeps for dictionaries of no document's
+// (those of fonts it made).
+KESTREL_TEST_API long ScratchFontReadings();
 
 }  // namespace kestrel::test
