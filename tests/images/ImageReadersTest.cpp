@@ -15,6 +15,12 @@
 #include "tests/images/ImageFiles.h"
 #include "tests/support/LibraryTest.h"
 
+// In the sanitizer build no allocation may exceed the image budget: a
+// reader that allocates for a size it has not checked fails there.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=257"; }
+#endif
+
 namespace {
 
 using namespace kestrel::test::images;
