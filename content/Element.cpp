@@ -6,6 +6,7 @@
 #include "content/Clip.h"
 #include "content/Form.h"
 #include "content/Path.h"
+#include "images/Image.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 
@@ -148,6 +149,8 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
       return new CPath(parent, element);
     case kElementForm:
       return new CForm(parent, element, false);
+    case kElementImage:
+      return new CImage(parent, element);
     default:
       // Text, images, forms, containers, shadings and groups get
       // classes of their own with their areas; until then each is a plain

@@ -6,7 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "KestrelImageLimits.h"
+
 namespace kestrel::engine::limits {
+
+// The image budgets, shared with the library's image readers and writers.
+using kestrel::limits::ImageWithinBudget;
+using kestrel::limits::kMaxImageBytes;
+using kestrel::limits::kMaxImagePixels;
 
 // How deep copies, comparisons and walks follow direct arrays and
 // dictionaries inside each other: a little above what the qpdf parser

@@ -19,6 +19,7 @@
 #include "content/PathExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
+#include "images/ImageExports.h"
 #include "interop/Handover.h"
 #include "tests/host/Host.h"
 
@@ -71,6 +72,9 @@ inline std::unique_ptr<CElement> TakeElement() {
   }
   if (cls == FactoryClass::Form) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CForm*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Image) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CImage*>(host::TakeProxy().object));
   }
   return Take<CElement>(FactoryClass::Element);
 }

@@ -122,6 +122,12 @@ int ComponentsOf(ASUns32 dataSpace) {
   }
 }
 
+void* OpenDefault(ASUns32 code) {
+  cmsHPROFILE handle = MakeDefault(code);
+  if (handle == nullptr) Raise(kErrNoMemory);
+  return handle;
+}
+
 }  // namespace profiles
 
 namespace slots::OrbiColorHFT {

@@ -119,7 +119,12 @@
   E(kErrFontSubset, 0x40140004, "The font program could not be subset.")              \
   E(kErrFontWidths, 0x40140005, "The font's widths differ from those of the system font that would be embedded.") \
   E(kErrFontEncoding, 0x40140006, "The font's encoding is not one whose program the engine can embed.") \
-  E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
+  E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;") \
+  /* Images */                                                                        \
+  E(kErrImageTooLarge, 0x40160001, "The image is larger than the engine allows.")    \
+  E(kErrBadImage, 0x40160002, "The image is not valid.")                             \
+  E(kErrImageFilterUnsupported, 0x40160003, "The image's compression is not supported.") \
+  E(kErrImageDataDamaged, 0x40160004, "The image data is damaged.")
 
 namespace kestrel {
 
