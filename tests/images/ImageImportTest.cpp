@@ -54,7 +54,7 @@ std::unique_ptr<CImage> ImportPath(const std::string& path) {
 // Places the image on the one page of a new file, saves it in full and
 // extracts its images with pdfimages: the file names of the extracted
 // images, the image's first.
-std::string PlaceSaveExtract(CImage* image, const std::string& stem) {
+std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFlags = 1) {
   const std::string blank = TempPath(stem + "-blank.pdf");
   const std::string pdf = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
@@ -66,7 +66,7 @@ std::string PlaceSaveExtract(CImage* image, const std::string& stem) {
     std::unique_ptr<kestrel::CContent> content = ContentOf(page.get());
     CSharp_Content_AddElement__SWIG_0(content.get(), image);
     CSharp_Page_UpdateContent(page.get());
-    contenttest::Save(doc.get(), 1, saved);
+    contenttest::Save(doc.get(), saveFlags, saved);
     EXPECT_TRUE(host::NoPending());
   }
   const std::string prefix = TempPath(stem + "-x");
@@ -131,7 +131,8 @@ TEST_F(ImageImport, AlphaBecomesASoftMask) {
   Shell("convert -size 20x10 gradient:red-blue -alpha set -channel a -fx 'i/w' +channel PNG32:'" + path + "'");
   std::unique_ptr<CImage> image = ImportPath(path);
   ASSERT_NE(image, nullptr);
-  const std::string extracted = PlaceSaveExtract(image.get(), "alpha");
+  // Saved as an update: the image and its mask are written with it.
+  const std::string extracted = PlaceSaveExtract(image.get(), "alpha", 0);
   EXPECT_LE(MaxDifference(MagickSamples(extracted, "rgb"), MagickSamples(path, "rgb")), 0);
   const std::string mask = TempPath("alpha-x-001.png");
   EXPECT_LE(MaxDifference(MagickSamples(mask, "gray"), MagickSamples(path, "gray", "-alpha extract")), 0);
@@ -158,6 +159,28 @@ TEST_F(ImageImport, StreamsDocumentsAndFailures) {
     const host::Bstr bstr(std::u16string(path.begin(), path.end()));
     CSharp_new_Image__SWIG_1(bstr, doc.get());
     EXPECT_NE(TakeImage(), nullptr);
+  }
+  // A placed size that 16.16 fixed point cannot hold is refused, not clamped.
+  {
+    const std::string wide = TempPath("wide.bmp");
+    Bytes bmp(54 + 120000, 0x40);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(6, 0);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 40000);
+    put32(22, 1);
+    put32(26, 1 | (24 << 16));
+    for (std::size_t at = 30; at < 54; at += 4) put32(at, 0);
+    WriteFile(wide, bmp);
+    const host::Bstr name(std::u16string(wide.begin(), wide.end()));
+    CSharp_new_Image__SWIG_0(name);
+    host::ExpectPending(Kind::Application, "The image's placed size does not fit its matrix.");
   }
   // A null stream and a null path are refused; an unknown file, a missing
   // one and a crafted one give their errors and no image.
