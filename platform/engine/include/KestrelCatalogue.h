@@ -59,6 +59,7 @@
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
 #include "catalogue/Images.h"
+#include "catalogue/Annotations.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -83,7 +84,8 @@
   KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_SYSFONTS(S)             \
   KESTREL_SLOTS_FUNCTIONS(S)             \
-  KESTREL_SLOTS_IMAGES(S)
+  KESTREL_SLOTS_IMAGES(S)                \
+  KESTREL_SLOTS_ANNOTATIONS(S)
 
 namespace kestrel {
 
