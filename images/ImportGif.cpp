@@ -3,6 +3,7 @@
 // crafted header claims beyond the budget.
 #include <gd.h>
 
+#include <cstring>
 #include <memory>
 
 #include "images/ImageReaders.h"
@@ -68,20 +69,13 @@ DecodedImage ReadGif(ASFile file) {
   image.family = ImageColourFamily::Indexed;
   image.components = 1;
   image.bitsPerComponent = 8;
-  image.data.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  int highest = 0;
-  std::uint8_t* out = image.data.data();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const int index = im->pixels[y][x];
-      highest = std::max(highest, index);
-      *out++ = static_cast<std::uint8_t>(index);
-    }
-  }
-  // An index past the colour table shows black, as viewers show it.
-  const int colours = std::max(std::max(gdImageColorsTotal(im), highest + 1), 1);
-  image.palette.assign(static_cast<std::size_t>(colours) * 3, 0);
-  for (int i = 0; i < gdImageColorsTotal(im) && i < gdMaxColors; ++i) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width);
+  image.data.resize(rowBytes * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) std::memcpy(image.data.data() + y * rowBytes, im->pixels[y], rowBytes);
+  // The table has all 256 entries, so that any index a pixel holds names
+  // one: those past the file's colours are black, as viewers show them.
+  image.palette.assign(256 * 3, 0);
+  for (int i = 0; i < gdImageColorsTotal(im) && i < 256; ++i) {
     image.palette[3 * i] = static_cast<std::uint8_t>(gdImageRed(im, i));
     image.palette[3 * i + 1] = static_cast<std::uint8_t>(gdImageGreen(im, i));
     image.palette[3 * i + 2] = static_cast<std::uint8_t>(gdImageBlue(im, i));

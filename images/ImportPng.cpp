@@ -45,6 +45,17 @@ void PngErrorHandler(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
+// libpng's own blocks (rows being decoded, chunk data, a profile) stay
+// small; a chunk that claims more than this is refused by the failed
+// allocation instead of being read into memory.
+constexpr png_alloc_size_t kMaxLibpngBlock = png_alloc_size_t{32} << 20;
+
+png_voidp PngAllocate(png_structp, png_alloc_size_t size) {
+  return size <= kMaxLibpngBlock ? std::malloc(size) : nullptr;
+}
+
+void PngFree(png_structp, png_voidp block) { std::free(block); }
+
 // Warnings change nothing of the result and are not shown.
 void PngWarningHandler(png_structp, png_const_charp) {}
 
@@ -62,7 +73,8 @@ void PngReadFromEngineFile(png_structp png, png_bytep buffer, png_size_t count) 
 
 // 0 on success, else the message is set. No C++ object lives here.
 int DecodePng(PngState* state) {
-  state->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, state, &PngErrorHandler, &PngWarningHandler);
+  state->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, state, &PngErrorHandler, &PngWarningHandler, nullptr,
+                                        &PngAllocate, &PngFree);
   if (state->png == nullptr) {
     std::snprintf(state->message, sizeof state->message, "Cannot allocate memory to import a PNG file.");
     return -1;

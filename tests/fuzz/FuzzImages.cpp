@@ -28,11 +28,9 @@ void CheckSizes(const img::DecodedImage& image) {
   if (!image.mask.empty() && image.mask.size() != static_cast<std::size_t>(image.width) * image.height) {
     kestrel::fuzz::Fault("a mask of another size than the image's");
   }
-  if (image.family == img::ImageColourFamily::Indexed) {
-    const std::size_t colours = image.palette.size() / 3;
-    for (std::uint8_t index : image.data) {
-      if (index >= colours) kestrel::fuzz::Fault("an index past the palette");
-    }
+  // Every index a byte can hold must name a colour.
+  if (image.family == img::ImageColourFamily::Indexed && image.palette.size() != 256 * 3) {
+    kestrel::fuzz::Fault("a palette that does not cover every index");
   }
 }
 

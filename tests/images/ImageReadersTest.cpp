@@ -325,6 +325,12 @@ TEST_F(ImageReadersTest, CraftedPngFilesAreRefused) {
   EXPECT_EQ(Refusal(withSize(0x7FFFFFFF, 0x7FFFFFFF), "png-huge").rfind("libpng: ", 0), 0u);
   EXPECT_EQ(Refusal(withSize(100000, 100000), "png-budget"), "The image is too large to be imported.");
   EXPECT_EQ(Refusal(withSize(0, 5), "png-zero").rfind("libpng: ", 0), 0u);
+  // A text chunk that claims 352 MiB, in a file of 90 bytes.
+  const Bytes text = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 'I', 'H', 'D', 'R', 0, 0, 0, 9,
+                      0, 0, 0, 6, 2, 0, 0, 0, 1, 0x09, 0x1b, 0x15, 0x52, 0x16, 0, 0, 0, 't', 'E', 'X', 't', 'd',
+                      'a', 'f', 'y', 0, '2', '0', '2', '6', 0x2d, 0x31, 0x32, 0x41, 0x54, 0x08, 0xd7, 0x63, 0x60, 0xc0,
+                      0x0b, 0, 0, 0x1f, 0, 0xee, 0, 0, 0, 0, 'P', 'D', 'F', 'd', 0x82};
+  EXPECT_EQ(Refusal(text, "png-text").rfind("libpng: ", 0), 0u);
   // Cut at many points: every cut is an error, none a crash.
   for (std::size_t n = 4; n < base.size(); n += 7) {
     EXPECT_EQ(Refusal(Bytes(base.begin(), base.begin() + n), "png-cut").rfind("libpng: ", 0), 0u) << n;
@@ -487,6 +493,15 @@ TEST_F(ImageReadersTest, GifFiles) {
   EXPECT_EQ(Refusal({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "gif-none"),
             "Invalid File - is not a GIF file.");
   for (std::size_t n = 4; n < base.size(); n += 5) Refusal(Bytes(base.begin(), base.begin() + n), "gif-cut");
+  // 27 bytes that claim 65535 x 2554 pixels, within the budget: read (the
+  // missing pixels are index 0) at the speed of copying them.
+  const Bytes claim = {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0x0d, 0, 0, 0, 0x2c,
+                       0, 0, 0, 0, 0xff, 0xff, 0xfa, 0x09, 0, 0x07, 0x10, 0x2c, 0};
+  WriteFile(TempPath("gif-claim"), claim);
+  image = ReadImage(TempPath("gif-claim"));
+  EXPECT_EQ(image.width, 65535);
+  EXPECT_EQ(image.height, 2554);
+  EXPECT_EQ(image.palette.size(), 256u * 3);
 }
 
 Bytes Inflate(const Bytes& data, std::size_t size) {
