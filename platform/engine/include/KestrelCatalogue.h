@@ -59,6 +59,7 @@
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
 #include "catalogue/Images.h"
+#include "catalogue/Shadings.h"
 #include "catalogue/Annotations.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -85,6 +86,7 @@
   KESTREL_SLOTS_SYSFONTS(S)             \
   KESTREL_SLOTS_FUNCTIONS(S)             \
   KESTREL_SLOTS_IMAGES(S)                \
+  KESTREL_SLOTS_SHADINGS(S)              \
   KESTREL_SLOTS_ANNOTATIONS(S)
 
 namespace kestrel {
