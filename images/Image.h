@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KestrelFileSys.h"
 #include "KestrelImageTypes.h"
 #include "content/Element.h"
 
@@ -18,6 +19,7 @@ namespace kestrel {
 class CColorSpace;
 using QM::Framework::WrappedSharedPtr;
 class CDocument;
+class CDotNetStreamFile;
 class CGraphicState;
 class CPDFStream;
 
@@ -105,6 +107,15 @@ class CImage : public CElement {
   // A copy of the bytes, whose rows may be padded to 4 bytes.
   CImage(const std::vector<std::uint8_t>& bytes, std::int32_t width, std::int32_t height,
          const CColorSpace& colorSpace);
+  // An image file (BMP, GIF, JPEG, PNG or TIFF, its first page) imported by
+  // path, or from an engine file that the caller opened on a .NET stream
+  // and that the import closes in every case. With a document the image's
+  // objects are made in it.
+  explicit CImage(const std::u16string& path, const CDocument* document = nullptr);
+  CImage(ASFile file, CDotNetStreamFile* stream, const CDocument* document = nullptr);
+  // The format of a file by its first four bytes: 0 unknown, 1 TIFF, 2 JPEG,
+  // 3 BMP, 4 PNG, 5 GIF. The file is left at its start.
+  static std::int32_t SniffImageFormat(ASFile file);
   CImage(const CImage&) = default;
   CImage& operator=(const CImage&) = default;
   ~CImage() override = default;
@@ -155,6 +166,7 @@ class CImage : public CElement {
 
  private:
   void Bind();
+  void Import(ASFile file, const std::u16string& path, const CDocument* document);
   WrappedSharedPtr<CImageImpl> image_;
 };
 

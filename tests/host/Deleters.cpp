@@ -18,6 +18,7 @@
 #include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
 #include "fonts/FontExports.h"
+#include "images/ImageExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/NameTreeExports.h"
@@ -154,6 +155,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Bookmark, &DeleteAs<CBookmark, CSharp_delete_Bookmark>);
   SetDeleter(FactoryClass::Font, &DeleteAs<kestrel::CFont, CSharp_delete_Font>);
   SetDeleter(FactoryClass::EncodingInfo, &DeleteAs<kestrel::CEncodingInfo, CSharp_delete_EncodingInfo>);
+  SetDeleter(FactoryClass::Image, &DeleteAs<kestrel::CImage, CSharp_delete_Image>);
 }
 
 }  // namespace host

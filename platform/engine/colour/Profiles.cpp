@@ -284,6 +284,12 @@ int ComponentsOf(ASUns32 dataSpace) {
   }
 }
 
+void* OpenDefault(ASUns32 code) {
+  cmsHPROFILE handle = MakeDevice(code);
+  if (handle == nullptr) Raise(kErrNoMemory);
+  return handle;
+}
+
 Profile Device(ASUns32 code) {
   Caches& caches = ThreadCaches();
   auto found = caches.device.find(code);

@@ -20,6 +20,10 @@ ICCProfileHeader ReadHeader(const std::string& data);
 // the other three-component spaces 3; 'CMYK', '4CLR' 4); 0 for any other.
 int ComponentsOf(ASUns32 dataSpace);
 
+// A LittleCMS profile (cmsHPROFILE) of one of the defaults by code, which
+// the caller closes; raises as ProfileDefault does.
+void* OpenDefault(ASUns32 code);
+
 // One LittleCMS profile, shared by handles and caches; closed with the last.
 class CmsProfile {
  public:

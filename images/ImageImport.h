@@ -1,0 +1,15 @@
+// What the import shares with the image writers and collections.
+#pragma once
+
+#include <cstdint>
+
+#include "KestrelColourTypes.h"
+
+namespace kestrel {
+
+// The colour space of an image of channels (1, 3 or 4) components: ICC-based
+// over the profile when its colour space fits the count, else the device
+// space of the count. Owned by the caller. Other counts: "Bad Parameter: channels".
+PDEColorSpace MakeImageColorSpace(std::int32_t channels, const std::uint8_t* profile, std::int32_t length);
+
+}  // namespace kestrel

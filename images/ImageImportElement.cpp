@@ -1,0 +1,183 @@
+// The import: an image file read by its reader and made an engine image,
+// which becomes the element's; the image colour space of a channel count
+// and an embedded profile.
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+#include "Source/Support/Framework/Exceptions.h"
+#include "objects/PDFObject.h"
+#include "color/ColorSpace.h"
+#include "color/HeldBytes.h"
+#include "document/Document.h"
+#include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
+#include "engine/EnginePathName.h"
+#include "engine/Library.h"
+#include "images/Image.h"
+#include "images/ImageImport.h"
+#include "images/ImageReaders.h"
+
+namespace kestrel {
+
+namespace {
+
+struct ReleaseOnExit {
+  PDEObject object;
+  ~ReleaseOnExit() { ReleasePDEObject(object); }
+};
+
+void CloseFile(ASFile file) { engine::release::OrbiSupport::FileClose(file); }
+void CloseStream(ASStm stream) { engine::release::OrbiSupport::ReadStreamClose(stream); }
+void ReleaseProfile(ICCProfile profile) { engine::release::OrbiColorHFT::ProfileRelease(profile); }
+
+PDEColorSpace FromName(const char* family) {
+  return engine::PDFEditWrite::ColorSpaceFromName(engine::Core::AtomFromString(family));
+}
+
+PDEColorSpace Create(const char* family, const void* record) {
+  const void* cell = record;
+  return engine::PDFEditWrite::ColorSpaceCreate(engine::Core::AtomFromString(family), &cell);
+}
+
+constexpr ASUns32 Signature(const char (&text)[5]) {
+  return (ASUns32(std::uint8_t(text[0])) << 24) | (ASUns32(std::uint8_t(text[1])) << 16) |
+         (ASUns32(std::uint8_t(text[2])) << 8) | ASUns32(std::uint8_t(text[3]));
+}
+
+// The placed size as the image matrix holds it: 16.16 fixed point cannot
+// hold more than 32767 units, and a size it cannot hold is refused rather
+// than clamped.
+double PlacedSize(double size) {
+  if (!(size > 0) || size > 32767.0) {
+    throw std::runtime_error("The image's placed size does not fit its matrix.");
+  }
+  return size;
+}
+
+PDEColorSpace ColourSpaceOf(const images::DecodedImage& image) {
+  if (image.family != images::ImageColourFamily::Indexed) {
+    return MakeImageColorSpace(image.components, image.icc.empty() ? nullptr : image.icc.data(),
+                               static_cast<std::int32_t>(image.icc.size()));
+  }
+  const PDEColorSpace base = FromName("DeviceRGB");
+  ReleaseOnExit releaseBase{base};
+  const std::size_t colours = std::min<std::size_t>(image.palette.size() / 3, 256);
+  if (colours == 0) throw std::runtime_error("This is not a valid GIF file");
+  IndexedSpaceRecord record;
+  record.base = base;
+  record.hival = static_cast<ASUns16>(colours - 1);
+  record.lookup = image.palette.data();
+  record.lookupLength = static_cast<ASInt32>(colours * 3);
+  return Create("Indexed", &record);
+}
+
+// The engine image of a decoded file, with one reference for the caller.
+PDEObject CreateEngineImage(const images::DecodedImage& image, CosDoc doc) {
+  ImageAttrs attrs;
+  attrs.flags = 1;
+  attrs.width = image.width;
+  attrs.height = image.height;
+  attrs.bitsPerComponent = image.bitsPerComponent;
+  const CMatrix placed(PlacedSize(image.naturalWidth), 0, 0, PlacedSize(image.naturalHeight), 0, 0);
+  FixedMatrix fixed;
+  placed.ToFixed(fixed);
+  // Raw samples are stored with Flate; encoded data as they are.
+  ImageFilterList filters;
+  filters.count = 1;
+  filters.entries[0].name = engine::Core::AtomFromString(image.encoded ? image.filter.c_str() : "FlateDecode");
+  const PDEColorSpace space = ColourSpaceOf(image);
+  ReleaseOnExit releaseSpace{space};
+  const PDEObject made =
+      engine::PDFEditWrite::ImageCreate(&attrs, sizeof attrs, &fixed, image.encoded ? kImageCreateEncoded : 0, space,
+                                        nullptr, &filters, nullptr, image.data.data(), image.data.size(), doc);
+  try {
+    if (!image.mask.empty()) {
+      ImageAttrs maskAttrs = attrs;
+      maskAttrs.bitsPerComponent = 8;
+      ImageFilterList flate;
+      flate.count = 1;
+      flate.entries[0].name = engine::Core::AtomFromString("FlateDecode");
+      const PDEColorSpace gray = FromName("DeviceGray");
+      ReleaseOnExit releaseGray{gray};
+      const PDEObject mask = engine::PDFEditWrite::ImageCreate(&maskAttrs, sizeof maskAttrs, &fixed, 0, gray, nullptr,
+                                                               &flate, nullptr, image.mask.data(), image.mask.size(), doc);
+      ReleaseOnExit releaseMask{mask};
+      engine::PDFEditWrite::ImageSetSMask(made, mask);
+    }
+  } catch (...) {
+    ReleasePDEObject(made);
+    throw;
+  }
+  return made;
+}
+
+}  // namespace
+
+PDEColorSpace MakeImageColorSpace(std::int32_t channels, const std::uint8_t* profile, std::int32_t length) {
+  if (channels != 1 && channels != 3 && channels != 4) throw std::runtime_error("Bad Parameter: channels");
+  if (profile == nullptr || length < 1) return MakeDeviceColorSpaceForComponents(channels);
+  ICCProfile loaded = nullptr;
+  if (CatchEngineError([&] { loaded = engine::OrbiColorHFT::ProfileFromMemory(profile, length); }) != 0 ||
+      loaded == nullptr) {
+    // A profile the engine cannot read is dropped, as one of another space is.
+    return MakeDeviceColorSpaceForComponents(channels);
+  }
+  EngineGuard<ICCProfile> held(&ReleaseProfile, loaded);
+  ICCProfileHeader header;
+  engine::OrbiColorHFT::ProfileGetHeader(loaded, &header);
+  PDEColorSpace alternate = nullptr;
+  if (header.dataSpace == Signature("GRAY") && channels == 1) {
+    alternate = FromName("DeviceGray");
+  } else if (header.dataSpace == Signature("RGB ") && channels == 3) {
+    alternate = FromName("DeviceRGB");
+  } else if (header.dataSpace == Signature("Lab ") && channels == 3) {
+    LabSpaceRecord lab{{0.9505f, 1.0f, 1.089f}, {0, 0, 0}, {-128, 127, -128, 127}};
+    alternate = Create("Lab", &lab);
+  } else if (header.dataSpace == Signature("CMYK") && channels == 4) {
+    alternate = FromName("DeviceCMYK");
+  } else {
+    return MakeDeviceColorSpaceForComponents(channels);
+  }
+  ReleaseOnExit releaseAlternate{alternate};
+  HeldBytes cell{std::string_view(reinterpret_cast<const char*>(profile), static_cast<std::size_t>(length))};
+  EngineGuard<ASStm> opened(&CloseStream, OpenHeldBytes(cell));
+  ICCBasedSpaceRecord record;
+  record.stream = opened.Get();
+  record.components = channels;
+  record.alternate = alternate;
+  return Create("ICCBased", &record);
+}
+
+CImage::CImage(const std::u16string& path, const CDocument* document) : CImage() { Import(nullptr, path, document); }
+
+CImage::CImage(ASFile file, CDotNetStreamFile*, const CDocument* document) : CImage() {
+  Import(file, u"<Stream>", document);
+}
+
+std::int32_t CImage::SniffImageFormat(ASFile file) { return images::SniffImageFormat(file); }
+
+void CImage::Import(ASFile file, const std::u16string& path, const CDocument* document) {
+  if (file == nullptr) {
+    const EnginePathName name(path);
+    const ASErrorCode code = CatchEngineError([&] { file = engine::OrbiSupport::FileOpen(nullptr, name.Get(), kFileRead); });
+    if (code != 0) throw QM::Framework::KestrelLibraryError(code, path, u"", u"");
+  }
+  // Closed in every case, also when the caller handed it in.
+  EngineGuard<ASFile> closing(&CloseFile, file);
+  // Without a document the image lives in the library's scratch document,
+  // as images made from samples do; placing it copies it where it goes.
+  const CosDoc doc = engine::PDModel::GetCosDoc(document != nullptr ? document->GetPDDoc()
+                                                                   : CLibrary::GetScratchDocument());
+  const images::DecodedImage decoded = images::ReadImageFile(file);
+  const PDEObject made = CreateEngineImage(decoded, doc);
+  naturalWidth = decoded.naturalWidth;
+  naturalHeight = decoded.naturalHeight;
+  importWarnings_ = decoded.warnings;
+  image_->naturalWidth = std::trunc(naturalWidth);
+  image_->naturalHeight = std::trunc(naturalHeight);
+  image_->jpegImport = false;
+  image_->element = made;
+}
+
+}  // namespace kestrel

@@ -1,0 +1,115 @@
+// Image files for the reader tests: made by ImageMagick in the test's
+// temporary folder or written byte by byte, and read through engine files.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "KestrelFileSysTestHooks.h"
+#include "engine/EngineCalls.h"
+#include "engine/EnginePathName.h"
+#include "images/ImageReaders.h"
+
+namespace kestrel::test::images {
+
+using Bytes = std::vector<std::uint8_t>;
+using kestrel::images::DecodedImage;
+
+inline std::string TempPath(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir != nullptr ? dir : "/tmp") + "/kestrel-images-" + name;
+}
+
+inline void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a command line (ImageMagick's convert, for instance); fails the test
+// when it fails.
+inline void Shell(const std::string& command) {
+  ASSERT_EQ(std::system((command + " 2>/dev/null").c_str()), 0) << command;
+}
+
+// The raw samples ImageMagick decodes a file to, in the given map
+// ("rgb", "gray", "cmyk", "rgba").
+inline Bytes MagickSamples(const std::string& file, const std::string& map, const std::string& options = "") {
+  const std::string out = file + "." + map;
+  Shell("convert " + options + " '" + file + "[0]' -depth 8 " + map + ":'" + out + "'");
+  Bytes bytes = ReadFileBytes(out);
+  std::remove(out.c_str());
+  return bytes;
+}
+
+// Opens the file as an engine file and hands it to read; closes it on
+// every path.
+template <class Read>
+auto WithEngineFile(const std::string& path, Read read) {
+  const EnginePathName name(std::u16string(path.begin(), path.end()));
+  ASFile file = engine::OrbiSupport::FileOpen(nullptr, name.Get(), kFileRead);
+  struct Closer {
+    ASFile f;
+    ~Closer() { engine::release::OrbiSupport::FileClose(f); }
+  } closer{file};
+  return read(file);
+}
+
+inline DecodedImage ReadImage(const std::string& path) {
+  return WithEngineFile(path, [](ASFile f) { return kestrel::images::ReadImageFile(f); });
+}
+
+// The image's samples as 8-bit RGB (or its own components for CMYK).
+inline Bytes Expanded(const DecodedImage& image) {
+  Bytes out;
+  const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
+  const int bits = image.bitsPerComponent;
+  const std::size_t rowBytes = (w * image.components * bits + 7) / 8;
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      for (int c = 0; c < image.components; ++c) {
+        const std::size_t bit = (x * image.components + c) * bits;
+        const std::uint8_t byte = image.data[y * rowBytes + bit / 8];
+        int v = bits == 8 ? byte : (byte >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
+        if (bits < 8) v = v * 255 / ((1 << bits) - 1);
+        if (image.family == kestrel::images::ImageColourFamily::Indexed) {
+          for (int k = 0; k < 3; ++k) out.push_back(image.palette[3 * v + k]);
+        } else if (image.components == 1) {
+          for (int k = 0; k < 3; ++k) out.push_back(static_cast<std::uint8_t>(v));
+        } else {
+          out.push_back(static_cast<std::uint8_t>(v));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+// The largest difference of two sample lists of one size.
+inline int MaxDifference(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size()) return 1000;
+  int most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, std::abs(int{a[i]} - int{b[i]}));
+  return most;
+}
+
+inline double Psnr(const Bytes& a, const Bytes& b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 / (sum / a.size()));
+}
+
+}  // namespace kestrel::test::images

@@ -1,0 +1,207 @@
+// Importing image files through the exports, as .NET does: by path and
+// from a .NET stream, placed on a page, saved, reopened and extracted by
+// pdfimages, whose pixels must be ImageMagick's decode of the file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "images/ImageImportExports.h"
+#include "tests/content/ContentSupport.h"
+#include "tests/images/ImageFiles.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestPdfs.h"
+#include "tests/support/TestStreams.h"
+
+namespace {
+
+using namespace kestrel::test::images;
+using contenttest::ContentOf;
+using contenttest::Document;
+using contenttest::Open;
+using contenttest::Page;
+using host::Kind;
+using kestrel::CImage;
+using kestrel::interop::FactoryClass;
+
+class ImageImport : public kestrel::test::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    files_ = kestrel::test::LiveFiles();
+  }
+  void TearDown() override {
+    EXPECT_EQ(kestrel::test::LiveFiles(), files_);
+    LibraryTest::TearDown();
+  }
+  long files_ = 0;
+};
+
+std::unique_ptr<CImage> TakeImage() {
+  if (host::Proxies().empty() || host::Proxies().front().cls != FactoryClass::Image) return nullptr;
+  return std::unique_ptr<CImage>(static_cast<CImage*>(host::TakeProxy().object));
+}
+
+std::unique_ptr<CImage> ImportPath(const std::string& path) {
+  const host::Bstr bstr(std::u16string(path.begin(), path.end()));
+  CSharp_new_Image__SWIG_0(bstr);
+  return TakeImage();
+}
+
+// Places the image on the one page of a new file, saves it in full and
+// extracts its images with pdfimages: the file names of the extracted
+// images, the image's first.
+std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFlags = 1) {
+  const std::string blank = TempPath(stem + "-blank.pdf");
+  const std::string pdf = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
+  WriteFile(blank, Bytes(pdf.begin(), pdf.end()));
+  const std::string saved = TempPath(stem + ".pdf");
+  {
+    Document doc = Open(blank);
+    std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<kestrel::CContent> content = ContentOf(page.get());
+    CSharp_Content_AddElement__SWIG_0(content.get(), image);
+    CSharp_Page_UpdateContent(page.get());
+    contenttest::Save(doc.get(), saveFlags, saved);
+    EXPECT_TRUE(host::NoPending());
+  }
+  const std::string prefix = TempPath(stem + "-x");
+  Shell("pdfimages -png '" + saved + "' '" + prefix + "'");
+  return prefix + "-000.png";
+}
+
+// pdfimages -list's x-ppi of the first image.
+int ListedPpi(const std::string& pdf) {
+  FILE* pipe = popen(("pdfimages -list '" + pdf + "' | sed -n 3p | awk '{print $13}'").c_str(), "r");
+  int ppi = 0;
+  if (pipe != nullptr) {
+    if (std::fscanf(pipe, "%d", &ppi) != 1) ppi = 0;
+    pclose(pipe);
+  }
+  return ppi;
+}
+
+TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
+  const char* source = "-size 48x32 -seed 4 plasma:green-white -depth 8 -alpha off";
+  const struct {
+    const char* name;
+    const char* options;
+    int tolerance;  // largest difference of a sample; JPEGs decode alike
+    double natural;  // natural width
+  } cases[] = {
+      {"i8.bmp", "-colors 60 -type palette BMP3:", 0, 48},
+      {"i24.bmp", "BMP3:", 0, 48},
+      {"i.gif", "-colors 64 GIF:", 0, 48},
+      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24},
+      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48},
+      {"ibase.jpg", "-quality 90 -units PixelsPerInch -density 36 JPEG:", 0, 96},
+      {"iprog.jpg", "-quality 90 -interlace JPEG JPEG:", 20, 48},
+      {"ilzw.tif", "-compress lzw -define tiff:predictor=1 -units PixelsPerInch -density 144 TIFF:", 0, 24},
+      {"izip.tif", "-compress zip -units PixelsPerInch -density 72 TIFF:", 0, 48},
+      {"ig4.tif", "-monochrome -compress group4 TIFF:", 0, 48},
+  };
+  for (const auto& c : cases) {
+    const std::string path = TempPath(c.name);
+    Shell(std::string("convert ") + source + " " + c.options + "'" + path + "'");
+    std::unique_ptr<CImage> image = ImportPath(path);
+    ASSERT_NE(image, nullptr) << c.name;
+    EXPECT_TRUE(host::NoPending());
+    EXPECT_FALSE(CSharp_Image_DidWarningsOccurDuringImport_get(image.get())) << c.name;
+    EXPECT_EQ(CSharp_Image_Width_get(image.get()), 48) << c.name;
+    EXPECT_NEAR(image->naturalWidth, c.natural, 0.05) << c.name;
+    const std::string extracted = PlaceSaveExtract(image.get(), std::string("place-") + c.name);
+    const Bytes expected = MagickSamples(path, "rgb");
+    const Bytes got = MagickSamples(extracted, "rgb");
+    EXPECT_LE(MaxDifference(got, expected), c.tolerance) << c.name;
+    if (c.tolerance > 0) {
+      EXPECT_GT(Psnr(got, expected), 30) << c.name;
+    }
+    EXPECT_EQ(ListedPpi(TempPath(std::string("place-") + c.name + ".pdf")),
+              static_cast<int>(std::lround(48 * 72 / c.natural)))
+        << c.name;
+  }
+}
+
+TEST_F(ImageImport, AlphaBecomesASoftMask) {
+  const std::string path = TempPath("alpha.png");
+  Shell("convert -size 20x10 gradient:red-blue -alpha set -channel a -fx 'i/w' +channel PNG32:'" + path + "'");
+  std::unique_ptr<CImage> image = ImportPath(path);
+  ASSERT_NE(image, nullptr);
+  // Saved as an update: the image and its mask are written with it.
+  const std::string extracted = PlaceSaveExtract(image.get(), "alpha", 0);
+  EXPECT_LE(MaxDifference(MagickSamples(extracted, "rgb"), MagickSamples(path, "rgb")), 0);
+  const std::string mask = TempPath("alpha-x-001.png");
+  EXPECT_LE(MaxDifference(MagickSamples(mask, "gray"), MagickSamples(path, "gray", "-alpha extract")), 0);
+}
+
+TEST_F(ImageImport, StreamsDocumentsAndFailures) {
+  const std::string path = TempPath("stream.png");
+  Shell("convert -size 6x4 xc:orange PNG24:'" + path + "'");
+  const Bytes bytes = ReadFileBytes(path);
+  {
+    kestrel::test::MemoryStream stream(std::string(bytes.begin(), bytes.end()));
+    CSharp_new_Image__SWIG_2(stream.stream);
+    std::unique_ptr<CImage> image = TakeImage();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CSharp_Image_Width_get(image.get()), 6);
+  }
+  {
+    const std::string pdf = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"});
+    WriteFile(TempPath("doc.pdf"), Bytes(pdf.begin(), pdf.end()));
+    Document doc = contenttest::Open(TempPath("doc.pdf"));
+    kestrel::test::MemoryStream stream(std::string(bytes.begin(), bytes.end()));
+    CSharp_new_Image__SWIG_3(stream.stream, doc.get());
+    EXPECT_NE(TakeImage(), nullptr);
+    const host::Bstr bstr(std::u16string(path.begin(), path.end()));
+    CSharp_new_Image__SWIG_1(bstr, doc.get());
+    EXPECT_NE(TakeImage(), nullptr);
+  }
+  // A placed size that 16.16 fixed point cannot hold is refused, not clamped.
+  {
+    const std::string wide = TempPath("wide.bmp");
+    Bytes bmp(54 + 120000, 0x40);
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(6, 0);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 40000);
+    put32(22, 1);
+    put32(26, 1 | (24 << 16));
+    for (std::size_t at = 30; at < 54; at += 4) put32(at, 0);
+    WriteFile(wide, bmp);
+    const host::Bstr name(std::u16string(wide.begin(), wide.end()));
+    CSharp_new_Image__SWIG_0(name);
+    host::ExpectPending(Kind::Application, "The image's placed size does not fit its matrix.");
+  }
+  // A null stream and a null path are refused; an unknown file, a missing
+  // one and a crafted one give their errors and no image.
+  CSharp_new_Image__SWIG_2(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "CDotNetStreamFile & type is null");
+  CSharp_new_Image__SWIG_0(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
+  {
+    kestrel::test::MemoryStream stream("not an image");
+    CSharp_new_Image__SWIG_2(stream.stream);
+    host::ExpectPending(Kind::Application,
+                        "This image file is not of the proper type to be imported or cannot be read properly.");
+  }
+  const std::string missing = TempPath("missing.png");
+  std::remove(missing.c_str());
+  const host::Bstr bstr(std::u16string(missing.begin(), missing.end()));
+  CSharp_new_Image__SWIG_0(bstr);
+  const auto pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, Kind::Library);
+  EXPECT_TRUE(host::Proxies().empty());
+}
+
+}  // namespace
