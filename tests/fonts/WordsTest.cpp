@@ -4,7 +4,13 @@
 // the words of made and real files against pdftotext.
 #include <gtest/gtest.h>
 
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <regex>
 
 #include "KestrelWordTestHooks.h"
@@ -621,6 +627,159 @@ TEST_F(WordsTest, RealFilesAgreeWithPdftotext) {
                                                << Joined(ours) << "\n" << Joined(theirs);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The characters of a page, white space aside.
+std::u16string Characters(const std::vector<std::u16string>& words) {
+  std::u16string out;
+  for (const auto& w : wordtest::Normal(words))
+    for (char16_t c : w)
+      if (c != u' ') out += c;
+  return out;
+}
+
+double CharacterAgreement(const std::u16string& ours, const std::u16string& theirs) {
+  if (theirs.empty()) return ours.empty() ? 1.0 : 0.0;
+  const std::vector<char16_t> a(ours.begin(), ours.end()), b(theirs.begin(), theirs.end());
+  return static_cast<double>(wordtest::Lcs(a, b)) / static_cast<double>(b.size());
+}
+
+TEST_F(WordsTest, JapaneseInType0FontsAgreesWithPdftotext) {
+  const std::u16string text = u"日本語のテキストを抽出します。縦横の文字列";
+  // Identity-H with a ToUnicode map: CID i + 1 is character i.
+  std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /J def "
+                    "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                    std::to_string(text.size()) + " beginbfchar ";
+  std::string identity;
+  char hex[32];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%04zX", i + 1);
+    map += std::string("<") + hex + "> <";
+    identity += hex;
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(text[i]));
+    map += std::string(hex) + "> ";
+  }
+  map += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto type0 = [&](const std::string& encoding, const std::string& ordering) {
+    QPDFObjectHandle cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular /DW 1000 "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement 2 >> "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular /Flags 4 /FontBBox [0 -120 1000 880] "
+        "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>"));
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /" + encoding + " >>"));
+    font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
+    return font;
+  };
+  QPDFObjectHandle identityFont = type0("Identity-H", "Identity");
+  identityFont.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&pdf, map));
+  QPDFObjectHandle predefined = type0("90ms-RKSJ-H", "Japan1");
+  const std::string sjis =
+      "93fa967b8cea82cc8365834c8358836782f0928a8f6f82b582dc82b781428f6389a182cc95b68e9a97f1";
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/J1", identityFont);
+  resources.getKey("/Font").replaceKey("/J2", predefined);
+  QPDFPageDocumentHelper helper(pdf);
+  for (const std::string& content : {"BT /J1 14 Tf 72 700 Td <" + identity + "> Tj 0 -20 Td <" + identity + "> Tj ET",
+                                     "BT /J2 14 Tf 72 700 Td <" + sjis + "> Tj 0 -20 Td <" + sjis + "> Tj ET"}) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    helper.addPage(page, false);
+  }
+  path_ = dir_.File("japanese.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::u16string ours = Characters(wordtest::PageWords(finder_.get(), page));
+    const std::u16string theirs = Characters(wordtest::PdftotextWords(path_, page));
+    EXPECT_GE(CharacterAgreement(ours, theirs), 0.98) << S(ours) << "\n" << S(theirs);
+    EXPECT_NE(ours.find(text), std::u16string::npos) << S(ours);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordsTest, KeptJapaneseFileAgreesWithPdftotext) {
+  const std::string file = std::string(KESTREL_TEST_DATA) + "/words/japanese.pdf";
+  OpenFile(file);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::u16string ours = Characters(wordtest::PageWords(finder_.get(), page));
+    const std::u16string theirs = Characters(wordtest::PdftotextWords(file, page));
+    EXPECT_GE(CharacterAgreement(ours, theirs), 0.98) << S(ours) << "\n" << S(theirs);
+  }
+}
+
+// Two columns in three of fontconfig's families, set by cairo.
+TEST_F(WordsTest, CairoFileAgreesWithPdftotext) {
+  path_ = dir_.File("cairo.pdf");
+  cairo_surface_t* surface = cairo_pdf_surface_create(path_.c_str(), 612, 792);
+  cairo_t* cr = cairo_create(surface);
+  const char* families[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"};
+  const char* text[] = {"pack", "my", "box", "with", "five", "dozen", "liquor", "jugs", "sphinx", "of", "black",
+                        "quartz", "judge", "vow", "crazy", "fredericks", "bought", "many", "very", "exquisite"};
+  int k = 0;
+  for (int col = 0; col < 2; ++col)
+    for (int line = 0; line < 40; ++line) {
+      cairo_select_font_face(cr, families[line % 3], CAIRO_FONT_SLANT_NORMAL,
+                             line % 4 == 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_size(cr, 9);
+      std::string words;
+      for (int w = 0; w < 4; ++w) words += std::string(w ? " " : "") + text[(k++) % 20];
+      cairo_move_to(cr, 60 + col * 280, 60 + line * 14);
+      cairo_show_text(cr, words.c_str());
+    }
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  OpenFile(path_);
+  const auto ours = wordtest::PageWords(finder_.get(), 0);
+  const auto theirs = wordtest::PdftotextWords(path_, 0);
+  EXPECT_GE(Agreement(ours, theirs), 0.99) << Joined(ours) << "\n" << Joined(theirs);
+}
+
+// Matched words lie where pdftotext puts them.
+TEST_F(WordsTest, WordBoxesLieWithinAPointOfPdftotext) {
+  const std::string file = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  OpenFile(file);
+  const std::string html = wordtest::Run("pdftotext -q -bbox -f 2 -l 2 '" + file + "' -");
+  std::regex wordTag(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  std::map<std::string, std::vector<std::pair<double, double>>> theirs;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), wordTag); it != std::sregex_iterator(); ++it)
+    theirs[(*it)[3]].emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), 1));
+  const int n = CSharp_WordVector_size(words.get());
+  int compared = 0, near = 0;
+  for (int i = 0; i < n; ++i) {
+    CWord* word = CSharp_WordVector_getitem(words.get(), i);
+    const std::string text = S(wordtest::TextOf(word));
+    QuadVectorNative* quads = CSharp_Word_Quads_get(word);
+    auto found = theirs.find(text);
+    if (found != theirs.end() && found->second.size() == 1 && CSharp_QuadVector_size(quads) == 1) {
+      kestrel::CQuad* quad = CSharp_QuadVector_getitem(quads, 0);
+      ++compared;
+      if (std::fabs(quad->BottomLeft.H - found->second[0].first) <= 1 &&
+          std::fabs(quad->BottomRight.H - found->second[0].second) <= 1)
+        ++near;
+      CSharp_delete_Quad(quad);
+    }
+    CSharp_delete_QuadVector(quads);
+    CSharp_delete_Word(word);
+  }
+  EXPECT_GT(compared, 50);
+  EXPECT_GE(near, compared * 99 / 100) << near << " of " << compared;
 }
 
 }  // namespace

@@ -883,7 +883,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     for (std::size_t bi = blocks.size(); bi-- > from;) {
       Block& b = blocks[bi];
       const double drop = b.lastB - f.b;
-      const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 2.0 * std::max(b.size, f.size);
+      const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 1.5 * std::max(b.size, f.size);
       const double ratio = f.size > b.size ? f.size / b.size : b.size / f.size;
       if (b.rotation == f.rotation && close && ratio < 1.6 && Overlap(b.s0, b.s1, f.s0, f.s1)) {
         into = &b;
@@ -898,14 +898,15 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->s0 = std::min(into->s0, f.s0), into->s1 = std::max(into->s1, f.s1);
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
-  // Regions in reading order: one above another across the same stretch
-  // comes first, one wholly to the left of another comes first.
+  // Regions in reading order: of two across the same stretch, or side by
+  // side at no common height, the higher comes first; of two side by side
+  // at a common height, the left one.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.top > b.top;
-    return a.s1 <= b.s0 && a.bottom < b.top;
+    if (Overlap(a.s0, a.s1, b.s0, b.s1) || !Overlap(a.bottom, a.top, b.bottom, b.top)) return a.top > b.top;
+    return a.s1 <= b.s0;
   };
   if (m <= 400) {
     std::vector<int> preds(m, 0);

@@ -26,6 +26,32 @@
 // at a hyphen at a line's end and is read whole (the hyphen dropped, one
 // quad per line part); selector 1: 0x1 the text is invisible (render mode
 // 3), 0x2 it holds a character the fonts gave no Unicode for.
+//
+// The configuration's flags (all off in a new record):
+//   NoXYSort: words in the order the content shows them, not in reading
+//     order (a line ends where the next word leaves its baseline);
+//   PreserveSpaces: the spaces a word is followed by stay at its end;
+//   NoLigatureExp: ligature characters (U+FB00 to U+FB06) stay as they
+//     are instead of becoming their letters;
+//   NoEncodingGuess: a code the font gives no Unicode for reads as U+FFFD
+//     instead of as its ASCII character; UnknownToStdEnc reads such codes
+//     as the standard encoding's (ASCII) whatever NoEncodingGuess says;
+//   IgnoreCharGaps: words end only at spaces, not at gaps between glyphs;
+//   IgnoreLineGaps: a region goes on across any gap between its lines;
+//   NoAnnots: annotations' appearances are not read;
+//   NoHyphenDetection: a word broken at a hyphen at a line's end stays
+//     two words;
+//   TrustNBSpace: U+00A0 is a character of its word, not a space;
+//   NoStyleInfo: words have no style runs;
+//   PreserveRedundantChars: a character drawn again at (nearly) the same
+//     place, as fake bold does, is kept;
+//   DisableCharReordering: right-to-left text stays in glyph order;
+//   NoSkewedQuads: quads are upright boxes around the characters;
+//   NoTextRenderMode3: invisible text (render mode 3 or 7) is left out.
+// Accepted and without effect: DisableTaggedPDF (the order is never taken
+// from the structure tree), NoExtCharOffset (character quads are always
+// by character) and PreciseQuad (quads always span the font's ascent and
+// descent); the size word and the reserved bytes are not read.
 #pragma once
 
 #include "KestrelWordTypes.h"
