@@ -58,6 +58,8 @@
 #include "catalogue/Fonts.h"
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
+#include "catalogue/Shadings.h"
+#include "catalogue/Annotations.h"
 #include "catalogue/Words.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -83,6 +85,8 @@
   KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_SYSFONTS(S)             \
   KESTREL_SLOTS_FUNCTIONS(S)            \
+  KESTREL_SLOTS_SHADINGS(S)             \
+  KESTREL_SLOTS_ANNOTATIONS(S)              \
   KESTREL_SLOTS_WORDS(S)
 
 namespace kestrel {
