@@ -4,6 +4,7 @@
 // the words of made and real files against pdftotext.
 #include <gtest/gtest.h>
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -724,16 +725,28 @@ TEST_F(WordsTest, KeptJapaneseFileAgreesWithPdftotext) {
 // Two columns in three of fontconfig's families, set by cairo.
 TEST_F(WordsTest, CairoFileAgreesWithPdftotext) {
   path_ = dir_.File("cairo.pdf");
+  const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                         "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  FT_Library ft;
+  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+  std::vector<FT_Face> faces;
+  std::vector<cairo_font_face_t*> fonts;
+  for (const char* file : files) {
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(ft, file, 0, &face), 0) << file;
+    faces.push_back(face);
+    fonts.push_back(cairo_ft_font_face_create_for_ft_face(face, 0));
+  }
   cairo_surface_t* surface = cairo_pdf_surface_create(path_.c_str(), 612, 792);
   cairo_t* cr = cairo_create(surface);
-  const char* families[] = {"DejaVu Sans", "DejaVu Serif", "Liberation Mono"};
   const char* text[] = {"pack", "my", "box", "with", "five", "dozen", "liquor", "jugs", "sphinx", "of", "black",
                         "quartz", "judge", "vow", "crazy", "fredericks", "bought", "many", "very", "exquisite"};
   int k = 0;
   for (int col = 0; col < 2; ++col)
     for (int line = 0; line < 40; ++line) {
-      cairo_select_font_face(cr, families[line % 3], CAIRO_FONT_SLANT_NORMAL,
-                             line % 4 == 0 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+      cairo_set_font_face(cr, fonts[line % 4 == 0 ? 3 : line % 3]);
       cairo_set_font_size(cr, 9);
       std::string words;
       for (int w = 0; w < 4; ++w) words += std::string(w ? " " : "") + text[(k++) % 20];
@@ -743,6 +756,9 @@ TEST_F(WordsTest, CairoFileAgreesWithPdftotext) {
   cairo_show_page(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(surface);
+  for (cairo_font_face_t* font : fonts) cairo_font_face_destroy(font);
+  for (FT_Face face : faces) FT_Done_Face(face);
+  FT_Done_FreeType(ft);
   OpenFile(path_);
   const auto ours = wordtest::PageWords(finder_.get(), 0);
   const auto theirs = wordtest::PdftotextWords(path_, 0);
