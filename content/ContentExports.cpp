@@ -5,6 +5,7 @@
 #include "color/ColorExports.h"
 #include "content/Form.h"
 #include "content/Path.h"
+#include "content/Text.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "interop/Export.h"
@@ -28,6 +29,8 @@ std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
   static const FamilyMember<CElement> kMembers[] = {
       Member<CElement, CForm>(FactoryClass::Form),
       Member<CElement, CPath>(FactoryClass::Path),
+      Member<CElement, CText>(FactoryClass::Text),
+      Member<CElement, CTextRun>(FactoryClass::TextRun),
   };
   return DispatchFamily(element, owned, FactoryClass::Element, kMembers);
 }

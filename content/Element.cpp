@@ -6,6 +6,7 @@
 #include "content/Clip.h"
 #include "content/Form.h"
 #include "content/Path.h"
+#include "content/Text.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
 
@@ -142,8 +143,11 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
   switch (engine::PDFEditRead::ElementGetType(element)) {
     // PostScript elements and text runs live under the thread's library.
     case kElementPostScript:
-    case kElementTextRun:
       return new CElement(CLibrary::GetCurrentLibrary(), element);
+    case kElementTextRun:
+      return new CTextRun(element);
+    case kElementText:
+      return new CText(parent, element);
     case kElementPath:
       return new CPath(parent, element);
     case kElementForm:

@@ -84,7 +84,4 @@ class CElement : public HasImplementation<CElementImpl>, public Container {
 // Refuses NoGraphicState and CopyClipping together.
 void ValidateCloneFlags(std::int32_t flags);
 
-// The engine's type of a text run (text runs come with text).
-inline constexpr ASInt32 kElementTextRun = 30;
-
 }  // namespace kestrel

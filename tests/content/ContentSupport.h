@@ -17,6 +17,7 @@
 #include "content/ContentExports.h"
 #include "content/FormExports.h"
 #include "content/PathExports.h"
+#include "content/TextExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
 #include "interop/Handover.h"
@@ -71,6 +72,12 @@ inline std::unique_ptr<CElement> TakeElement() {
   }
   if (cls == FactoryClass::Form) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CForm*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Text) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CText*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::TextRun) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CTextRun*>(host::TakeProxy().object));
   }
   return Take<CElement>(FactoryClass::Element);
 }

@@ -122,12 +122,13 @@ TEST_F(Content, APageReadsAsElementsOfItsKinds) {
                                     kestrel::kElementContainer, kestrel::kElementShading, kestrel::kElementPlace,
                                     kestrel::kElementVerbatim};
   for (int i = 0; i < 10; ++i) {
-    // Paths and forms reach .NET as their classes; the kinds without a
-    // class yet as Element.
+    // Paths, texts and forms reach .NET as their classes; the kinds
+    // without a class yet as Element.
     CSharp_Content_GetElement(content.get(), i);
     ASSERT_EQ(host::Proxies().size(), 1u);
     const FactoryClass expected = kinds[i] == kestrel::kElementPath   ? FactoryClass::Path
                                   : kinds[i] == kestrel::kElementForm ? FactoryClass::Form
+                                  : kinds[i] == kestrel::kElementText ? FactoryClass::Text
                                                                       : FactoryClass::Element;
     EXPECT_EQ(host::Proxies()[0].cls, expected);
     std::unique_ptr<CElement> element = TakeElement();

@@ -5,6 +5,8 @@
 #include "color/SeparationExports.h"
 #include "content/ContentExports.h"
 #include "content/PathExports.h"
+#include "content/TextExports.h"
+#include "content/TextStateExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
@@ -99,6 +101,9 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
   SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);
   SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
+  SetDeleter(FactoryClass::Text, &DeleteAs<kestrel::CText, CSharp_delete_Text>);
+  SetDeleter(FactoryClass::TextRun, &DeleteAs<kestrel::CTextRun, CSharp_delete_TextRun>);
+  SetDeleter(FactoryClass::TextState, &DeleteAs<kestrel::CTextState, CSharp_delete_TextState>);
 #define KESTREL_SEGMENT_DELETER(kind, code, values) \
   SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
   KESTREL_SEGMENT_KINDS(KESTREL_SEGMENT_DELETER, , )
