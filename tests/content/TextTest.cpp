@@ -6,6 +6,7 @@
 #include <cmath>
 #include <regex>
 
+#include "KestrelSysFontTypes.h"
 #include "KestrelTestHooks.h"
 #include "content/GraphicStateExports.h"
 #include "content/TextExports.h"
@@ -300,6 +301,289 @@ TEST_F(Texts, ABoxLeansWithAnItalicFont) {
   EXPECT_GT(leaning->URy, 700);
   EXPECT_NEAR(leaning->LLx, 72 + slant * (leaning->LLy - 700), 0.01);
   EXPECT_NEAR(leaning->URx, 72 + 2.664 + slant * (leaning->URy - 700), 0.01);
+}
+
+// ---- editing ----
+
+TEST_F(Texts, SetTextEncodesByTheRunsFontAndSetFontChecksInOrder) {
+  const std::string file =
+      Made("edit.pdf", "BT /F2 12 Tf 72 700 Td (cafe) Tj ET BT /F4 12 Tf 72 650 Td (x) Tj ET BT /F1 12 Tf 72 600 Td (y) Tj ET");
+  Document doc = Open(file);
+  {
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CText> mac = TextAt(content.get(), 0), expert = TextAt(content.get(), 1);
+    std::unique_ptr<CTextRun> run = RunOf(mac.get(), 0);
+    const host::Bstr cafe(u"caf\u00E9");
+    CSharp_TextRun_Text_set(run.get(), cafe);
+    EXPECT_TRUE(host::NoPending());
+    EXPECT_EQ(TextOf(run.get()), "caf\xC3\xA9");
+    std::unique_ptr<KestrelByteVector> raw(CSharp_TextRun_RawText_get(run.get()));
+    EXPECT_EQ(raw->back(), 0x8E);  // MacRoman's code of e acute
+
+    // A font of another encoding is refused and leaves the run as it was.
+    std::unique_ptr<CTextRun> expertRun = RunOf(expert.get(), 0);
+    CSharp_TextRun_Font_get(expertRun.get());
+    std::unique_ptr<CFont> expertFont = Take<CFont>(FactoryClass::Font);
+    ASSERT_NE(expertFont, nullptr);
+    CSharp_TextRun_Font_set(run.get(), expertFont.get());
+    host::ExpectPending(Kind::Application, "Font is of an unsupported encoding.");
+    EXPECT_EQ(TextOf(run.get()), "caf\xC3\xA9");
+    CSharp_TextRun_Font_set(run.get(), nullptr);
+    host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CFont");
+
+    // A font of no encoding entry is taken, the same codes kept.
+    std::unique_ptr<CText> third = TextAt(content.get(), 2);
+    std::unique_ptr<CTextRun> plain = RunOf(third.get(), 0);
+    std::unique_ptr<CFont> helvetica = FontNamed(u"Helvetica");
+    CSharp_TextRun_Font_set(plain.get(), helvetica.get());
+    EXPECT_TRUE(host::NoPending());
+    EXPECT_EQ(TextOf(plain.get()), "y");
+    CSharp_Page_UpdateContent(page.get());
+  }
+  const std::string saved = SaveCopy(doc.get(), "edited.pdf");
+  EXPECT_TRUE(QpdfCheck(saved));
+  const std::string words = Text(saved, 0, 0, dir.File("edited.txt"));
+  EXPECT_NE(words.find("caf\xC3\xA9"), std::string::npos) << words;
+  EXPECT_NE(words.find("y"), std::string::npos) << words;
+}
+
+TEST_F(Texts, MultibyteRunsRefuseFontAndTextChanges) {
+  std::unique_ptr<CFont> helvetica = FontNamed(u"Helvetica");
+  ASSERT_NE(helvetica, nullptr);
+  // Greek is not in Helvetica's WinAnsi codes: the run takes its Unicode font.
+  std::unique_ptr<CTextRun> greek = NewRun(u"\u03B1\u03B2\u03B3", helvetica.get(), 12, CMatrix(1, 0, 0, 1, 72, 700));
+  ASSERT_NE(greek, nullptr);
+  CSharp_TextRun_Font_get(greek.get());
+  std::unique_ptr<CFont> font = Take<CFont>(FactoryClass::Font);
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(Utf8(font->GetType()), "Type0");
+  EXPECT_EQ(TextOf(greek.get()), "\xCE\xB1\xCE\xB2\xCE\xB3");
+  std::unique_ptr<KestrelByteVector> raw(CSharp_TextRun_RawText_get(greek.get()));
+  EXPECT_EQ(raw->size(), 6u);
+  CSharp_TextRun_Font_set(greek.get(), helvetica.get());
+  host::ExpectPending(Kind::Application, "Can't change the font of a text item that uses a multibyte font");
+  const host::Bstr other(u"x");
+  CSharp_TextRun_Text_set(greek.get(), other);
+  host::ExpectPending(Kind::Application, "Can't change the text of a text item that uses a multibyte font");
+  EXPECT_EQ(TextOf(greek.get()), "\xCE\xB1\xCE\xB2\xCE\xB3");
+  // ASCII keeps Helvetica; a multibyte font stays whatever the text.
+  std::unique_ptr<CTextRun> ascii = NewRun(u"Hello", helvetica.get(), 12, CMatrix());
+  CSharp_TextRun_Font_get(ascii.get());
+  std::unique_ptr<CFont> kept = Take<CFont>(FactoryClass::Font);
+  EXPECT_EQ(Utf8(kept->GetName()), "Helvetica");
+  std::unique_ptr<CTextRun> stays = NewRun(u"Hello", font.get(), 12, CMatrix());
+  CSharp_TextRun_Font_get(stays.get());
+  std::unique_ptr<CFont> composite = Take<CFont>(FactoryClass::Font);
+  EXPECT_EQ(Utf8(composite->GetType()), "Type0");
+  // The advance: the widths at the font size, whatever Tc, Tz or the matrix.
+  CSharp_TextRun_GraphicState_get(ascii.get());
+  EXPECT_NE(Take<CGraphicState>(FactoryClass::GraphicState), nullptr);
+  EXPECT_NEAR(CSharp_TextRun_Advance_get(ascii.get()), (722 + 556 + 222 + 222 + 556) * 12 / 1000.0, 1e-3);
+  CSharp_TextRun_GraphicState_set(ascii.get(), nullptr);
+  host::ExpectPending(Kind::Application, "Attempt to set null GraphicState");
+  CSharp_Element_Clone__SWIG_0(ascii.get());
+  host::ExpectPending(Kind::Application, "TextRun objects may not be cloned.");
+}
+
+TEST_F(Texts, TheAdvanceOfARunLeavesOutSpacingScaleAndMatrix) {
+  // "AM" in Helvetica is 667 + 833 = 1500 wide: at size 12, 18, whatever
+  // Tc, Tz or the matrix.
+  const std::string file = Made("advance.pdf", "BT /F1 12 Tf 3 Tc 200 Tz 2 0 0 2 50 50 Tm (AM) Tj ET");
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::unique_ptr<CText> text = TextAt(content.get(), 0);
+  std::unique_ptr<CTextRun> run = RunOf(text.get(), 0);
+  EXPECT_DOUBLE_EQ(CSharp_TextRun_Advance_get(run.get()), 18);
+  // The character's advance takes them all: (8.004 + 3) x 2 x 2.
+  CSharp_Text_GetAdvanceForCharacter(text.get(), 0);
+  std::unique_ptr<CPoint> a = Take<CPoint>(FactoryClass::Point);
+  EXPECT_NEAR(a->H, (667 * 12 / 1000.0 + 3) * 2 * 2, 1e-3);
+}
+
+TEST_F(Texts, RunListsAddRemoveAndSplit) {
+  std::unique_ptr<CFont> helvetica = FontNamed(u"Helvetica");
+  std::unique_ptr<CText> text = NewText();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(CSharp_Text_NumberOfRuns_get(text.get()), 0);
+  EXPECT_EQ(CSharp_Text_NumberOfCharacters_get(text.get()), 0);
+  CSharp_Element_Rotate(text.get(), 30);
+  CSharp_Element_Translate(text.get(), 5, 5);
+  EXPECT_TRUE(host::NoPending());
+  std::unique_ptr<CTextRun> second = NewRun(u"second", helvetica.get(), 10, CMatrix(1, 0, 0, 1, 10, 30));
+  std::unique_ptr<CTextRun> first = NewRun(u"first", helvetica.get(), 10, CMatrix(1, 0, 0, 1, 10, 50));
+  std::unique_ptr<CTextRun> last = NewRun(u"Hello World", helvetica.get(), 10, CMatrix(1, 0, 0, 1, 10, 10));
+  CSharp_Text_AddRun__SWIG_0(text.get(), second.get());
+  CSharp_Text_AddRun__SWIG_1(text.get(), first.get(), 0);
+  CSharp_Text_AddRun__SWIG_0(text.get(), last.get());
+  EXPECT_TRUE(host::NoPending());
+  ASSERT_EQ(CSharp_Text_NumberOfRuns_get(text.get()), 3);
+  const char* const order[] = {"first", "second", "Hello World"};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TextOf(RunOf(text.get(), i).get()), order[i]);
+  CSharp_Text_AddRun__SWIG_1(text.get(), first.get(), -1);
+  host::ExpectPending(Kind::Application, "Index must be positive number");
+  CSharp_Text_AddRun__SWIG_0(text.get(), nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CTextRun");
+
+  // A split run's halves join to its old text.
+  CSharp_Text_SplitTextRunAtCharacter(text.get(), 5 + 6 + 6);  // "World" of the third run
+  ASSERT_EQ(CSharp_Text_NumberOfRuns_get(text.get()), 4);
+  EXPECT_EQ(TextOf(RunOf(text.get(), 2).get()) + TextOf(RunOf(text.get(), 3).get()), "Hello World");
+  EXPECT_EQ(TextOf(RunOf(text.get(), 3).get()), "World");
+  // The run handed out stays the text's: a change through it is the text's.
+  std::unique_ptr<CTextRun> bound = RunOf(text.get(), 2);
+  const host::Bstr howdy(u"Howdy ");
+  CSharp_TextRun_Text_set(bound.get(), howdy);
+  EXPECT_EQ(TextOf(RunOf(text.get(), 2).get()), "Howdy ");
+  CSharp_Text_GetTextMatrixForTextRun(text.get(), 3);
+  std::unique_ptr<CMatrix> world = Take<CMatrix>(FactoryClass::Matrix);
+  EXPECT_NEAR(world->H, 10 + (722 + 556 + 222 + 222 + 556 + 278) * 10 / 1000.0, 1e-3);
+
+  struct Case {
+    int index, count;
+    const char* message;
+  } const refused[] = {{-1, -1, "Index must be positive number"}, {0, -1, "Count must be positive number"}};
+  for (const Case& c : refused) {
+    CSharp_Text_RemoveRuns(text.get(), c.index, c.count);
+    host::ExpectPending(Kind::Application, c.message);
+  }
+  CSharp_Text_RemoveRuns(text.get(), 0, 0);
+  CSharp_Text_RemoveRuns(text.get(), 2, 0);
+  EXPECT_TRUE(host::NoPending());
+  CSharp_Text_RemoveRuns(text.get(), 3, 2);
+  EXPECT_EQ(host::TakePending().size(), 1u);  // beyond the runs: the engine's error
+  CSharp_Text_RemoveRuns(text.get(), 0, 1);
+  EXPECT_EQ(CSharp_Text_NumberOfRuns_get(text.get()), 3);
+  EXPECT_EQ(TextOf(RunOf(text.get(), 0).get()), "second");
+  // A run removed from its text is still there for its holders.
+  EXPECT_EQ(TextOf(first.get()), "first");
+}
+
+TEST_F(Texts, RunMatricesHoldAfterASave) {
+  std::unique_ptr<CFont> helvetica = FontNamed(u"Helvetica");
+  testpdf::Write(dir.File("blank.pdf"));
+  Document doc = Open(dir.File("blank.pdf"));
+  auto textOf = [&](std::initializer_list<std::pair<double, double>> origins, double scale) {
+    std::unique_ptr<CText> text = NewText();
+    for (auto [x, y] : origins) {
+      std::unique_ptr<CTextRun> run = NewRun(u"ab", helvetica.get(), 10, CMatrix(scale, 0, 0, scale, x, y));
+      CSharp_Text_AddRun__SWIG_0(text.get(), run.get());
+    }
+    return text;
+  };
+  std::unique_ptr<CText> moved = textOf({{10, 10}, {50, 10}, {10, 30}}, 1);
+  CMatrix target(2, 0, 0, 2, 100, 100);
+  CSharp_Element_Matrix_set(moved.get(), &target);
+  std::unique_ptr<CText> turned = textOf({{100, 100}, {150, 100}}, 1);
+  CSharp_Element_Rotate(turned.get(), 90);
+  std::unique_ptr<CText> shifted = textOf({{20, 20}, {60, 20}}, 2);
+  CSharp_Element_Translate(shifted.get(), 10, 0);
+  EXPECT_TRUE(host::NoPending());
+  {
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    for (CText* text : {moved.get(), turned.get(), shifted.get()}) CSharp_Content_AddElement__SWIG_0(content.get(), text);
+    CSharp_Page_UpdateContent(page.get());
+  }
+  const std::string saved = SaveCopy(doc.get(), "matrices.pdf");
+  EXPECT_TRUE(QpdfCheck(saved));
+  Document reopened = Open(saved);
+  std::unique_ptr<CPage> page = Page(reopened.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  struct Expected {
+    int element, run;
+    CMatrix matrix;
+  } const expected[] = {
+      {0, 0, CMatrix(2, 0, 0, 2, 100, 100)}, {0, 1, CMatrix(2, 0, 0, 2, 140, 100)},
+      {0, 2, CMatrix(2, 0, 0, 2, 100, 120)}, {1, 0, CMatrix(0, 1, -1, 0, 100, 100)},
+      {1, 1, CMatrix(0, 1, -1, 0, 100, 150)}, {2, 0, CMatrix(2, 0, 0, 2, 40, 20)},
+      {2, 1, CMatrix(2, 0, 0, 2, 80, 20)},
+  };
+  for (const Expected& e : expected) {
+    std::unique_ptr<CText> text = TextAt(content.get(), e.element);
+    ASSERT_NE(text, nullptr);
+    std::unique_ptr<CMatrix> m = MatrixOfRun(text.get(), e.run);
+    ASSERT_NE(m, nullptr);
+    SCOPED_TRACE(std::to_string(e.element) + "/" + std::to_string(e.run));
+    EXPECT_NEAR(m->A, e.matrix.A, 1e-4);
+    EXPECT_NEAR(m->B, e.matrix.B, 1e-4);
+    EXPECT_NEAR(m->C, e.matrix.C, 1e-4);
+    EXPECT_NEAR(m->D, e.matrix.D, 1e-4);
+    EXPECT_NEAR(m->H, e.matrix.H, 1e-3);
+    EXPECT_NEAR(m->V, e.matrix.V, 1e-3);
+  }
+}
+
+TEST_F(Texts, NewRunsInAnyScriptReadBackThroughPdftotext) {
+  std::unique_ptr<CFont> helvetica = FontNamed(u"Helvetica");
+  const std::string saved = dir.File("scripts.pdf");
+  testpdf::Write(saved);
+  Document doc = Open(saved);
+  {
+    std::unique_ptr<CText> text = NewText();
+    std::unique_ptr<CTextRun> latin = NewRun(u"Plain words", helvetica.get(), 12, CMatrix(1, 0, 0, 1, 72, 700));
+    std::unique_ptr<CTextRun> greek =
+        NewRun(u"\u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1", helvetica.get(), 12, CMatrix(1, 0, 0, 1, 72, 650));
+    CSharp_Text_AddRun__SWIG_0(text.get(), latin.get());
+    CSharp_Text_AddRun__SWIG_0(text.get(), greek.get());
+    PlaceOnNewPage(doc.get(), text.get());
+    EXPECT_TRUE(host::NoPending());
+  }
+  // An update: the page, the fonts and what they hold are written.
+  Save(doc.get(), 0, saved);
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_TRUE(QpdfCheck(saved));
+  const std::string words = Text(saved, 0, 0, dir.File("scripts.txt"));
+  EXPECT_NE(words.find("Plain words"), std::string::npos) << words;
+  EXPECT_NE(words.find("\xCE\xBA\xCE\xB1\xCE\xBB\xCE\xB7\xCE\xBC\xCE\xAD\xCF\x81\xCE\xB1"), std::string::npos) << words;
+  // Each word where the runs put it.
+  Document reopened = Open(saved);
+  std::unique_ptr<CPage> page = Page(reopened.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::unique_ptr<CText> text = TextAt(content.get(), 0);
+  ASSERT_NE(text, nullptr);
+  const std::vector<WordBox> boxes = WordBoxes(saved, dir.File("scripts.html"));
+  ASSERT_EQ(boxes.size(), 3u);
+  const int firsts[] = {0, 6, 11}, counts[] = {5, 5, 8};
+  for (int w = 0; w < 3; ++w) {
+    double left = 1e9, right = -1e9;
+    for (int i = firsts[w]; i < firsts[w] + counts[w]; ++i) {
+      CSharp_Text_GetBoundingBoxForCharacter(text.get(), i);
+      std::unique_ptr<CRect> box = Take<CRect>(FactoryClass::Rect);
+      ASSERT_NE(box, nullptr);
+      left = std::min(left, box->LLx);
+      right = std::max(right, box->URx);
+    }
+    SCOPED_TRACE(boxes[static_cast<std::size_t>(w)].word);
+    EXPECT_NEAR(left, boxes[static_cast<std::size_t>(w)].left, 0.5);
+    EXPECT_NEAR(right, boxes[static_cast<std::size_t>(w)].right, 0.5);
+  }
+}
+
+TEST_F(Texts, CjkTextComesBackFromTheWrittenSubset) {
+  // Embedded as a subset when completed.
+  const host::Bstr name(u"DroidSansFallback");
+  CSharp_new_Font__SWIG_1(name, kestrel::kCreateEmbed | kestrel::kCreateSubset);
+  std::unique_ptr<CFont> cjk = Take<CFont>(FactoryClass::Font);
+  ASSERT_NE(cjk, nullptr);
+  testpdf::Write(dir.File("blank.pdf"));
+  Document doc = Open(dir.File("blank.pdf"));
+  {
+    std::unique_ptr<CText> text = NewText();
+    std::unique_ptr<CTextRun> run = NewRun(u"\u65E5\u672C\u8A9E", cjk.get(), 20, CMatrix(1, 0, 0, 1, 72, 700));
+    CSharp_Text_AddRun__SWIG_0(text.get(), run.get());
+    PlaceOnNewPage(doc.get(), text.get());
+  }
+  const std::string saved = SaveCopy(doc.get(), "cjk.pdf");
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_TRUE(QpdfCheck(saved));
+  const std::string words = Text(saved, 0, 0, dir.File("cjk.txt"));
+  EXPECT_NE(words.find("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"), std::string::npos) << words;
+  contenttest::Run("sh -c \"pdffonts '" + saved + "' > '" + dir.File("cjk.fonts") + "'\"");
+  const std::string fonts = Slurp(dir.File("cjk.fonts"));
+  EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("yes yes"), std::string::npos) << fonts;  // embedded, subset
 }
 
 }  // namespace
