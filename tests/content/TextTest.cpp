@@ -6,12 +6,18 @@
 #include <cmath>
 #include <regex>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+#include <qpdf/QPDF.hh>
+
 #include "KestrelSysFontTypes.h"
 #include "KestrelTestHooks.h"
 #include "content/GraphicStateExports.h"
 #include "content/TextExports.h"
 #include "content/TextStateExports.h"
 #include "engine/EngineCalls.h"
+#include "engine/EngineTables.h"
 #include "fonts/SysFontExports.h"
 #include "interop/GeometryExports.h"
 #include "tests/content/ContentSupport.h"
@@ -584,6 +590,188 @@ TEST_F(Texts, CjkTextComesBackFromTheWrittenSubset) {
   const std::string fonts = Slurp(dir.File("cjk.fonts"));
   EXPECT_NE(fonts.find("CID TrueType"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("yes yes"), std::string::npos) << fonts;  // embedded, subset
+}
+
+// ---- glyph runs ----
+
+struct Shaped {
+  std::vector<unsigned char> glyphs, unicode;
+  std::u16string visual;  // the characters in the order of their glyphs
+};
+
+// Shapes text with HarfBuzz in a font file: each glyph's identifier and
+// the character of its cluster, two bytes each, high first.
+Shaped Shape(const std::string& fontFile, const std::u16string& text) {
+  hb_blob_t* blob = hb_blob_create_from_file(fontFile.c_str());
+  hb_face_t* face = hb_face_create(blob, 0);
+  hb_font_t* font = hb_font_create(face);
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_add_utf16(buffer, reinterpret_cast<const std::uint16_t*>(text.data()), static_cast<int>(text.size()), 0,
+                      static_cast<int>(text.size()));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_shape(font, buffer, nullptr, 0);
+  unsigned count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+  Shaped shaped;
+  for (unsigned i = 0; i < count; ++i) {
+    const char16_t c = text[infos[i].cluster];
+    shaped.glyphs.push_back(static_cast<unsigned char>(infos[i].codepoint >> 8));
+    shaped.glyphs.push_back(static_cast<unsigned char>(infos[i].codepoint & 0xFF));
+    shaped.unicode.push_back(static_cast<unsigned char>(c >> 8));
+    shaped.unicode.push_back(static_cast<unsigned char>(c & 0xFF));
+    shaped.visual += c;
+  }
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(font);
+  hb_face_destroy(face);
+  hb_blob_destroy(blob);
+  return shaped;
+}
+
+constexpr char kDejaVu[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+class GlyphRuns : public Texts {
+ protected:
+  void SetUp() override {
+    Texts::SetUp();
+    CSharp_new_GraphicState();
+    state = Take<CGraphicState>(FactoryClass::GraphicState);
+  }
+  void AddGlyphs(CText* text, std::vector<unsigned char> glyphs, std::vector<unsigned char> unicode, CFont* font,
+                 CTextState* textState, CMatrix* matrix, int position = 0) {
+    CSharp_Text_AddGlyphs__SWIG_1(text, glyphs.data(), static_cast<int>(glyphs.size()), unicode.data(),
+                                  static_cast<int>(unicode.size()), font, state.get(), textState, matrix, 0, position);
+  }
+  std::vector<double> Origins(CText* text) {
+    std::vector<double> xs;
+    const int count = CSharp_Text_NumberOfCharacters_get(text);
+    for (int i = 0; i < count; ++i) {
+      CSharp_Text_GetTextMatrixForCharacter(text, i);
+      std::unique_ptr<CMatrix> m = Take<CMatrix>(FactoryClass::Matrix);
+      xs.push_back(m ? m->H : -1);
+      if (m) {
+        EXPECT_NEAR(m->V, 200, 1e-6);
+      }
+    }
+    return xs;
+  }
+  std::unique_ptr<CGraphicState> state;
+};
+
+TEST_F(GlyphRuns, ChecksComeInOrder) {
+  std::unique_ptr<CFont> dejavu = FontNamed(u"DejaVuSans");
+  std::unique_ptr<CText> text = NewText();
+  std::unique_ptr<CTextState> size = StateOfSize(10);
+  CMatrix matrix;
+  struct Case {
+    std::vector<unsigned char> glyphs, unicode;
+    const char* message;
+  } const cases[] = {
+      {{}, {}, "glyphIDs can not be an empty list"},
+      {{0, 1}, {}, "uniText can not be an empty list"},
+      {{0, 1, 0, 2}, {0, 65, 0, 66, 0, 67}, "glyphIDs and uniText lists must be the same size"},
+  };
+  for (const Case& c : cases) {
+    AddGlyphs(text.get(), c.glyphs, c.unicode, dejavu.get(), size.get(), &matrix);
+    host::ExpectPending(Kind::Application, c.message);
+  }
+  CSharp_Text_AddGlyphs__SWIG_0(text.get(), nullptr, 0, nullptr, 0, nullptr, state.get(), size.get(), &matrix, 0);
+  host::ExpectPending(Kind::ArgumentNull, "CFont & type is null");
+  CSharp_Text_AddGlyphs__SWIG_0(text.get(), nullptr, 0, nullptr, 0, dejavu.get(), state.get(), nullptr, &matrix, 0);
+  host::ExpectPending(Kind::ArgumentNull, "CTextState const & type is null");
+  // A CFF face makes a CIDFontType0 font.
+  std::unique_ptr<CFont> cff = FontNamed(u"NimbusSansNarrow-Regular");
+  AddGlyphs(text.get(), {0, 36}, {0, 65}, cff.get(), size.get(), &matrix);
+  host::ExpectPending(Kind::Application, "Only Type0 and Subtype CIDType2 fonts are supported.");
+  EXPECT_EQ(CSharp_Text_NumberOfRuns_get(text.get()), 0);
+  // Three bytes make one glyph: the last byte of each list is left out.
+  AddGlyphs(text.get(), {0x01, 0x2C, 7}, {0x00, 0x41, 9}, dejavu.get(), size.get(), &matrix);
+  EXPECT_TRUE(host::NoPending());
+  std::unique_ptr<CTextRun> run = RunOf(text.get(), 0);
+  std::unique_ptr<KestrelByteVector> raw(CSharp_TextRun_RawText_get(run.get()));
+  EXPECT_EQ(*raw, (KestrelByteVector{0x01, 0x2C}));
+  EXPECT_EQ(TextOf(run.get()), "A");
+}
+
+TEST_F(GlyphRuns, GlyphsSitAtTheirWidthsAtTheRealSize) {
+  std::unique_ptr<CFont> dejavu = FontNamed(u"DejaVuSans");
+  // Glyph widths of DejaVu Sans: find three glyphs and their widths.
+  const Shaped shaped = Shape(kDejaVu, u"abc");
+  std::vector<double> widths;
+  for (std::size_t i = 0; i < 3; ++i) {
+    kestrel::EngineExceptionFrame frame;
+    widths.push_back(kestrel::engine::PDFEditRead::FontGetStringWidth(
+        dejavu->GetUnicodePDEFont(), reinterpret_cast<const char*>(&shaped.glyphs[2 * i]), 2));
+  }
+  for (double size : {10.0, 10.5}) {
+    std::unique_ptr<CText> text = NewText();
+    std::unique_ptr<CTextState> textState = StateOfSize(size);
+    CMatrix matrix(1, 0, 0, 1, 100, 200);
+    AddGlyphs(text.get(), shaped.glyphs, shaped.unicode, dejavu.get(), textState.get(), &matrix);
+    EXPECT_TRUE(host::NoPending());
+    const std::vector<double> xs = Origins(text.get());
+    ASSERT_EQ(xs.size(), 3u);
+    SCOPED_TRACE(size);
+    EXPECT_NEAR(xs[0], 100, 1e-3);
+    EXPECT_NEAR(xs[1], 100 + widths[0] * size / 1000, 1e-3);
+    EXPECT_NEAR(xs[2], 100 + (widths[0] + widths[1]) * size / 1000, 1e-3);
+    EXPECT_EQ(TextOf(RunOf(text.get(), 0).get()), "abc");
+  }
+}
+
+TEST_F(GlyphRuns, ShapedGreekAndHebrewKeepTheirUnicode) {
+  std::unique_ptr<CFont> dejavu = FontNamed(u"DejaVuSans");
+  const std::string saved = dir.File("shaped.pdf");
+  testpdf::Write(saved);
+  Document doc = Open(saved);
+  const std::u16string greek = u"\u03BA\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1";
+  const std::u16string hebrew = u"\u05E9\u05DC\u05D5\u05DD";
+  const Shaped shapedGreek = Shape(kDejaVu, greek), shapedHebrew = Shape(kDejaVu, hebrew);
+  EXPECT_EQ(shapedHebrew.visual, (std::u16string{hebrew.rbegin(), hebrew.rend()}));
+  {
+    std::unique_ptr<CText> text = NewText();
+    std::unique_ptr<CTextState> textState = StateOfSize(14);
+    CMatrix first(1, 0, 0, 1, 72, 700), second(1, 0, 0, 1, 72, 650);
+    AddGlyphs(text.get(), shapedGreek.glyphs, shapedGreek.unicode, dejavu.get(), textState.get(), &first);
+    AddGlyphs(text.get(), shapedHebrew.glyphs, shapedHebrew.unicode, dejavu.get(), textState.get(), &second, 2);
+    EXPECT_TRUE(host::NoPending());
+    ASSERT_EQ(CSharp_Text_NumberOfRuns_get(text.get()), 2);
+    EXPECT_EQ(TextOf(RunOf(text.get(), 0).get()), Utf8(greek));
+    EXPECT_EQ(TextOf(RunOf(text.get(), 1).get()), Utf8(shapedHebrew.visual));
+    PlaceOnNewPage(doc.get(), text.get());
+  }
+  Save(doc.get(), 0, saved);
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_TRUE(QpdfCheck(saved));
+  EXPECT_NE(Text(saved, 0, 0, dir.File("shaped.txt")).find(Utf8(greek)), std::string::npos);
+  {
+    Document reopened = Open(saved);
+    std::unique_ptr<CPage> page = Page(reopened.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CText> text = TextAt(content.get(), 0);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(TextOf(RunOf(text.get(), 0).get()), Utf8(greek));
+    EXPECT_EQ(TextOf(RunOf(text.get(), 1).get()), Utf8(shapedHebrew.visual));
+  }
+  // FreeType loads the subset the font step wrote.
+  QPDF pdf;
+  pdf.processFile(saved.c_str());
+  int programs = 0;
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    if (!object.isDictionary() || !object.getKey("/FontFile2").isStream()) continue;
+    std::shared_ptr<Buffer> data = object.getKey("/FontFile2").getStreamData();
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face face;
+    EXPECT_EQ(FT_New_Memory_Face(library, data->getBuffer(), static_cast<FT_Long>(data->getSize()), 0, &face), 0);
+    if (face != nullptr) {
+      EXPECT_GT(face->num_glyphs, 1);
+      FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    ++programs;
+  }
+  EXPECT_EQ(programs, 1);
 }
 
 }  // namespace
