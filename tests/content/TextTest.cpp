@@ -66,9 +66,14 @@ struct WordBox {
   double left, bottom, right, top;
 };
 
-std::vector<WordBox> WordBoxes(const std::string& pdf, const std::string& out, double pageHeight = 792) {
-  Run("pdftotext -bbox '" + pdf + "' '" + out + "'");
+std::vector<WordBox> WordBoxes(const std::string& pdf, const std::string& out) {
+  Run("pdftotext -f 1 -l 1 -bbox '" + pdf + "' '" + out + "'");
   const std::string html = Slurp(out);
+  std::smatch page;
+  double pageHeight = 792;
+  if (std::regex_search(html, page, std::regex(R"re(<page width="[-0-9.]+" height="([-0-9.]+)">)re"))) {
+    pageHeight = std::stod(page[1]);
+  }
   std::vector<WordBox> words;
   const std::regex word(R"re(<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
   for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
@@ -307,6 +312,75 @@ TEST_F(Texts, ABoxLeansWithAnItalicFont) {
   EXPECT_GT(leaning->URy, 700);
   EXPECT_NEAR(leaning->LLx, 72 + slant * (leaning->LLy - 700), 0.01);
   EXPECT_NEAR(leaning->URx, 72 + 2.664 + slant * (leaning->URy - 700), 0.01);
+}
+
+// Every word pdftotext finds on a real page starts at a character box and
+// ends at one, within half a point (TeX's composite CFF fonts, kerned TJ);
+// the runs' advances add up to the characters'.
+TEST_F(Texts, CharacterBoxesOfARealFileAgreeWithPdftotext) {
+  const std::string file = "/usr/share/doc/texlive-doc/latex/beamerswitch/beamerswitch-example-article.pdf";
+  const std::vector<WordBox> words = WordBoxes(file, dir.File("real.html"));
+  ASSERT_GT(words.size(), 20u);
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  std::vector<CRect> boxes;
+  std::vector<double> advances;
+  double runAdvances = 0;
+  const int count = CSharp_Content_NumElements_get(content.get());
+  for (int e = 0; e < count; ++e) {
+    CSharp_Content_GetElement(content.get(), e);
+    if (host::Proxies().empty()) continue;
+    if (host::Proxies().front().cls != FactoryClass::Text) {
+      TakeElement();
+      continue;
+    }
+    std::unique_ptr<CText> text = Take<CText>(FactoryClass::Text);
+    const int chars = CSharp_Text_NumberOfCharacters_get(text.get());
+    for (int i = 0; i < chars; ++i) {
+      CSharp_Text_GetBoundingBoxForCharacter(text.get(), i);
+      boxes.push_back(*Take<CRect>(FactoryClass::Rect));
+      CSharp_Text_GetAdvanceForCharacter(text.get(), i);
+      advances.push_back(Take<CPoint>(FactoryClass::Point)->H);
+    }
+    for (int r = 0; r < CSharp_Text_NumberOfRuns_get(text.get()); ++r) {
+      CSharp_Text_GetAdvanceForTextRun(text.get(), r);
+      runAdvances += Take<CPoint>(FactoryClass::Point)->H;
+    }
+  }
+  EXPECT_TRUE(host::NoPending());
+  double charAdvances = 0;
+  for (double a : advances) charAdvances += a;
+  EXPECT_NEAR(runAdvances, charAdvances, 0.01);
+  auto near = [](double x, double y) { return std::fabs(x - y) <= 0.5; };
+  int starts = 0, ends = 0;
+  for (const WordBox& word : words) {
+    bool start = false, end = false;
+    for (const CRect& box : boxes) {
+      // Within the word's lines (a word may mix baselines, as TeX's logo).
+      const bool line = box.LLy >= word.bottom - 0.5 && box.URy <= word.top + 0.5 &&
+                        (near(box.LLy, word.bottom) || near(box.URy, word.top));
+      start = start || (line && near(box.LLx, word.left));
+      end = end || (line && near(box.URx, word.right));
+    }
+    starts += start;
+    ends += end;
+    EXPECT_TRUE(start && end) << word.word << " " << word.left << " " << word.bottom << " " << word.right << " " << word.top;
+  }
+  EXPECT_EQ(starts, static_cast<int>(words.size()));
+  EXPECT_EQ(ends, static_cast<int>(words.size()));
+
+  // Its fonts are embedded: no run takes one, and that is checked first
+  // (a multibyte run's refusal comes after it).
+  std::unique_ptr<CText> first = TextAt(content.get(), 0);
+  ASSERT_NE(first, nullptr);
+  CSharp_TextRun_Font_get(RunOf(first.get(), 0).get());
+  std::unique_ptr<CFont> embedded = Take<CFont>(FactoryClass::Font);
+  ASSERT_NE(embedded, nullptr);
+  std::unique_ptr<CFont> helvetica = FontNamed(u"Helvetica");
+  std::unique_ptr<CTextRun> greek = NewRun(u"\u03B1", helvetica.get(), 12, CMatrix());
+  CSharp_TextRun_Font_set(greek.get(), embedded.get());
+  host::ExpectPending(Kind::Application, "Cannot use a font which is already embedded.");
 }
 
 // ---- editing ----
