@@ -23,6 +23,7 @@
 #include "KestrelContentTypes.h"
 #include "KestrelDocumentTypes.h"
 #include "colour/ContentObjects.h"
+#include "fonts/ContentFonts.h"
 
 namespace kestrel::engine::content {
 
@@ -275,6 +276,13 @@ class TextRunElement final : public Element {
   // The content font of state->font once asked for, with the run's
   // reference on it.
   PDEFont fontHandle = nullptr;
+  // How state->font measures, once known (read where its document's lock
+  // may be taken), and how many characters the codes make in it.
+  fonts::FontMeasure measure;
+  const Resource* measured = nullptr;
+  std::string countedBytes;
+  std::size_t count = 0;
+  bool counted = false;
 };
 using TextRunPtr = std::shared_ptr<TextRunElement>;
 

@@ -152,6 +152,8 @@ void ReadRuns(const std::shared_ptr<TextElement>& text) {
       run->clip = text->clip;
       run->cosId = text->cosId;
       run->owner = text;
+      run->measure = measure;
+      run->measured = state.font.get();
       glyphs.clear();
       if (measure.loaded != nullptr) measure.Decode(bytes, glyphs);
       for (const PDEGlyphInfo& glyph : glyphs) {
@@ -196,10 +198,35 @@ struct Layout {
   bool vertical = false;
 };
 
-Layout LayOut(const TextRunElement& run) {
+// The measure of a run's font, read once for each font it is given.
+const fonts::FontMeasure& MeasureOfRun(TextRunElement& run) {
+  if (run.measured != run.state->font.get() || (run.measure.loaded == nullptr && run.state->font != nullptr)) {
+    run.measure = MeasureIn(*run.state);
+    run.measured = run.state->font.get();
+  }
+  return run.measure;
+}
+
+// How many characters a run's codes make, counted once for its codes.
+std::size_t CountOf(TextRunElement& run) {
+  const fonts::FontMeasure& measure = MeasureOfRun(run);
+  if (run.counted && run.countedBytes == run.bytes) return run.count;
+  std::vector<PDEGlyphInfo> glyphs;
+  if (measure.loaded != nullptr) {
+    measure.loaded->Decode(run.bytes, glyphs);
+    run.count = glyphs.size();
+  } else {
+    run.count = run.bytes.size();
+  }
+  run.countedBytes = run.bytes;
+  run.counted = true;
+  return run.count;
+}
+
+Layout LayOut(TextRunElement& run) {
   Layout layout;
   const GraphicState& state = *run.state;
-  fonts::FontMeasure measure = MeasureIn(state);
+  const fonts::FontMeasure& measure = MeasureOfRun(run);
   std::vector<PDEGlyphInfo> glyphs;
   if (measure.loaded != nullptr) {
     measure.Decode(run.bytes, glyphs);
@@ -325,15 +352,16 @@ Target Find(const std::shared_ptr<TextElement>& text, ASInt32 selector, ASInt32 
   }
   std::size_t left = static_cast<std::size_t>(index);
   for (std::size_t i = 0; i < text->runs.size(); ++i) {
-    Layout layout = LayOut(*text->runs[i]);
-    if (left < layout.glyphs.size()) {
+    const std::size_t count = CountOf(*text->runs[i]);
+    if (left < count) {
       target.run = text->runs[i];
       target.runIndex = i;
-      target.layout = std::move(layout);
+      target.layout = LayOut(*target.run);
+      if (left >= target.layout.glyphs.size()) Fail(kErrCosRange);
       target.glyph = static_cast<int>(left);
       return target;
     }
-    left -= layout.glyphs.size();
+    left -= count;
   }
   Fail(kErrCosRange);
 }
@@ -439,6 +467,8 @@ TextRunPtr NewRun(PDEFont font, const GraphicStateRecord* gstate, ASInt32 gstate
   state.fontSet = true;
   run->state = std::make_shared<const GraphicState>(std::move(state));
   run->tm = FromFixedMatrix(*matrix);
+  run->measure = fonts::MeasureOf(font);
+  run->measured = resource.get();
   slots::PDFEditRead::AcquireObject(font);
   run->fontHandle = font;  // the run's reference
   *handleOut = AddObject(run);  // the caller's reference
@@ -475,7 +505,7 @@ ASInt32 TextGetNumChars(PDEElement handle) {
     HoldDocumentOf(text->cosId);
     ReadRuns(text);
     std::size_t count = 0;
-    for (const TextRunPtr& run : text->runs) count += LayOut(*run).glyphs.size();
+    for (const TextRunPtr& run : text->runs) count += CountOf(*run);
     return static_cast<ASInt32>(std::min<std::size_t>(count, INT32_MAX));
   });
 }
@@ -770,6 +800,7 @@ void TextRunSetFont(PDEElement handle, PDEFont font) {
   TextRunPtr run = RunOf(handle);
   if (font == nullptr) Raise(kErrBadParameter);
   ResourcePtr resource = ResourceOfFont(font);
+  fonts::FontMeasure measure = fonts::MeasureOf(font);
   PDFEditRead::AcquireObject(font);
   const PDEFont old = cos::Run([&] {
     HoldDocumentOf(run->cosId);
@@ -778,6 +809,8 @@ void TextRunSetFont(PDEElement handle, PDEFont font) {
     state.fontSet = true;
     state.set |= kSetTextState;
     run->state = std::make_shared<const GraphicState>(std::move(state));
+    run->measure = measure;
+    run->measured = resource.get();
     const PDEFont held = run->fontHandle;
     run->fontHandle = font;  // the run's reference
     run->Changed();
