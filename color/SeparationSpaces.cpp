@@ -288,56 +288,12 @@ CPDFDict* CDeviceNColorSpace::GetAttributes() const {
 // ---- inks of a space ----
 
 std::vector<CInk> InksOfColorSpace(const CColorSpace& space) {
-  const std::u16string family = space.GetName();
-  if (family != u"Separation" && family != u"DeviceN") return {};
-  const CosObj array = space.GetCosObj();
-  std::vector<std::string> names;
-  std::vector<std::string> process(std::begin(kProcessNames), std::end(kProcessNames));
-  if (family == u"Separation") {
-    names.push_back(NameText(engine::Cos::ArrayGet(array, 1)));
-  } else {
-    const CosObj list = engine::Cos::ArrayGet(array, 1);
-    for (ASInt32 i = 0; i < engine::Cos::ArrayLength(list); ++i) names.push_back(NameText(engine::Cos::ArrayGet(list, i)));
-    if (engine::Cos::ArrayLength(array) >= 5) {
-      const CosObj processDict = engine::Cos::DictGetByText(engine::Cos::ArrayGet(array, 4), "Process");
-      if (engine::Cos::ObjGetType(processDict) == kCosDict) {
-        const CosObj components = engine::Cos::DictGetByText(processDict, "Components");
-        if (engine::Cos::ObjGetType(components) == kCosArray) {
-          for (ASInt32 i = 0; i < engine::Cos::ArrayLength(components); ++i) {
-            const CosObj name = engine::Cos::ArrayGet(components, i);
-            if (engine::Cos::ObjGetType(name) == kCosName) process.push_back(NameText(name));
-          }
-        }
-      }
-    }
-  }
-  const CosObj alternate = engine::Cos::ArrayGet(array, 2);
-  const bool overCMYK = IsName(alternate, "DeviceCMYK") ||
-                        (engine::Cos::ObjGetType(alternate) == kCosArray && engine::Cos::ArrayLength(alternate) == 1 &&
-                         IsName(engine::Cos::ArrayGet(alternate, 0), "DeviceCMYK"));
-  std::unique_ptr<CFunction> tint;
-  std::vector<CInk> inks;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string& name = names[i];
-    if (name == "All" || name == "None") continue;
-    const bool isProcess = std::find(process.begin(), process.end(), name) != process.end();
-    std::vector<double> cmyk(4, 0.0);
-    if (!isProcess && overCMYK) {
-      if (!tint) {
-        const CosObj function = engine::Cos::ArrayGet(array, 3);
-        const CLibrary library = CLibrary::GetCurrentLibrary();
-        tint.reset(CFunction::MakeFromCosObj(library, function));
-      }
-      // This colorant at full tint, the others at none.
-      std::vector<double> inputs(names.size(), 0.0);
-      inputs[i] = 1.0;
-      const std::vector<double> outputs = tint->Apply(inputs);
-      if (outputs.size() != 4) throw std::runtime_error("tint transform must give four outputs over DeviceCMYK");
-      cmyk = outputs;
-    }
-    inks.emplace_back(ToWideString(name), isProcess, cmyk[0], cmyk[1], cmyk[2], cmyk[3]);
-  }
-  return inks;
+  const PDEColorSpaceRef held = space.GetPDEColorSpace();
+  std::vector<InkRec> records(static_cast<std::size_t>(engine::PDFEditRead::ColorSpaceGetInks(held.get(), nullptr, 0)));
+  const ASInt32 count =
+      engine::PDFEditRead::ColorSpaceGetInks(held.get(), records.data(), static_cast<ASInt32>(records.size()));
+  records.resize(std::min(records.size(), static_cast<std::size_t>(count)));
+  return std::vector<CInk>(records.begin(), records.end());
 }
 
 }  // namespace kestrel

@@ -78,7 +78,8 @@ class CDeviceNColorSpace : public CColorSpace {
 // The inks of a Separation or DeviceN space, in colorant order: process
 // inks for Cyan, Magenta, Yellow, Black and the colorants of a DeviceN
 // Process dictionary; spot inks for the others (their CMYK the tint
-// transform at 1 over a DeviceCMYK alternate); none for All and None.
+// transform at 1 over a DeviceCMYK alternate, else that colour converted,
+// and their RGB); none for All and None. The engine lists them.
 std::vector<CInk> InksOfColorSpace(const CColorSpace& space);
 
 }  // namespace kestrel

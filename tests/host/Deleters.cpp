@@ -1,5 +1,6 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
+#include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
 #include "color/SeparationExports.h"
@@ -91,6 +92,11 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Ink, &DeleteAs<kestrel::CInk, CSharp_delete_Ink>);
   SetDeleter(FactoryClass::SeparationPlate, &DeleteAs<kestrel::CSeparationPlate, CSharp_delete_SeparationPlate>);
   SetDeleter(FactoryClass::SeparationParams, &DeleteAs<kestrel::CSeparationParams, CSharp_delete_SeparationParams>);
+  SetDeleter(FactoryClass::ColorValueConverter,
+             &DeleteAs<kestrel::CColorValueConverter, CSharp_delete_ColorValueConverter>);
+  SetDeleter(FactoryClass::ColorConvertActions,
+             &DeleteAs<kestrel::CColorConvertActions, CSharp_delete_ColorConvertActions>);
+  SetDeleter(FactoryClass::ColorConvertParams, &DeleteAs<kestrel::CColorConvertParams, CSharp_delete_ColorConvertParams>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);

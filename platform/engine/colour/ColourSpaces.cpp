@@ -13,6 +13,7 @@
 
 #include "Handles.h"
 #include "colour/ContentObjects.h"
+#include "colour/Spaces.h"
 #include "colour/Profiles.h"
 #include "cos/CosInternal.h"
 #include "cos/StreamData.h"
@@ -26,42 +27,6 @@ using cos::Fail;
 
 // DeviceN spaces name at most this many colorants.
 constexpr std::size_t kMaxDeviceNColorants = 32;
-
-class ColourSpace final : public content::ContentObject {
- public:
-  ColourSpace(ASAtom family, ASInt32 components, CosObj object, bool fromName)
-      : family(family), components(components), object(object), fromName(fromName) {}
-  ~ColourSpace() override {
-    // A made space's objects in the scratch document go with it, so making
-    // spaces over and over does not grow that document.
-    for (const CosObj& object : made) {
-      try {
-        slots::Cos::ObjDestroy(object);
-      } catch (...) {
-        // Destroyed already; nothing is left to free.
-      }
-    }
-    if (base == nullptr) return;
-    try {
-      slots::PDFEditRead::ReleaseObject(base);
-    } catch (...) {
-      // The base is gone already; nothing is left to give back.
-    }
-  }
-  const ASAtom family;
-  const ASInt32 components;
-  const CosObj object;  // the object read; unused for a space made from a name
-  const bool fromName;
-  // Indexed spaces: the highest index and the table, exactly (hival + 1)
-  // times the base's components bytes; a made one holds a reference on its
-  // base.
-  ASInt32 hival = -1;
-  std::string lookup;
-  PDEColorSpace base = nullptr;
-  // What the engine made for a space made from a record: its array, and
-  // the profile stream of an ICC-based one.
-  std::vector<CosObj> made;
-};
 
 // What a reader learns of a space.
 struct Family {
@@ -263,8 +228,6 @@ CosObj ScratchName(ASAtom family) {
     return name;
   });
 }
-
-std::shared_ptr<ColourSpace> SpaceOf(PDEColorSpace handle) { return content::FindAs<ColourSpace>(handle); }
 
 PDEColorSpace AddSpace(std::shared_ptr<ColourSpace> space) {
   return static_cast<PDEColorSpace>(content::AddObject(std::move(space)));

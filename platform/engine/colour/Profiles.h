@@ -1,7 +1,10 @@
-// Colour profiles through LittleCMS: loaded from memory or one of the
-// engine's defaults, and what their headers say.
+// Colour profiles and transforms through LittleCMS: loaded from memory or
+// one of the engine's device profiles, what their headers say, and the
+// per-thread caches that conversions share.
 #pragma once
 
+#include <lcms2.h>
+#include <memory>
 #include <string>
 
 #include "EngineInternal.h"
@@ -16,5 +19,56 @@ ICCProfileHeader ReadHeader(const std::string& data);
 // The components of a profile's data space ('GRAY' 1; 'RGB ', 'Lab ' and
 // the other three-component spaces 3; 'CMYK', '4CLR' 4); 0 for any other.
 int ComponentsOf(ASUns32 dataSpace);
+
+// One LittleCMS profile, shared by handles and caches; closed with the last.
+class CmsProfile {
+ public:
+  explicit CmsProfile(cmsHPROFILE handle) : handle(handle) {}
+  ~CmsProfile() { cmsCloseProfile(handle); }
+  CmsProfile(const CmsProfile&) = delete;
+  CmsProfile& operator=(const CmsProfile&) = delete;
+  const cmsHPROFILE handle;
+};
+
+class CmsTransform {
+ public:
+  explicit CmsTransform(cmsHTRANSFORM handle) : handle(handle) {}
+  ~CmsTransform() { cmsDeleteTransform(handle); }
+  CmsTransform(const CmsTransform&) = delete;
+  CmsTransform& operator=(const CmsTransform&) = delete;
+  const cmsHTRANSFORM handle;
+};
+
+using Profile = std::shared_ptr<const CmsProfile>;
+
+// A device profile by its four-character code, from the calling thread's
+// cache; null for a code the engine has none for. A missing CMYK file
+// raises kErrProfileMissing.
+Profile Device(ASUns32 code);
+// A profile read from data, from the calling thread's cache; raises
+// kErrBadProfile when LittleCMS cannot read it.
+Profile FromData(const std::string& data);
+// The same, null (with the reason kept) when LittleCMS cannot read it.
+Profile TryFromData(const std::string& data);
+// The profile of a live handle; raises kErrBadParameter for any other.
+Profile OfHandle(ICCProfile handle);
+
+// A transform from the calling thread's cache (made on first use, without
+// LittleCMS's pixel cache, so sharing it is safe); null when LittleCMS
+// makes none. intent is LittleCMS's (0 to 3).
+std::shared_ptr<const CmsTransform> Transform(const Profile& source, cmsUInt32Number inFormat, const Profile& destination,
+                                              cmsUInt32Number outFormat, cmsUInt32Number intent);
+
+// The 8-bit and float formats of a profile's data space, 0 for a space the
+// conversions do not take.
+cmsUInt32Number Format8(const Profile& profile);
+cmsUInt32Number FormatFloat(const Profile& profile);
+// The kind of 8-bit buffer of a profile's data space (kColourKindRGB ...), 0 for none.
+ASUns32 KindOf(const Profile& profile);
+
+// LittleCMS's words about the calling thread's last failure, cleared by Clear.
+void ClearReason();
+const std::string& Reason();
+void SetReason(std::string text);
 
 }  // namespace kestrel::engine::profiles

@@ -10,5 +10,8 @@ namespace kestrel::test {
 KESTREL_TEST_API int ContentObjectReferences(PDEObject object);
 // Live content objects, process-wide.
 KESTREL_TEST_API long LiveContentObjects();
+// Live colour-profile and colour-transform handles, process-wide.
+KESTREL_TEST_API long LiveColourProfiles();
+KESTREL_TEST_API long LiveColourTransforms();
 
 }  // namespace kestrel::test

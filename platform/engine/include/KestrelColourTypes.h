@@ -152,6 +152,28 @@ inline constexpr ASUns32 kProfileGray22 = 0x47323232;    // 'G222': gray, gamma 
 inline constexpr ASUns32 kProfileLabD50 = 0x4c443530;    // 'LD50'
 inline constexpr ASUns32 kProfileCMYK = 0x434d594b;      // 'CMYK': the coated CMYK output profile
 
+// A transform between two colour profiles, made by the engine.
+struct ICCTransformRec;
+using ICCTransform = ICCTransformRec*;
+
+// How the components of an 8-bit colour buffer are laid out, as 32-bit
+// big-endian four-character codes: RGB, CIE Lab (L 0 to 255 for 0 to 100,
+// a and b offset by 128), gray, and CMYK (0 no ink, 255 full ink).
+inline constexpr ASUns32 kColourKindRGB = 0x72676220;   // 'rgb '
+inline constexpr ASUns32 kColourKindLab = 0x6C616220;   // 'lab '
+inline constexpr ASUns32 kColourKindGray = 0x67386B30;  // 'g8k0'
+inline constexpr ASUns32 kColourKindCMYK = 0x636D7977;  // 'cmyw'
+
+// Statuses of the colour operations that answer one instead of raising an
+// engine error; OrbiColorHFT GetStatusReason words the last one.
+inline constexpr ASInt32 kColourOK = 0;
+inline constexpr ASInt32 kColourNoSuchProfile = 1;   // a device code the engine has no profile for
+inline constexpr ASInt32 kColourBadProfile = 2;      // data that is no profile LittleCMS can read
+inline constexpr ASInt32 kColourBadIntent = 3;       // an intent other than 0 to 4
+inline constexpr ASInt32 kColourBadKind = 4;         // a kind other than the profile's, or a data space without one
+inline constexpr ASInt32 kColourBadParameter = 5;    // a null or dead handle, a negative count or size
+inline constexpr ASInt32 kColourNoTransform = 6;     // LittleCMS made no transform between the two profiles
+
 // The file name of the CMYK output profile in the colour-profile directory.
 inline constexpr char kCMYKProfileFile[] = "KestrelCoatedCMYK.icc";
 

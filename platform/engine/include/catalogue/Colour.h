@@ -109,4 +109,43 @@
   S(PDFEditRead, 0xc64, DeviceNColorsGetValue, kestrel::ASFixed,                                          \
     (kestrel::PDEDeviceNColors colors, kestrel::ASInt32 index))                                            \
   S(PDFEditWrite, 0xc64, PatternFromCosObj, kestrel::PDEPattern, (const kestrel::CosObj* object))          \
-  S(PDFEditRead, 0xc68, PatternGetCosObj, void, (kestrel::PDEPattern pattern, kestrel::CosObj* result))
+  S(PDFEditRead, 0xc68, PatternGetCosObj, void, (kestrel::PDEPattern pattern, kestrel::CosObj* result)) \
+  /* Colour conversion (LittleCMS). Statuses, not engine errors (KestrelColourTypes.h): */             \
+  /* ProfileOpenDevice opens a device profile by its four-character code (the table in the README); */ \
+  /* ProfileOpenMemory one from bytes; ProfileGetColorSpace answers a profile's data space ('RGB '). */ \
+  /* TransformCreate makes a transform with an intent (0 to 3 LittleCMS's, 4 the source profile's); */  \
+  /* TransformApply converts count colours of the two profiles' kinds. Profiles and transforms are */   \
+  /* cached per thread; each handle is released once (ProfileRelease, TransformRelease). */            \
+  S(OrbiColorHFT, 0xce0, ProfileOpenDevice, kestrel::ASInt32, (kestrel::ICCProfile* result, kestrel::ASUns32 code)) \
+  S(OrbiColorHFT, 0xce4, ProfileOpenMemory, kestrel::ASInt32,                                             \
+    (kestrel::ICCProfile* result, const void* data, kestrel::ASInt32 size))                                \
+  S(OrbiColorHFT, 0xce8, ProfileGetColorSpace, kestrel::ASInt32,                                          \
+    (kestrel::ICCProfile profile, kestrel::ASUns32* signature))                                            \
+  S(OrbiColorHFT, 0xcec, TransformCreate, kestrel::ASInt32,                                               \
+    (kestrel::ICCTransform* result, kestrel::ICCProfile source, kestrel::ICCProfile destination,           \
+     kestrel::ASInt32 intent))                                                                             \
+  S(OrbiColorHFT, 0xcf0, TransformApply, kestrel::ASInt32,                                                \
+    (kestrel::ICCTransform transform, const void* input, void* output, kestrel::ASInt32 count,             \
+     kestrel::ASUns32 sourceKind, kestrel::ASUns32 destinationKind))                                       \
+  S(OrbiColorHFT, 0xcf4, TransformRelease, void, (kestrel::ICCTransform transform))                       \
+  /* Why the calling thread's last colour operation failed (LittleCMS's words, or the engine's); */     \
+  /* empty after a success. Valid until the thread's next colour operation. */                         \
+  S(OrbiColorHFT, 0xcf8, GetStatusReason, const char*, ())                                                \
+  /* Converts count colours of a content colour space (values: count times its components, as PDF */   \
+  /* gives them) to 8-bit colours of a profile's kind (output: count times its components), with an */  \
+  /* intent as TransformCreate takes it. Device spaces use the default profiles, CIE-based ones */     \
+  /* profiles made from their dictionaries, ICCBased its profile (unreadable: its Alternate, else the */ \
+  /* device space of its /N); Indexed goes through its table and base, Separation and DeviceN through */ \
+  /* the tint transform and alternate. marks, when not null, gets count bytes: 0 where the colour */     \
+  /* makes no mark (the colorant None), else 1. Pattern spaces and bad values raise kErrBadColorSpace; */ \
+  /* a bad intent or destination kErrBadParameter. */                                                   \
+  S(PDFEditRead, 0xce0, ColorSpaceConvert, void,                                                          \
+    (kestrel::PDEColorSpace space, const float* values, kestrel::ASInt32 count,                            \
+     kestrel::ICCProfile destination, kestrel::ASInt32 intent, kestrel::ASUns8* output, kestrel::ASUns8* marks)) \
+  /* The inks of a Separation or DeviceN space in colorant order (none for other families): process */  \
+  /* inks are Cyan, Magenta, Yellow, Black and the colorants of a DeviceN /Process dictionary; All and */ \
+  /* None are no ink; a spot ink has the CMYK and RGB of its colorant at full tint (its alternate's */   \
+  /* values over DeviceCMYK, else converted with relative colorimetric intent). Writes at most */       \
+  /* capacity records and answers how many inks there are. */                                           \
+  S(PDFEditRead, 0xce4, ColorSpaceGetInks, kestrel::ASInt32,                                              \
+    (kestrel::PDEColorSpace space, kestrel::InkRec* inks, kestrel::ASInt32 capacity))
