@@ -11,6 +11,7 @@
 #include <hb.h>
 #include <qpdf/QPDF.hh>
 
+#include "KestrelColourTestHooks.h"
 #include "KestrelSysFontTypes.h"
 #include "KestrelTestHooks.h"
 #include "content/GraphicStateExports.h"
@@ -86,7 +87,21 @@ std::vector<WordBox> WordBoxes(const std::string& pdf, const std::string& out) {
 
 class Texts : public kestrel::test::LibraryTest {
  protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    // The system fonts are listed once a process, as content objects of
+    // their own: listed before counting.
+    FontNamed(u"Helvetica");
+    live = kestrel::test::LiveContentObjects();
+  }
+  void TearDown() override {
+    LibraryTest::TearDown();
+    // Every run, text and font the test made or was handed is given back.
+    EXPECT_EQ(kestrel::test::LiveContentObjects(), live);
+  }
+
   testpdf::TempDir dir;
+  long live = 0;
 
   std::string Made(const std::string& name, const std::string& content) {
     const std::string file = dir.File(name);
@@ -381,6 +396,44 @@ TEST_F(Texts, CharacterBoxesOfARealFileAgreeWithPdftotext) {
   std::unique_ptr<CTextRun> greek = NewRun(u"\u03B1", helvetica.get(), 12, CMatrix());
   CSharp_TextRun_Font_set(greek.get(), embedded.get());
   host::ExpectPending(Kind::Application, "Cannot use a font which is already embedded.");
+}
+
+// Texts of real files written again from their runs (each run moved and
+// moved back): the pages read as the same text.
+TEST_F(Texts, TextsOfRealFilesWrittenFromTheirRunsReadTheSame) {
+  for (const std::string& file : {std::string("/usr/share/doc/texlive-doc/latex/base/ltnews08.pdf"),
+                                 std::string("/usr/share/doc/texlive-doc/latex/beamerswitch/beamerswitch-example-article.pdf")}) {
+    SCOPED_TRACE(file);
+    const std::string before = Text(file, 0, 0, dir.File("before.txt"));
+    ASSERT_FALSE(before.empty());
+    Document doc = Open(file);
+    {
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      const int count = CSharp_Content_NumElements_get(content.get());
+      int runs = 0;
+      for (int e = 0; e < count; ++e) {
+        CSharp_Content_GetElement(content.get(), e);
+        if (host::Proxies().empty()) continue;
+        if (host::Proxies().front().cls != FactoryClass::Text) {
+          TakeElement();
+          continue;
+        }
+        std::unique_ptr<CText> text = Take<CText>(FactoryClass::Text);
+        for (int r = 0; r < CSharp_Text_NumberOfRuns_get(text.get()); ++r, ++runs) {
+          std::unique_ptr<CTextRun> run = RunOf(text.get(), r);
+          CSharp_Element_Translate(run.get(), 5, 0);
+          CSharp_Element_Translate(run.get(), -5, 0);
+        }
+      }
+      EXPECT_GT(runs, 10);
+      CSharp_Page_UpdateContent(page.get());
+      EXPECT_TRUE(host::NoPending());
+    }
+    const std::string saved = SaveCopy(doc.get(), "rewritten.pdf");
+    EXPECT_TRUE(QpdfCheck(saved));
+    EXPECT_EQ(Text(saved, 0, 0, dir.File("after.txt")), before);
+  }
 }
 
 // ---- editing ----
@@ -710,6 +763,10 @@ class GlyphRuns : public Texts {
     Texts::SetUp();
     CSharp_new_GraphicState();
     state = Take<CGraphicState>(FactoryClass::GraphicState);
+  }
+  void TearDown() override {
+    state.reset();
+    Texts::TearDown();
   }
   void AddGlyphs(CText* text, std::vector<unsigned char> glyphs, std::vector<unsigned char> unicode, CFont* font,
                  CTextState* textState, CMatrix* matrix, int position = 0) {
