@@ -12,6 +12,7 @@
 
 namespace kestrel {
 
+class CAnnotation;
 class CContent;
 class CDocument;
 class CPDFDict;
@@ -65,6 +66,22 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   CContent GetContent() const;
   // Writes the page's content back into the page.
   void UpdateContent() const;
+
+  // The page's annotations, each made as the class of its subtype with the
+  // page as parent; new ones go to the position given (-2: the end).
+  std::int32_t GetNumAnnotations() const;
+  // Null for an entry that is no annotation dictionary.
+  CAnnotation* GetAnnotation(std::int32_t index) const;
+  void AddAnnotation(std::int32_t index, const CAnnotation& annotation) const;
+  CAnnotation* AddNewAnnotation(std::int32_t index, const std::u16string& subtype, const CRect& rect) const;
+  // Made for the page, placed nowhere yet.
+  CAnnotation* CreateAnnotation(const std::u16string& subtype, const CRect& rect) const;
+  void RemoveAnnotation(std::int32_t index) const;
+  // Bits of what a viewer cannot draw as it stands: 1 the form asks for
+  // new appearances, 2 rich text without an appearance, 4 an appearance
+  // missing that the model cannot make, 8 the engine recorded a drawing
+  // problem.
+  std::int32_t GetRenderWarnings() const;
 };
 
 }  // namespace kestrel

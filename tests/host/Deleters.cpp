@@ -1,5 +1,6 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
+#include "annotations/AnnotationExports.h"
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
@@ -98,6 +99,7 @@ void RegisterKnownDeleters() {
              &DeleteAs<kestrel::CColorConvertActions, CSharp_delete_ColorConvertActions>);
   SetDeleter(FactoryClass::ColorConvertParams, &DeleteAs<kestrel::CColorConvertParams, CSharp_delete_ColorConvertParams>);
   SetDeleter(FactoryClass::Color, &DeleteAs<CColor, CSharp_delete_Color>);
+  SetDeleter(FactoryClass::Annotation, &DeleteAs<CAnnotation, CSharp_delete_Annotation>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
   SetDeleter(FactoryClass::PostScriptCalculatorFunction,

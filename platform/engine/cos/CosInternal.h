@@ -25,6 +25,7 @@
 #include "EngineInternal.h"
 #include "KestrelCosTypes.h"
 #include "KestrelDocumentTypes.h"
+#include "KestrelGeometryTypes.h"
 #include "Limits.h"
 
 namespace kestrel::engine::cos {
@@ -43,6 +44,13 @@ struct CosError {
 // A real object of a float as the layer writes reals; a value that is not
 // finite fails with kErrBadParameter.
 QPDFObjectHandle RealObject(float value);
+// 16.16 numbers as PDF numbers: FixedNumber writes an integer when the
+// value is whole, else the shortest real (with a point) that is exact;
+// FixedOf reads a number saturated at kFixedMin and kFixedMax, and answers
+// 0x80000000 (kFixedNull) for a PDF null or anything not a number.
+QPDFObjectHandle FixedReal(ASFixed value);
+QPDFObjectHandle FixedNumber(ASFixed value);
+ASFixed FixedOf(QPDFObjectHandle object);
 // "object 12 0": how errors name an indirect object.
 std::string NameOf(QPDFObjGen id);
 

@@ -6,9 +6,35 @@
 #include <cstring>
 #include <limits>
 
+#include "KestrelNavigationTypes.h"
 #include "cos/CosInternal.h"
 
 namespace kestrel::engine::cos {
+
+// Exact in a double, written as the shortest text that reads back as it,
+// with a point so that it stays a real.
+QPDFObjectHandle FixedReal(ASFixed value) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value / 65536.0, std::chars_format::fixed);
+  if (error != std::errc()) Fail(kErrCosFailure);
+  std::string real(text, end);
+  if (real.find('.') == std::string::npos) real += ".0";
+  return QPDFObjectHandle::newReal(real);
+}
+
+QPDFObjectHandle FixedNumber(ASFixed value) {
+  if (value % kFixedOne == 0) return QPDFObjectHandle::newInteger(value / kFixedOne);
+  return FixedReal(value);
+}
+
+ASFixed FixedOf(QPDFObjectHandle object) {
+  if (!object.isNumber()) return kFixedNull;
+  const double scaled = std::round(object.getNumericValue() * 65536.0);
+  if (std::isnan(scaled)) return kFixedNull;
+  if (scaled >= kFixedMax) return kFixedMax;
+  if (scaled <= kFixedMin) return kFixedMin;
+  return static_cast<ASFixed>(scaled);
+}
 
 QPDFObjectHandle RealObject(float value) {
   if (!std::isfinite(value)) Fail(kErrBadParameter);

@@ -58,6 +58,7 @@
 #include "catalogue/Fonts.h"
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
+#include "catalogue/Annotations.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -81,7 +82,8 @@
   KESTREL_SLOTS_CONTENT(S)              \
   KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_SYSFONTS(S)             \
-  KESTREL_SLOTS_FUNCTIONS(S)
+  KESTREL_SLOTS_FUNCTIONS(S)            \
+  KESTREL_SLOTS_ANNOTATIONS(S)
 
 namespace kestrel {
 

@@ -119,6 +119,9 @@
   E(kErrFontSubset, 0x40140004, "The font program could not be subset.")              \
   E(kErrFontWidths, 0x40140005, "The font's widths differ from those of the system font that would be embedded.") \
   E(kErrFontEncoding, 0x40140006, "The font's encoding is not one whose program the engine can embed.") \
+  E(kErrAnnotIndex, 0x40190001, "The annotation position is not in the page's list.") \
+  E(kErrAnnotOnPage, 0x40190002, "The annotation is already on the page.")       \
+  E(kErrNotAnnot, 0x40190003, "The object is not an annotation dictionary.")     \
   E(kErrRenderWarning, 0x2007001E, "A problem was found while drawing the page;")
 
 namespace kestrel {

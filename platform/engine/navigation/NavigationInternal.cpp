@@ -7,30 +7,9 @@ namespace kestrel::engine::navigation {
 
 using cos::Fail;
 
-// Exact in a double, written as the shortest text that reads back as it,
-// with a point so that it stays a real.
-QPDFObjectHandle FixedReal(ASFixed value) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value / 65536.0, std::chars_format::fixed);
-  if (error != std::errc()) Fail(kErrCosFailure);
-  std::string real(text, end);
-  if (real.find('.') == std::string::npos) real += ".0";
-  return QPDFObjectHandle::newReal(real);
-}
-
 QPDFObjectHandle FixedObject(ASFixed value) {
   if (value == kFixedNull) return QPDFObjectHandle::newNull();
-  if (value % 65536 == 0) return QPDFObjectHandle::newInteger(value / 65536);
-  return FixedReal(value);
-}
-
-ASFixed FixedOf(QPDFObjectHandle object) {
-  if (!object.isNumber()) return kFixedNull;
-  const double scaled = std::round(object.getNumericValue() * 65536.0);
-  if (std::isnan(scaled)) return kFixedNull;
-  if (scaled >= kFixedMax) return kFixedMax;
-  if (scaled <= kFixedMin) return kFixedMin;
-  return static_cast<ASFixed>(scaled);
+  return cos::FixedNumber(value);
 }
 
 cos::Resolved LiveDictionary(CosObj obj) {

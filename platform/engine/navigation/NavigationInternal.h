@@ -25,11 +25,10 @@ Handle HandleOf(CosObj obj) {
 // A number or a PDF null for a 16.16 value: kFixedNull is null, a whole
 // value an integer, anything else a real written as given.
 QPDFObjectHandle FixedObject(ASFixed value);
-// A 16.16 value as a real, whatever it is.
-QPDFObjectHandle FixedReal(ASFixed value);
-// The 16.16 value of a number, saturated one above kFixedNull; kFixedNull
-// for anything else.
-ASFixed FixedOf(QPDFObjectHandle object);
+// A 16.16 value as a real, whatever it is, and the 16.16 value of a
+// number (kFixedNull for anything else): the object layer's.
+using cos::FixedOf;
+using cos::FixedReal;
 
 // The answer of a validity test: a handle that cannot be read (dead, of
 // another thread's closed document, of a damaged file) is not valid, and

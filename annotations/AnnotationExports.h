@@ -1,0 +1,64 @@
+// The exports of annotations and of the page's annotation list.
+#pragma once
+
+#include "annotations/Annotation.h"
+#include "interop/Callbacks.h"
+
+namespace kestrel {
+class CColor;
+class CForm;
+class COptionalContentContext;
+class COptionalContentMembershipDict;
+class CPage;
+}  // namespace kestrel
+
+namespace kestrel::interop {
+// Hands an annotation to the factory callback of its exact class.
+std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned);
+}  // namespace kestrel::interop
+
+// Annotation
+KESTREL_EXPORT int CSharp_new_Annotation__SWIG_0(kestrel::CPage* page, win::BSTR subtype, kestrel::CRect* rect);
+KESTREL_EXPORT int CSharp_new_Annotation__SWIG_1(kestrel::CPage* page, win::BSTR subtype, kestrel::CRect* rect,
+                                                 int position);
+KESTREL_EXPORT void CSharp_delete_Annotation(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_DisposeChildren(kestrel::CAnnotation* self);
+KESTREL_EXPORT int CSharp_Annotation_Rect_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_Rect_set(kestrel::CAnnotation* self, kestrel::CRect* rect);
+KESTREL_EXPORT int CSharp_Annotation_Color_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_Color_set(kestrel::CAnnotation* self, kestrel::CColor* color);
+KESTREL_EXPORT int CSharp_Annotation_InteriorColor_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_InteriorColor_set(kestrel::CAnnotation* self, kestrel::CColor* color);
+KESTREL_EXPORT win::BSTR CSharp_Annotation_Contents_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_Contents_set(kestrel::CAnnotation* self, win::BSTR text);
+KESTREL_EXPORT win::BSTR CSharp_Annotation_Title_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_Title_set(kestrel::CAnnotation* self, win::BSTR text);
+KESTREL_EXPORT win::BSTR CSharp_Annotation_Subtype_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT int CSharp_Annotation_Flags_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_Flags_set(kestrel::CAnnotation* self, int flags);
+KESTREL_EXPORT double CSharp_Annotation_Opacity_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_Opacity_set(kestrel::CAnnotation* self, double opacity);
+KESTREL_EXPORT double CSharp_Annotation_AnnotationFeatureLevel_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_AnnotationFeatureLevel_set(kestrel::CAnnotation* self, double level);
+KESTREL_EXPORT int CSharp_Annotation_GenerateAppearance(kestrel::CAnnotation* self);
+KESTREL_EXPORT int CSharp_Annotation_NormalAppearance_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_NormalAppearance_set(kestrel::CAnnotation* self, kestrel::CForm* form);
+KESTREL_EXPORT unsigned int CSharp_Annotation_HasRichTextData(kestrel::CAnnotation* self);
+KESTREL_EXPORT unsigned int CSharp_Annotation_IsCurrentlyVisible(kestrel::CAnnotation* self,
+                                                               kestrel::COptionalContentContext* context);
+KESTREL_EXPORT int CSharp_Annotation_OptionalContentMembershipDict_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT void CSharp_Annotation_OptionalContentMembershipDict_set(kestrel::CAnnotation* self,
+                                                                      kestrel::COptionalContentMembershipDict* md);
+KESTREL_EXPORT int CSharp_Annotation_PDFDict_get(kestrel::CAnnotation* self);
+KESTREL_EXPORT unsigned int CSharp_Annotation_SameTypeEquals(kestrel::CAnnotation* self, kestrel::CAnnotation* other);
+KESTREL_EXPORT win::BSTR CSharp_Annotation_ToString(kestrel::CAnnotation* self);
+
+// The page's annotation list
+KESTREL_EXPORT int CSharp_Page_NumAnnotations_get(kestrel::CPage* self);
+KESTREL_EXPORT int CSharp_Page_GetAnnotation(kestrel::CPage* self, int index);
+KESTREL_EXPORT void CSharp_Page_AddAnnotation(kestrel::CPage* self, int index, kestrel::CAnnotation* annotation);
+KESTREL_EXPORT int CSharp_Page_AddNewAnnotation(kestrel::CPage* self, int index, win::BSTR subtype,
+                                                kestrel::CRect* rect);
+KESTREL_EXPORT int CSharp_Page_CreateAnnotation(kestrel::CPage* self, win::BSTR subtype, kestrel::CRect* rect);
+KESTREL_EXPORT void CSharp_Page_RemoveAnnotation(kestrel::CPage* self, int index);
+KESTREL_EXPORT int CSharp_Page_RenderWarnings_get(kestrel::CPage* self);

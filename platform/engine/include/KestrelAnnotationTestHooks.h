@@ -1,0 +1,13 @@
+// Test-only hooks of the engine's annotations, outside the library's exports.
+#pragma once
+
+#include "KestrelDocumentTypes.h"
+#include "KestrelTestHooks.h"
+
+namespace kestrel::test {
+
+// Adds code to the document's recorded errors, as the engine records a
+// problem it meets while drawing a page.
+KESTREL_TEST_API void RecordDocumentError(PDDoc doc, ASErrorCode code);
+
+}  // namespace kestrel::test
