@@ -358,7 +358,7 @@ ASInt32 FontEncodeText(PDEFont font, ASText text, char* codes, ASInt32 max) {
   const std::string encoded = cos::Run([&] {
     return maker != nullptr ? maker->Encode(units) : fonts::EncodeInLoaded(*content->font, units);
   });
-  std::memcpy(codes, encoded.data(), std::min<std::size_t>(encoded.size(), static_cast<std::size_t>(max)));
+  if (codes != nullptr) std::memcpy(codes, encoded.data(), std::min<std::size_t>(encoded.size(), static_cast<std::size_t>(max)));
   return static_cast<ASInt32>(encoded.size());
 }
 
