@@ -9,8 +9,10 @@
 #include "Source/Support/Framework/Strings.h"
 #include "color/ColorSpace.h"
 #include "color/ColorSpaceKinds.h"
+#include "color/Pattern.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
+#include "objects/PDFObject.h"
 
 namespace kestrel {
 
@@ -272,6 +274,14 @@ std::vector<double> CPDEColor::GetValue() const {
 
 CColorSpace* CPDEColor::CreateColorSpace() const { return CColorSpace::MakeFromPDEColorSpace(spec_->space); }
 
+CPattern* CPDEColor::GetPattern() const {
+  if (Family() != "Pattern" || spec_->pattern == nullptr) return nullptr;
+  CosObj object;
+  engine::PDFEditRead::PatternGetCosObj(spec_->pattern, &object);
+  const boost::shared_ptr<const Container> owner = GetCosObjContainer(object, nullptr);
+  return CPattern::MakeFromCosObj(*owner, object);
+}
+
 PDColorValueRec CPDEColor::GetPDColorValue() const {
   const std::string family = Family();
   PDColorValueRec record;
@@ -310,7 +320,13 @@ std::u16string CPDEColor::ToString() const {
     text << " ]";
     return QM::Framework::ToWideString(text.str());
   }
-  if (family == "Pattern") return u"[ space = Pattern ]";
+  if (family == "Pattern") {
+    if (spec_->pattern == nullptr) return u"[ space = Pattern ]";
+    CosObj object;
+    engine::PDFEditRead::PatternGetCosObj(spec_->pattern, &object);
+    std::unique_ptr<CPattern> pattern(CPattern::MakeFromCosObj(CLibrary::GetCurrentLibrary(), object));
+    return u"[ space = Pattern, Pattern=" + pattern->ToString() + u" ]";
+  }
   std::unique_ptr<CColorSpace> space(CreateColorSpace());
   std::u16string result = u"[ space = " + space->ToString() + u", values = [ ";
   const std::vector<double> values = GetValue();
@@ -359,6 +375,20 @@ CColor::CColor(double cyan, double magenta, double yellow, double black)
 CColor::CColor(const PDColorValueRec& record) : HasImplementation([&] { return new CPDColorValue(record); }) {}
 
 CColor::CColor(const PDEColorSpec& colorSpec) : HasImplementation([&] { return new CPDEColor(colorSpec); }) {}
+
+CColor::CColor(const CPattern& pattern)
+    : HasImplementation([&] {
+        // The colour takes references of its own; the spec's creation
+        // references go back once it has, the space's first.
+        struct Made {
+          PDEColorSpec colorSpec;
+          ~Made() {
+            ReleasePDEObject(colorSpec.space);
+            ReleasePDEObject(colorSpec.pattern);
+          }
+        } made{pattern.MakeColorSpec()};
+        return new CPDEColor(made.colorSpec);
+      }) {}
 
 CColor::CColor(const CColorSpace* space, const std::vector<double>& values)
     : HasImplementation([&]() -> CColorImpl* {

@@ -77,6 +77,7 @@ class CPDEColor final : public CColorImpl {
 
   std::vector<double> GetValue() const override;
   CColorSpace* CreateColorSpace() const override;
+  CPattern* GetPattern() const override;
   PDColorValueRec GetPDColorValue() const override;
   PDEColorSpec GetPDEColorSpec() const override;
   std::u16string ToString() const override;
@@ -99,6 +100,8 @@ class CColor : public HasImplementation<CColorImpl> {
   explicit CColor(const PDColorValueRec& record);
   // Over a copy of a content PDEColorSpec, with references of its own.
   explicit CColor(const PDEColorSpec& colorSpec);
+  // A colour of a pattern, over the colour spec the pattern makes.
+  explicit CColor(const CPattern& pattern);
 
   CColorSpace* GetSpace() const;
   std::vector<double> GetValue() const;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "color/PatternExports.h"
 #include "color/SeparationSpaces.h"
 #include "interop/Export.h"
 #include "interop/Strings.h"
@@ -142,6 +143,11 @@ KESTREL_EXPORT int CSharp_new_Color__SWIG_3(CColorSpace* space, std::vector<doub
                          frame::DeliverNew{FactoryClass::Color});
 }
 
+KESTREL_EXPORT int CSharp_new_Color__SWIG_4(CPattern* pattern) {
+  return frame::Standard({ConstRef(pattern, "CPattern")}, [&] { return std::make_unique<CColor>(*pattern); },
+                         frame::DeliverNew{FactoryClass::Color});
+}
+
 // A null colour does nothing; there is no engine work.
 KESTREL_EXPORT void CSharp_delete_Color(CColor* self) {
   frame::Plain({}, [&] { delete self; });
@@ -151,12 +157,9 @@ KESTREL_EXPORT void CSharp_Color_DisposeChildren(CColor* self) {
   frame::Standard({Self(self, kColor)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });
 }
 
-// No kind of colour has a pattern yet, so nothing is handed over.
 KESTREL_EXPORT int CSharp_Color_Pattern_get(CColor* self) {
-  return frame::Standard({Self(self, kColor)}, [&] {
-    self->GetPattern();
-    return 0;
-  });
+  return frame::Standard({Self(self, kColor)}, [&] { return self->GetPattern(); },
+                         [](CPattern* pattern) { return MakeManagedPattern(pattern, kOwned); });
 }
 
 KESTREL_EXPORT unsigned int CSharp_Color_SameTypeEquals(CColor* self, CColor* other) {

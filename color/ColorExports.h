@@ -93,6 +93,7 @@ KESTREL_EXPORT int CSharp_new_Color__SWIG_3(kestrel::CColorSpace* space, std::ve
 KESTREL_EXPORT void CSharp_delete_Color(kestrel::CColor* self);
 KESTREL_EXPORT void CSharp_Color_DisposeChildren(kestrel::CColor* self);
 KESTREL_EXPORT int CSharp_Color_Pattern_get(kestrel::CColor* self);
+KESTREL_EXPORT int CSharp_new_Color__SWIG_4(kestrel::CPattern* pattern);
 KESTREL_EXPORT unsigned int CSharp_Color_SameTypeEquals(kestrel::CColor* self, kestrel::CColor* other);
 KESTREL_EXPORT int CSharp_Color_Space_get(kestrel::CColor* self);
 KESTREL_EXPORT win::BSTR CSharp_Color_ToString(kestrel::CColor* self);

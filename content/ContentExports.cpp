@@ -3,9 +3,12 @@
 #include <memory>
 
 #include "color/ColorExports.h"
+#include "color/Pattern.h"
+#include "content/Container.h"
 #include "content/Form.h"
 #include "content/Path.h"
 #include "content/Text.h"
+#include "content/PostScript.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "interop/Export.h"
@@ -22,15 +25,18 @@ using frame::Value;
 
 namespace kestrel::interop {
 
-// Each kind joins the dispatch with its class (text, image, form,
-// PostScript, container, shading, group, text run); until then those go to
-// .NET as a plain Element.
+// Each kind joins the dispatch with its class (text, image, shading, text
+// run); until then those go to .NET as a plain Element.
 std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
   static const FamilyMember<CElement> kMembers[] = {
       Member<CElement, CForm>(FactoryClass::Form),
       Member<CElement, CPath>(FactoryClass::Path),
       Member<CElement, CText>(FactoryClass::Text),
       Member<CElement, CTextRun>(FactoryClass::TextRun),
+      Member<CElement, CShading>(FactoryClass::Shading),
+      Member<CElement, CContainer>(FactoryClass::Container),
+      Member<CElement, CGroup>(FactoryClass::Group),
+      Member<CElement, CPostScript>(FactoryClass::PostScript),
   };
   return DispatchFamily(element, owned, FactoryClass::Element, kMembers);
 }

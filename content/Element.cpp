@@ -2,12 +2,18 @@
 
 #include <stdexcept>
 
+#include "color/ColorConversion.h"
 #include "color/ColorSpace.h"
+#include "color/Pattern.h"
 #include "content/Clip.h"
+#include "content/Container.h"
 #include "content/Form.h"
 #include "content/Path.h"
 #include "content/Text.h"
+#include "content/PostScript.h"
+#include "document/Document.h"
 #include "engine/EngineCalls.h"
+#include "engine/EngineGuards.h"
 #include "engine/Library.h"
 
 namespace kestrel {
@@ -139,11 +145,30 @@ CElement* CElement::Clone(std::int32_t flags) const {
   return MakeFromPDEObject(CLibrary::GetCurrentLibrary(), copy);
 }
 
+CElement* CElement::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent,
+                                 bool flag) const {
+  const PDEObject element = Impl()->GetPDEElement();
+  ICCProfile device = nullptr;
+  if (engine::OrbiColorHFT::ProfileOpenDevice(&device, GetDeviceProfileCode(static_cast<std::uint32_t>(profile))) != 0) {
+    throw std::runtime_error("Unable to create the device profile from the selected color profile\n");
+  }
+  const EngineGuard<ICCProfile> releaseProfile(
+      +[](ICCProfile held) { engine::release::OrbiColorHFT::ProfileRelease(held); }, device);
+  const PDEObject converted =
+      engine::OrbiColorHFT::ElementColorConvert(document.GetPDDoc(), element, device, intent, flag ? 1 : 0);
+  // The new object takes its own reference; the conversion's goes back.
+  struct Release {
+    PDEObject object;
+    ~Release() { ReleasePDEObject(object); }
+  } release{converted};
+  return MakeFromPDEObject(CLibrary::GetCurrentLibrary(), converted);
+}
+
 CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element) {
   switch (engine::PDFEditRead::ElementGetType(element)) {
     // PostScript elements and text runs live under the thread's library.
     case kElementPostScript:
-      return new CElement(CLibrary::GetCurrentLibrary(), element);
+      return new CPostScript(element);
     case kElementTextRun:
       return new CTextRun(element);
     case kElementText:
@@ -152,10 +177,15 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
       return new CPath(parent, element);
     case kElementForm:
       return new CForm(parent, element, false);
+    case kElementShading:
+      return new CShading(parent, element);
+    case kElementContainer:
+      return new CContainer(parent, element);
+    case kElementGroup:
+      return new CGroup(parent, element);
     default:
-      // Text, images, forms, containers, shadings and groups get
-      // classes of their own with their areas; until then each is a plain
-      // element.
+      // Text and images get classes of their own with their areas; until
+      // then each is a plain element.
       return new CElement(parent, element);
   }
 }

@@ -14,6 +14,7 @@
 namespace kestrel {
 
 class CClip;
+class CDocument;
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
 using QM::Framework::Disposable;
@@ -75,11 +76,23 @@ class CElement : public HasImplementation<CElementImpl>, public Container {
   void SetClip(const CClip* clip) const;
   // A copy of the element under the thread's library (flags: clone flags).
   CElement* Clone(std::int32_t flags = 0) const;
+  // A copy under the thread's library whose colours are those of the
+  // device profile numbered profile, converted with the intent.
+  CElement* ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const;
 
   // The element factory: a new object of the element's kind; the caller's
   // own engine reference, if any, stays the caller's.
   static CElement* MakeFromPDEObject(const Container& parent, PDEObject element);
 };
+
+// An element made as a base class, as the kind asked for: null (and the
+// object deleted) when it is of another kind.
+template <class Kind>
+Kind* AsKind(CElement* made) {
+  auto* kind = dynamic_cast<Kind*>(made);
+  if (kind == nullptr) delete made;
+  return kind;
+}
 
 // Refuses NoGraphicState and CopyClipping together.
 void ValidateCloneFlags(std::int32_t flags);

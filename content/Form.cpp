@@ -89,6 +89,10 @@ CForm* CForm::Clone() const {
   }
 }
 
+CForm* CForm::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const {
+  return AsKind<CForm>(CElement::ColorConvert(document, profile, intent, flag));
+}
+
 CContent* CForm::GetContent() const {
   const PDEObject content = engine::PDFEditWrite::FormGetContent(Impl()->element);
   try {

@@ -30,6 +30,8 @@ class CForm : public CElement {
 
   PDEObject GetPDEForm() const;
   CForm* Clone() const;
+  // The element colour conversion, or null when its result is no form.
+  CForm* ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const;
   // A new content over the form's own, under the form's parent.
   CContent* GetContent() const;
   // Makes the content the form's and writes it into the form's stream.

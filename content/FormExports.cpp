@@ -41,6 +41,13 @@ KESTREL_EXPORT int CSharp_Form_Clone(CForm* self) {
                          frame::DeliverNew{FactoryClass::Form});
 }
 
+KESTREL_EXPORT int CSharp_Form_ColorConvert(CForm* self, CDocument* document, int profile, int intent,
+                                           unsigned int flag) {
+  return frame::Standard({Self(self, kForm), frame::Ref(document, "CDocument")},
+                         [&] { return std::unique_ptr<CForm>(self->ColorConvert(*document, profile, intent, flag != 0)); },
+                         frame::DeliverNew{FactoryClass::Form});
+}
+
 KESTREL_EXPORT int CSharp_Form_Content_get(CForm* self) {
   return frame::Standard({Self(self, kForm)}, [&] { return std::unique_ptr<CContent>(self->GetContent()); },
                          frame::DeliverNew{FactoryClass::Content});

@@ -11,6 +11,8 @@ KESTREL_EXPORT int CSharp_new_Form__SWIG_1(kestrel::CContent* content, kestrel::
 KESTREL_EXPORT void CSharp_delete_Form(kestrel::CForm* self);
 KESTREL_EXPORT kestrel::CElement* CSharp_FormUpcast(kestrel::CForm* object);
 KESTREL_EXPORT int CSharp_Form_Clone(kestrel::CForm* self);
+KESTREL_EXPORT int CSharp_Form_ColorConvert(kestrel::CForm* self, kestrel::CDocument* document, int profile,
+                                           int intent, unsigned int flag);
 KESTREL_EXPORT int CSharp_Form_Content_get(kestrel::CForm* self);
 KESTREL_EXPORT void CSharp_Form_Content_set(kestrel::CForm* self, kestrel::CContent* content);
 KESTREL_EXPORT void CSharp_Form_DisposeChildren(kestrel::CForm* self);

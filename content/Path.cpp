@@ -126,6 +126,10 @@ void CPath::SetGraphicState(const CGraphicState* state) const {
   engine::PDFEditWrite::ElementSetGState(Impl()->element, &record, sizeof record);
 }
 
+CPath* CPath::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const {
+  return AsKind<CPath>(CElement::ColorConvert(document, profile, intent, flag));
+}
+
 CPath* CPath::Clone(std::int32_t flags) const {
   ValidateCloneFlags(flags);
   const PDEObject copy = engine::PDFEditWrite::ElementCopy(Impl()->element, static_cast<ASUns32>(flags));

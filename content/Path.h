@@ -12,6 +12,8 @@
 
 namespace kestrel {
 
+class CDocument;
+
 class CGraphicState;
 using SegmentPtrVectorType = std::vector<boost::shared_ptr<CSegment>>;
 
@@ -44,6 +46,8 @@ class CPath : public CElement {
 
   // A copy under the thread's library (flags: clone flags).
   CPath* Clone(std::int32_t flags = 0) const;
+  // The element colour conversion, or null when its result is no path.
+  CPath* ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const;
 
  private:
   void AddSegment(ASInt32 code, std::initializer_list<double> values) const;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "document/Document.h"
 #include "interop/Export.h"
 #include "interop/Handover.h"
 
@@ -71,6 +72,13 @@ KESTREL_EXPORT void CSharp_Path_AddRect(CPath* self, CPoint* lowerLeft, double w
 
 KESTREL_EXPORT void CSharp_Path_ClosePath(CPath* self) {
   frame::Standard({Self(self, kPath)}, [&] { self->ClosePath(); });
+}
+
+KESTREL_EXPORT int CSharp_Path_ColorConvert(CPath* self, CDocument* document, int profile, int intent,
+                                           unsigned int flag) {
+  return frame::Standard({Self(self, kPath), frame::Ref(document, "CDocument")},
+                         [&] { return std::unique_ptr<CPath>(self->ColorConvert(*document, profile, intent, flag != 0)); },
+                         frame::DeliverNew{FactoryClass::Path});
 }
 
 KESTREL_EXPORT int CSharp_Path_Clone__SWIG_0(CPath* self) {

@@ -18,6 +18,8 @@ KESTREL_EXPORT void CSharp_Path_AddCurveY(kestrel::CPath* self, kestrel::CPoint*
 KESTREL_EXPORT void CSharp_Path_AddRect(kestrel::CPath* self, kestrel::CPoint* lowerLeft, double width, double height);
 KESTREL_EXPORT void CSharp_Path_ClosePath(kestrel::CPath* self);
 KESTREL_EXPORT int CSharp_Path_Clone__SWIG_0(kestrel::CPath* self);
+KESTREL_EXPORT int CSharp_Path_ColorConvert(kestrel::CPath* self, kestrel::CDocument* document, int profile,
+                                           int intent, unsigned int flag);
 KESTREL_EXPORT int CSharp_Path_Clone__SWIG_1(kestrel::CPath* self, int flags);
 KESTREL_EXPORT void CSharp_Path_DisposeChildren(kestrel::CPath* self);
 KESTREL_EXPORT int CSharp_Path_GraphicState_get(kestrel::CPath* self);

@@ -349,6 +349,10 @@ CText* CText::Clone(std::int32_t flags) const {
   return new CText(CLibrary::GetCurrentLibrary(), copy);
 }
 
+CText* CText::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const {
+  return AsKind<CText>(CElement::ColorConvert(document, profile, intent, flag));
+}
+
 void CText::AddGlyphs(const std::vector<unsigned char>& glyphIDs, const std::vector<unsigned char>& uniText, CFont& font,
                       const CGraphicState& state, const CTextState& textState, const CMatrix& matrix,
                       std::int32_t flags, std::int32_t position) const {

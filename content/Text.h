@@ -104,6 +104,8 @@ class CText : public CElement {
   bool RectIntersectsCharacter(CRect rect, std::int32_t index) const;
   bool RectIntersectsTextRun(CRect rect, std::int32_t index) const;
   CText* Clone(std::int32_t flags = 0) const;
+  // The colour-converted copy, or null when the conversion is no text.
+  CText* ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const;
   // A run of glyph identifiers (two bytes each, high first) with the
   // Unicode value of each (the same), in a Type0 Identity font.
   void AddGlyphs(const std::vector<unsigned char>& glyphIDs, const std::vector<unsigned char>& uniText, CFont& font,

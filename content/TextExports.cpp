@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "interop/Handover.h"
+#include "document/Document.h"
 #include "interop/Strings.h"
 
 using namespace kestrel;
@@ -88,6 +89,13 @@ KESTREL_EXPORT int CSharp_Text_Clone__SWIG_0(CText* self) {
 
 KESTREL_EXPORT int CSharp_Text_Clone__SWIG_1(CText* self, int flags) {
   return frame::Standard({Self(self, kText)}, [&] { return self->Clone(flags); }, DeliverText{});
+}
+
+KESTREL_EXPORT int CSharp_Text_ColorConvert(CText* self, CDocument* document, int profile, int intent,
+                                           unsigned int flag) {
+  return frame::Standard({Self(self, kText), Ref(document, "CDocument")},
+                         [&] { return std::unique_ptr<CText>(self->ColorConvert(*document, profile, intent, flag != 0)); },
+                         frame::DeliverNew{FactoryClass::Text});
 }
 
 KESTREL_EXPORT void CSharp_Text_DisposeChildren(CText* self) {

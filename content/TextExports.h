@@ -15,6 +15,8 @@ KESTREL_EXPORT void CSharp_Text_ChangeMatrixForTextRun(kestrel::CText* self, kes
 KESTREL_EXPORT void CSharp_Text_ChangeTextMatrixForTextRun(kestrel::CText* self, kestrel::CMatrix* matrix, int index);
 KESTREL_EXPORT int CSharp_Text_Clone__SWIG_0(kestrel::CText* self);
 KESTREL_EXPORT int CSharp_Text_Clone__SWIG_1(kestrel::CText* self, int flags);
+KESTREL_EXPORT int CSharp_Text_ColorConvert(kestrel::CText* self, kestrel::CDocument* document, int profile, int intent,
+                                           unsigned int flag);
 KESTREL_EXPORT void CSharp_Text_DisposeChildren(kestrel::CText* self);
 KESTREL_EXPORT int CSharp_Text_FindTextRunIndexForCharacter(kestrel::CText* self, int index);
 KESTREL_EXPORT int CSharp_Text_GetAdvanceForCharacter(kestrel::CText* self, int index);

@@ -9,62 +9,14 @@
 #include "engine/EngineGuards.h"
 #include "engine/Library.h"
 #include "interop/StreamFile.h"
+#include "objects/InputNozzleStream.h"
 #include "objects/PDFDict.h"
 
 namespace kestrel {
 
 namespace {
 
-// The client cell of a read stream over an input nozzle. A nozzle may give
-// more bytes than the engine asked for; the rest waits here for the next
-// request, so the stream gets exactly the nozzle's bytes.
-struct NozzleCell {
-  BaseInputNozzle* nozzle;
-  ByteVector ahead;
-  std::size_t used = 0;
-};
-
-ASInt32 InputNozzleReadProc(char* buffer, ASInt32 count, void* data) {
-  auto* cell = static_cast<NozzleCell*>(data);
-  if (count <= 0) return 0;
-  if (cell->used == cell->ahead.size()) {
-    cell->ahead = cell->nozzle->read(count);
-    cell->used = 0;
-  }
-  const std::size_t n = std::min(static_cast<std::size_t>(count), cell->ahead.size() - cell->used);
-  if (n > 0) std::memcpy(buffer, cell->ahead.data() + cell->used, n);
-  cell->used += n;
-  return static_cast<ASInt32>(n);
-}
-
-void InputNozzleReleaseProc(void* data) { delete static_cast<NozzleCell*>(data); }
-
 void CloseEngineStream(ASStm stream) { engine::release::OrbiSupport::ReadStreamClose(stream); }
-
-// An engine read stream over the nozzle, closed when the operation ends on
-// any path (which frees the cell).
-class NozzleStream {
- public:
-  explicit NozzleStream(BaseInputNozzle* nozzle) : stream_(Open(nozzle)), guard_(&CloseEngineStream, stream_) {}
-  ASStm Get() const { return stream_; }
-  void Close() { guard_.SafeExecute(); }
-
- private:
-  static ASStm Open(BaseInputNozzle* nozzle) {
-    if (nozzle == nullptr) throw std::invalid_argument("Attempt to dereference null BaseInputNozzle *");
-    auto cell = std::make_unique<NozzleCell>();
-    cell->nozzle = nozzle;
-    EngineReadProcs procs;
-    procs.read = &InputNozzleReadProc;
-    procs.release = &InputNozzleReleaseProc;
-    const ASStm stream = engine::OrbiSupport::NewProcReadStream(&procs, cell.get());
-    cell.release();  // the engine's release procedure frees it from now on
-    return stream;
-  }
-
-  ASStm stream_;
-  EngineGuard<ASStm> guard_;
-};
 
 CosObj ObjectOrNull(const CPDFObject* object) { return object ? object->GetCosObj() : engine::Cos::NewNull(); }
 
@@ -143,7 +95,7 @@ CPDFStream::CPDFStream(BaseInputNozzle* nozzle, const CPDFObject& neighbour, con
 
 void CPDFStream::InitFromNozzle(BaseInputNozzle* nozzle, CosDoc cosDoc, const CPDFObject* dict,
                                 const CPDFObject* params) {
-  NozzleStream stream(nozzle);
+  InputNozzleStream stream(nozzle);
   const CosObj first = ObjectOrNull(dict);
   const CosObj second = ObjectOrNull(params);
   AttachNew(engine::Cos::StreamNew(cosDoc, 1, stream.Get(), -1, 1, first, second, -1));
@@ -170,7 +122,7 @@ ASStm CPDFStream::OpenEngineStream(std::int32_t mode) const { return engine::Cos
 
 void CPDFStream::SetDataInternal(BaseInputNozzle* nozzle, const CPDFObject* dict, const CPDFObject* params) {
   const CosObj obj = GetCosObj();
-  NozzleStream stream(nozzle);
+  InputNozzleStream stream(nozzle);
   engine::QMExtras::StreamReplaceData(obj, stream.Get(), -1, 1, ObjectOrNull(dict), ObjectOrNull(params), -1);
   stream.Close();
 }

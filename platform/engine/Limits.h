@@ -98,4 +98,9 @@ inline constexpr std::uint32_t kMaxCMapRangeCodes = std::uint32_t{1} << 16;
 inline constexpr std::size_t kMaxCMapEntries = std::size_t{1} << 20;
 inline constexpr int kMaxCMapDepth = 8;
 
+// Shading meshes (types 4 to 7): the decoded data one stream may hold, and
+// the vertices or patches read from it.
+inline constexpr std::size_t kMaxShadingMeshBytes = std::size_t{1} << 26;
+inline constexpr std::size_t kMaxShadingMeshItems = std::size_t{1} << 22;
+
 }  // namespace kestrel::engine::limits

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "Source/Support/Framework/Strings.h"
+#include "color/Pattern.h"
+#include "content/ContainerExports.h"
 #include "content/ContentExports.h"
 #include "content/FormExports.h"
 #include "content/PathExports.h"
 #include "content/TextExports.h"
+#include "content/PostScriptExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
 #include "interop/Handover.h"
@@ -78,6 +81,18 @@ inline std::unique_ptr<CElement> TakeElement() {
   }
   if (cls == FactoryClass::TextRun) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CTextRun*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Shading) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CShading*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Container) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CContainer*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Group) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CGroup*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::PostScript) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CPostScript*>(host::TakeProxy().object));
   }
   return Take<CElement>(FactoryClass::Element);
 }

@@ -4,11 +4,15 @@
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
+#include "color/PatternExports.h"
 #include "color/SeparationExports.h"
+#include "content/ContainerExports.h"
 #include "content/ContentExports.h"
+#include "content/FormExports.h"
 #include "content/PathExports.h"
 #include "content/TextExports.h"
 #include "content/TextStateExports.h"
+#include "content/PostScriptExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
 #include "document/DocumentExports.h"
@@ -80,6 +84,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::BaseInputNozzle, &DeleteAs<BaseInputNozzle, CSharp_delete_BaseInputNozzle>);
   SetDeleter(FactoryClass::BaseOutputNozzle, &DeleteAs<BaseOutputNozzle, CSharp_delete_BaseOutputNozzle>);
   SetDeleter(FactoryClass::ColorSpace, &DeleteAs<CColorSpace, CSharp_delete_ColorSpace>);
+  SetDeleter(FactoryClass::Pattern, &DeleteAs<CPattern, CSharp_delete_Pattern>);
+  SetDeleter(FactoryClass::ShadingPattern, &DeleteAs<CShadingPattern, CSharp_delete_ShadingPattern>);
+  SetDeleter(FactoryClass::AxialShadingPattern, &DeleteAs<CAxialShadingPattern, CSharp_delete_AxialShadingPattern>);
+  SetDeleter(FactoryClass::Shading, &DeleteAs<CShading, CSharp_delete_Shading>);
   SetDeleter(FactoryClass::NamedColorSpace, &DeleteAs<CNamedColorSpace, CSharp_delete_NamedColorSpace>);
   SetDeleter(FactoryClass::CalGrayColorSpace, &DeleteAs<kestrel::CCalGrayColorSpace, CSharp_delete_CalGrayColorSpace>);
   SetDeleter(FactoryClass::CalRGBColorSpace, &DeleteAs<kestrel::CCalRGBColorSpace, CSharp_delete_CalRGBColorSpace>);
@@ -108,6 +116,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Element, &DeleteAs<CElement, CSharp_delete_Element>);
   SetDeleter(FactoryClass::Content, &DeleteAs<CContent, CSharp_delete_Content>);
   SetDeleter(FactoryClass::Path, &DeleteAs<kestrel::CPath, CSharp_delete_Path>);
+  SetDeleter(FactoryClass::Form, &DeleteAs<kestrel::CForm, CSharp_delete_Form>);
+  SetDeleter(FactoryClass::Container, &DeleteAs<kestrel::CContainer, CSharp_delete_Container>);
+  SetDeleter(FactoryClass::Group, &DeleteAs<kestrel::CGroup, CSharp_delete_Group>);
+  SetDeleter(FactoryClass::PostScript, &DeleteAs<kestrel::CPostScript, CSharp_delete_PostScript>);
   SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
   SetDeleter(FactoryClass::Text, &DeleteAs<kestrel::CText, CSharp_delete_Text>);
   SetDeleter(FactoryClass::TextRun, &DeleteAs<kestrel::CTextRun, CSharp_delete_TextRun>);

@@ -439,6 +439,26 @@ PDEColorSpace MakeIndexed(const IndexedSpaceRecord& record) {
   return AddMade(std::move(space));
 }
 
+// A Pattern space over a base (uncoloured patterns and shading patterns
+// painted in it), made where the base's object is. The space holds a
+// reference on its base.
+PDEColorSpace MakePattern(PDEColorSpace baseHandle) {
+  std::shared_ptr<ColourSpace> base = SpaceOf(baseHandle);
+  if (slots::Core::AtomGetString(base->family) == std::string("Pattern")) Raise(kErrBadColorSpace);
+  CosObj where;
+  slots::PDFEditRead::ColorSpaceGetCosObj(baseHandle, &where);
+  const CosDoc doc = slots::Cos::ObjGetDoc(where);
+  const CosObj baseObject = CopyOf(baseHandle, doc);
+  const CosObj object = MakeIn(doc, [&](cos::CosDocument& document) {
+    return QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Pattern"), InDocument(document, baseObject)});
+  });
+  auto space = std::make_shared<ColourSpace>(Atom("Pattern"), base->components, object, false);
+  slots::PDFEditRead::AcquireObject(baseHandle);
+  space->base = baseHandle;
+  space->made.push_back(baseObject);
+  return AddMade(std::move(space));
+}
+
 // Separation and DeviceN spaces are made in their tint transform's
 // document, so a function of a file stays that file's object; the
 // alternate's object is copied there. The space holds a reference on its
@@ -604,6 +624,8 @@ PDEColorSpace ColorSpaceCreate(ASAtom family, const void* recordCell) {
   if (name == "CalGray" || name == "CalRGB" || name == "Lab") return MakeCIE(name, record);
   if (name == "ICCBased") return MakeICCBased(*static_cast<const ICCBasedSpaceRecord*>(record));
   if (name == "Indexed") return MakeIndexed(*static_cast<const IndexedSpaceRecord*>(record));
+  // The cell of a Pattern space holds its base's handle itself.
+  if (name == "Pattern") return MakePattern(static_cast<PDEColorSpace>(const_cast<void*>(record)));
   if (name == "Separation") {
     const auto& separation = *static_cast<const SeparationSpaceRecord*>(record);
     if (separation.size != static_cast<ASInt32>(sizeof separation)) Raise(kErrBadParameter);

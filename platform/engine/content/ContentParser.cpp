@@ -639,7 +639,9 @@ class Parser {
       if (containers_.empty()) {
         Note("an extra EMC was ignored");
       } else {
+        std::shared_ptr<MarkElement> closed = std::move(containers_.back());
         containers_.pop_back();
+        JoinMembership(closed);
       }
       return true;
     }
@@ -655,6 +657,20 @@ class Parser {
       return true;
     }
     return false;
+  }
+
+  // An /OC sequence that holds nothing but one sequence of another tag is
+  // how a container with a membership dictionary is written: it reads
+  // back as that one container, with the membership.
+  void JoinMembership(const std::shared_ptr<MarkElement>& closed) {
+    if (closed->tag != "/OC" || closed->propertiesResource == nullptr || Has(closed->properties)) return;
+    if (closed->content == nullptr || closed->content->elements.size() != 1) return;
+    auto inner = std::dynamic_pointer_cast<MarkElement>(closed->content->elements.front());
+    if (inner == nullptr || inner->kind != kElementContainer || inner->tag == "/OC" || inner->membership != nullptr) return;
+    std::vector<ElementPtr>& list = List();
+    if (list.empty() || list.back() != closed) return;
+    inner->membership = closed->propertiesResource;
+    list.back() = inner;
   }
 
   void SetMark(MarkElement& element) {

@@ -211,18 +211,19 @@ void FindOptional(const std::vector<ElementPtr>& elements, std::vector<Optional>
   if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
   for (const ElementPtr& element : elements) {
     QPDFObjectHandle oc;
+    ASUns32 cosId = element->cosId;
     if (auto* mark = dynamic_cast<const MarkElement*>(element.get())) {
-      if (element->kind == kElementContainer && mark->tag == "/OC") {
-        oc = mark->propertiesResource != nullptr ? mark->propertiesResource->object : mark->properties;
-      }
+      const Membership membership = MembershipOf(*mark);
+      oc = membership.value;
+      cosId = membership.cosId;
       if (mark->content != nullptr) FindOptional(mark->content->elements, found, depth + 1);
     } else if (auto* xobject = dynamic_cast<const XObjectElement*>(element.get())) {
       if (xobject->xobject != nullptr && Has(xobject->xobject->object) && xobject->xobject->object.isStream()) {
         oc = xobject->xobject->object.getDict().getKey("/OC");
       }
     }
-    if (!Has(oc) || !oc.isDictionary() || element->cosId == 0) continue;
-    cos::CosDocument* doc = HoldDocumentOf(element->cosId);
+    if (!Has(oc) || !oc.isDictionary() || cosId == 0) continue;
+    cos::CosDocument* doc = HoldDocumentOf(cosId);
     found.push_back(Optional{element.get(), doc->Intern(oc)});
   }
 }

@@ -233,6 +233,20 @@ ElementPtr MarkElement::Clone() const {
   return copy;
 }
 
+Membership MembershipOf(const MarkElement& mark) {
+  if (mark.kind != kElementContainer) return {};
+  if (mark.tag != "/OC") {
+    if (mark.membership == nullptr || !Has(mark.membership->object)) return {};
+    return {mark.membership->object, mark.membership->cosId};
+  }
+  if (mark.propertiesResource != nullptr) {
+    if (!Has(mark.propertiesResource->object)) return {};
+    return {mark.propertiesResource->object, mark.propertiesResource->cosId};
+  }
+  if (!Has(mark.properties)) return {};
+  return {mark.properties, mark.cosId};
+}
+
 Rect TextElement::Box() const { return {}; }
 
 Rect PathElement::Box() const {
@@ -313,6 +327,18 @@ bool Holds(const Element& element, const Content& content, int depth) {
   if (depth > limits::kMaxContentNesting) cos::Fail(kErrContentTooDeep);
   for (const ElementPtr& child : mark->content->elements) {
     if (Holds(*child, content, depth + 1)) return true;
+  }
+  return false;
+}
+
+bool Within(const Element& element, const Content& content, int depth) {
+  if (depth > limits::kMaxContentNesting) cos::Fail(kErrContentTooDeep);
+  for (const ElementPtr& child : content.elements) {
+    if (child.get() == &element) return true;
+    const auto* mark = dynamic_cast<const MarkElement*>(child.get());
+    if (mark != nullptr && mark->content != nullptr && Within(element, *mark->content, depth + 1)) return true;
+    const auto* form = dynamic_cast<const XObjectElement*>(child.get());
+    if (form != nullptr && form->content != nullptr && Within(element, *form->content, depth + 1)) return true;
   }
   return false;
 }

@@ -388,7 +388,20 @@ class MarkElement final : public Element {
   // The handle of content, once handed out; the element holds one
   // reference on it.
   PDEObject contentHandle = nullptr;
+  // A container's optional-content membership (a /Properties resource:
+  // an OCMD or OCG dictionary) when its tag is not /OC; one tagged /OC has
+  // it as its properties. Written as an /OC sequence around the
+  // container's own, and read back from such a pair as one container.
+  ResourcePtr membership;
 };
+
+// The /OC value that decides whether a container shows (null when none),
+// and the document it lies in.
+struct Membership {
+  mutable QPDFObjectHandle value;
+  ASUns32 cosId = 0;
+};
+Membership MembershipOf(const MarkElement& mark);
 
 // An operator the engine does not know (or d0/d1, BX/EX), kept in its place.
 class VerbatimElement final : public Element {
@@ -450,5 +463,8 @@ class ClipSet final : public ContentObject {
 
 // Whether element is, or holds through containers and groups, content.
 bool Holds(const Element& element, const Content& content, int depth = 0);
+// Whether content holds element, through containers, groups and the
+// contents of forms.
+bool Within(const Element& element, const Content& content, int depth = 0);
 
 }  // namespace kestrel::engine::content

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <unordered_map>
 
@@ -230,6 +231,24 @@ class Writer {
   }
   void Object(QPDFObjectHandle object) {
     out_ += object.unparse();
+    out_ += ' ';
+  }
+  // A name of any bytes (with its slash), each one a name cannot hold as
+  // it is escaped; qpdf's unparse leaves '#' alone, which would read back
+  // as the start of an escape.
+  void Name(const std::string& name) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out_ += '/';
+    for (std::size_t i = 1; i < name.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(name[i]);
+      if (byte < 33 || byte > 126 || std::strchr("#()<>[]{}/%", byte) != nullptr) {
+        out_ += '#';
+        out_ += kHex[byte >> 4];
+        out_ += kHex[byte & 15];
+      } else {
+        out_ += static_cast<char>(byte);
+      }
+    }
     out_ += ' ';
   }
   void NameOf(const ResourcePtr& resource) {
@@ -677,22 +696,35 @@ class Writer {
         // in: the levels that state lies outside close before it opens, so
         // that none closes inside it.
         if (element.kind == kElementContainer) Leave(element);
-        Object(QPDFObjectHandle::newName(mark.tag));
-        if (mark.propertiesResource != nullptr) {
-          NameOf(mark.propertiesResource);
-        } else if (Has(mark.properties)) {
-          Object(mark.properties);
+        // A membership of a container of another tag (or of none) is an
+        // /OC sequence around it; a container without a tag is no
+        // sequence of its own.
+        const bool membership = element.kind == kElementContainer && mark.membership != nullptr;
+        const bool own = element.kind == kElementPlace || !mark.tag.empty();
+        if (membership) {
+          Object(QPDFObjectHandle::newName("/OC"));
+          NameOf(mark.membership);
+          Word("BDC");
         }
         const bool withProperties = mark.propertiesResource != nullptr || Has(mark.properties);
-        if (element.kind == kElementPlace) {
-          Word(withProperties ? "DP" : "MP");
-          return;
+        if (own) {
+          Name(mark.tag);
+          if (mark.propertiesResource != nullptr) {
+            NameOf(mark.propertiesResource);
+          } else if (Has(mark.properties)) {
+            Object(mark.properties);
+          }
+          if (element.kind == kElementPlace) {
+            Word(withProperties ? "DP" : "MP");
+            return;
+          }
+          Word(withProperties ? "BDC" : "BMC");
         }
-        Word(withProperties ? "BDC" : "BMC");
         const std::size_t floor = stack_.size();
         if (mark.content != nullptr) List(mark.content->elements, depth + 1);
         while (stack_.size() > floor) Pop();
-        Word("EMC");
+        if (own) Word("EMC");
+        if (membership) Word("EMC");
         return;
       }
       default: {
@@ -728,6 +760,7 @@ void CollectSources(const std::vector<ElementPtr>& elements, std::set<ASUns32>& 
       }
     }
     const auto* mark = dynamic_cast<const MarkElement*>(element.get());
+    if (mark != nullptr && mark->membership != nullptr) ids.insert(mark->membership->cosId);
     if (mark != nullptr && mark->content != nullptr) CollectSources(mark->content->elements, ids, depth + 1);
   }
 }

@@ -7,6 +7,7 @@
 
 #include "content/ContentParser.h"
 #include "content/ContentWriter.h"
+#include "content/Forms.h"
 #include "cos/StreamPipes.h"
 
 namespace kestrel::engine::content {
@@ -58,6 +59,69 @@ QPDFObjectHandle BoxOf(const Content& content) {
   return BoxArray(box.left, box.bottom, box.right, box.top);
 }
 
+// The /OC values around element in elements: true when found, with the
+// values of the sequences on the way.
+bool AroundPath(const std::vector<ElementPtr>& elements, const Element& element, std::vector<Membership>& path,
+                int depth) {
+  if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
+  for (const ElementPtr& child : elements) {
+    if (child.get() == &element) return true;
+    const auto* mark = dynamic_cast<const MarkElement*>(child.get());
+    if (mark == nullptr || mark->content == nullptr) continue;
+    const Membership oc = MembershipOf(*mark);
+    const bool counts = Has(oc.value) && oc.value.isDictionary() && oc.cosId != 0;
+    if (counts) path.push_back(oc);
+    if (AroundPath(mark->content->elements, element, path, depth + 1)) return true;
+    if (counts) path.pop_back();
+  }
+  return false;
+}
+
+// The /OC value of an element of its own: a form's stream's, a
+// container's membership; none for other elements.
+Membership OwnMembership(const Element& element) {
+  if (const auto* form = dynamic_cast<const XObjectElement*>(&element);
+      form != nullptr && form->kind == kElementForm && form->xobject != nullptr) {
+    HeldDocument(form->xobject->cosId);
+    if (!form->xobject->object.isStream()) return {};
+    return {form->xobject->object.getDict().getKey("/OC"), form->xobject->cosId};
+  }
+  if (const auto* mark = dynamic_cast<const MarkElement*>(&element); mark != nullptr && mark->kind == kElementContainer) {
+    if (mark->cosId != 0) HeldDocument(mark->cosId);
+    Membership oc = MembershipOf(*mark);
+    if (oc.cosId != 0) HeldDocument(oc.cosId);
+    return oc;
+  }
+  return {};
+}
+
+bool HasOwnMembership(const Element& element) {
+  return element.kind == kElementForm || element.kind == kElementContainer;
+}
+
+// Every /OC value that decides whether element shows.
+std::vector<CosObj> OptionalValues(PDEElement handle, PDEContent contentHandle) {
+  std::shared_ptr<Element> element = FindAs<Element>(handle);
+  std::shared_ptr<Content> content = contentHandle != nullptr ? FindAs<Content>(contentHandle) : nullptr;
+  if (content != nullptr) slots::PDFEditRead::ContentGetNumElements(contentHandle);  // read first
+  return cos::Run([&] {
+    std::vector<CosObj> values;
+    if (element->cosId != 0) HeldDocument(element->cosId);
+    const Membership own = OwnMembership(*element);
+    if (Has(own.value) && own.value.isDictionary()) values.push_back(HeldDocument(own.cosId).Intern(own.value));
+    if (content != nullptr) {
+      if (content->cosId != 0) HeldDocument(content->cosId);
+      std::vector<Membership> path;
+      if (AroundPath(content->elements, *element, path, 0)) {
+        for (const Membership& oc : path) values.push_back(HeldDocument(oc.cosId).Intern(oc.value));
+      }
+    }
+    return values;
+  });
+}
+
+}  // namespace
+
 // The form's content, read from its stream the first time; the lock of
 // the stream's document is held.
 Content& FormContent(XObjectElement& form) {
@@ -95,63 +159,27 @@ Content& FormContent(XObjectElement& form) {
   return *content;
 }
 
-bool HoldsElement(const Content& content, const Element& element, int depth) {
-  if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
-  for (const ElementPtr& child : content.elements) {
-    if (child.get() == &element) return true;
-    const auto* mark = dynamic_cast<const MarkElement*>(child.get());
-    if (mark != nullptr && mark->content != nullptr && HoldsElement(*mark->content, element, depth + 1)) return true;
-    const auto* form = dynamic_cast<const XObjectElement*>(child.get());
-    if (form != nullptr && form->content != nullptr && HoldsElement(*form->content, element, depth + 1)) return true;
+void RewriteForm(XObjectElement& form) {
+  cos::CosDocument& target = HeldDocument(form.xobject->cosId);
+  Content& content = FormContent(form);
+  for (const cos::LockRef& lock : LocksOfSources(content, target.Id())) cos::Hold(*lock);
+  CopyCache copies;
+  Written written = WriteContent(content, target, copies);
+  QPDFObjectHandle stream = form.xobject->object;
+  QPDFObjectHandle dict = stream.getDict();
+  stream.replaceStreamData(Compress(written.data), QPDFObjectHandle::newName("/FlateDecode"),
+                           QPDFObjectHandle::newNull());
+  dict.replaceKey("/BBox", BoxOf(content));
+  if (written.changed) {
+    dict.replaceKey("/Resources", written.resources);
+    target.Adopt(written.resources, stream.getObjGen());
+    content.resources = written.resources;
+    content.defaultSpaces.clear();
   }
-  return false;
+  target.MarkChanged(stream.getObjGen());
+  content.edited = false;
 }
 
-// The /OC values around element in elements: true when found, with the
-// values of the sequences on the way.
-bool AroundPath(const std::vector<ElementPtr>& elements, const Element& element, std::vector<QPDFObjectHandle>& path,
-                int depth) {
-  if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
-  for (const ElementPtr& child : elements) {
-    if (child.get() == &element) return true;
-    const auto* mark = dynamic_cast<const MarkElement*>(child.get());
-    if (mark == nullptr || mark->content == nullptr) continue;
-    QPDFObjectHandle oc;
-    if (mark->kind == kElementContainer && mark->tag == "/OC") {
-      oc = mark->propertiesResource != nullptr ? mark->propertiesResource->object : mark->properties;
-    }
-    if (Has(oc) && oc.isDictionary()) path.push_back(oc);
-    if (AroundPath(mark->content->elements, element, path, depth + 1)) return true;
-    if (Has(oc) && oc.isDictionary()) path.pop_back();
-  }
-  return false;
-}
-
-// Every /OC value that decides whether element shows.
-std::vector<CosObj> OptionalValues(PDEElement handle, PDEContent contentHandle) {
-  std::shared_ptr<Element> element = FindAs<Element>(handle);
-  std::shared_ptr<Content> content = contentHandle != nullptr ? FindAs<Content>(contentHandle) : nullptr;
-  if (content != nullptr) slots::PDFEditRead::ContentGetNumElements(contentHandle);  // read first
-  return cos::Run([&] {
-    std::vector<CosObj> values;
-    if (element->cosId != 0) HeldDocument(element->cosId);
-    if (auto* form = dynamic_cast<XObjectElement*>(element.get());
-        form != nullptr && form->xobject != nullptr && form->xobject->object.isStream()) {
-      QPDFObjectHandle oc = form->xobject->object.getDict().getKey("/OC");
-      if (oc.isDictionary()) values.push_back(HeldDocument(form->xobject->cosId).Intern(oc));
-    }
-    if (content != nullptr && content->cosId != 0) {
-      cos::CosDocument& doc = HeldDocument(content->cosId);
-      std::vector<QPDFObjectHandle> path;
-      if (AroundPath(content->elements, *element, path, 0)) {
-        for (QPDFObjectHandle& oc : path) values.push_back(doc.Intern(oc));
-      }
-    }
-    return values;
-  });
-}
-
-}  // namespace
 }  // namespace kestrel::engine::content
 
 namespace kestrel::engine::slots::PDFEditWrite {
@@ -286,7 +314,7 @@ void FormSetContent(PDEElement handle, PDEContent contentHandle) {
   try {
     cos::Run([&] {
       HeldDocument(form->xobject->cosId);
-      if (HoldsElement(*content, *form, 0)) Fail(kErrContentHoldsItself);
+      if (Within(*form, *content)) Fail(kErrContentHoldsItself);
       previous = form->contentHandle;
       form->content = content;
       form->contentHandle = contentHandle;
@@ -300,9 +328,27 @@ void FormSetContent(PDEElement handle, PDEContent contentHandle) {
 
 void ElementSetOCMD(PDEElement handle, PDOCMD md) {
   if (md == nullptr) Raise(kErrBadParameter);
-  std::shared_ptr<XObjectElement> form = FormOf(handle);
+  std::shared_ptr<Element> element = FindAs<Element>(handle);
   const CosObj dict = PDModel::OCMDGetCosObj(md);
   cos::Run([&] {
+    if (auto* mark = dynamic_cast<MarkElement*>(element.get()); mark != nullptr && mark->kind == kElementContainer) {
+      // A new container takes the document of its first membership.
+      if (mark->cosId != 0) HeldDocument(mark->cosId);
+      cos::Resolved resolved = cos::Resolve(dict);
+      if (resolved.IsNull()) Fail(kErrBadParameter);
+      if (mark->cosId != 0 && resolved.doc->Id() != mark->cosId) Fail(kErrOCOtherDocument);
+      auto resource =
+          std::make_shared<Resource>(Resource{"/Properties", "/MC", resolved.entry->object, resolved.doc->Id(), {}});
+      if (mark->tag == "/OC") {
+        mark->propertiesResource = resource;
+        mark->properties = QPDFObjectHandle();
+      } else {
+        mark->membership = resource;
+      }
+      mark->cosId = resolved.doc->Id();
+      return;
+    }
+    std::shared_ptr<XObjectElement> form = FormOf(handle);
     cos::CosDocument& doc = HeldDocument(form->xobject->cosId);
     cos::Resolved resolved = cos::Resolve(dict);
     if (resolved.IsNull()) Fail(kErrBadParameter);
@@ -313,6 +359,18 @@ void ElementSetOCMD(PDEElement handle, PDOCMD md) {
 }
 
 void ElementRemoveOCMD(PDEElement handle) {
+  std::shared_ptr<Element> element = FindAs<Element>(handle);
+  if (auto* mark = dynamic_cast<MarkElement*>(element.get()); mark != nullptr && mark->kind == kElementContainer) {
+    cos::Run([&] {
+      if (mark->cosId != 0) HeldDocument(mark->cosId);
+      mark->membership = nullptr;
+      if (mark->tag == "/OC") {
+        mark->propertiesResource = nullptr;
+        mark->properties = QPDFObjectHandle();
+      }
+    });
+    return;
+  }
   std::shared_ptr<XObjectElement> form = FormOf(handle);
   cos::Run([&] {
     cos::CosDocument& doc = HeldDocument(form->xobject->cosId);
@@ -378,17 +436,18 @@ ASBool ElementMakeVisible(PDEElement handle, PDEContent content, PDOCContext con
 }
 
 PDOCMD ElementGetOCMD(PDEElement handle) {
-  std::shared_ptr<XObjectElement> form = FormOf(handle);
+  std::shared_ptr<Element> element = FindAs<Element>(handle);
+  if (!HasOwnMembership(*element)) Raise(kErrNotContent);
   PDDoc owner = nullptr;
   bool group = false;
   const CosObj oc = cos::Run([&] {
-    cos::CosDocument& doc = HeldDocument(form->xobject->cosId);
+    const Membership own = OwnMembership(*element);
+    if (!Has(own.value) || !own.value.isDictionary() || own.cosId == 0) return CosObj{};
+    cos::CosDocument& doc = HeldDocument(own.cosId);
     owner = doc.Owner();
-    QPDFObjectHandle value = form->xobject->object.getDict().getKey("/OC");
-    if (!value.isDictionary()) return CosObj{};
-    QPDFObjectHandle type = value.getKey("/Type");
+    QPDFObjectHandle type = own.value.getKey("/Type");
     group = type.isName() && type.getName() == "/OCG";
-    return doc.Intern(value);
+    return doc.Intern(own.value);
   });
   if (oc.a == 0 && oc.b == 0) return nullptr;
   if (!group) return PDModel::OCMDFromCosObj(oc);
@@ -404,26 +463,7 @@ using namespace content;
 
 void FormUpdateStream(PDEElement handle) {
   std::shared_ptr<XObjectElement> form = FormOf(handle);
-  cos::Run([&] {
-    cos::CosDocument& target = HeldDocument(form->xobject->cosId);
-    Content& content = FormContent(*form);
-    for (const cos::LockRef& lock : LocksOfSources(content, target.Id())) cos::Hold(*lock);
-    CopyCache copies;
-    Written written = WriteContent(content, target, copies);
-    QPDFObjectHandle stream = form->xobject->object;
-    QPDFObjectHandle dict = stream.getDict();
-    stream.replaceStreamData(Compress(written.data), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
-    dict.replaceKey("/BBox", BoxOf(content));
-    if (written.changed) {
-      dict.replaceKey("/Resources", written.resources);
-      target.Adopt(written.resources, stream.getObjGen());
-      content.resources = written.resources;
-      content.defaultSpaces.clear();
-    }
-    target.MarkChanged(stream.getObjGen());
-    content.edited = false;
-  });
+  cos::Run([&] { RewriteForm(*form); });
 }
 
 }  // namespace kestrel::engine::slots::QMExtras

@@ -52,18 +52,42 @@ void CheckSize(const void* record, ASInt32 size) {
   if (record == nullptr || size != static_cast<ASInt32>(sizeof(GraphicStateRecord))) Raise(kErrBadParameter);
 }
 
-// A PDF object as a resource handle: the object and its document.
+// A PDF object as a resource handle: the object and its document. Its
+// object may be looked at only while its document is held.
 struct Located {
   mutable QPDFObjectHandle object;
   ASUns32 cosId = 0;
 };
 
+// Inside a lock scope: the object stays held until the scope ends.
 Located Locate(CosObj obj) {
-  return cos::Run([&] {
-    cos::Resolved resolved = cos::Resolve(obj);
-    if (resolved.IsNull()) Fail(kErrBadParameter);
-    return Located{resolved.entry->object, resolved.doc->Id()};
-  });
+  cos::Resolved resolved = cos::Resolve(obj);
+  if (resolved.IsNull()) Fail(kErrBadParameter);
+  return Located{resolved.entry->object, resolved.doc->Id()};
+}
+
+// Inside a lock scope: holds the documents of ids (0 for none) in lock
+// order, so that a second document is waited for, never only tried and
+// found busy.
+void HoldInOrder(const std::vector<ASUns32>& ids) {
+  std::vector<cos::LockRef> locks;
+  for (ASUns32 id : ids) {
+    if (id == 0) continue;
+    cos::LockRef lock = cos::LockOf(CosObj{id, 0});  // an object's first word names its document
+    if (lock != nullptr) locks.push_back(std::move(lock));
+  }
+  std::sort(locks.begin(), locks.end(), [](const cos::LockRef& x, const cos::LockRef& y) { return x->Order() < y->Order(); });
+  for (const cos::LockRef& lock : locks) cos::Hold(*lock);
+}
+
+ASUns32 DocumentIdOf(const ResourcePtr& resource) { return resource != nullptr ? resource->cosId : 0; }
+
+// The documents a state's resources lie in, read without looking at them.
+std::vector<ASUns32> DocumentsOf(const GraphicState& state) {
+  std::vector<ASUns32> ids{DocumentIdOf(state.fill.space.resource), DocumentIdOf(state.fill.pattern),
+                           DocumentIdOf(state.stroke.space.resource), DocumentIdOf(state.stroke.pattern)};
+  for (const auto& [key, entry] : state.extended) ids.push_back(DocumentIdOf(entry.source));
+  return ids;
 }
 
 bool SameObject(const QPDFObjectHandle& x, ASUns32 xDoc, const QPDFObjectHandle& y, ASUns32 yDoc) {
@@ -195,10 +219,14 @@ void ReleaseAll(const std::vector<PDEObject>& objects) noexcept {
 
 // ---- setting ----
 
-// What a record's colour stands for, read from its objects before the
-// element's document is locked.
+// What a record's colour stands for. TargetOf reads its content objects
+// (no document lock); LocateTarget then reads the space's object, with the
+// documents held.
 struct ColourTarget {
   std::string family;
+  CosObj spaceObject{};
+  ASInt32 components = 0;
+  PDEColorSpec colorSpec{};
   Located space;     // the space's object
   bool byName = false;  // a family that needs no resource, by its name
   std::vector<double> values;
@@ -212,34 +240,40 @@ struct ColourTarget {
 ColourTarget TargetOf(const PDEColorSpec& colorSpec) {
   if (colorSpec.space == nullptr) Raise(kErrBadParameter);
   ColourTarget target;
+  target.colorSpec = colorSpec;
   target.family = slots::Core::AtomGetString(slots::PDFEditRead::ColorSpaceGetName(colorSpec.space));
-  const ASInt32 components = slots::PDFEditRead::ColorSpaceGetNumComps(colorSpec.space);
-  CosObj object;
-  slots::PDFEditRead::ColorSpaceGetCosObj(colorSpec.space, &object);
-  target.space = Locate(object);
-  target.byName = target.space.object.isName();
+  target.components = slots::PDFEditRead::ColorSpaceGetNumComps(colorSpec.space);
+  slots::PDFEditRead::ColorSpaceGetCosObj(colorSpec.space, &target.spaceObject);
   target.patterned = target.family == "Pattern";
-  ASInt32 count = components;
-  if (target.patterned) {
-    // A coloured pattern has no values; an uncoloured one its base's.
-    const bool withBase = target.space.object.isArray() && target.space.object.getArrayNItems() > 1;
-    count = withBase ? components : 0;
-    if (colorSpec.pattern != nullptr) {
-      std::shared_ptr<PatternObject> pattern = FindAs<PatternObject>(colorSpec.pattern);
-      target.pattern = pattern->resource;
-    }
+  if (target.patterned && colorSpec.pattern != nullptr) {
+    target.pattern = FindAs<PatternObject>(colorSpec.pattern)->resource;
   }
   if (target.family == "DeviceN" && colorSpec.deviceNColors != nullptr) {
     target.fixed = FindAs<DeviceNColors>(colorSpec.deviceNColors)->values;
-    target.countMismatch = target.fixed.size() != static_cast<std::size_t>(std::max<ASInt32>(components, 0));
-  } else {
-    // Only an uncoloured pattern over a DeviceN base has more components
-    // than a PDEColorSpec holds: such a colour can only be kept as it is.
-    target.truncated = count > 7;
-    target.fixed.assign(colorSpec.value, colorSpec.value + std::clamp<ASInt32>(count, 0, 7));
+    target.countMismatch = target.fixed.size() != static_cast<std::size_t>(std::max<ASInt32>(target.components, 0));
   }
-  for (ASFixed v : target.fixed) target.values.push_back(FromFixed(v));
   return target;
+}
+
+// Inside a lock scope holding the space's document.
+void LocateTarget(ColourTarget& target) {
+  target.space = Locate(target.spaceObject);
+  target.byName = target.space.object.isName();
+  if (target.family == "DeviceN" && target.colorSpec.deviceNColors != nullptr) {
+    for (ASFixed v : target.fixed) target.values.push_back(FromFixed(v));
+    return;
+  }
+  ASInt32 count = target.components;
+  if (target.patterned) {
+    // A coloured pattern has no values; an uncoloured one its base's.
+    const bool withBase = target.space.object.isArray() && target.space.object.getArrayNItems() > 1;
+    count = withBase ? target.components : 0;
+  }
+  // Only an uncoloured pattern over a DeviceN base has more components
+  // than a PDEColorSpec holds: such a colour can only be kept as it is.
+  target.truncated = count > 7;
+  target.fixed.assign(target.colorSpec.value, target.colorSpec.value + std::clamp<ASInt32>(count, 0, 7));
+  for (ASFixed v : target.fixed) target.values.push_back(FromFixed(v));
 }
 
 bool SameSpace(const Space& current, const ColourTarget& target) {
@@ -415,8 +449,17 @@ ASBool ElementGetGState(PDEElement handle, GraphicStateRecord* record, ASInt32 s
     if (last != nullptr && last->state == s.state) {
       element->lent = last;
       s.lent = std::move(last);
-      return s;
     }
+    return s;
+  });
+  if (snap.lent == nullptr) snap = cos::Run([&] {
+    // The state is immutable; its resources may lie in other documents,
+    // which are held with the element's in lock order.
+    Snapshot s = snap;
+    const GraphicState& st = *s.state;
+    std::vector<ASUns32> ids = DocumentsOf(st);
+    ids.push_back(element->cosId);
+    HoldInOrder(ids);
     s.fill = SourceOf(s.state->fill);
     s.stroke = SourceOf(s.state->stroke);
     s.extended = LastExtended(*s.state);
@@ -549,14 +592,18 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
   if (fillSet) fill = TargetOf(in.fillColorSpec);
   if (strokeSet) stroke = TargetOf(in.strokeColorSpec);
   ResourcePtr extended;
-  if (in.extGState != nullptr) {
-    extended = StateOf(in.extGState)->resource;
-    cos::Run([&] {
+  if (in.extGState != nullptr) extended = StateOf(in.extGState)->resource;
+  cos::Run([&] {
+    // Every document the record names is held with the element's, in lock
+    // order, while its objects are read and the element changes.
+    HoldInOrder({element->cosId, fillSet ? fill.spaceObject.a : 0, DocumentIdOf(fill.pattern),
+                 strokeSet ? stroke.spaceObject.a : 0, DocumentIdOf(stroke.pattern), DocumentIdOf(extended)});
+    if (fillSet) LocateTarget(fill);
+    if (strokeSet) LocateTarget(stroke);
+    if (extended != nullptr) {
       HoldDocumentOf(extended->cosId);
       if (!Has(extended->object) || !extended->object.isDictionary()) Fail(kErrCosWrongType);
-    });
-  }
-  cos::Run([&] {
+    }
     HoldDocumentOf(element->cosId);
     GraphicState state = *element->state;
     // A colour set back as this state lent it stays as the stream has it,
@@ -662,8 +709,11 @@ PDEDeviceNColors DeviceNColorsCreate(const ASFixed* values, ASInt32 count) {
 PDEPattern PatternFromCosObj(const CosObj* object) {
   if (object == nullptr) Raise(kErrBadParameter);
   const CosObj obj = *object;
-  Located located = Locate(obj);
-  if (!located.object.isDictionary() && !located.object.isStream()) Raise(kErrBadParameter);
+  Located located = cos::Run([&] {
+    Located found = Locate(obj);
+    if (!found.object.isDictionary() && !found.object.isStream()) Fail(kErrBadParameter);
+    return found;
+  });
   auto resource = std::make_shared<Resource>(Resource{"/Pattern", "/P0", located.object, located.cosId, {}});
   return static_cast<PDEPattern>(AddObject(std::make_shared<PatternObject>(resource, obj)));
 }

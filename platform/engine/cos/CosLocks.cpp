@@ -2,6 +2,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "KestrelCosTestHooks.h"
 #include "cos/CosInternal.h"
 
 namespace kestrel::engine::cos {
@@ -22,6 +23,7 @@ struct ThreadLocks {
 thread_local ThreadLocks t_locks;
 
 std::atomic<std::uint64_t> g_nextOrder{1};
+std::atomic<long> g_outOfOrder{0};
 
 }  // namespace
 
@@ -52,8 +54,9 @@ void Hold(DocumentLock& lock) {
   if (t.count == ThreadLocks::kMaxHeld) Fail(kErrTooManyDocuments);
   if (inOrder) {
     lock.Mutex().lock();
-  } else if (!lock.Mutex().try_lock_for(kOutOfOrderWait)) {
-    Fail(kErrDocumentBusy);
+  } else {
+    g_outOfOrder.fetch_add(1, std::memory_order_relaxed);
+    if (!lock.Mutex().try_lock_for(kOutOfOrderWait)) Fail(kErrDocumentBusy);
   }
   intrusive_ptr_add_ref(&lock);
   t.held[t.count++] = &lock;
@@ -68,3 +71,9 @@ void HoldBoth(const LockRef& x, const LockRef& y) {
 }
 
 }  // namespace kestrel::engine::cos
+
+namespace kestrel::test {
+
+long OutOfOrderLocks() { return engine::cos::g_outOfOrder.load(std::memory_order_relaxed); }
+
+}  // namespace kestrel::test

@@ -58,6 +58,7 @@
 #include "catalogue/Fonts.h"
 #include "catalogue/SysFonts.h"
 #include "catalogue/Functions.h"
+#include "catalogue/Shadings.h"
 #include "catalogue/Annotations.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -83,6 +84,7 @@
   KESTREL_SLOTS_FONTS(S)                \
   KESTREL_SLOTS_SYSFONTS(S)             \
   KESTREL_SLOTS_FUNCTIONS(S)            \
+  KESTREL_SLOTS_SHADINGS(S)             \
   KESTREL_SLOTS_ANNOTATIONS(S)
 
 namespace kestrel {

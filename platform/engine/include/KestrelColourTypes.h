@@ -21,6 +21,8 @@ struct PDEDeviceNColorsRec : PDEObjectRec {};
 using PDEDeviceNColors = PDEDeviceNColorsRec*;
 struct PDEPatternRec : PDEObjectRec {};
 using PDEPattern = PDEPatternRec*;
+struct PDEShadingRec : PDEObjectRec {};
+using PDEShading = PDEShadingRec*;
 
 // The device colour space selector of a colour value.
 using PDColorSpace = ASInt16;

@@ -31,6 +31,10 @@ KESTREL_TEST_API std::string StreamData(CosObj stream);
 // a document holding one cannot be written).
 KESTREL_TEST_API long ReservedObjects(CosDoc doc);
 
+// Document locks taken against the lock order (tried, not waited for),
+// process-wide, since the engine started.
+KESTREL_TEST_API long OutOfOrderLocks();
+
 // The object as the engine writes it, references as "n g R" and strings
 // flagged hex in hex; an indirect object shows its value, a stream its
 // dictionary.

@@ -79,6 +79,8 @@
   E(kErrBadProfile, 0x40110003, "The ICC profile could not be read.")                \
   E(kErrProfileMissing, 0x40110004, "The color profile file is missing.")           \
   /* Functions */                                                                     \
+  E(kErrBadShading, 0x40110040, "The shading is not valid.")                        \
+  E(kErrShadingTooLarge, 0x40110041, "The shading's mesh holds more data than the engine allows.") \
   E(kErrBadFunction, 0x40110020, "The function is not valid.")                       \
   E(kErrFunctionTooDeep, 0x40110021, "The function is nested too deeply or contains itself.") \
   E(kErrFunctionTooLarge, 0x40110022, "The function holds more data than the engine allows.") \

@@ -53,6 +53,9 @@
 //     table (exactly (hival + 1) times the base's components bytes, else
 //     kErrBadColorSpace); hival at most 255; a base of family Indexed or
 //     Pattern is refused.
+//   Pattern: the cell holds the base space's handle (any family but
+//     Pattern); the array [/Pattern base] is made where the base's object
+//     is, and the space holds a reference on its base.
 // Any other family raises kErrBadColorSpace.
 // ColorSpaceGetHiVal and ColorSpaceGetIndexLookup answer an Indexed space
 // (others raise kErrBadParameter): the lookup copy writes at most size

@@ -98,16 +98,49 @@
 // stream, /Resources and /BBox: edits of the content reach the stream only
 // then. FormGetCosObj gives the stream.
 //
-// Membership dictionaries of forms: the stream's /OC. ElementGetOCMD gives
-// a new handle (null when there is none); an /OC naming a group reads as a
-// dictionary of that group alone (AnyOn). ElementSetOCMD names one of the
-// form's document (kErrOCOtherDocument otherwise); ElementRemoveOCMD takes
-// /OC out. Other elements raise kErrNotContent.
+// Membership dictionaries of forms and containers: a form's is its
+// stream's /OC; a container's is its properties when its tag is OC, else
+// written as an /OC sequence around the container's own (a /OC sequence
+// that holds only one sequence of another tag reads back as that one
+// container with the membership). ElementGetOCMD gives a new handle (null
+// when there is none); an /OC naming a group reads as a dictionary of that
+// group alone (AnyOn). ElementSetOCMD names one of the element's document
+// (a new container takes the dictionary's; kErrOCOtherDocument otherwise);
+// ElementRemoveOCMD takes it out. Other elements raise kErrNotContent.
 //
 // ElementIsVisible: whether the context shows the element: its own /OC
-// (a form's) and, given a content (null: none), the /OC of every marked-
-// content sequence around it there. ElementMakeVisible changes states so
+// (a form's or a container's) and, given a content (null: none), the /OC
+// of every container around it there. ElementMakeVisible changes states so
 // that all of them show, or answers 0 and leaves every state as it was.
+//
+// Containers (marked content, kElementContainer): ContainerCreate makes
+// an empty one with one reference for the caller, tagged with the atom
+// given, and with properties when given (a dictionary; written in the
+// stream when inlineProperties, else as a /Properties resource).
+// ContainerGetTag and ContainerSetTag read and set the tag. A container
+// without a tag (ASAtomNull or "", read back as ASAtomNull) is no
+// sequence of its own: its elements are written in its place, inside the
+// /OC sequence of its membership when it has one. Setting the tag OC makes
+// a membership the sequence's properties; setting another tag on an OC
+// sequence keeps an OCG or OCMD property list as its membership.
+// ElementGetContent and ElementSetContent read and replace the content of
+// a container or group: the content given becomes the element's own (one
+// reference; one that holds the element raises kErrContentHoldsItself).
+//
+// ElementColorConvert (OrbiColorHFT) gives a copy of an element (one
+// reference for the caller, no content's) whose colours are in the device
+// family of the profile's space (gray, RGB or CMYK, else kErrBadParameter),
+// converted with the intent as ColorSpaceConvert takes it: the colours the
+// content sets (inherited ones where they are set), in the element's state,
+// the colour operators inside a text, and through containers, groups and
+// forms (a form's copy gets a stream of its own, written with its converted
+// content). Patterns, colours that make no mark, images and shadings stay
+// as they are; flag is reserved.
+//
+// PostScript XObjects (kElementPostScript): PostScriptCreateFromCosObj
+// makes an element over an indirect /Subtype /PS stream with one
+// reference for the caller (kErrBadParameter for another object);
+// PostScriptGetCosObj gives the stream.
 //
 // ContentFlattenOptionalContent removes what the context hides: marked
 // content whose /OC properties it hides, and XObjects whose /OC it hides,
@@ -251,7 +284,17 @@
   S(PDFEditRead, 0x25c8, ElementIsVisible, kestrel::ASBool,                                                   \
     (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))                 \
   S(PDFEditRead, 0x25cc, ElementMakeVisible, kestrel::ASBool,                                                 \
-    (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))
+    (kestrel::PDEElement element, kestrel::PDEContent content, kestrel::PDOCContext context))                 \
+  S(PDFEditWrite, 0x25dc, ContainerCreate, kestrel::PDEElement,                                               \
+    (kestrel::ASAtom tag, const kestrel::CosObj* properties, kestrel::ASBool inlineProperties))               \
+  S(PDFEditWrite, 0x25e0, ContainerSetTag, void, (kestrel::PDEElement container, kestrel::ASAtom tag))         \
+  S(PDFEditRead, 0x25d0, ContainerGetTag, kestrel::ASAtom, (kestrel::PDEElement container))                   \
+  S(PDFEditWrite, 0x25e4, ElementSetContent, void, (kestrel::PDEElement element, kestrel::PDEContent content)) \
+  S(PDFEditWrite, 0x25e8, PostScriptCreateFromCosObj, kestrel::PDEElement, (kestrel::CosObj stream))          \
+  S(QMExtras, 0x25c4, PostScriptGetCosObj, void, (kestrel::PDEElement element, kestrel::CosObj * stream))       \
+  S(OrbiColorHFT, 0x2780, ElementColorConvert, kestrel::PDEElement,                                           \
+    (kestrel::PDDoc doc, kestrel::PDEElement element, kestrel::ICCProfile profile, kestrel::ASInt32 intent,   \
+     kestrel::ASUns8 flag))
 
 // Texts (kElementText) and their runs (kElementTextRun). A text's runs are
 // the strings its show operators show (each string of a TJ one run), in
