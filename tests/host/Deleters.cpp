@@ -19,6 +19,7 @@
 #include "document/PageExports.h"
 #include "fonts/FontExports.h"
 #include "images/ImageExports.h"
+#include "fonts/WordExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/NameTreeExports.h"
@@ -156,6 +157,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Font, &DeleteAs<kestrel::CFont, CSharp_delete_Font>);
   SetDeleter(FactoryClass::EncodingInfo, &DeleteAs<kestrel::CEncodingInfo, CSharp_delete_EncodingInfo>);
   SetDeleter(FactoryClass::Image, &DeleteAs<kestrel::CImage, CSharp_delete_Image>);
+  SetDeleter(FactoryClass::Style, &DeleteAs<kestrel::CStyle, CSharp_delete_Style>);
+  SetDeleter(FactoryClass::StyleTransition, &DeleteAs<kestrel::CStyleTransition, CSharp_delete_StyleTransition>);
+  SetDeleter(FactoryClass::Word, &DeleteAs<kestrel::CWord, CSharp_delete_Word>);
+  SetDeleter(FactoryClass::WordFinder, &DeleteAs<kestrel::CWordFinder, CSharp_delete_WordFinder>);
+  SetDeleter(FactoryClass::WordFinderConfig, &DeleteAs<kestrel::WordFinderConfig, CSharp_delete_WordFinderConfig>);
+  SetDeleter(FactoryClass::WordProc, &DeleteAs<kestrel::CWordProc, CSharp_delete_WordProc>);
 }
 
 }  // namespace host

@@ -61,6 +61,7 @@
 #include "catalogue/Shadings.h"
 #include "catalogue/Annotations.h"
 #include "catalogue/Images.h"
+#include "catalogue/Words.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -87,7 +88,8 @@
   KESTREL_SLOTS_FUNCTIONS(S)            \
   KESTREL_SLOTS_SHADINGS(S)             \
   KESTREL_SLOTS_ANNOTATIONS(S)          \
-  KESTREL_SLOTS_IMAGES(S)
+  KESTREL_SLOTS_IMAGES(S)               \
+  KESTREL_SLOTS_WORDS(S)
 
 namespace kestrel {
 
