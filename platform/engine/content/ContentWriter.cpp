@@ -10,6 +10,7 @@
 
 #include "Limits.h"
 #include "cos/CosCopier.h"
+#include "fonts/ContentFonts.h"
 
 namespace kestrel::engine::content {
 namespace {
@@ -127,6 +128,11 @@ class Namer {
 
   QPDFObjectHandle InTarget(const Resource& resource) {
     if (resource.cosId == 0 || resource.cosId == target_.Id()) return resource.object;
+    // A font the engine made is written into the target by its maker.
+    if (resource.category == "/Font") {
+      QPDFObjectHandle made = fonts::MadeFontDictIn(resource.cosId, resource.object, target_);
+      if (made.isInitialized()) return made;
+    }
     auto& copier = copiers_[resource.cosId];
     if (copier == nullptr) {
       cos::CosDocument* source = cos::FindCosDocument(resource.cosId);
@@ -566,7 +572,50 @@ class Writer {
 
   // ---- elements ----
 
+  // A text edited since it was read: BT, each run's state, Tm and codes,
+  // then ET. Only what a text object allows is written inside it.
+  void TextRuns(const TextElement& text, bool clipOnly) {
+    // An extended state a run needs is set inside the text, after a q
+    // opened before it.
+    if (stack_.empty()) {
+      for (const TextRunPtr& run : text.runs) {
+        if (!run->state->extended.empty()) {
+          Push();
+          break;
+        }
+      }
+    }
+    Word("BT");
+    const std::optional<Matrix> inverse = text.ctm.Inverse();
+    for (const TextRunPtr& run : text.runs) {
+      GraphicState target = *run->state;
+      if (clipOnly) target.renderMode = target.renderMode >= 4 ? 7 : 3;
+      State(target, true);
+      Matrix tm = run->tm;
+      if (!Near(run->ctm, text.ctm) && inverse) tm = run->tm.Then(run->ctm).Then(*inverse);
+      for (double v : tm.m) Number(v);
+      Word("Tm");
+      const ResourcePtr& font = run->state->font;
+      if (font != nullptr && Has(font->object) && font->object.isDictionary() &&
+          font->object.getKey("/Subtype").isNameAndEquals("/Type0")) {
+        static const char kHex[] = "0123456789ABCDEF";
+        out_ += '<';
+        for (unsigned char c : run->bytes) {
+          out_ += kHex[c >> 4];
+          out_ += kHex[c & 15];
+        }
+        out_ += "> ";
+      } else {
+        Object(QPDFObjectHandle::newString(run->bytes));
+      }
+      Word("Tj");
+    }
+    Word("ET");
+    if (ClipPtr clip = text.clipsAs.lock()) level_.clip = clip;
+  }
+
   void TextBody(const TextElement& text, bool clipOnly) {
+    if (text.edited) return TextRuns(text, clipOnly);
     Word("BT");
     for (const Op& op : text.ops) {
       // As a clip, what draws or is unknown inside it is left out.
@@ -727,6 +776,11 @@ void CollectSources(const std::vector<ElementPtr>& elements, std::set<ASUns32>& 
     }
     for (const auto& [key, entry] : state.extended) {
       if (entry.source != nullptr) ids.insert(entry.source->cosId);
+    }
+    if (const auto* text = dynamic_cast<const TextElement*>(element.get()); text != nullptr && text->edited) {
+      for (const TextRunPtr& run : text->runs) {
+        if (run->state->font != nullptr) ids.insert(run->state->font->cosId);
+      }
     }
     const auto* mark = dynamic_cast<const MarkElement*>(element.get());
     if (mark != nullptr && mark->membership != nullptr) ids.insert(mark->membership->cosId);
