@@ -611,7 +611,21 @@ class Writer {
       Word("Tj");
     }
     Word("ET");
-    if (ClipPtr clip = text.clipsAs.lock()) level_.clip = clip;
+    TextClip(text, clipOnly);
+  }
+
+  // The clip a written text leaves: the one an element carries, or, for a
+  // text that clips though no element carries its clip (a copy of one), a
+  // clip of its own, which what follows is not within, so that it leaves it.
+  void TextClip(const TextElement& text, bool clipOnly) {
+    if (ClipPtr clip = text.clipsAs.lock()) {
+      level_.clip = clip;
+    } else if (text.clips && !clipOnly) {
+      auto own = std::make_shared<ClipNode>();
+      own->parent = level_.clip;
+      own->depth = level_.clip ? level_.clip->depth + 1 : 1;
+      level_.clip = own;
+    }
   }
 
   void TextBody(const TextElement& text, bool clipOnly) {
@@ -634,17 +648,7 @@ class Writer {
     level_.chain = Exact(text.afterCtm, text.afterChain)
                        ? text.afterChain
                        : std::make_shared<CmNode>(CmNode{nullptr, text.afterCtm, text.afterCtm, 1});
-    if (ClipPtr clip = text.clipsAs.lock()) {
-      level_.clip = clip;
-    } else if (text.clips && !clipOnly) {
-      // A text that clips though no element carries its clip (a copy of
-      // one): a clip of its own, which what follows is not within, so that
-      // it leaves it.
-      auto own = std::make_shared<ClipNode>();
-      own->parent = level_.clip;
-      own->depth = level_.clip ? level_.clip->depth + 1 : 1;
-      level_.clip = own;
-    }
+    TextClip(text, clipOnly);
   }
 
   void One(const Element& element, int depth) {
