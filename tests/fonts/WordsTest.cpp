@@ -8,6 +8,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <regex>
 
 #include "KestrelWordTestHooks.h"
+#include "engine/EngineCalls.h"
 #include "interop/GeometryExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/WordSupport.h"
@@ -531,8 +533,9 @@ TEST_F(WordsTest, HostilePagesGiveWordsOrAnError) {
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}};
   made.extraResources = "/XObject << >>";
-  made.pages = {huge, "BT /F1 0 Tf 72 700 Td (zero) Tj ET BT /F1 100000000000000000000 Tf 100000000000000000000 0 0 100000000000000000000 0 0 Tm (big) Tj ET",
-                "BT /F1 10 Tf 72 700 Td (drawn) Tj ET /Me Do"};
+  made.pages = {huge, "BT /F1 10 Tf 100000000000000000000 Tr 72 650 Td (mode) Tj ET "
+                "BT /F1 0 Tf 72 700 Td (zero) Tj ET BT /F1 100000000000000000000 Tf 100000000000000000000 0 0 100000000000000000000 0 0 Tm (big) Tj ET",
+                "BT /F1 10 Tf 72 700 Td (drawn) Tj ET /Me Do", "BT /F1 10 Tf 72 700 Td (top) Tj ET /A0 Do"};
   path_ = dir_.File("hostile.pdf");
   made.Write(path_);
   // The third page's form draws itself.
@@ -545,11 +548,25 @@ TEST_F(WordsTest, HostilePagesGiveWordsOrAnError) {
   QPDFObjectHandle resources = third.getKey("/Resources");
   resources.getKey("/XObject").replaceKey("/Me", form);
   form.getDict().replaceKey("/Resources", resources);
+  // The fourth page's forms each draw the next twenty times, ten deep.
+  QPDFObjectHandle fourth = pdf.getAllPages().at(3);
+  QPDFObjectHandle fanned = QPDFObjectHandle::parse("<< /XObject << >> >>");
+  for (int level = 0; level < 10; ++level) {
+    std::string drawn;
+    for (int i = 0; i < 20; ++i) drawn += "/A" + std::to_string(level + 1) + " Do ";
+    QPDFObjectHandle next = QPDFObjectHandle::newStream(&pdf, level == 9 ? std::string("0 0 m") : drawn);
+    next.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    next.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 612 792]"));
+    next.getDict().replaceKey("/Resources", fanned);
+    fanned.getKey("/XObject").replaceKey("/A" + std::to_string(level), next);
+  }
+  fanned.replaceKey("/Font", fourth.getKey("/Resources").getKey("/Font"));
+  fourth.replaceKey("/Resources", fanned);
   const std::string hostile = dir_.File("hostile2.pdf");
   QPDFWriter writer(pdf, hostile.c_str());
   writer.write();
   OpenFile(hostile);
-  for (int page = 0; page < 3; ++page) {
+  for (int page = 0; page < 4; ++page) {
     SCOPED_TRACE(page);
     wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), page));
     if (words == nullptr) {
@@ -564,6 +581,42 @@ TEST_F(WordsTest, HostilePagesGiveWordsOrAnError) {
   ASSERT_FALSE(drawn.empty());
   EXPECT_EQ(drawn.front(), "drawn");
   EXPECT_LE(drawn.size(), 20u);
+  EXPECT_EQ(Texts(3), std::vector<std::string>{"top"});
+}
+
+// The engine's content order holds each listed word once, a word broken
+// at a line's hyphen included, and a page is acquired again while held,
+// with or without words.
+TEST_F(WordsTest, ContentOrderListsEachWordOnceAndHeldListsAreSharedAgain) {
+  using kestrel::ASInt32;
+  using kestrel::PDWord;
+  namespace engine = kestrel::engine;
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 10 Tf 72 700 Td (first exam-) Tj 0 -12 Td (ple last) Tj ET", ""};
+  Open(made);
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"first", "example", "last"}));
+  const kestrel::PDWordFinder finder = engine::PDModel::WordFinderCreate(doc_->GetPDDoc(), 0, 1, nullptr);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    PDWord* content = nullptr;
+    PDWord* reading = nullptr;
+    ASInt32 count = -1;
+    engine::PDModel::WordFinderAcquireWordList(finder, page, &content, &reading, nullptr, &count);
+    ASSERT_EQ(count, page == 0 ? 3 : 0);
+    std::vector<PDWord> inContent(content, content + count), inReading(reading, reading + count);
+    std::sort(inContent.begin(), inContent.end());
+    std::sort(inReading.begin(), inReading.end());
+    EXPECT_EQ(inContent, inReading);
+    PDWord* again = nullptr;
+    ASInt32 againCount = -1;
+    engine::PDModel::WordFinderAcquireWordList(finder, page, nullptr, &again, nullptr, &againCount);
+    EXPECT_EQ(againCount, count);
+    EXPECT_EQ(again, reading);
+    engine::PDModel::WordFinderReleaseWordList(finder, page);
+    engine::PDModel::WordFinderReleaseWordList(finder, page);
+  }
+  engine::PDModel::WordFinderDestroy(finder);
 }
 
 // ---- against pdftotext ----

@@ -29,6 +29,9 @@ using cos::Fail;
 // Forms drawn inside forms deeper than this are not read; a form that
 // draws itself stops at its first repetition.
 constexpr int kMaxFormDepth = 16;
+// Forms drawn on one page beyond this are not read: forms each drawing the
+// next many times would otherwise multiply into billions of readings.
+constexpr std::size_t kMaxFormDraws = std::size_t{1} << 16;
 // Glyphs of one page beyond this are not read: a hostile page cannot make
 // the analysis run out of memory.
 constexpr std::size_t kMaxGlyphs = std::size_t{1} << 21;
@@ -292,7 +295,7 @@ class Extractor {
         case 'z': if (Numbers(ops, 1)) state.scale = Num(ops, 1) / 100; break;
         case 'L': if (Numbers(ops, 1)) state.leading = Num(ops, 1); break;
         case 's': if (Numbers(ops, 1)) state.rise = Num(ops, 1); break;
-        case 'r': if (Numbers(ops, 1)) state.render = static_cast<int>(Num(ops, 1)); break;
+        case 'r': if (Numbers(ops, 1)) state.render = static_cast<int>(std::clamp(Num(ops, 1), -1.0, 8.0)); break;
         case 'd':
         case 'D':
           if (Numbers(ops, 2)) {
@@ -401,13 +404,14 @@ class Extractor {
   }
 
   void Draw(const std::string& name, const State& state, QPDFObjectHandle resources, int depth) {
-    if (depth >= kMaxFormDepth) return;
+    if (depth >= kMaxFormDepth || draws_ >= kMaxFormDraws) return;
     QPDFObjectHandle xobjects = Sub(resources, "/XObject");
     if (xobjects.isNull()) return;
     QPDFObjectHandle form = xobjects.getKey(name);
     if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return;
     const QPDFObject* key = form.getObjectPtr();
     if (!drawing_.insert(key).second) return;  // a form inside itself
+    ++draws_;
     QPDFObjectHandle own = Sub(form.getDict(), "/Resources");
     State inner = state;
     inner.ctm = MatrixOf(form.getDict().getKey("/Matrix")).Then(state.ctm);
@@ -506,6 +510,7 @@ class Extractor {
   std::unordered_set<const QPDFObject*> drawing_;
   std::vector<PDEGlyphInfo> decoded_;
   std::size_t budget_ = limits::kMaxDecodedStreamBytes;
+  std::size_t draws_ = 0;
   bool annotation_ = false;
 };
 
@@ -995,8 +1000,13 @@ PageWords FindWords(const pages::Opened& doc, int index, const PDWordFinderConfi
     if (word.lastInRegion) word.attributes |= 0x2000;
     out.words.push_back(std::move(word));
   }
-  out.content.reserve(built.size());
-  for (std::uint32_t i = 0; i < built.size(); ++i) out.content.push_back(position[i]);
+  // A word joined into the next line's (the part before a hyphen) is in
+  // no list of its own.
+  std::vector<bool> placed(built.size(), false);
+  for (std::uint32_t r : reading) placed[r] = true;
+  out.content.reserve(reading.size());
+  for (std::uint32_t i = 0; i < built.size(); ++i)
+    if (placed[i]) out.content.push_back(position[i]);
   return out;
 }
 

@@ -159,7 +159,11 @@ void WordFinderAcquireWordList(PDWordFinder handle, ASInt32 page, PDWord** conte
   std::shared_ptr<WordList> list;
   auto found = finder->held.find(page);
   if (found != finder->held.end()) {
-    list = Locate(static_cast<std::uintptr_t>((found->second.first << kIndexBits) | 1), false).list;
+    // By its serial: a page without words has no word to locate it by.
+    Lists& all = AllLists();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto live = all.live.find(found->second.first);
+    if (live != all.live.end()) list = live->second;
   }
   if (list == nullptr) {
     list = MakeList(*finder, page);
