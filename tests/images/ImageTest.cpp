@@ -645,6 +645,10 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
       {{"cut dct", "<< /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode >>",
         dct.substr(0, dct.size() / 2)},
        kestrel::kErrImageDataDamaged},
+      // Cut inside the entropy-coded samples, past every table.
+      {{"dct cut in its samples", "<< /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode >>",
+        dct.substr(0, dct.size() - 12)},
+       kestrel::kErrImageDataDamaged},
       {{"frame larger", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode >>", dct},
        kestrel::kErrBadImage},
       {{"cut fax", "<< /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode "
