@@ -378,7 +378,7 @@ CColor::CColor(const PDEColorSpec& colorSpec) : HasImplementation([&] { return n
 
 CColor::CColor(const CPattern& pattern)
     : HasImplementation([&] {
-        // The colour takes references of its own; the spec's creation
+        // The colour takes references of its own; the PDEColorSpec's creation
         // references go back once it has, the space's first.
         struct Made {
           PDEColorSpec colorSpec;

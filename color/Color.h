@@ -100,7 +100,7 @@ class CColor : public HasImplementation<CColorImpl> {
   explicit CColor(const PDColorValueRec& record);
   // Over a copy of a content PDEColorSpec, with references of its own.
   explicit CColor(const PDEColorSpec& colorSpec);
-  // A colour of a pattern, over the colour spec the pattern makes.
+  // A colour of a pattern, over the PDEColorSpec the pattern makes.
   explicit CColor(const CPattern& pattern);
 
   CColorSpace* GetSpace() const;

@@ -48,7 +48,7 @@ class CPattern : public HasImplementation<CPatternImpl> {
   virtual ~CPattern() = default;
 
   virtual std::u16string ToString() const;
-  // A Pattern colour spec of this pattern, with the creation references of
+  // A Pattern PDEColorSpec of this pattern, with the creation references of
   // its space and pattern object for the caller.
   virtual PDEColorSpec MakeColorSpec() const;
 

@@ -1,5 +1,7 @@
 #include "content/Content.h"
 
+#include "content/Text.h"
+
 #include <stdexcept>
 
 #include "Source/Support/Framework/Exceptions.h"
@@ -140,9 +142,20 @@ CRect CContent::GetBoundingBox() const {
   for (std::int32_t i = 0; i < count; ++i) {
     const PDEObject element = engine::PDFEditRead::ContentGetElement(content, i);
     FixedRect box = kFixedRectEmpty;
-    // Text adds the boxes of its runs once text is measured; its own box is
-    // empty until then.
-    engine::PDFEditRead::ElementGetBBox(element, &box);
+    if (engine::PDFEditRead::ElementGetType(element) == kElementText) {
+      // A text's box: its runs', each leaning with its font.
+      for (std::int32_t run = 0; run < engine::PDFEditRead::TextGetNumRuns(element); ++run) {
+        FixedRect runBox = kFixedRectEmpty;
+        engine::PDFEditRead::TextGetBBox(element, 1, run, &runBox);
+        const PDEFont font = engine::PDFEditRead::TextGetFont(element, 1, run);
+        FixedMatrix matrix;
+        engine::PDFEditRead::TextGetTextMatrix(element, 1, run, &matrix);
+        runBox = AdjustRectForFontAngle(runBox, font, matrix);
+        if (!IsEmpty(runBox)) Unite(box, runBox);
+      }
+    } else {
+      engine::PDFEditRead::ElementGetBBox(element, &box);
+    }
     if (!IsEmpty(box)) Unite(total, box);
   }
   return CRect(total);

@@ -7,6 +7,7 @@
 #include "content/Container.h"
 #include "content/Form.h"
 #include "content/Path.h"
+#include "content/Text.h"
 #include "content/PostScript.h"
 #include "images/Image.h"
 #include "document/Document.h"
@@ -31,6 +32,8 @@ std::int32_t MakeManagedElement(CElement* element, std::int32_t owned) {
   static const FamilyMember<CElement> kMembers[] = {
       Member<CElement, CForm>(FactoryClass::Form),
       Member<CElement, CPath>(FactoryClass::Path),
+      Member<CElement, CText>(FactoryClass::Text),
+      Member<CElement, CTextRun>(FactoryClass::TextRun),
       Member<CElement, CShading>(FactoryClass::Shading),
       Member<CElement, CContainer>(FactoryClass::Container),
       Member<CElement, CGroup>(FactoryClass::Group),

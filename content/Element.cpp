@@ -9,6 +9,7 @@
 #include "content/Container.h"
 #include "content/Form.h"
 #include "content/Path.h"
+#include "content/Text.h"
 #include "content/PostScript.h"
 #include "document/Document.h"
 #include "images/Image.h"
@@ -170,7 +171,9 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
     case kElementPostScript:
       return new CPostScript(element);
     case kElementTextRun:
-      return new CElement(CLibrary::GetCurrentLibrary(), element);
+      return new CTextRun(element);
+    case kElementText:
+      return new CText(parent, element);
     case kElementPath:
       return new CPath(parent, element);
     case kElementForm:
@@ -184,8 +187,7 @@ CElement* CElement::MakeFromPDEObject(const Container& parent, PDEObject element
     case kElementImage:
       return new CImage(parent, element);
     default:
-      // Text gets classes of its own with its area; until then each is a
-      // plain element.
+      // Places, verbatim operators and unknown kinds are plain elements.
       return new CElement(parent, element);
   }
 }

@@ -97,7 +97,4 @@ Kind* AsKind(CElement* made) {
 // Refuses NoGraphicState and CopyClipping together.
 void ValidateCloneFlags(std::int32_t flags);
 
-// The engine's type of a text run (text runs come with text).
-inline constexpr ASInt32 kElementTextRun = 30;
-
 }  // namespace kestrel

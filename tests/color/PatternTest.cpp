@@ -714,13 +714,13 @@ TEST_F(Patterns, AColourHoldsTheOnlyReferencesOfItsSpaceAndPattern) {
   CSharp_new_Color__SWIG_4(axial);
   auto* color = host::Expect<CColor>(FactoryClass::Color);
   ASSERT_TRUE(host::NoPending());
-  kestrel::PDEColorSpec spec;
+  kestrel::PDEColorSpec colorSpec;
   {
     kestrel::EngineExceptionFrame frame;
-    spec = color->GetPDEColorSpec();
-    EXPECT_EQ(kestrel::test::ContentObjectReferences(spec.space), 1);
-    EXPECT_EQ(kestrel::test::ContentObjectReferences(spec.pattern), 1);
-    EXPECT_EQ(engine::Core::AtomGetString(engine::PDFEditRead::ColorSpaceGetName(spec.space)), std::string("Pattern"));
+    colorSpec = color->GetPDEColorSpec();
+    EXPECT_EQ(kestrel::test::ContentObjectReferences(colorSpec.space), 1);
+    EXPECT_EQ(kestrel::test::ContentObjectReferences(colorSpec.pattern), 1);
+    EXPECT_EQ(engine::Core::AtomGetString(engine::PDFEditRead::ColorSpaceGetName(colorSpec.space)), std::string("Pattern"));
   }
   EXPECT_EQ(Narrow(host::TakeBstr(CSharp_Color_ToString(color))),
             "[ space = Pattern, Pattern=" + Narrow(host::TakeBstr(CSharp_AxialShadingPattern_ToString(axial))) + " ]");

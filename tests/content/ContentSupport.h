@@ -19,6 +19,7 @@
 #include "content/ContentExports.h"
 #include "content/FormExports.h"
 #include "content/PathExports.h"
+#include "content/TextExports.h"
 #include "content/PostScriptExports.h"
 #include "document/DocumentExports.h"
 #include "document/PageExports.h"
@@ -75,6 +76,12 @@ inline std::unique_ptr<CElement> TakeElement() {
   }
   if (cls == FactoryClass::Form) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CForm*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::Text) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CText*>(host::TakeProxy().object));
+  }
+  if (cls == FactoryClass::TextRun) {
+    return std::unique_ptr<CElement>(static_cast<kestrel::CTextRun*>(host::TakeProxy().object));
   }
   if (cls == FactoryClass::Shading) {
     return std::unique_ptr<CElement>(static_cast<kestrel::CShading*>(host::TakeProxy().object));

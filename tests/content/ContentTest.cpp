@@ -122,13 +122,14 @@ TEST_F(Content, APageReadsAsElementsOfItsKinds) {
                                     kestrel::kElementContainer, kestrel::kElementShading, kestrel::kElementPlace,
                                     kestrel::kElementVerbatim};
   for (int i = 0; i < 10; ++i) {
-    // Paths, images, forms, containers and shadings reach .NET as their
+    // Paths, texts, images, forms, containers and shadings reach .NET as their
     // classes; the kinds without a class yet as Element.
     CSharp_Content_GetElement(content.get(), i);
     ASSERT_EQ(host::Proxies().size(), 1u);
     const FactoryClass expected = kinds[i] == kestrel::kElementPath        ? FactoryClass::Path
                                   : kinds[i] == kestrel::kElementForm      ? FactoryClass::Form
                                   : kinds[i] == kestrel::kElementImage     ? FactoryClass::Image
+                                  : kinds[i] == kestrel::kElementText      ? FactoryClass::Text
                                   : kinds[i] == kestrel::kElementContainer ? FactoryClass::Container
                                   : kinds[i] == kestrel::kElementShading   ? FactoryClass::Shading
                                                                            : FactoryClass::Element;

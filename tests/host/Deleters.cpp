@@ -11,6 +11,8 @@
 #include "content/ContentExports.h"
 #include "content/FormExports.h"
 #include "content/PathExports.h"
+#include "content/TextExports.h"
+#include "content/TextStateExports.h"
 #include "content/PostScriptExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
@@ -125,6 +127,9 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Group, &DeleteAs<kestrel::CGroup, CSharp_delete_Group>);
   SetDeleter(FactoryClass::PostScript, &DeleteAs<kestrel::CPostScript, CSharp_delete_PostScript>);
   SetDeleter(FactoryClass::Clip, &DeleteAs<kestrel::CClip, CSharp_delete_Clip>);
+  SetDeleter(FactoryClass::Text, &DeleteAs<kestrel::CText, CSharp_delete_Text>);
+  SetDeleter(FactoryClass::TextRun, &DeleteAs<kestrel::CTextRun, CSharp_delete_TextRun>);
+  SetDeleter(FactoryClass::TextState, &DeleteAs<kestrel::CTextState, CSharp_delete_TextState>);
 #define KESTREL_SEGMENT_DELETER(kind, code, values) \
   SetDeleter(FactoryClass::kind, &DeleteAs<kestrel::C##kind, CSharp_delete_##kind>);
   KESTREL_SEGMENT_KINDS(KESTREL_SEGMENT_DELETER, , )

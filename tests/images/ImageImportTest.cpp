@@ -3,6 +3,7 @@
 // pdfimages, whose pixels must be ImageMagick's decode of the file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -51,15 +52,17 @@ std::unique_ptr<CImage> ImportPath(const std::string& path) {
   return TakeImage();
 }
 
-// Places the image on the one page of a new file, saves it in full and
-// extracts its images with pdfimages: the file names of the extracted
-// images, the image's first.
+// Places the image on the one page of a new file, saves it (in full to a
+// new file, or as an update, which a path save appends to the document's
+// own file) and extracts its images with pdfimages: the file names of the
+// extracted images, the image's first.
 std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFlags = 1) {
   const std::string blank = TempPath(stem + "-blank.pdf");
   const std::string pdf = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
   WriteFile(blank, Bytes(pdf.begin(), pdf.end()));
-  const std::string saved = TempPath(stem + ".pdf");
+  const bool full = (saveFlags & 1) != 0;
+  const std::string saved = full ? TempPath(stem + ".pdf") : blank;
   {
     Document doc = Open(blank);
     std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
@@ -68,6 +71,13 @@ std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFla
     CSharp_Page_UpdateContent(page.get());
     contenttest::Save(doc.get(), saveFlags, saved);
     EXPECT_TRUE(host::NoPending());
+  }
+  if (!full) {
+    // An update keeps the file's bytes and appends what changed.
+    const Bytes original(pdf.begin(), pdf.end());
+    const Bytes updated = ReadFileBytes(saved);
+    EXPECT_TRUE(updated.size() > original.size() && std::equal(original.begin(), original.end(), updated.begin()))
+        << "the update did not append to the file";
   }
   const std::string prefix = TempPath(stem + "-x");
   Shell("pdfimages -png '" + saved + "' '" + prefix + "'");

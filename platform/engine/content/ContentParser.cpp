@@ -568,6 +568,8 @@ class Parser {
     if (op == "BT") {
       text_ = std::make_shared<TextElement>();
       Place(text_);
+      lineMatrix_ = Matrix{};
+      positioned_ = true;
       text_->clips = level_.state->renderMode >= 4;
       textDepth_ = 0;
       textMarks_ = 0;
@@ -902,12 +904,50 @@ class Parser {
       level_ = std::move(textStack_.back());
       textStack_.pop_back();
     } else if (op != "cm" || Numbers(6)) {
-      if (!StateOperator(op)) {
-        // Showing and positioning text, and whatever else.
-      }
+      if (!StateOperator(op)) TextPosition(op);
     }
     text_->ops.push_back(std::move(kept));
     return true;
+  }
+
+  // Positioning and showing text: the line matrix and the shows of the
+  // text, each with the state it shows with.
+  void TextPosition(const std::string& op) {
+    auto string = [&](std::size_t i) { return Has(operands_[i].object) && operands_[i].object.isString(); };
+    if (op == "Tm" && Numbers(6)) {
+      for (int i = 0; i < 6; ++i) lineMatrix_.m[i] = operands_[i].number;
+      positioned_ = true;
+    } else if ((op == "Td" || op == "TD") && Numbers(2)) {
+      NextLine(operands_[0].number, operands_[1].number);
+      if (op == "TD") {
+        Mut().leading = -operands_[1].number;
+        Mut().set |= kSetTextState;
+      }
+    } else if (op == "T*") {
+      NextLine(0, -level_.state->leading);
+    } else if ((op == "Tj" && operands_.size() == 1 && string(0)) ||
+               (op == "TJ" && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray())) {
+      Show();
+    } else if (op == "'" && operands_.size() == 1 && string(0)) {
+      NextLine(0, -level_.state->leading);
+      Show();
+    } else if (op == "\"" && operands_.size() == 3 && operands_[0].IsNumber() && operands_[1].IsNumber() && string(2)) {
+      Mut().wordSpacing = operands_[0].number;
+      Mut().charSpacing = operands_[1].number;
+      Mut().set |= kSetTextState;
+      NextLine(0, -level_.state->leading);
+      Show();
+    }
+  }
+
+  void NextLine(double tx, double ty) {
+    lineMatrix_ = Matrix{{1, 0, 0, 1, tx, ty}}.Then(lineMatrix_);
+    positioned_ = true;
+  }
+
+  void Show() {
+    text_->shows.push_back(TextShow{text_->ops.size(), level_.state, level_.ctm, lineMatrix_, positioned_});
+    positioned_ = false;
   }
 
   void EndText() {
@@ -972,6 +1012,8 @@ class Parser {
   std::vector<Op> path_;
   std::optional<std::string> pendingClip_;
   std::shared_ptr<TextElement> text_;
+  Matrix lineMatrix_;
+  bool positioned_ = true;
   int textDepth_ = 0;
   int textMarks_ = 0;
   // The last text read, while it only clips and nothing has undone its clip.

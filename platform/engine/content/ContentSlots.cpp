@@ -175,6 +175,10 @@ void Move(Element& element, const Matrix& change, int depth) {
   if (auto* text = dynamic_cast<TextElement*>(&element)) {
     text->afterCtm = text->afterCtm.Then(change);
     text->afterChain = nullptr;
+    for (const TextRunPtr& run : text->runs) {
+      run->ctm = run->ctm.Then(change);
+      run->chain = nullptr;
+    }
   }
   if (auto* mark = dynamic_cast<MarkElement*>(&element); mark != nullptr && mark->content != nullptr) {
     for (ElementPtr& child : mark->content->elements) Move(*child, change, depth + 1);
@@ -413,6 +417,7 @@ PDEContent ContentCreate() { return AddObject(std::make_shared<Content>()); }
 void ContentAddElement(PDEContent handle, ASInt32 index, PDEElement elementHandle) {
   std::shared_ptr<Content> content = FindAs<Content>(handle);
   std::shared_ptr<Element> element = FindAs<Element>(elementHandle);
+  if (element->kind == kElementTextRun) Raise(kErrNotContent);  // runs belong in texts
   PDFEditRead::AcquireObject(elementHandle);  // the content's reference
   try {
     cos::Run([&] {
@@ -446,6 +451,12 @@ void ElementSetMatrix(PDEElement handle, FixedMatrix matrix) {
   cos::Run([&] {
     HoldDocumentOf(element->cosId);
     const Matrix wanted = FromFixed(matrix);
+    if (element->kind == kElementTextRun) {
+      // A run moves within its text: its text matrix changes, not the CTM.
+      element->SetMatrix(wanted);
+      element->Changed();
+      return;
+    }
     std::optional<Matrix> inverse = element->ctm.Inverse();
     if (!inverse) {
       // Nothing drawn through a flat matrix can be moved; it is set anew.

@@ -228,7 +228,6 @@ std::vector<Op> ConstructionOps(const PathElement& path) {
   return ops;
 }
 
-ElementPtr TextElement::Clone() const { return Fresh(*this); }
 ElementPtr PathElement::Clone() const { return Fresh(*this); }
 ElementPtr XObjectElement::Clone() const {
   auto copy = Fresh(*this);

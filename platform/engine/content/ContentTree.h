@@ -23,6 +23,7 @@
 #include "KestrelContentTypes.h"
 #include "KestrelDocumentTypes.h"
 #include "colour/ContentObjects.h"
+#include "fonts/ContentFonts.h"
 
 namespace kestrel::engine::content {
 
@@ -233,6 +234,8 @@ class Element : public ContentObject {
   // The element's matrix: the CTM it is drawn with (the text's for text).
   virtual Matrix GetMatrix() const { return ctm; }
   virtual void SetMatrix(const Matrix& matrix) { ctm = matrix; }
+  // Called after a slot changed the element's own state or matrix.
+  virtual void Changed() {}
 
   const ASInt32 kind;  // kElement*
   Matrix ctm;
@@ -252,13 +255,63 @@ class Element : public ContentObject {
   std::shared_ptr<LentState> lent;
 };
 
+class TextElement;
+
+// One run of a text: the codes one string of a show operator shows, with
+// the state (font, size and text state among it) and the text matrix at
+// its start. Its matrix is the text matrix taken through the CTM.
+class TextRunElement final : public Element {
+ public:
+  TextRunElement() : Element(kElementTextRun) {}
+  ~TextRunElement() override;
+  ElementPtr Clone() const override;
+  Matrix GetMatrix() const override { return tm.Then(ctm); }
+  void SetMatrix(const Matrix& matrix) override;
+  void Changed() override;
+  std::string bytes;
+  Matrix tm;
+  // The text that holds the run (none for a free-standing one): a change
+  // of the run makes the text write its runs.
+  std::weak_ptr<TextElement> owner;
+  // The content font of state->font once asked for, with the run's
+  // reference on it.
+  PDEFont fontHandle = nullptr;
+  // How state->font measures, once known (read where its document's lock
+  // may be taken), and how many characters the codes make in it.
+  fonts::FontMeasure measure;
+  const Resource* measured = nullptr;
+  std::string countedBytes;
+  std::size_t count = 0;
+  bool counted = false;
+};
+using TextRunPtr = std::shared_ptr<TextRunElement>;
+
+// A show operator of a text as read: where it is among the ops, the state
+// and CTM it shows with, the line matrix then, and whether a positioning
+// operator came since the show before (else it starts where that ended).
+struct TextShow {
+  std::size_t op = 0;
+  StatePtr state;
+  Matrix ctm;
+  Matrix lineMatrix;
+  bool positioned = true;
+};
+
 // Text: the operators between BT and ET as read, with the state after ET.
+// Its runs are made from the shows on first use; once one changes (or runs
+// are added, removed or split), the text is written from its runs.
 class TextElement final : public Element {
  public:
   TextElement() : Element(kElementText) {}
+  ~TextElement() override;
   ElementPtr Clone() const override;
   Rect Box() const override;
+  void SetMatrix(const Matrix& matrix) override;
   std::vector<Op> ops;
+  std::vector<TextShow> shows;
+  bool runsRead = false;
+  bool edited = false;
+  std::vector<TextRunPtr> runs;
   StatePtr after;  // the state at ET
   Matrix afterCtm;  // the CTM at ET (a cm inside the text changes it)
   CmPtr afterChain;

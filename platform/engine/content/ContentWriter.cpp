@@ -10,6 +10,7 @@
 
 #include "Limits.h"
 #include "cos/CosCopier.h"
+#include "fonts/ContentFonts.h"
 
 namespace kestrel::engine::content {
 namespace {
@@ -127,6 +128,11 @@ class Namer {
 
   QPDFObjectHandle InTarget(const Resource& resource) {
     if (resource.cosId == 0 || resource.cosId == target_.Id()) return resource.object;
+    // A font the engine made is written into the target by its maker.
+    if (resource.category == "/Font") {
+      QPDFObjectHandle made = fonts::MadeFontDictIn(resource.cosId, resource.object, target_);
+      if (made.isInitialized()) return made;
+    }
     auto& copier = copiers_[resource.cosId];
     if (copier == nullptr) {
       cos::CosDocument* source = cos::FindCosDocument(resource.cosId);
@@ -566,7 +572,64 @@ class Writer {
 
   // ---- elements ----
 
+  // A text edited since it was read: BT, each run's state, Tm and codes,
+  // then ET. Only what a text object allows is written inside it.
+  void TextRuns(const TextElement& text, bool clipOnly) {
+    // An extended state a run needs is set inside the text, after a q
+    // opened before it.
+    if (stack_.empty()) {
+      for (const TextRunPtr& run : text.runs) {
+        if (!run->state->extended.empty()) {
+          Push();
+          break;
+        }
+      }
+    }
+    Word("BT");
+    const std::optional<Matrix> inverse = text.ctm.Inverse();
+    for (const TextRunPtr& run : text.runs) {
+      GraphicState target = *run->state;
+      if (clipOnly) target.renderMode = target.renderMode >= 4 ? 7 : 3;
+      State(target, true);
+      Matrix tm = run->tm;
+      if (!Near(run->ctm, text.ctm) && inverse) tm = run->tm.Then(run->ctm).Then(*inverse);
+      for (double v : tm.m) Number(v);
+      Word("Tm");
+      const ResourcePtr& font = run->state->font;
+      if (font != nullptr && Has(font->object) && font->object.isDictionary() &&
+          font->object.getKey("/Subtype").isNameAndEquals("/Type0")) {
+        static const char kHex[] = "0123456789ABCDEF";
+        out_ += '<';
+        for (unsigned char c : run->bytes) {
+          out_ += kHex[c >> 4];
+          out_ += kHex[c & 15];
+        }
+        out_ += "> ";
+      } else {
+        Object(QPDFObjectHandle::newString(run->bytes));
+      }
+      Word("Tj");
+    }
+    Word("ET");
+    TextClip(text, clipOnly);
+  }
+
+  // The clip a written text leaves: the one an element carries, or, for a
+  // text that clips though no element carries its clip (a copy of one), a
+  // clip of its own, which what follows is not within, so that it leaves it.
+  void TextClip(const TextElement& text, bool clipOnly) {
+    if (ClipPtr clip = text.clipsAs.lock()) {
+      level_.clip = clip;
+    } else if (text.clips && !clipOnly) {
+      auto own = std::make_shared<ClipNode>();
+      own->parent = level_.clip;
+      own->depth = level_.clip ? level_.clip->depth + 1 : 1;
+      level_.clip = own;
+    }
+  }
+
   void TextBody(const TextElement& text, bool clipOnly) {
+    if (text.edited) return TextRuns(text, clipOnly);
     Word("BT");
     for (const Op& op : text.ops) {
       // As a clip, what draws or is unknown inside it is left out.
@@ -585,17 +648,7 @@ class Writer {
     level_.chain = Exact(text.afterCtm, text.afterChain)
                        ? text.afterChain
                        : std::make_shared<CmNode>(CmNode{nullptr, text.afterCtm, text.afterCtm, 1});
-    if (ClipPtr clip = text.clipsAs.lock()) {
-      level_.clip = clip;
-    } else if (text.clips && !clipOnly) {
-      // A text that clips though no element carries its clip (a copy of
-      // one): a clip of its own, which what follows is not within, so that
-      // it leaves it.
-      auto own = std::make_shared<ClipNode>();
-      own->parent = level_.clip;
-      own->depth = level_.clip ? level_.clip->depth + 1 : 1;
-      level_.clip = own;
-    }
+    TextClip(text, clipOnly);
   }
 
   void One(const Element& element, int depth) {
@@ -727,6 +780,11 @@ void CollectSources(const std::vector<ElementPtr>& elements, std::set<ASUns32>& 
     }
     for (const auto& [key, entry] : state.extended) {
       if (entry.source != nullptr) ids.insert(entry.source->cosId);
+    }
+    if (const auto* text = dynamic_cast<const TextElement*>(element.get()); text != nullptr && text->edited) {
+      for (const TextRunPtr& run : text->runs) {
+        if (run->state->font != nullptr) ids.insert(run->state->font->cosId);
+      }
     }
     const auto* mark = dynamic_cast<const MarkElement*>(element.get());
     if (mark != nullptr && mark->membership != nullptr) ids.insert(mark->membership->cosId);

@@ -41,6 +41,7 @@ bool HasGraphicState(const Element& element) {
     case kElementForm:
     case kElementPostScript:
     case kElementShading:
+    case kElementTextRun:
       return true;
     default:
       return false;
@@ -667,6 +668,7 @@ void ElementSetGState(PDEElement handle, const GraphicStateRecord* record, ASInt
     }
     if (state == *element->state) return;
     element->state = std::make_shared<const GraphicState>(std::move(state));
+    element->Changed();
   });
 }
 

@@ -5,11 +5,15 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "KestrelCosTypes.h"
 #include "KestrelFontTypes.h"
 #include "cos/CosInternal.h"
 #include "colour/ContentObjects.h"
+#include "cos/CosInternal.h"
 #include "fonts/FontData.h"
 
 namespace kestrel::engine::fonts {
@@ -63,5 +67,36 @@ void FontDictChanged(cos::CosDocument& doc, QPDFObjectHandle dict);
 // Reads a font dictionary (inside cos::Run, holding its document's lock):
 // the font read before for the same dictionary, or a new reading.
 std::shared_ptr<const LoadedFont> LoadedFontOf(CosObj dict);
+
+class FontMaker;
+
+// What measuring a font's codes needs: its reading and, for a font the
+// engine made from a system font, its maker, whose program gives the
+// widths its dictionary does not hold yet.
+struct FontMeasure {
+  std::shared_ptr<const LoadedFont> loaded;
+  std::shared_ptr<FontMaker> maker;
+  // The glyphs of a string of codes, with their widths.
+  void Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) const;
+};
+
+// Inside cos::Run, holding doc's lock: the measure of a font dictionary of
+// doc (kErrBadFont for one that is none).
+FontMeasure MeasureOf(cos::CosDocument& doc, QPDFObjectHandle dict);
+
+// The codes of text in a font read from a dictionary: a simple font's code
+// whose Unicode is the character ("?" for one it lacks), a composite
+// font's glyph from its program's cmap (glyph 0 for one it lacks), as an
+// Identity font takes it.
+std::string EncodeInLoaded(const LoadedFont& font, std::u16string_view text);
+
+// The measure of a content font (outside cos::Run).
+FontMeasure MeasureOf(PDEFont font);
+
+// Inside cos::Run, holding both locks: the dictionary a font the engine
+// made is written as in target (dict: the made font's dictionary in the
+// document sourceId), recorded so that completing it in target finds its
+// maker; an uninitialized handle when dict is no made font's.
+QPDFObjectHandle MadeFontDictIn(ASUns32 sourceId, QPDFObjectHandle dict, cos::CosDocument& target);
 
 }  // namespace kestrel::engine::fonts

@@ -66,6 +66,9 @@ struct StandardMetrics {
   float capHeight = 0, xHeight = 0, italicAngle = 0;
   float bbox[4] = {0, 0, 0, 0};
   float ascender = 0, descender = 0;  // from the stand-in's program
+  // The extent of the font's glyphs in text boxes: the published metrics
+  // of the font it stands for, as readers use them.
+  float textAscent = 0, textDescent = 0;
   bool fixedPitch = false;
   bool symbolic = false;
 };
@@ -81,6 +84,9 @@ struct LoadedFont {
   bool symbolic = false;
   int wMode = 0;
   PDFontMetrics metrics;  // the descriptor's, as whole numbers
+  // The extent of its glyphs in text boxes: the descriptor's ascent and
+  // descent, else the standard font's published ones, else the metrics'.
+  float textAscent = 0, textDescent = 0;
   std::int32_t encodingIndex = kPDNoStandardEncoding;
 
   // Simple fonts, by code.

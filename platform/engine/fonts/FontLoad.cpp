@@ -107,6 +107,12 @@ Program ReadDescriptorProgram(QPDFObjectHandle descriptor) {
 // font's metrics.
 void CompleteMetrics(LoadedFont& font, const StandardMetrics* standard) {
   PDFontMetrics& m = font.metrics;
+  font.textAscent = m.ascent;
+  font.textDescent = m.descent;
+  if (standard != nullptr && font.textAscent == 0 && font.textDescent == 0) {
+    font.textAscent = standard->textAscent;
+    font.textDescent = standard->textDescent;
+  }
   if (standard != nullptr) {
     if (m.capHeight == 0) m.capHeight = Whole(standard->capHeight);
     if (m.xHeight == 0) m.xHeight = Whole(standard->xHeight);
@@ -120,6 +126,10 @@ void CompleteMetrics(LoadedFont& font, const StandardMetrics* standard) {
   if (font.program.Usable()) {
     if (m.ascent == 0) m.ascent = Whole(font.program.ascender);
     if (m.descent == 0) m.descent = Whole(font.program.descender);
+  }
+  if (font.textAscent == 0 && font.textDescent == 0) {
+    font.textAscent = m.ascent;
+    font.textDescent = m.descent;
   }
 }
 

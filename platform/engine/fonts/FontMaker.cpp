@@ -305,6 +305,20 @@ void FontMaker::Use(ASUns32 code) {
   used_[code] = used;
 }
 
+void FontMaker::UseGlyph(ASUns32 code, std::u32string text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!composite_ || code >= static_cast<ASUns32>(Opened()->num_glyphs)) return;
+  Used& used = used_[code];
+  used.glyph = code;
+  if (!text.empty()) used.text = std::move(text);
+}
+
+std::u32string FontMaker::UsedText(ASUns32 code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = used_.find(code);
+  return found == used_.end() ? std::u32string() : found->second.text;
+}
+
 int FontMaker::Advance(ASUns32 glyph, bool vertical) {
   FT_Face face = Opened();
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | (vertical ? FT_LOAD_VERTICAL_LAYOUT : 0)) != 0)

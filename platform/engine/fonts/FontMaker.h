@@ -40,6 +40,11 @@ class FontMaker {
   std::string Encode(std::u16string_view text);
   // Records one code as shown (a code of Encode's).
   void Use(ASUns32 code);
+  // Records a composite font's code (its glyph) as shown for text, which
+  // its ToUnicode entry then gives (a shaped glyph's characters).
+  void UseGlyph(ASUns32 code, std::u32string text);
+  // What a code recorded as shown stands for (empty when not recorded).
+  std::u32string UsedText(ASUns32 code);
 
   // The font's dictionary in doc: written on first use, then rewritten with
   // the widths, ToUnicode CMap and program of the glyphs used so far.

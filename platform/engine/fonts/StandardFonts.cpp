@@ -107,6 +107,18 @@ std::shared_ptr<const StandardMetrics> ReadMetrics(const std::string& file) {
       ProgramKind::kType1);
   metrics->ascender = program.ascender;
   metrics->descender = program.descender;
+  // The families' published extents (the stand-ins' metrics files give none).
+  static const struct {
+    const char* family;
+    float ascent, descent;
+  } kExtents[] = {{"NimbusSans", 718, -207},        {"NimbusRoman", 683, -217}, {"NimbusMonoPS", 629, -157},
+                  {"StandardSymbolsPS", 1010, -293}, {"D050000L", 820, -143}};
+  for (const auto& extent : kExtents) {
+    if (file.rfind(extent.family, 0) == 0) {
+      metrics->textAscent = extent.ascent;
+      metrics->textDescent = extent.descent;
+    }
+  }
   return metrics;
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 #include "Handles.h"
@@ -34,6 +35,7 @@ struct MadeFonts {
   struct ByDict {
     std::shared_ptr<FontMaker> maker;
     QPDFObjectHandle dict;  // owned by no document once its document is gone
+    bool scratch = false;   // the dictionary a font was made with
   };
   std::mutex mutex;
   std::unordered_map<PDEFont, ByFont> byFont;
@@ -48,8 +50,13 @@ struct MadeFonts {
     if (byFont.size() + byDict.size() < pruneAt) return;
     for (auto it = byFont.begin(); it != byFont.end();)
       it = it->second.font.expired() ? byFont.erase(it) : std::next(it);
-    for (auto it = byDict.begin(); it != byDict.end();)
-      it = it->second.dict.getOwningQPDF() == nullptr ? byDict.erase(it) : std::next(it);
+    // A made font's own dictionary lasts while something else holds its
+    // maker (its font, or a dictionary it wrote into a document).
+    for (auto it = byDict.begin(); it != byDict.end();) {
+      const bool gone = it->second.dict.getOwningQPDF() == nullptr ||
+                        (it->second.scratch && it->second.maker.use_count() == 1);
+      it = gone ? byDict.erase(it) : std::next(it);
+    }
     pruneAt = std::max<std::size_t>(64, 2 * (byFont.size() + byDict.size()));
   }
 };
@@ -83,11 +90,12 @@ std::shared_ptr<FontMaker> MakerOf(PDEFont font, const ContentFont& content) {
   return byDict == made.byDict.end() ? nullptr : byDict->second.maker;
 }
 
-void NoteWritten(const std::shared_ptr<FontMaker>& maker, cos::CosDocument& doc, QPDFObjectHandle dict) {
+void NoteWritten(const std::shared_ptr<FontMaker>& maker, cos::CosDocument& doc, QPDFObjectHandle dict,
+                 bool scratch = false) {
   MadeFonts& made = Made();
   std::lock_guard<std::mutex> lock(made.mutex);
   made.PruneWhenGrown();
-  made.byDict[{doc.Id(), dict.getObjGen()}] = MadeFonts::ByDict{maker, dict};
+  made.byDict[{doc.Id(), dict.getObjGen()}] = MadeFonts::ByDict{maker, dict, scratch};
 }
 
 PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool composite, bool vertical, ASAtom name) {
@@ -103,6 +111,7 @@ PDEFont MakeFont(const std::shared_ptr<SysFace>& face, ASUns32 flags, bool compo
     Written out;
     out.dict = doc.Intern(dict);
     out.loaded = LoadedFontOf(out.dict);
+    NoteWritten(maker, doc, dict, true);  // so that content naming it finds its maker
     return out;
   });
   auto font = std::make_shared<ContentFont>(written.dict, written.loaded);
@@ -170,6 +179,13 @@ void Finish(PDEFont font, CosDoc target, FontMaker::Completion completion) {
   if (reason != 0) Raise(reason, content->font->baseFont);
 }
 
+std::shared_ptr<FontMaker> MakerOfDict(ASUns32 docId, QPDFObjGen id) {
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  auto found = made.byDict.find({docId, id});
+  return found == made.byDict.end() ? nullptr : found->second.maker;
+}
+
 // Code points of UTF-16 text, as units.
 std::u16string Units(ASText text) { return text != nullptr ? TextObjectUnits(text) : std::u16string(); }
 
@@ -205,6 +221,90 @@ bool RepresentableInLoaded(const LoadedFont& font, std::u16string_view text, ASI
 }
 
 }  // namespace
+
+void FontMeasure::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) const {
+  loaded->Decode(bytes, out);
+  if (maker == nullptr) return;
+  for (PDEGlyphInfo& glyph : out) {
+    const int width = maker->CodeWidth(glyph.code);
+    if (width >= 0) glyph.width = static_cast<float>(width);
+    if (glyph.unicodeLength != 0) continue;
+    // A made font's dictionary has no ToUnicode until completed: what
+    // the code was recorded for stands in.
+    std::u16string units;
+    for (char32_t c : maker->UsedText(glyph.code)) {
+      if (c >= 0x10000) {
+        units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        units += static_cast<char16_t>(c);
+      }
+    }
+    const std::size_t n = std::min<std::size_t>(units.size(), 8);
+    std::copy_n(units.begin(), n, glyph.unicode);
+    glyph.unicodeLength = static_cast<ASInt32>(n);
+  }
+}
+
+FontMeasure MeasureOf(PDEFont font) {
+  std::shared_ptr<ContentFont> content = FindContentFont(font);
+  FontMeasure measure;
+  measure.loaded = content->font;
+  measure.maker = cos::Run([&] { return MakerOf(font, *content); });
+  return measure;
+}
+
+// The codes of text in a font the engine did not make: a simple font's
+// code whose Unicode is the character ("?" for one it lacks), a composite
+// font's glyph from the program's cmap (glyph 0 for one it lacks) where
+// its CIDs are its glyphs.
+std::string EncodeInLoaded(const LoadedFont& font, std::u16string_view text) {
+  std::string codes;
+  std::map<std::u16string, int> byUnicode;
+  if (!font.composite) {
+    for (int code = 255; code >= 0; --code) {
+      if (!font.unicode[static_cast<std::size_t>(code)].empty()) byUnicode[font.unicode[static_cast<std::size_t>(code)]] = code;
+    }
+  }
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t units = 1;
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      units = 2;
+    }
+    if (font.composite) {
+      std::uint32_t glyph = 0;
+      auto found = font.program.unicodeCmap.find(c);
+      if (found != font.program.unicodeCmap.end()) glyph = found->second;
+      codes += static_cast<char>((glyph >> 8) & 0xFF);
+      codes += static_cast<char>(glyph & 0xFF);
+    } else {
+      auto found = byUnicode.find(std::u16string(text.substr(i, units)));
+      codes += found != byUnicode.end() ? static_cast<char>(found->second) : '?';
+    }
+    i += units - 1;
+  }
+  return codes;
+}
+
+FontMeasure MeasureOf(cos::CosDocument& doc, QPDFObjectHandle dict) {
+  if (!dict.isInitialized() || !dict.isDictionary()) cos::Fail(kErrBadFont);
+  FontMeasure measure;
+  measure.loaded = LoadedFontOf(doc.Intern(dict));
+  if (dict.isIndirect()) measure.maker = MakerOfDict(doc.Id(), dict.getObjGen());
+  return measure;
+}
+
+QPDFObjectHandle MadeFontDictIn(ASUns32 sourceId, QPDFObjectHandle dict, cos::CosDocument& target) {
+  if (!dict.isIndirect()) return {};
+  std::shared_ptr<FontMaker> maker = MakerOfDict(sourceId, dict.getObjGen());
+  if (maker == nullptr) return {};
+  QPDFObjectHandle written = maker->DictIn(target);
+  NoteWritten(maker, target, written);
+  return written;
+}
+
 }  // namespace kestrel::engine::fonts
 
 namespace kestrel::engine::slots {
@@ -256,11 +356,12 @@ void FontCompleteProgram(PDEFont font, CosDoc doc) {
 ASInt32 FontEncodeText(PDEFont font, ASText text, char* codes, ASInt32 max) {
   std::shared_ptr<fonts::ContentFont> content = fonts::FindContentFont(font);
   std::shared_ptr<fonts::FontMaker> maker = cos::Run([&] { return fonts::MakerOf(font, *content); });
-  if (maker == nullptr) Raise(kErrBadParameter);
   if (max < 0 || (codes == nullptr && max > 0)) Raise(kErrBadParameter);
   const std::u16string units = fonts::Units(text);
-  const std::string encoded = cos::Run([&] { return maker->Encode(units); });
-  std::memcpy(codes, encoded.data(), std::min<std::size_t>(encoded.size(), static_cast<std::size_t>(max)));
+  const std::string encoded = cos::Run([&] {
+    return maker != nullptr ? maker->Encode(units) : fonts::EncodeInLoaded(*content->font.Get(), units);
+  });
+  if (codes != nullptr) std::memcpy(codes, encoded.data(), std::min<std::size_t>(encoded.size(), static_cast<std::size_t>(max)));
   return static_cast<ASInt32>(encoded.size());
 }
 

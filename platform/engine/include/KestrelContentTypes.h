@@ -25,6 +25,7 @@ enum ElementKind : ASInt32 {
   kElementShading = 16,  // sh
   kElementGroup = 17,    // written as q ... Q
   kElementVerbatim = 18,  // an operator the engine keeps as it was read
+  kElementTextRun = 30,  // a run of a text
 };
 
 // Insertion positions: before the first element, and after the last.
@@ -83,6 +84,47 @@ struct GraphicStateRecord {
   ASAtom renderIntent = ASAtomNull;
   PDEExtGState extGState = nullptr;
   ASUns8 reserved[24] = {};
+};
+
+// The text state of a run: which fields were set (TextStateSetFlag), then
+// character and word spacing, render mode, font size, horizontal scale
+// (percent, as Tz) and rise, numbers in fixed point. A record handed in
+// gives the fields whose bits are on; the others take PDF's defaults (a
+// font size whose bit is off: 1). A record read from a run has every bit on.
+struct TextStateRecord {
+  ASUns32 setFlags = 0;
+  ASFixed charSpacing = 0;
+  ASFixed wordSpacing = 0;
+  ASInt32 renderMode = 0;
+  ASFixed fontSize = 0;
+  ASFixed hScale = 0;
+  ASFixed textRise = 0;
+};
+enum TextStateSetFlag : ASUns32 {
+  kTextStateCharSpacing = 0x1,
+  kTextStateWordSpacing = 0x2,
+  kTextStateRenderMode = 0x4,
+  kTextStateFontSize = 0x8,
+  kTextStateHScale = 0x10,
+  kTextStateTextRise = 0x20,
+  kTextStateAll = 0x3F,
+};
+
+// Glyphs of a glyph run: the glyph (its 2-byte code in an Identity font),
+// the characters it comes from (entries of a character array, and their
+// count) and its position; the run: its glyphs, their count and one
+// Unicode value a glyph.
+struct GlyphRecord {
+  ASUns32 glyph = 0;
+  const ASUns16* characters = nullptr;
+  ASInt32 characterCount = 0;
+  float x = 0;
+  float y = 0;
+};
+struct GlyphRunRecord {
+  const GlyphRecord* glyphs = nullptr;
+  ASInt32 count = 0;
+  const ASUns32* unicode = nullptr;
 };
 
 // Path data: 32-bit words, each segment an operator code followed by its

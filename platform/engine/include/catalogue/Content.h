@@ -183,6 +183,8 @@
 #include "KestrelGeometryTypes.h"
 #include "KestrelOptionalContentTypes.h"
 #include "KestrelPageTypes.h"
+#include "KestrelFontTypes.h"
+#include "KestrelTextTypes.h"
 
 #define KESTREL_SLOTS_CONTENT(S)                                                                               \
   S(PagePDEContent, 0x2500, AcquirePageContent, kestrel::PDEContent, (kestrel::PDPage page, kestrel::ASInt32 flags)) \
@@ -240,7 +242,8 @@
   S(PDFEditWrite, 0x2564, ExtGStateSetBlendMode, void, (kestrel::PDEExtGState state, kestrel::ASAtom value))  \
   S(PDFEditWrite, 0x2568, ExtGStateSetTK, void, (kestrel::PDEExtGState state, kestrel::ASUns8 value)) \
   KESTREL_SLOTS_PATHS(S)                                                                                      \
-  KESTREL_SLOTS_FORMS(S)
+  KESTREL_SLOTS_FORMS(S)                                                                                      \
+  KESTREL_SLOTS_TEXT_RUNS(S)
 
 #define KESTREL_SLOTS_PATHS(S)                                                                                 \
   S(PDFEditRead, 0x2580, PathGetData, kestrel::ASInt32,                                                        \
@@ -292,3 +295,96 @@
   S(OrbiColorHFT, 0x2780, ElementColorConvert, kestrel::PDEElement,                                           \
     (kestrel::PDDoc doc, kestrel::PDEElement element, kestrel::ICCProfile profile, kestrel::ASInt32 intent,   \
      kestrel::ASUns8 flag))
+
+// Texts (kElementText) and their runs (kElementTextRun). A text's runs are
+// the strings its show operators show (each string of a TJ one run), in
+// order; characters are numbered over the whole text, run after run, each
+// a code of its font's codespace. TextGetRun hands out the run element of
+// an index, which stays the text's: the caller acquires it to keep it, and
+// what is changed through it changes the text. A text read from a stream
+// is written back as read until it or one of its runs changes; it is then
+// written from its runs (BT, and per run the state operators that changed,
+// Tm, and Tj, with hex strings for the codes of composite fonts, then ET).
+//
+// Selectors of the per-index queries: 1 and 5 a run index, 2 and 6 a
+// character index (any other raises kErrBadParameter); an index outside
+// the runs or characters raises kErrCosRange. Geometry is in page space:
+// the text matrix is a run's or character's Tm; its matrix is Tm through
+// the CTM. The advance is the displacement (widths with Tc, Tw on the
+// single-byte code 32, Tz) through that matrix; the box spans the font's
+// descent to ascent (shifted by the rise) over the advance. The point test
+// asks whether the point is inside that box's quadrilateral, the
+// rectangle test whether the box and the rectangle overlap. The font of an
+// index is lent: the caller acquires it to keep it.
+//
+// TextInsertRun: positions -1 (first) to the run count (append); a run of
+// another text goes in as a copy, a free one itself. TextSplitRun splits
+// the run of a character before it (nothing at a run's first character).
+// TextRunCreate (QMExtras) makes a free run of a text in a font (its codes
+// by the font's encoding: a character it lacks becomes "?", or glyph 0 of a
+// composite font), with the caller's reference; the codes are recorded as
+// used for the font step. FontGetStringWidth: the width in thousandths of a
+// text-space unit at size 1, without spacing. TextAddGlyphs adds one run of
+// 2-byte glyph codes (in an Identity font) whose Unicode values the font's
+// ToUnicode takes; the flags and the positions of the records are not
+// used.
+#define KESTREL_SLOTS_TEXT_RUNS(S)                                                                             \
+  S(PDFEditRead, 0x2700, TextGetNumRuns, kestrel::ASInt32, (kestrel::PDEElement text))                         \
+  S(PDFEditRead, 0x2704, TextGetNumChars, kestrel::ASInt32, (kestrel::PDEElement text))                        \
+  S(PDFEditRead, 0x2708, TextGetRun, kestrel::PDEElement, (kestrel::PDEElement text, kestrel::ASInt32 index))  \
+  S(PDFEditRead, 0x270c, TextGetRunForChar, kestrel::ASInt32, (kestrel::PDEElement text, kestrel::ASInt32 index)) \
+  S(PDFEditRead, 0x2710, TextGetAdvance, void,                                                                 \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index, kestrel::FixedPoint * advance)) \
+  S(PDFEditRead, 0x2714, TextGetTextMatrix, void,                                                              \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index, kestrel::FixedMatrix * matrix)) \
+  S(PDFEditRead, 0x2718, TextGetBBox, void,                                                                    \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index, kestrel::FixedRect * box))   \
+  S(PDFEditRead, 0x271c, TextGetFont, kestrel::PDEFont,                                                        \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index))                             \
+  S(PDFEditRead, 0x2720, TextGetMatrix, void,                                                                  \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index, kestrel::FixedMatrix * matrix)) \
+  S(PDFEditRead, 0x2724, TextIsPointInside, kestrel::ASBool,                                                   \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index, kestrel::ASFixed x,          \
+     kestrel::ASFixed y))                                                                                      \
+  S(PDFEditRead, 0x2728, TextRectIntersects, kestrel::ASBool,                                                  \
+    (kestrel::PDEElement text, kestrel::ASInt32 selector, kestrel::ASInt32 index, kestrel::ASFixed left,       \
+     kestrel::ASFixed top, kestrel::ASFixed right, kestrel::ASFixed bottom))                                   \
+  S(PDFEditRead, 0x272c, TextRunGetFont, kestrel::PDEFont, (kestrel::PDEElement run))                          \
+  S(PDFEditRead, 0x2730, TextRunGetTextLength, kestrel::ASInt32, (kestrel::PDEElement run))                    \
+  S(PDFEditRead, 0x2734, TextRunGetText, kestrel::ASInt32,                                                     \
+    (kestrel::PDEElement run, char* buffer, kestrel::ASInt32 length))                                          \
+  S(PDFEditRead, 0x2738, TextRunGetGState, void,                                                               \
+    (kestrel::PDEElement run, kestrel::GraphicStateRecord * record, kestrel::ASInt32 size))                    \
+  S(PDFEditRead, 0x273c, TextRunGetTextState, void,                                                            \
+    (kestrel::PDEElement run, kestrel::TextStateRecord * record, kestrel::ASInt32 size))                       \
+  S(PDFEditRead, 0x2740, TextRunGetMatrix, void,                                                               \
+    (kestrel::PDEElement run, kestrel::ASInt32 reserved, kestrel::FixedMatrix * matrix))                       \
+  S(PDFEditRead, 0x2744, FontGetStringWidth, kestrel::ASInt32,                                                 \
+    (kestrel::PDEFont font, const char* bytes, kestrel::ASInt32 length))                                       \
+  S(PDFEditWrite, 0x2700, TextCreate, kestrel::PDEElement, ())                                                 \
+  S(PDFEditWrite, 0x2704, TextInsertRun, void,                                                                 \
+    (kestrel::PDEElement text, kestrel::ASInt32 position, kestrel::PDEElement run))                            \
+  S(PDFEditWrite, 0x2708, TextRemoveRuns, void,                                                                \
+    (kestrel::PDEElement text, kestrel::ASInt32 index, kestrel::ASInt32 count))                                \
+  S(PDFEditWrite, 0x270c, TextSplitRun, void, (kestrel::PDEElement text, kestrel::ASInt32 charIndex))          \
+  S(PDFEditWrite, 0x2710, TextSetRunMatrix, void,                                                              \
+    (kestrel::PDEElement text, kestrel::ASInt32 index, const kestrel::FixedMatrix* matrix))                    \
+  S(PDFEditWrite, 0x2714, TextSetRunTextMatrix, void,                                                          \
+    (kestrel::PDEElement text, kestrel::ASInt32 index, const kestrel::FixedMatrix* matrix))                    \
+  S(PDFEditWrite, 0x2718, TextRunSetFont, void, (kestrel::PDEElement run, kestrel::PDEFont font))              \
+  S(PDFEditWrite, 0x271c, TextRunSetText, void,                                                                \
+    (kestrel::PDEElement run, const char* bytes, kestrel::ASInt32 length))                                     \
+  S(PDFEditWrite, 0x2720, TextRunSetGState, void,                                                              \
+    (kestrel::PDEElement run, const kestrel::GraphicStateRecord* record, kestrel::ASInt32 size))               \
+  S(PDFEditWrite, 0x2724, TextRunSetMatrix, void, (kestrel::PDEElement run, const kestrel::FixedMatrix* matrix)) \
+  S(PDFEditWrite, 0x2728, TextAddGlyphs, void,                                                                 \
+    (kestrel::PDEElement text, kestrel::ASInt32 flags, kestrel::ASInt32 position,                              \
+     const kestrel::GlyphRunRecord* glyphs, kestrel::PDEFont font, const kestrel::GraphicStateRecord* gstate,  \
+     kestrel::ASInt32 gstateSize, const kestrel::TextStateRecord* tstate, kestrel::ASInt32 tstateSize,         \
+     const kestrel::FixedMatrix* matrix, void* reserved))                                                      \
+  S(QMExtras, 0x2700, FontShowsText, kestrel::ASBool, (kestrel::PDEFont font, kestrel::ASText text, void* reserved)) \
+  S(QMExtras, 0x2704, TextRunCreate, kestrel::PDEElement,                                                      \
+    (kestrel::ASText text, kestrel::PDEFont font, const kestrel::GraphicStateRecord* gstate,                   \
+     kestrel::ASInt32 gstateSize, const kestrel::TextStateRecord* tstate, kestrel::ASInt32 tstateSize,         \
+     const kestrel::FixedMatrix* matrix))                                                                      \
+  S(QMExtras, 0x2708, TextRunGetUnicode, void, (kestrel::PDEElement run, kestrel::ASText text))

@@ -50,7 +50,9 @@
 // Identity-H or -V by its encoding object and naming it) keep their
 // dictionaries in the engine's own scratch document. FontEncodeText gives
 // the codes of a text in such a font (and records the glyphs as used; the
-// answer is the number of bytes, of which at most max are written).
+// answer is the number of bytes, of which at most max are written); in a
+// font read from a dictionary, the codes its encoding gives ("?" for a
+// character it lacks) or, composite, its program's glyphs.
 // FontEmbedNow writes the font into a document, with its program (a subset
 // of the glyphs used with kCreateSubset, the whole program before any is
 // used), unless kCreateNeverEmbed is set; for a font of the document's own
