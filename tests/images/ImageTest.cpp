@@ -478,6 +478,59 @@ TEST_F(ImageTest, OtherSpacesArriveAsLittleCmsConvertsThem) {
   }
 }
 
+// A space of two components whose profile is a CMYK one: converting its
+// samples must not read four bytes a pixel from rows of two.
+TEST_F(ImageTest, ConversionRefusesSpacesOfTwoComponents) {
+  const std::string profile = Slurp(CMYKProfilePath());
+  ASSERT_GT(profile.size(), 128u);
+  for (const char* space : {"[/ICCBased 0 0 R]", "[/Indexed [/ICCBased 0 0 R] 1 <00000000ffff>]"}) {
+    SCOPED_TRACE(space);
+    const bool indexed = std::strstr(space, "Indexed") != nullptr;
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle icc = pdf.newStream(profile);
+    icc.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(2));
+    QPDFObjectHandle image = pdf.newStream(indexed ? std::string(64, '\x01') : std::string(128, '\x40'));
+    image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(8));
+    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(8));
+    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    QPDFObjectHandle iccSpace = QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), icc});
+    image.getDict().replaceKey(
+        "/ColorSpace", indexed ? QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Indexed"), iccSpace,
+                                                             QPDFObjectHandle::newInteger(1),
+                                                             QPDFObjectHandle::newString(std::string("\0\0\xff\xff", 4))})
+                               : iccSpace);
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Contents", pdf.newStream("q 100 0 0 100 0 0 cm /Im0 Do Q"));
+    page.replaceKey("/Resources", QPDFObjectHandle::newDictionary(
+                                      {{"/XObject", QPDFObjectHandle::newDictionary({{"/Im0", image}})}}));
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    const std::string file = dir.File("two.pdf");
+    QPDFWriter writer(pdf, file.c_str());
+    writer.setStaticID(true);
+    writer.write();
+
+    Document doc = Open(file);
+    std::unique_ptr<CPage> pageProxy = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(pageProxy.get());
+    std::unique_ptr<CImage> element = ImageAt(content.get(), 0);
+    ASSERT_NE(element, nullptr);
+    kestrel::ASErrorCode code = 0;
+    kestrel::PDEElement made = nullptr;
+    try {
+      kestrel::EngineExceptionFrame frame;
+      made = kestrel::engine::QMExtras::ImageToSRGB(element->GetPDEImage());
+    } catch (const QM::Framework::KestrelLibraryError& e) {
+      code = e.errorCode;
+    }
+    if (made != nullptr) kestrel::ReleasePDEObject(made);
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(code, kestrel::kErrBadColorSpace);
+  }
+}
+
 TEST_F(ImageTest, InlineImagesAreImagesWithTheirSamplesAndPixels) {
   const std::string file = dir.File("inline.pdf");
   WritePdf(file, {{{std::string("q 20 0 0 10 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 ID \x01\x02\x03\x04\x05\x06 EI Q", 62)},
@@ -644,6 +697,10 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
        kestrel::kErrImageTooLarge},
       {{"cut dct", "<< /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode >>",
         dct.substr(0, dct.size() / 2)},
+       kestrel::kErrImageDataDamaged},
+      // Cut inside the entropy-coded samples, past every table.
+      {{"dct cut in its samples", "<< /Width 16 /Height 16 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode >>",
+        dct.substr(0, dct.size() - 12)},
        kestrel::kErrImageDataDamaged},
       {{"frame larger", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /DCTDecode >>", dct},
        kestrel::kErrBadImage},

@@ -105,7 +105,11 @@ struct JpegError {
 };
 
 void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegQuiet(j_common_ptr, int) {}
+// Messages are never printed, but warnings (a stream cut short among
+// them) are counted, as libjpeg's own handler counts them.
+void JpegQuiet(j_common_ptr info, int level) {
+  if (level < 0) ++info->err->num_warnings;
+}
 
 // Runs the decompressor over encoded up to its header (and, with out, its
 // samples into size bytes); answers 0, or 1 when libjpeg gave up. Nothing

@@ -157,6 +157,9 @@ struct ProfileHandle {
 // 8-bit samples of a device family (1, 3 or 4 components, or an ICC
 // profile's) converted to 8-bit RGB.
 std::string ToRgb(const std::string& samples, int components, const std::string& family, const std::string& profile) {
+  // Only gray, RGB and CMYK samples convert; a profile of another count
+  // than the space's would read past the samples.
+  if (components != 1 && components != 3 && components != 4) Raise(kErrBadColorSpace);
   const std::size_t pixels = samples.size() / std::max(components, 1);
   std::string rgb(pixels * 3, '\0');
   if (profile.empty() && components == 3) return samples;
