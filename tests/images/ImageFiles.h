@@ -7,10 +7,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "KestrelFileSysTestHooks.h"
 #include "engine/EngineCalls.h"
@@ -22,9 +25,24 @@ namespace kestrel::test::images {
 using Bytes = std::vector<std::uint8_t>;
 using kestrel::images::DecodedImage;
 
+// A folder of the process's own, so that two test runs at once (a build's
+// and a check's) never share a file; removed when the tests end.
+struct ProcessTempDir {
+  std::string path;
+  ProcessTempDir() {
+    const char* dir = std::getenv("TMPDIR");
+    path = std::string(dir != nullptr ? dir : "/tmp") + "/kestrel-images-" + std::to_string(getpid());
+    std::filesystem::create_directories(path);
+  }
+  ~ProcessTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 inline std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/kestrel-images-" + name;
+  static const ProcessTempDir dir;
+  return dir.path + "/" + name;
 }
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
