@@ -151,6 +151,8 @@ PDEElement HandleOf(const ElementPtr& element) {
   return element->handle;
 }
 
+}  // namespace
+
 FixedMatrix ToFixed(const Matrix& m) {
   FixedMatrix f;
   f.a = slots::OrbiSupport::DoubleToFixed(m.m[0]);
@@ -166,6 +168,8 @@ Matrix FromFixed(const FixedMatrix& f) {
   auto d = [](ASFixed v) { return slots::OrbiSupport::FixedToDouble(v); };
   return Matrix{{d(f.a), d(f.b), d(f.c), d(f.d), d(f.h), d(f.v)}};
 }
+
+namespace {
 
 // Moves an element and what it holds: each matrix M becomes M·old⁻¹·new.
 void Move(Element& element, const Matrix& change, int depth) {

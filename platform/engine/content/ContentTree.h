@@ -475,4 +475,9 @@ bool Holds(const Element& element, const Content& content, int depth = 0);
 // contents of forms.
 bool Within(const Element& element, const Content& content, int depth = 0);
 
+// A matrix in the engine's fixed point and back, through the engine's own
+// conversions.
+FixedMatrix ToFixed(const Matrix& m);
+Matrix FromFixed(const FixedMatrix& f);
+
 }  // namespace kestrel::engine::content

@@ -90,22 +90,6 @@ cos::CosDocument* HoldDocumentOf(ASUns32 cosId) {
   return doc;
 }
 
-FixedMatrix ToFixedMatrix(const Matrix& m) {
-  FixedMatrix f;
-  f.a = slots::OrbiSupport::DoubleToFixed(m.m[0]);
-  f.b = slots::OrbiSupport::DoubleToFixed(m.m[1]);
-  f.c = slots::OrbiSupport::DoubleToFixed(m.m[2]);
-  f.d = slots::OrbiSupport::DoubleToFixed(m.m[3]);
-  f.h = slots::OrbiSupport::DoubleToFixed(m.m[4]);
-  f.v = slots::OrbiSupport::DoubleToFixed(m.m[5]);
-  return f;
-}
-
-Matrix FromFixedMatrix(const FixedMatrix& f) {
-  auto d = [](ASFixed v) { return slots::OrbiSupport::FixedToDouble(v); };
-  return Matrix{{d(f.a), d(f.b), d(f.c), d(f.d), d(f.h), d(f.v)}};
-}
-
 Matrix Translation(double x, double y) { return Matrix{{1, 0, 0, 1, x, y}}; }
 
 void Apply(const Matrix& m, double x, double y, double& ox, double& oy) {
@@ -466,7 +450,7 @@ TextRunPtr NewRun(PDEFont font, const GraphicStateRecord* gstate, ASInt32 gstate
   state.font = resource;
   state.fontSet = true;
   run->state = std::make_shared<const GraphicState>(std::move(state));
-  run->tm = FromFixedMatrix(*matrix);
+  run->tm = FromFixed(*matrix);
   run->measure = fonts::MeasureOf(font);
   run->measured = resource.get();
   slots::PDFEditRead::AcquireObject(font);
@@ -557,7 +541,7 @@ void TextGetTextMatrix(PDEElement handle, ASInt32 selector, ASInt32 index, Fixed
     Target target = Find(text, selector, index);
     return target.glyph >= 0 ? target.layout.glyphs[static_cast<std::size_t>(target.glyph)].tm : target.run->tm;
   });
-  *matrix = ToFixedMatrix(m);
+  *matrix = ToFixed(m);
 }
 
 void TextGetMatrix(PDEElement handle, ASInt32 selector, ASInt32 index, FixedMatrix* matrix) {
@@ -570,7 +554,7 @@ void TextGetMatrix(PDEElement handle, ASInt32 selector, ASInt32 index, FixedMatr
         target.glyph >= 0 ? target.layout.glyphs[static_cast<std::size_t>(target.glyph)].tm : target.run->tm;
     return tm.Then(target.run->ctm);
   });
-  *matrix = ToFixedMatrix(m);
+  *matrix = ToFixed(m);
 }
 
 void TextGetBBox(PDEElement handle, ASInt32 selector, ASInt32 index, FixedRect* box) {
@@ -673,7 +657,7 @@ void TextRunGetTextState(PDEElement handle, TextStateRecord* record, ASInt32 siz
 void TextRunGetMatrix(PDEElement handle, ASInt32, FixedMatrix* matrix) {
   if (matrix == nullptr) Raise(kErrBadParameter);
   TextRunPtr run = RunOf(handle);
-  *matrix = ToFixedMatrix(cos::Run([&] {
+  *matrix = ToFixed(cos::Run([&] {
     HoldDocumentOf(run->cosId);
     return run->GetMatrix();
   }));
@@ -779,7 +763,7 @@ void TextSetRunMatrix(PDEElement handle, ASInt32 index, const FixedMatrix* matri
     HoldDocumentOf(text->cosId);
     ReadRuns(text);
     if (index < 0 || static_cast<std::size_t>(index) >= text->runs.size()) Fail(kErrCosRange);
-    text->runs[static_cast<std::size_t>(index)]->SetMatrix(FromFixedMatrix(*matrix));
+    text->runs[static_cast<std::size_t>(index)]->SetMatrix(FromFixed(*matrix));
     text->edited = true;
   });
 }
@@ -791,7 +775,7 @@ void TextSetRunTextMatrix(PDEElement handle, ASInt32 index, const FixedMatrix* m
     HoldDocumentOf(text->cosId);
     ReadRuns(text);
     if (index < 0 || static_cast<std::size_t>(index) >= text->runs.size()) Fail(kErrCosRange);
-    text->runs[static_cast<std::size_t>(index)]->tm = FromFixedMatrix(*matrix);
+    text->runs[static_cast<std::size_t>(index)]->tm = FromFixed(*matrix);
     text->edited = true;
   });
 }
@@ -839,7 +823,7 @@ void TextRunSetMatrix(PDEElement handle, const FixedMatrix* matrix) {
   TextRunPtr run = RunOf(handle);
   cos::Run([&] {
     HoldDocumentOf(run->cosId);
-    run->SetMatrix(FromFixedMatrix(*matrix));
+    run->SetMatrix(FromFixed(*matrix));
     run->Changed();
   });
 }
