@@ -144,7 +144,7 @@ CFileSpecification* CAction::ReadFileSpecification() const {
   const auto impl = Impl();
   const EngineFileSpec fileSpec = engine::PDModel::ActionGetFileSpec(impl->action);
   if (engine::Cos::ObjGetType(engine::PDModel::FileSpecGetCosObj(fileSpec)) == kCosNull) {
-    throw std::runtime_error("The action has no file specification.");
+    throw std::runtime_error("The action has no filespec.");
   }
   const std::unique_ptr<CDocument> document(CDocument::FindByPDDoc(engine::PDModel::GetDocFromCosDoc(DictDoc())));
   if (document == nullptr) {

@@ -293,9 +293,9 @@ TEST_F(Actions, LaunchAndRemoteActionsStoreFilesOfTheirDocumentAndCopyOthers) {
   CSharp_RemoteGoToAction_RemoteDestination_get(goToR);
   host::ExpectPending(Kind::Application, "The remote GoTo action has no destination.");
   CSharp_RemoteGoToAction_FileSpecification_get(goToR);
-  host::ExpectPending(Kind::Application, "The action has no file specification.");
+  host::ExpectPending(Kind::Application, "The action has no filespec.");
 
-  // Made from the file specification: disposed with it.
+  // Made from the filespec: disposed with it.
   CSharp_FileSpecification_DisposeChildren(filespec);
   CSharp_LaunchAction_NewWindow_get(launch);
   host::ExpectPending(Kind::Application, kNoLongerValid);

@@ -285,7 +285,7 @@ void StoreFile(QPDFObjectHandle& stream, ReadFile& file, const std::vector<Filte
 
 // ---- file specifications ----
 
-// The embedded file stream of a file specification, or null.
+// The embedded file stream of a filespec, or null.
 QPDFObjectHandle EmbeddedOf(QPDFObjectHandle fileSpec) {
   if (!fileSpec.isDictionary()) return QPDFObjectHandle::newNull();
   QPDFObjectHandle ef = fileSpec.getKey("/EF");
@@ -297,7 +297,7 @@ QPDFObjectHandle EmbeddedOf(QPDFObjectHandle fileSpec) {
   return QPDFObjectHandle::newNull();
 }
 
-// The live file specification of an attachment with its embedded file.
+// The live filespec of an attachment with its embedded file.
 struct Live {
   cos::Resolved resolved;
   QPDFObjectHandle fileSpec;
@@ -395,7 +395,7 @@ QPDFObjectHandle ItemValue(QPDFObjectHandle fileSpec, const std::string& key) {
   return value;
 }
 
-// Stores an item in /CI (made direct in the file specification when there
+// Stores an item in /CI (made direct in the filespec when there
 // is none) and records the change.
 void PutItem(Live& live, const std::string& key, QPDFObjectHandle value) {
   cos::CosDocument& document = *live.resolved.doc;

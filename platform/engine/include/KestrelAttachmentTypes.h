@@ -1,5 +1,5 @@
 // Values of file attachments and portfolio collections as both sides see
-// them. An attachment is the two words of its file specification's CosObj,
+// them. An attachment is the two words of its filespec's CosObj,
 // a collection those of the catalog's /Collection dictionary; a schema is a
 // handle of its own, given back with CollectionReleaseSchema.
 #pragma once

@@ -67,7 +67,7 @@
   E(kErrBookmarkRoot, 0x40080007, "The outline's root cannot be added to the outline.") \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   /* Attachments and collections */                                                  \
-  E(kErrNoEmbeddedFile, 0x400D0001, "The file specification holds no embedded file.") \
+  E(kErrNoEmbeddedFile, 0x400D0001, "The filespec holds no embedded file.") \
   E(kErrBadCollectionField, 0x400D0002,                                              \
     "The collection field has no subtype, or its subtype is not one the engine knows.") \
   E(kErrBadCollectionView, 0x400D0003, "The collection view or split code is not one the engine knows.") \

@@ -51,7 +51,7 @@ bool ForEachAction(QPDFObjectHandle first, const std::function<bool(QPDFObjectHa
   return true;
 }
 
-// The file specification to store in doc: itself, or a copy when it is of
+// The filespec to store in doc: itself, or a copy when it is of
 // another document.
 QPDFObjectHandle FileSpecIn(cos::CosDocument& doc, CosObj fileSpec) {
   cos::Resolved given = cos::Resolve(fileSpec);

@@ -6,14 +6,14 @@
 // order (FlateDecode and ASCII85Decode, in any order, once each; none
 // stores the bytes as they are), whose /Params hold /Size, /CheckSum (the
 // MD5 of the bytes), /ModDate and, where the file system keeps one,
-// /CreationDate. It answers a new file specification (/Type /Filespec, /F
+// /CreationDate. It answers a new filespec (/Type /Filespec, /F
 // and /UF the file's name, its last path component; "attachment" for a
 // file of a custom file system) whose /EF /F is that stream; params, when
 // not null, is a dictionary whose entries join /Params. A file that decodes
 // to more than a stream may raises kErrStreamTooLarge and makes nothing.
 // The three words after params are reserved (0).
 //
-// AttachmentIsValid: the file specification is a live dictionary whose /EF
+// AttachmentIsValid: the filespec is a live dictionary whose /EF
 // holds /F (or /UF) as a stream. AttachmentFromCosObj answers the
 // attachment of a dictionary (kErrCosWrongType otherwise); the other slots
 // raise kErrNoEmbeddedFile for one that is not valid. FileName is /UF, else
@@ -21,11 +21,11 @@
 // 32 bits: kErrFileTooLarge). WriteToFile writes the decoded bytes to the
 // open file from its position; UpdateFromFile gives the stream the file's
 // bytes, keeping its filters, and renews /Size, /CheckSum and /ModDate.
-// AttachmentRemove destroys the file specification and its embedded file
+// AttachmentRemove destroys the filespec and its embedded file
 // streams (a half-made attachment, for instance); the tree that names it is
 // the caller's.
 //
-// Collection items live in the file specification's /CI, keyed by the
+// Collection items live in the filespec's /CI, keyed by the
 // field's name: a text string, a number, or a subitem dictionary whose /D
 // holds the value. The getters answer 0 when the key has no value of the
 // kind (a number read as text, for instance); text is set as a PDF text
