@@ -178,12 +178,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::uint32_t h = Hash(input);
   int expected = -1;
+  bool repaired = false;
   kestrel::test::MemoryStream saved;
   {
     Read first = ReadPage(doc.Get());
     if (first.count < 0) return 0;  // refused (too deep): nothing to write
     g_kinds = {};
     Walk(first.content.get());
+    {
+      kestrel::EngineExceptionFrame frame;
+      repaired = kestrel::engine::PDModel::DocGetRecordedErrorCount(doc.Get()->GetPDDoc()) > 0;
+    }
     CContent* content = first.content.get();
     expected = first.count;
     if (expected > 0) {
@@ -240,10 +245,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (again.Get() == nullptr) fuzz::Fault("the saved document did not open");
   Read second = ReadPage(again.Get());
   if (second.count < 0) fuzz::Fault("the written content did not read");
-  // The count is checked where it is certain: content without unknown
-  // operators beside images (one written after an inline image can keep
-  // readers from finding the image's end).
-  if (second.count != expected && !(g_kinds.image && g_kinds.verbatim)) {
+  // The count is checked where it is certain: content read without
+  // repairs, and without unknown operators beside images (one written
+  // after an inline image can keep readers from finding the image's end).
+  if (second.count != expected && !repaired && !(g_kinds.image && g_kinds.verbatim)) {
     std::fprintf(stderr, "read back %d elements, wrote %d\n", second.count, expected);
     fuzz::Fault("the written content reads as another number of elements");
   }
