@@ -175,6 +175,59 @@ TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
   }
 }
 
+// A one-strip RGB TIFF whose strip is a whole JPEG file, tables and all,
+// as older writers made them.
+Bytes TiffAroundJpeg(const Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
+  Bytes out{'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  constexpr std::uint32_t kEntries = 12;
+  const std::uint32_t extra = 8 + 2 + 12 * kEntries + 4;  // bits, then two resolutions, then the strip
+  const Entry entries[kEntries] = {
+      {256, 3, 1, width},      {257, 3, 1, height},   {258, 3, 3, extra},
+      {259, 3, 1, 7},          {262, 3, 1, 2},        {273, 4, 1, extra + 22},
+      {277, 3, 1, 3},          {278, 3, 1, height},   {279, 4, 1, static_cast<std::uint32_t>(jpeg.size())},
+      {282, 5, 1, extra + 6},  {283, 5, 1, extra + 14}, {296, 3, 1, 2},
+  };
+  put16(kEntries);
+  for (const Entry& e : entries) {
+    put16(e.tag);
+    put16(e.type);
+    put32(e.count);
+    put32(e.value);
+  }
+  put32(0);
+  for (int k = 0; k < 3; ++k) put16(8);
+  for (int k = 0; k < 2; ++k) {
+    put32(72);
+    put32(1);
+  }
+  out.insert(out.end(), jpeg.begin(), jpeg.end());
+  return out;
+}
+
+TEST_F(ImageImport, JpegTiffStripWithItsOwnTablesIsKeptAsItIs) {
+  const std::string jpeg = TempPath("strip.jpg");
+  Shell("convert -size 48x32 -seed 4 plasma:green-white -quality 90 JPEG:'" + jpeg + "'");
+  const std::string path = TempPath("strip.tif");
+  WriteFile(path, TiffAroundJpeg(ReadFileBytes(jpeg), 48, 32));
+  std::unique_ptr<CImage> image = ImportPath(path);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(CSharp_Image_Compression_get(image.get()), kestrel::kCompressionDCT);
+  const std::string extracted = PlaceSaveExtract(image.get(), "strip");
+  EXPECT_LE(MaxDifference(MagickSamples(extracted, "rgb"), MagickSamples(jpeg, "rgb")), 0);
+}
+
 TEST_F(ImageImport, AlphaBecomesASoftMask) {
   const std::string path = TempPath("alpha.png");
   Shell("convert -size 20x10 gradient:red-blue -alpha set -channel a -fx 'i/w' +channel PNG32:'" + path + "'");
