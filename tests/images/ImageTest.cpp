@@ -712,6 +712,14 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
        kestrel::kErrImageFilterUnsupported},
       {{"jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
        kestrel::kErrImageFilterUnsupported},
+      // A filter no one knows: its raw bytes are no samples, however many.
+      {{"unknown filter", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FooDecode >>",
+        std::string(8192, 'x')},
+       kestrel::kErrImageFilterUnsupported},
+      {{"unknown filter behind flate",
+        "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FooDecode] >>",
+        Deflate(std::string(8192, 'x'))},
+       kestrel::kErrImageFilterUnsupported},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image.name);

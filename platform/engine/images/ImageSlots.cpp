@@ -147,6 +147,12 @@ bool EngineFilter(const std::string& name) {
   return name == "/DCTDecode" || name == "/CCITTFaxDecode" || name == "/JPXDecode" || name == "/JBIG2Decode";
 }
 
+// The filters qpdf decodes at its generalized level.
+bool GeneralFilter(const std::string& name) {
+  return name == "/FlateDecode" || name == "/LZWDecode" || name == "/RunLengthDecode" || name == "/ASCII85Decode" ||
+         name == "/ASCIIHexDecode" || name == "/Crypt";
+}
+
 // A DCT stream's frame, checked against the image's dictionary.
 DctFrame CheckedFrame(const std::string& encoded, const Description& description) {
   const DctFrame frame = ReadDctFrame(encoded);
@@ -295,6 +301,11 @@ std::string BeforeEngineFilter(const XObjectElement& image, const Description& d
   const std::uint64_t room = std::min<std::uint64_t>(limits::kMaxImageBytes, length + 4096);
   special = description.filters.size();
   for (std::size_t i = 0; i < description.filters.size(); ++i) {
+    // Data behind a filter no one decodes would pass through as they are,
+    // and raw bytes are no samples.
+    if (!EngineFilter(description.filters[i].first) && !GeneralFilter(description.filters[i].first)) {
+      Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
+    }
     if (!EngineFilter(description.filters[i].first)) continue;
     if (i + 1 != description.filters.size()) Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
     special = i;
