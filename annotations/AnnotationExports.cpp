@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annotations/LineAnnotation.h"
+#include "annotations/PointListAnnotations.h"
 #include "annotations/ShapeAnnotations.h"
 #include "color/Color.h"
 #include "content/Form.h"
@@ -27,7 +28,10 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   // TextMarkup, Underline; anything else goes to Annotation.
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
+      Member<CAnnotation, CInkAnnotation>(FactoryClass::InkAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CPolyLineAnnotation>(FactoryClass::PolyLineAnnotation),
+      Member<CAnnotation, CPolygonAnnotation>(FactoryClass::PolygonAnnotation),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CAnnotation>(FactoryClass::Annotation),
   };
