@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -278,6 +280,168 @@ TEST_F(AnnotationTest, InkScribblesAreAddedReadCountedAndRemoved) {
   ASSERT_TRUE(remade.isArray() && remade.getArrayNItems() == 1);
   EXPECT_EQ(Numbers(remade.getArrayItem(0)).size(), 4u);
   EXPECT_TRUE(QpdfCheck(file));
+}
+
+}  // namespace
+
+namespace {
+
+// The operators of an appearance stream, in order.
+std::string Operators(QPDFAnnotationObjectHelper& annot) {
+  QPDFObjectHandle n = annot.getObjectHandle().getKey("/AP").getKey("/N");
+  if (!n.isStream()) return "<none>";
+  std::shared_ptr<Buffer> data = n.getStreamData(qpdf_dl_generalized);
+  std::istringstream tokens(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+  std::string token, ops;
+  while (tokens >> token) {
+    if (std::isalpha(static_cast<unsigned char>(token[0])) != 0) ops += (ops.empty() ? "" : " ") + token;
+  }
+  return ops;
+}
+
+TEST_F(AnnotationTest, PointListAppearancesDrawWhereThePointsAreAndRectHoldsAllOfIt) {
+  const std::string file = dir.File("drawn.pdf");
+  const std::string box = "/Vertices [100 100 300 100 300 250 100 250] /C [1 0 0] /BS << /W 2 >>";
+  const std::string blue = " /IC [0 0 1]", green = " /IC [0 1 0]", ends = " /LE [/OpenArrow /ClosedArrow]";
+  // A spike of 30 degrees: its miter reaches 7.7 past the tip at width 4.
+  const std::string spike = "/Vertices [60 150 60 190 134.64 170] /C [1 0 0] /BS << /W 4 >>";
+  const std::string ink = "/InkList [[50 50 150 50] [50 80 150 120 250 80]] /C [1 0 0] /BS << /W 2 >>";
+  MakeFile(file,
+           {{Dict("Polygon", box)}, {Dict("Polygon", box + blue)}, {Dict("PolyLine", box + ends)},
+            {Dict("PolyLine", box + ends + green)}, {Dict("Ink", ink + blue)}, {Dict("Polygon", spike)},
+            {Dict("Polygon", "/Vertices [100 100 300 100 300 250 100 250] /BS << /W 0 >>" + blue),
+             Dict("Polygon", "/Vertices [] /C [1 0 0]"), Dict("PolyLine", "/Vertices [5 5] /LE [/Circle /Circle]")}},
+           "", "[0 0 400 300]");
+  {
+    Document doc = Open(file);
+    for (int i = 0; i < 7; ++i) {
+      std::unique_ptr<CPage> p = Page(doc.get(), i);
+      for (int a = 0; a < CSharp_Page_NumAnnotations_get(p.get()); ++a) {
+        std::unique_ptr<CAnnotation> annot = Annot(p.get(), a);
+        ASSERT_NE(annot, nullptr);
+        CSharp_Annotation_GenerateAppearance(annot.get());
+        std::unique_ptr<CForm> form = Take<CForm>(FactoryClass::Form);
+        ASSERT_NE(form, nullptr) << i;
+        CSharp_Annotation_NormalAppearance_set(annot.get(), form.get());
+      }
+    }
+    Save(doc.get(), 1, file);
+    ASSERT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(file));
+  {
+    // One graphic state, the paths in their order: the polyline's line,
+    // then its start and end endings; the ink's scribbles as one path.
+    const char* streams[] = {"m l l l h S", "m l l l h B", "m l l l S m l l S m l l h S",
+                             "m l l l S m l l S m l l h B", "m l m l l S", "m l l h S"};
+    for (int i = 0; i < 6; ++i) {
+      Read read = ReadBack(file, i);
+      const std::string ops = Operators(read.annots.at(0));
+      EXPECT_TRUE(ops.size() >= std::strlen(streams[i]) &&
+                  ops.compare(ops.size() - std::strlen(streams[i]), std::string::npos, streams[i]) == 0)
+          << i << ": " << ops;
+      EXPECT_EQ(ops.find("rg") != std::string::npos, i == 1 || i == 3) << i << ": " << ops;
+    }
+    Read read = ReadBack(file, 0);
+    EXPECT_EQ(Numbers(read.annots.at(0).getObjectHandle().getKey("/Rect")), (std::vector<double>{99, 99, 301, 251}));
+    Read spiked = ReadBack(file, 5);
+    EXPECT_GT(Numbers(spiked.annots.at(0).getObjectHandle().getKey("/Rect")).at(2), 142.3);
+    // Filled without a border; nothing drawn leaves "Rect" as it was.
+    Read rest = ReadBack(file, 6);
+    EXPECT_EQ(Operators(rest.annots.at(0)).substr(Operators(rest.annots.at(0)).size() - 1), "f");
+    for (int a : {1, 2}) {
+      EXPECT_EQ(Numbers(rest.annots.at(a).getObjectHandle().getKey("/Rect")), (std::vector<double>{0, 0, 1, 1}));
+      EXPECT_EQ(Operators(rest.annots.at(a)), "");
+    }
+  }
+  struct Probe {
+    int page;
+    double x, y;
+    const char* expect;  // "red", "blue", "green" or "white"
+  };
+  const Probe probes[] = {
+      // The polygon's outline, white inside and outside; blue with "IC".
+      {0, 200, 100, "red"}, {0, 300, 175, "red"}, {0, 200, 250, "red"}, {0, 100, 175, "red"},
+      {0, 200, 175, "white"}, {0, 200, 97, "white"}, {1, 100, 175, "red"}, {1, 200, 175, "blue"},
+      // The polyline stays open; an open arrow at its start, a closed one
+      // at its end, filled with "IC" only.
+      {2, 200, 100, "red"}, {2, 300, 175, "red"}, {2, 200, 250, "red"}, {2, 100, 175, "white"},
+      {2, 107.79, 104.5, "red"}, {2, 107.79, 95.5, "red"}, {2, 115.58, 255, "red"}, {2, 111, 253, "white"},
+      {3, 100, 175, "white"}, {3, 111, 253, "green"}, {3, 111, 103, "white"}, {3, 107.79, 104.5, "red"},
+      // The ink where its points are, stroked only.
+      {4, 100, 50, "red"}, {4, 100, 100, "red"}, {4, 200, 100, "red"}, {4, 100, 65, "white"}, {4, 150, 100, "white"},
+      // The spike's miter past its tip, inside "Rect".
+      {5, 140, 170, "red"}, {5, 145, 170, "white"}, {5, 60, 170, "red"},
+      // Width 0 with "IC": filled, not stroked.
+      {6, 200, 175, "blue"}, {6, 200, 101, "blue"}, {6, 200, 98.5, "white"},
+  };
+  for (int page = 0; page < 7; ++page) {
+    const Raster raster = Render144(file, page, dir.File("drawn" + std::to_string(page)));
+    ASSERT_FALSE(raster.pixels.empty());
+    for (const Probe& probe : probes) {
+      if (probe.page != page) continue;
+      const Colour c = raster.At(probe.x, probe.y);
+      const std::string want = probe.expect;
+      const bool ok = want == "red"    ? c.Red()
+                      : want == "blue" ? c.Blue()
+                      : want == "green" ? c.Green()
+                                        : c.White();
+      EXPECT_TRUE(ok) << "page " << page << " at " << probe.x << ", " << probe.y << " wants " << want << " has " << c;
+    }
+  }
+}
+
+TEST_F(AnnotationTest, PointListFeatureLevelsAndTheirRefusalBelowTheBound) {
+  struct Case {
+    std::string subtype, entries;
+    double level;
+  };
+  const Case cases[] = {
+      {"Polygon", "", 1.5},
+      {"Polygon", "/IT /PolygonCloud", 1.6},
+      {"Polygon", "/IT /PolygonCloud /Measure << >>", 1.7},
+      {"PolyLine", "/Measure << >>", 1.7},
+      {"PolyLine", "/NM (n) /C [0 0 1]", 1.5},
+      {"Ink", "", 1.3},
+      {"Ink", "/CA 0.5", 1.4},
+      {"Ink", "/OC << /Type /OCG /Name (G) >>", 1.5},
+  };
+  const std::string file = dir.File("levels.pdf");
+  MadePage page;
+  for (const Case& c : cases) page.push_back(Dict(c.subtype, c.entries));
+  MakeFile(file, {page});
+  Document doc = Open(file);
+  std::unique_ptr<CPage> p = Page(doc.get(), 0);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::unique_ptr<CAnnotation> annot = Annot(p.get(), static_cast<int>(i));
+    EXPECT_EQ(CSharp_Annotation_AnnotationFeatureLevel_get(annot.get()), cases[i].level)
+        << cases[i].subtype << " " << cases[i].entries;
+  }
+  auto has = [](const CAnnotation& annot, const char* key) {
+    return kestrel::engine::Cos::DictHasKeyByText(annot.GetCosObj(), key) != 0;
+  };
+  // Refused below 1.5 with nothing removed; 1.6 takes "Measure" only.
+  std::unique_ptr<CAnnotation> polygon = Annot(p.get(), 2), polyline = Annot(p.get(), 3), ink = Annot(p.get(), 6);
+  CSharp_Annotation_AnnotationFeatureLevel_set(polygon.get(), 1.4);
+  host::ExpectPending(Kind::Application, "Polygon annotations cannot be set to a version below 1.5");
+  EXPECT_TRUE(has(*polygon, "Measure") && has(*polygon, "IT"));
+  CSharp_Annotation_AnnotationFeatureLevel_set(polyline.get(), 1.4);
+  host::ExpectPending(Kind::Application, "PolyLine annotations cannot be set to a version below 1.5");
+  EXPECT_TRUE(has(*polyline, "Measure"));
+  CSharp_Annotation_AnnotationFeatureLevel_set(polygon.get(), 1.6);
+  EXPECT_FALSE(has(*polygon, "Measure"));
+  EXPECT_TRUE(has(*polygon, "IT"));
+  EXPECT_EQ(CSharp_Annotation_AnnotationFeatureLevel_get(polygon.get()), 1.6);
+  CSharp_Annotation_AnnotationFeatureLevel_set(polygon.get(), 1.5);
+  EXPECT_FALSE(has(*polygon, "IT"));
+  CSharp_Annotation_AnnotationFeatureLevel_set(ink.get(), 1.2);
+  host::ExpectPending(Kind::Application,
+                      "Specialized annotations (e.g., circle, square, line, etc.) cannot be set to a version below 1.3");
+  EXPECT_TRUE(has(*ink, "CA"));
+  CSharp_Annotation_AnnotationFeatureLevel_set(ink.get(), 1.3);
+  EXPECT_FALSE(has(*ink, "CA"));
+  EXPECT_EQ(CSharp_Annotation_AnnotationFeatureLevel_get(ink.get()), 1.3);
+  ASSERT_TRUE(host::NoPending());
 }
 
 }  // namespace
