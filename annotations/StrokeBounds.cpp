@@ -13,7 +13,6 @@ namespace kestrel {
 namespace {
 
 constexpr std::int32_t kMiterJoin = 0;
-constexpr std::int32_t kProjectingCap = 2;
 constexpr std::uint32_t kStrokeFlag = 1;
 // Below this a direction is no direction: the points coincide, or the
 // line turns straight back.
@@ -35,8 +34,7 @@ bool Same(const CPoint& a, const CPoint& b) { return a.H == b.H && a.V == b.V; }
 StrokeBounds::StrokeBounds(const CGraphicState& state)
     : half_(std::fabs(state.GetWidth()) / 2),
       miter_(state.GetLineJoin() == kMiterJoin),
-      limit_(state.GetMiterLimit()),
-      projecting_(state.GetLineCap() == kProjectingCap) {}
+      limit_(state.GetMiterLimit()) {}
 
 void StrokeBounds::Add(double x, double y) {
   if (!any_) {
@@ -52,7 +50,7 @@ void StrokeBounds::Add(double x, double y) {
 }
 
 void StrokeBounds::AddPolyline(const CPoint* points, std::size_t count, bool closed) {
-  if (half_ == 0 || (!miter_ && !projecting_)) return;
+  if (half_ == 0 || !miter_) return;
   // Repeated points draw no segment and make no join.
   std::vector<CPoint> p;
   p.reserve(count);
@@ -62,32 +60,17 @@ void StrokeBounds::AddPolyline(const CPoint* points, std::size_t count, bool clo
   if (closed && p.size() > 1 && Same(p.back(), p.front())) p.pop_back();
   const std::size_t m = p.size();
   if (m < 2) return;
-  if (miter_) {
-    const std::size_t first = closed ? 0 : 1, last = closed ? m : m - 1;
-    for (std::size_t i = first; i < last; ++i) {
-      const CPoint& at = p[i];
-      const Unit a = Towards(p[(i + m - 1) % m], at), b = Towards(at, p[(i + 1) % m]);
-      // The tip lies on the outer bisector, half the width over the sine
-      // of half the corner's angle away; past the limit the join is
-      // beveled, inside half a width.
-      const double sum = std::hypot(a.x + b.x, a.y + b.y), difference = std::hypot(a.x - b.x, a.y - b.y);
-      if (sum < kTiny || difference < kTiny || 2 / sum > limit_) continue;
-      const double reach = half_ * 2 / sum;
-      Add(at.H + (a.x - b.x) / difference * reach, at.V + (a.y - b.y) / difference * reach);
-    }
-  }
-  if (projecting_ && !closed) {
-    // A square cap's outer corners, half a width past each end.
-    const struct {
-      const CPoint& end;
-      const CPoint& before;
-    } ends[] = {{p.front(), p[1]}, {p.back(), p[m - 2]}};
-    for (const auto& cap : ends) {
-      const Unit u = Towards(cap.before, cap.end);
-      const double ox = cap.end.H + half_ * u.x, oy = cap.end.V + half_ * u.y;
-      Add(ox - half_ * u.y, oy + half_ * u.x);
-      Add(ox + half_ * u.y, oy - half_ * u.x);
-    }
+  const std::size_t first = closed ? 0 : 1, last = closed ? m : m - 1;
+  for (std::size_t i = first; i < last; ++i) {
+    const CPoint& at = p[i];
+    const Unit a = Towards(p[(i + m - 1) % m], at), b = Towards(at, p[(i + 1) % m]);
+    // The tip lies on the outer bisector, half the width over the sine of
+    // half the corner's angle away; past the limit the join is beveled,
+    // inside half a width.
+    const double sum = std::hypot(a.x + b.x, a.y + b.y), difference = std::hypot(a.x - b.x, a.y - b.y);
+    if (sum < kTiny || difference < kTiny || 2 / sum > limit_) continue;
+    const double reach = half_ * 2 / sum;
+    Add(at.H + (a.x - b.x) / difference * reach, at.V + (a.y - b.y) / difference * reach);
   }
 }
 

@@ -1,10 +1,9 @@
 // What "Rect" becomes once a stroked appearance is drawn. The content's box
 // holds every point drawn with half the line width around it, which holds
-// butt and round caps and round and bevel joins; miter joins reach farther
-// (at a sharp corner up to the miter limit times half the width), and
-// projecting caps reach half a width past a line's ends. The kinds that
-// draw lines from their points tell the polylines they stroke, and the box
-// grows to hold those joins and caps too.
+// butt and round caps and round and bevel joins; miter joins reach farther,
+// at a sharp corner up to the miter limit times half the width. The kinds
+// that draw lines from their points tell the polylines they stroke, and the
+// box grows to hold those joins too. (The appearances draw with butt caps.)
 #pragma once
 
 #include <cstddef>
@@ -18,8 +17,8 @@ class CPath;
 
 class StrokeBounds {
  public:
-  // The width, joins, miter limit and caps of the state the lines are
-  // stroked with.
+  // The width, joins and miter limit of the state the lines are stroked
+  // with.
   explicit StrokeBounds(const CGraphicState& state);
 
   // One polyline stroked with the state; a closed one joins its last point
@@ -38,7 +37,6 @@ class StrokeBounds {
   double half_ = 0;
   bool miter_ = false;
   double limit_ = 0;
-  bool projecting_ = false;
   bool any_ = false;
   double left_ = 0, bottom_ = 0, right_ = 0, top_ = 0;
 };
