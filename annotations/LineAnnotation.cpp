@@ -110,6 +110,7 @@ CForm* CLineAnnotation::GenerateAppearance() const {
   if (!ApplyBorderStyle(state)) return nullptr;
   CContent content;
   const double width = state.GetWidth();
+  // A segment has no joins: only the endings' corners reach past the box.
   StrokeBounds bounds(state);
   if (std::fabs(width) >= kZeroWidth) {
     state.SetStrokeColor(GetColor());
@@ -117,8 +118,6 @@ CForm* CLineAnnotation::GenerateAppearance() const {
     // filled with "IC" remain.
     const std::uint32_t strokes = HasNoStrokeColor(*this) ? 0 : kStrokeFlag;
     const CPoint start = GetStartPoint(), end = GetEndPoint();
-    const CPoint points[] = {start, end};
-    if (strokes != 0) bounds.AddPolyline(points, 2, false);
     CPath segment;
     segment.SetGraphicState(&state);
     segment.SetPaintOp(strokes);
