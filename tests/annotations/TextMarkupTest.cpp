@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 
+#include "KestrelWordTestHooks.h"
 #include "content/Content.h"
 #include "content/Element.h"
 #include "content/Form.h"
@@ -279,6 +280,10 @@ TEST_F(TextMarkupTest, AnnotatedTextIsTheWordsAndCharactersUnderTheQuads) {
     EXPECT_EQ(wordtest::Utf8(Marked(annot.get(), c.lineBreaks)), wordtest::Utf8(c.want)) << c.name;
   }
   ASSERT_TRUE(host::NoPending());
+  // Each call's finder (version 0) and word list are gone when it returns.
+  EXPECT_EQ(kestrel::test::LastWordFinderVersion(), 0);
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
 }
 
 // The text without its white space: the two place spaces apart around
