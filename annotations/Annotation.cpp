@@ -10,6 +10,7 @@
 #include "annotations/LineAnnotation.h"
 #include "annotations/PointListAnnotations.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -314,7 +315,7 @@ constexpr Kind kKinds[] = {
     {"Polygon", &Make<CPolygonAnnotation>},
     {"PolyLine", &Make<CPolyLineAnnotation>},
     {"Ink", &Make<CInkAnnotation>},
-    {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},
+    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &MakePlain},
 };
 
 }  // namespace
