@@ -8,6 +8,7 @@
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/PointListAnnotations.h"
 #include "annotations/ShapeAnnotations.h"
 #include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
@@ -310,7 +311,10 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
-    {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
+    {"Link", &MakePlain},
+    {"Polygon", &Make<CPolygonAnnotation>},
+    {"PolyLine", &Make<CPolyLineAnnotation>},
+    {"Ink", &Make<CInkAnnotation>},
     {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &MakePlain},
 };
 

@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/PointListAnnotationExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorConversionExports.h"
@@ -115,6 +116,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
+  SetDeleter(FactoryClass::PolygonAnnotation, &DeleteAs<kestrel::CPolygonAnnotation, CSharp_delete_PolygonAnnotation>);
+  SetDeleter(FactoryClass::PolyLineAnnotation,
+             &DeleteAs<kestrel::CPolyLineAnnotation, CSharp_delete_PolyLineAnnotation>);
+  SetDeleter(FactoryClass::InkAnnotation, &DeleteAs<kestrel::CInkAnnotation, CSharp_delete_InkAnnotation>);
   SetDeleter(FactoryClass::TextMarkupAnnotation,
              &DeleteAs<kestrel::CTextMarkupAnnotation, CSharp_delete_TextMarkupAnnotation>);
   SetDeleter(FactoryClass::UnderlineAnnotation,
