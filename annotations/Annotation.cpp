@@ -9,6 +9,7 @@
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/LineAnnotation.h"
 #include "annotations/PointListAnnotations.h"
+#include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
 #include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
@@ -315,7 +316,7 @@ constexpr Kind kKinds[] = {
     {"Polygon", &Make<CPolygonAnnotation>},
     {"PolyLine", &Make<CPolyLineAnnotation>},
     {"Ink", &Make<CInkAnnotation>},
-    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &MakePlain},
+    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &Make<CRedaction>},
 };
 
 }  // namespace

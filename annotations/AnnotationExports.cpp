@@ -4,6 +4,7 @@
 
 #include "annotations/LineAnnotation.h"
 #include "annotations/PointListAnnotations.h"
+#include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
 #include "annotations/TextMarkupAnnotations.h"
 #include "color/Color.h"
@@ -34,6 +35,7 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
       Member<CAnnotation, CPolyLineAnnotation>(FactoryClass::PolyLineAnnotation),
       Member<CAnnotation, CPolygonAnnotation>(FactoryClass::PolygonAnnotation),
+      Member<CAnnotation, CRedaction>(FactoryClass::Redaction),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CTextMarkupAnnotation>(FactoryClass::TextMarkupAnnotation),
       Member<CAnnotation, CUnderlineAnnotation>(FactoryClass::UnderlineAnnotation),

@@ -15,6 +15,7 @@
 
 #include "annotations/AnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
+#include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorExports.h"
@@ -102,6 +103,8 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CUnderlineAnnotation*>(proxy.object));
     case FactoryClass::HighlightAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CHighlightAnnotation*>(proxy.object));
+    case FactoryClass::Redaction:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CRedaction*>(proxy.object));
     default: return nullptr;
   }
 }

@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
+#include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorConversionExports.h"
@@ -126,6 +127,7 @@ void RegisterKnownDeleters() {
              &DeleteAs<kestrel::CUnderlineAnnotation, CSharp_delete_UnderlineAnnotation>);
   SetDeleter(FactoryClass::HighlightAnnotation,
              &DeleteAs<kestrel::CHighlightAnnotation, CSharp_delete_HighlightAnnotation>);
+  SetDeleter(FactoryClass::Redaction, &DeleteAs<kestrel::CRedaction, CSharp_delete_Redaction>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
   SetDeleter(FactoryClass::PostScriptCalculatorFunction,

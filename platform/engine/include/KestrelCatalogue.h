@@ -60,6 +60,7 @@
 #include "catalogue/Functions.h"
 #include "catalogue/Shadings.h"
 #include "catalogue/Annotations.h"
+#include "catalogue/Redactions.h"
 #include "catalogue/Images.h"
 #include "catalogue/Words.h"
 
@@ -88,6 +89,7 @@
   KESTREL_SLOTS_FUNCTIONS(S)            \
   KESTREL_SLOTS_SHADINGS(S)             \
   KESTREL_SLOTS_ANNOTATIONS(S)          \
+  KESTREL_SLOTS_REDACTIONS(S)           \
   KESTREL_SLOTS_IMAGES(S)               \
   KESTREL_SLOTS_WORDS(S)
 
