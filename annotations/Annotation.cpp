@@ -8,6 +8,7 @@
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
 #include "annotations/ShapeAnnotations.h"
 #include "color/ColorSpace.h"
 #include "content/Form.h"
@@ -309,7 +310,7 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
-    {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
+    {"Link", &Make<CLinkAnnotation>},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
     {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},
 };
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
 #include "annotations/ShapeAnnotations.h"
 #include "color/Color.h"
 #include "content/Form.h"
@@ -28,6 +29,7 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CLinkAnnotation>(FactoryClass::LinkAnnotation),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CAnnotation>(FactoryClass::Annotation),
   };
