@@ -133,13 +133,16 @@ CForm* CLinkAnnotation::GenerateAppearance() const {
   if (!ApplyBorderStyle(state)) return nullptr;
   CContent content;
   // A border without a colour ("C" an empty array) is not drawn.
-  if (std::fabs(state.GetWidth()) >= kZeroWidth && !HasNoStrokeColor(*this)) {
+  const double width = state.GetWidth();
+  if (std::fabs(width) >= kZeroWidth && !HasNoStrokeColor(*this)) {
     CPath path;
     path.SetPaintOp(0);
     state.SetStrokeColor(GetColor());
     path.SetPaintOp(path.GetPaintOp() | kStrokeFlag);
     const CRect rect = GetRect();
-    const double h = 0.5 * GetWidth() + 0.5;
+    // The inset follows the width drawn, whichever entry gave it ("BS" or
+    // the older "Border"), so the stroke stays inside "Rect".
+    const double h = 0.5 * width + 0.5;
     path.SetGraphicState(&state);
     path.AddRect(rect.LLx + h, rect.LLy + h, (rect.URx - rect.LLx) - 2 * h, (rect.URy - rect.LLy) - 2 * h);
     content.AddElement(path);

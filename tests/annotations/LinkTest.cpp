@@ -279,11 +279,12 @@ TEST_F(LinkTest, TheAppearanceStrokesTheBorderInsideTheRectangle) {
     return "<< /Type /Annot /Subtype /Link /Rect " + rect + " /C [1 0 0] " + extra + " >>";
   };
   MakeFile(file, {{link("[0 0 100 20]", "/BS << /W 1 >>"), link("[0 0 100 20]", "/BS << /W 0 >>"),
-                   link("[0 0 100 20]", "/BS << /S /D /D [3] >>"), link("[20 20 180 100]", "/BS << /W 4 >>")}});
+                   link("[0 0 100 20]", "/BS << /S /D /D [3] >>"), link("[20 20 180 100]", "/BS << /W 4 >>"),
+                   link("[0 0 100 20]", "/Border [0 0 3]"), link("[0 0 100 20]", "/C [] /BS << /W 2 >>")}});
   {
     Document doc = Open(file);
     std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
       std::unique_ptr<CLinkAnnotation> link = LinkAt(page.get(), i);
       CSharp_LinkAnnotation_GenerateAppearance(link.get());
       std::unique_ptr<CForm> form = Take<CForm>(FactoryClass::Form);
@@ -295,16 +296,28 @@ TEST_F(LinkTest, TheAppearanceStrokesTheBorderInsideTheRectangle) {
     ASSERT_TRUE(host::NoPending());
   }
   Read back = ReadBack(out, 0);
-  std::vector<std::vector<std::string>> drawn;
-  for (const auto& op : Operations(AppearanceText(back.annots[0].getObjectHandle()))) {
-    if (op.back() == "re" || op.back() == "S" || op.back() == "f" || op.back() == "B") drawn.push_back(op);
+  // One stroked rectangle, inset by half the width drawn and a half more:
+  // the older /Border gives the width as /BS does.
+  const struct {
+    int index;
+    double w, rect[4];
+  } strokes[] = {{0, 1, {1, 1, 98, 18}}, {4, 3, {2, 2, 96, 16}}};
+  for (const auto& c : strokes) {
+    const std::string text = AppearanceText(back.annots[c.index].getObjectHandle());
+    std::vector<std::vector<std::string>> drawn;
+    bool widthSet = c.w == 1;  // the default width is not written
+    for (const auto& op : Operations(text)) {
+      if (op.back() == "re" || op.back() == "S" || op.back() == "f" || op.back() == "B") drawn.push_back(op);
+      if (op == std::vector<std::string>{std::to_string(static_cast<int>(c.w)), "w"}) widthSet = true;
+    }
+    EXPECT_TRUE(widthSet) << text;
+    ASSERT_EQ(drawn.size(), 2u) << text;
+    ASSERT_EQ(drawn[0].size(), 5u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(drawn[0][i]), c.rect[i], 1e-3) << text;
+    EXPECT_EQ(drawn[1], std::vector<std::string>{"S"});
   }
-  ASSERT_EQ(drawn.size(), 2u);
-  ASSERT_EQ(drawn[0].size(), 5u);
-  const double expected[] = {1, 1, 98, 18};
-  for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(drawn[0][i]), expected[i], 1e-3);
-  EXPECT_EQ(drawn[1], std::vector<std::string>{"S"});
-  EXPECT_EQ(Operations(AppearanceText(back.annots[1].getObjectHandle())).size(), 0u);  // width 0: empty
+  // Width 0, and a border without a colour: an empty form.
+  for (int i : {1, 5}) EXPECT_EQ(Operations(AppearanceText(back.annots[i].getObjectHandle())).size(), 0u) << i;
   EXPECT_EQ(AppearanceText(back.annots[2].getObjectHandle()), "<none>");
   EXPECT_TRUE(QpdfCheck(out));
 
