@@ -174,8 +174,9 @@ TEST_F(LinkTest, ReadsActionsDestinationsAndHighlightModesOfAFile) {
 }
 
 TEST_F(LinkTest, ActionsAndDestinationsAreStoredAsCopiesAndReplaceEachOther) {
-  const std::string file = dir.File("links.pdf"), out = dir.File("out.pdf");
+  const std::string file = dir.File("links.pdf"), out = dir.File("original.pdf");
   MakeFile(file, {{}, {}, {}});
+  testpdf::Store(out, testpdf::Read(file));
   {
     Document doc = Open(file);
     std::unique_ptr<CPage> page = Page(doc.get(), 0);
@@ -219,10 +220,13 @@ TEST_F(LinkTest, ActionsAndDestinationsAreStoredAsCopiesAndReplaceEachOther) {
     host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CLinkAnnotation const *");
     CSharp_new_LinkAnnotation__SWIG_0(page.get(), nullptr);
     host::ExpectPending(Kind::ArgumentNull, "CRect const & type is null");
-    Save(doc.get(), 1, out);
+    Save(doc.get(), 0, file);  // an update
+    ASSERT_TRUE(host::NoPending());
+    const std::string original = testpdf::Read(out);
+    EXPECT_EQ(testpdf::Read(file).compare(0, original.size(), original), 0);  // kept, with the edit after it
     ASSERT_TRUE(host::NoPending());
   }
-  Read back = ReadBack(out, 0);
+  Read back = ReadBack(file, 0);
   ASSERT_EQ(back.annots.size(), 2u);
   QPDFObjectHandle web = back.annots[0].getObjectHandle(), jump = back.annots[1].getObjectHandle();
   EXPECT_EQ(web.getKey("/A").getKey("/S").getName(), "/URI");
@@ -234,7 +238,7 @@ TEST_F(LinkTest, ActionsAndDestinationsAreStoredAsCopiesAndReplaceEachOther) {
   EXPECT_FALSE(dest.isIndirect());
   EXPECT_TRUE(Same(dest.getArrayItem(0), PagesOf(back).at(2).getObjectHandle()));
   EXPECT_EQ(dest.getArrayItem(1).getName(), "/XYZ");
-  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_TRUE(QpdfCheck(file));
 }
 
 TEST_F(LinkTest, HighlightModesAndFeatureLevelsFollowTheirKeys) {
