@@ -424,6 +424,10 @@ TEST_F(LinkTest, CopiesIntoAnotherDocumentGoToTheCopiesOfTheirPages) {
     CSharp_LinkAnnotation_Destination_set(here.get(), foreign.get());
     ExpectEngineError(kestrel::kErrForeignPage);
     EXPECT_EQ(ActionClass(here.get()), FactoryClass::GoToAction);
+    std::unique_ptr<CLinkAnnotation> jump = NewLink(to.get(), CRect(100, 130, 150, 150));
+    CSharp_LinkAnnotation_Destination_set(jump.get(), DestinationOf(LinkAt(from.get(), 0).get()).get());
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(CSharp_ViewDestination_PageNumber_get(DestinationOf(jump.get()).get()), 1);
     EXPECT_EQ(CSharp_Document_NeedsSave_get(source.get()), 0u);
     Save(doc.get(), 1, out);
     ASSERT_TRUE(host::NoPending());
@@ -432,10 +436,10 @@ TEST_F(LinkTest, CopiesIntoAnotherDocumentGoToTheCopiesOfTheirPages) {
   Read back = ReadBack(out, 0);
   ASSERT_EQ(PagesOf(back).size(), 2u);  // no page came along
   QPDFObjectHandle copyOfPage = PagesOf(back).at(1).getObjectHandle();
-  ASSERT_EQ(back.annots.size(), 5u);
+  ASSERT_EQ(back.annots.size(), 6u);
   std::vector<QPDFObjectHandle> links;
   for (auto& annot : back.annots) links.push_back(annot.getObjectHandle());
-  for (int i : {0, 1}) {
+  for (int i : {0, 1, 5}) {
     QPDFObjectHandle dest = links[i].getKey("/Dest");
     ASSERT_TRUE(dest.isArray()) << i;
     EXPECT_TRUE(Same(dest.getArrayItem(0), copyOfPage)) << i;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <unordered_set>
@@ -264,7 +263,7 @@ QPDFObjectHandle Paste(cos::CosDocument& source, QPDFObjectHandle original, cons
   try {
     copy = target.cos.MakeIndirect(QPDFObjectHandle::newDictionary());
     // What in the annotation refers to itself refers to the copy.
-    copier.Map(original, copy);
+    if (original.isIndirect()) copier.Map(original, copy);
     copier.Complete([&] {
       for (auto& [key, value] : original.ditems()) {
         if (!StaysBehind(key) && !value.isNull()) copy.replaceKey(key, copier.Value(value, 1));
