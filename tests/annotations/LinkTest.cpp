@@ -358,7 +358,8 @@ TEST_F(LinkTest, CopiesWithinADocumentOwnTheirPartsAndSurviveAnUpdate) {
     CSharp_Annotation_Rect_get(moved.get());
     std::unique_ptr<CRect> rect = Take<CRect>(FactoryClass::Rect);
     ASSERT_NE(rect, nullptr);
-    EXPECT_EQ((std::vector<double>{rect->LLx, rect->LLy, rect->URx, rect->URy}), (std::vector<double>{50, 100, 100, 120}));
+    EXPECT_EQ((std::vector<double>{rect->LLx, rect->LLy, rect->URx, rect->URy}),
+              (std::vector<double>{50, 100, 100, 120}));
     EXPECT_EQ(CSharp_ViewDestination_PageNumber_get(DestinationOf(kept.get()).get()), 2);
     EXPECT_EQ(ActionClass(actions.get()), FactoryClass::GoToAction);
     EXPECT_EQ(CSharp_Page_NumAnnotations_get(first.get()), 5);
