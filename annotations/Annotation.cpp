@@ -8,6 +8,7 @@
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
 #include "annotations/PointListAnnotations.h"
 #include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
@@ -312,7 +313,7 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
-    {"Link", &MakePlain},
+    {"Link", &Make<CLinkAnnotation>},
     {"Polygon", &Make<CPolygonAnnotation>},
     {"PolyLine", &Make<CPolyLineAnnotation>},
     {"Ink", &Make<CInkAnnotation>},

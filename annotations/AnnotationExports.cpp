@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
 #include "annotations/PointListAnnotations.h"
 #include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
@@ -33,6 +34,7 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
       Member<CAnnotation, CHighlightAnnotation>(FactoryClass::HighlightAnnotation),
       Member<CAnnotation, CInkAnnotation>(FactoryClass::InkAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CLinkAnnotation>(FactoryClass::LinkAnnotation),
       Member<CAnnotation, CPolyLineAnnotation>(FactoryClass::PolyLineAnnotation),
       Member<CAnnotation, CPolygonAnnotation>(FactoryClass::PolygonAnnotation),
       Member<CAnnotation, CRedaction>(FactoryClass::Redaction),

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "annotations/AnnotationExports.h"
+#include "annotations/LinkAnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
 #include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
@@ -93,6 +94,8 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
     case FactoryClass::LineAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    case FactoryClass::LinkAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLinkAnnotation*>(proxy.object));
     case FactoryClass::PolygonAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CPolygonAnnotation*>(proxy.object));
     case FactoryClass::PolyLineAnnotation:

@@ -63,6 +63,7 @@
 #include "catalogue/Redactions.h"
 #include "catalogue/Images.h"
 #include "catalogue/Words.h"
+#include "catalogue/Links.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -91,7 +92,8 @@
   KESTREL_SLOTS_ANNOTATIONS(S)          \
   KESTREL_SLOTS_REDACTIONS(S)           \
   KESTREL_SLOTS_IMAGES(S)               \
-  KESTREL_SLOTS_WORDS(S)
+  KESTREL_SLOTS_WORDS(S)                \
+  KESTREL_SLOTS_LINKS(S)
 
 namespace kestrel {
 
