@@ -7,6 +7,7 @@
 
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
+#include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
 #include "annotations/ShapeAnnotations.h"
 #include "color/ColorSpace.h"
@@ -307,7 +308,7 @@ struct Kind {
   Maker make;
 };
 constexpr Kind kKinds[] = {
-    {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
+    {"Line", &Make<CLineAnnotation>}, {"FreeText", &Make<CFreeTextAnnotation>}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
     {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
     {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},

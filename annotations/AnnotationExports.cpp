@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
 #include "annotations/ShapeAnnotations.h"
 #include "color/Color.h"
@@ -27,6 +28,7 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   // TextMarkup, Underline; anything else goes to Annotation.
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
+      Member<CAnnotation, CFreeTextAnnotation>(FactoryClass::FreeTextAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CAnnotation>(FactoryClass::Annotation),

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "color/ColorExports.h"
 #include "interop/GeometryExports.h"
@@ -90,6 +91,8 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
     case FactoryClass::LineAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    case FactoryClass::FreeTextAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CFreeTextAnnotation*>(proxy.object));
     default: return nullptr;
   }
 }

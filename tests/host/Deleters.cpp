@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
@@ -113,6 +114,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Annotation, &DeleteAs<CAnnotation, CSharp_delete_Annotation>);
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
+  SetDeleter(FactoryClass::FreeTextAnnotation,
+             &DeleteAs<kestrel::CFreeTextAnnotation, CSharp_delete_FreeTextAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
