@@ -401,6 +401,10 @@ TEST_F(FreeTextTest, InstalledAppearancesDrawTheBoxAndTheTextWhichExtractorsRead
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(Text(CSharp_FreeTextAnnotation_DefaultAppearance_get(first.get())), u"0 g /Helv 12 Tf");
     EXPECT_EQ(CSharp_FreeTextAnnotation_FontSize_get(first.get()), 12.0);
+    // The face read back from the appearance names the font again.
+    EXPECT_EQ(Text(CSharp_FreeTextAnnotation_FontFace_get(first.get())), u"LiberationSans");
+    std::unique_ptr<CForm> again = Generated(first.get());
+    EXPECT_NE(again, nullptr);
     EXPECT_EQ(CSharp_Page_NumAnnotations_get(page.get()), 2);
   }
   Read read = ReadBack(file, 0);
