@@ -9,7 +9,9 @@
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/PointListAnnotations.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -310,8 +312,11 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Line", &Make<CLineAnnotation>}, {"FreeText", &Make<CFreeTextAnnotation>}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
-    {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
-    {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},
+    {"Link", &MakePlain},
+    {"Polygon", &Make<CPolygonAnnotation>},
+    {"PolyLine", &Make<CPolyLineAnnotation>},
+    {"Ink", &Make<CInkAnnotation>},
+    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &MakePlain},
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 
 #include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/PointListAnnotations.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/TextMarkupAnnotations.h"
 #include "color/Color.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -29,8 +31,14 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
       Member<CAnnotation, CFreeTextAnnotation>(FactoryClass::FreeTextAnnotation),
+      Member<CAnnotation, CHighlightAnnotation>(FactoryClass::HighlightAnnotation),
+      Member<CAnnotation, CInkAnnotation>(FactoryClass::InkAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CPolyLineAnnotation>(FactoryClass::PolyLineAnnotation),
+      Member<CAnnotation, CPolygonAnnotation>(FactoryClass::PolygonAnnotation),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
+      Member<CAnnotation, CTextMarkupAnnotation>(FactoryClass::TextMarkupAnnotation),
+      Member<CAnnotation, CUnderlineAnnotation>(FactoryClass::UnderlineAnnotation),
       Member<CAnnotation, CAnnotation>(FactoryClass::Annotation),
   };
   return DispatchFamily(annotation, owned, FactoryClass::Annotation, kMembers);
