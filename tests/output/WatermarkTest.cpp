@@ -65,7 +65,10 @@ int GrayAt(const std::string& pdf, int page, int x, int y) {
   std::string data(static_cast<std::size_t>(width) * height, '\0');
   in.read(data.data(), static_cast<std::streamsize>(data.size()));
   std::remove((out + ".pgm").c_str());
-  if (!in || x >= width || y >= height) return -1;
+  if (!in || x >= width || y >= height) {
+    ADD_FAILURE() << "pdftoppm drew nothing at " << x << "," << y << " of page " << page << " of " << pdf;
+    return -1;
+  }
   return static_cast<unsigned char>(data[static_cast<std::size_t>(y) * width + x]);
 }
 
@@ -96,13 +99,14 @@ class Watermark : public kestrel::test::LibraryTest {
     return host::Expect<PDPageRange>(FactoryClass::PageRange, 0);
   }
   // A file of `pages` letter pages; page i's content, when given.
-  std::string Make(const std::string& name, const std::vector<std::string>& contents) {
+  std::string Make(const std::string& name, const std::vector<std::string>& contents,
+                   const std::string& mediaBox = "0 0 612 792") {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
     std::string kids;
     for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
     for (std::size_t i = 0; i < contents.size(); ++i) {
-      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Contents " +
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Resources << >> /Contents " +
                         std::to_string(4 + 2 * i) + " 0 R >>");
       objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                         "\nendstream");
@@ -249,8 +253,11 @@ TEST_F(Watermark, PageFromAnotherDocumentAtHalfStrengthOnTwoPages) {
   CSharp_Document_Watermark__SWIG_0(cover, page, params);
   Save(cover, covered, 0);
   EXPECT_EQ(GrayAt(covered, 0, 306, 396), 255);
-  const std::string bytes = ReadFile(covered);
-  EXPECT_NE(bytes.find("/Watermark"), std::string::npos);  // an update appended the edit
+  QPDF updated;
+  updated.processFile(covered.c_str());
+  QPDFObjectHandle contents = QPDFPageDocumentHelper(updated).getAllPages()[0].getObjectHandle().getKey("/Contents");
+  ASSERT_TRUE(contents.isArray());
+  EXPECT_EQ(contents.getArrayNItems(), 2);  // the watermark's stream, then the page's own
 
   CSharp_Document_Watermark__SWIG_0(to, nullptr, params);
   host::ExpectPending(Kind::ArgumentNull, "CPage & type is null");
@@ -259,6 +266,71 @@ TEST_F(Watermark, PageFromAnotherDocumentAtHalfStrengthOnTwoPages) {
   const std::vector<host::Pending> pending = host::TakePending();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(pending[0].kind, Kind::Library);
+}
+
+// Where a black square page lands on a letter page, by the pixel it
+// darkens (72 dpi, from the top left) and one it leaves white.
+TEST_F(Watermark, AlignmentOffsetsScaleAndPageSelection) {
+  const std::string source = Make("square.pdf", {"0 g 0 0 100 100 re f"}, "0 0 100 100");
+  CDocument* from = Open(source);
+  CPage* square = Page(from, 0);
+  struct Case {
+    short horiz, vert;
+    float h, v, scale;
+    bool percent;
+    int darkX, darkY, whiteX, whiteY;
+  } cases[] = {
+      {0, 0, 0, 0, 1, false, 20, 20, 150, 150},        // left, top
+      {2, 2, 0, 0, 1, false, 592, 772, 450, 600},      // right, bottom
+      {1, 1, 100, -100, 1, false, 406, 496, 306, 396}, // centre, moved right and down
+      {0, 2, 10, 10, 1, true, 111, 663, 20, 772},      // percent of the page
+      {1, 1, 0, 0, 0, false, 5, 396, 306, 60},         // 0 fits the page's width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.horiz) + "/" + std::to_string(c.vert));
+    const std::string target = Make("t.pdf", {""});
+    CDocument* document = Open(target);
+    CWatermarkParams* params = NewParams();
+    params->horizAlign = c.horiz;
+    params->vertAlign = c.vert;
+    params->horizValue = c.h;
+    params->vertValue = c.v;
+    params->scale = c.scale;
+    params->percentageVals = c.percent ? 1 : 0;
+    CSharp_Document_Watermark__SWIG_0(document, square, params);
+    ASSERT_TRUE(host::NoPending());
+    const std::string out = dir.File("aligned.pdf");
+    Save(document, out);
+    EXPECT_LT(GrayAt(out, 0, c.darkX, c.darkY), 32);
+    EXPECT_EQ(GrayAt(out, 0, c.whiteX, c.whiteY), 255);
+  }
+
+  // Odd and even pages of a range, counted from 1; a fixed-print
+  // watermark is an annotation that draws it.
+  const std::string three = Make("three.pdf", {"", "", ""});
+  CDocument* document = Open(three);
+  CWatermarkParams* params = NewParams();
+  params->targetRange.PageSpec = -4;
+  params->scale = 1;
+  CSharp_Document_Watermark__SWIG_0(document, square, params);
+  params->targetRange.PageSpec = -5;
+  params->fixedPrint = 1;
+  CSharp_Document_Watermark__SWIG_0(document, square, params);
+  ASSERT_TRUE(host::NoPending());
+  const std::string out = dir.File("odd.pdf");
+  Save(document, out);
+  for (int i = 0; i < 3; ++i) EXPECT_LT(GrayAt(out, i, 306, 396), 32) << "page " << i;
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  EXPECT_FALSE(pages[0].getObjectHandle().hasKey("/Annots"));
+  QPDFObjectHandle annotation = pages[1].getObjectHandle().getKey("/Annots").getArrayItem(0);
+  EXPECT_EQ(annotation.getKey("/Subtype").getName(), "/Watermark");
+  EXPECT_EQ(annotation.getKey("/FixedPrint").getKey("/Type").getName(), "/FixedPrint");
+  EXPECT_FALSE(pages[2].getObjectHandle().hasKey("/Annots"));
+  params->targetRange.PageSpec = 7;
+  CSharp_Document_Watermark__SWIG_0(document, square, params);
+  EXPECT_EQ(host::TakePending().size(), 1u);
 }
 
 TEST_F(Watermark, TextWatermarksAreFoundByAReader) {
