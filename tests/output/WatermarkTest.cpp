@@ -10,6 +10,7 @@
 #include "KestrelTestHooks.h"
 #include "color/ColorExports.h"
 #include "document/DocumentExports.h"
+#include "document/DocumentFontsExports.h"
 #include "document/PageExports.h"
 #include "fonts/FontExports.h"
 #include "fonts/SysFontExports.h"
@@ -220,6 +221,32 @@ TEST_F(Watermark, SetFontStoresTheFontAndItsEngineFont) {
   CSharp_WatermarkTextParams_Font_set(text, font);
   EXPECT_NE(text->font, before);
   EXPECT_EQ(host::TakeBstr(CSharp_Font_Name_get(font)), u"DejaVuSans");
+}
+
+// A font without a system font (a Type 3 one) is refused before anything
+// changes.
+TEST_F(Watermark, AFontWithoutASystemFontChangesNothing) {
+  const std::string path = dir.File("font.pdf");
+  std::ofstream(path, std::ios::binary) << testpdf::Assemble({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R "
+      ">>",
+      "<< /Length 28 >>\nstream\nBT /F1 12 Tf (Hello) Tj ET\n\nendstream",
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << >> "
+      "/Encoding << /Type /Encoding /Differences [] >> /FirstChar 0 /LastChar 0 /Widths [0] /Resources << >> >>",
+  });
+  CDocument* document = Open(path);
+  std::unique_ptr<std::vector<CFont>> fonts(CSharp_Document_GetFonts(document, 0, 0));
+  ASSERT_EQ(fonts->size(), 1u);
+  CWatermarkTextParams* text = NewTextParams();
+  const kestrel::PDEFont before = text->font;
+  CSharp_WatermarkTextParams_Font_set(text, &(*fonts)[0]);
+  host::ExpectPending(Kind::Application, "could not find a system font to use");
+  EXPECT_EQ(text->font, before);
+  CSharp_WatermarkTextParams_Font_get(text);
+  CFont* kept = host::Expect<CFont>(FactoryClass::Font);
+  EXPECT_EQ(host::TakeBstr(CSharp_Font_Name_get(kept)), u"TypewriterMono");
 }
 
 TEST_F(Watermark, PageFromAnotherDocumentAtHalfStrengthOnTwoPages) {
