@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -101,13 +102,13 @@ class Watermark : public kestrel::test::LibraryTest {
   }
   // A file of `pages` letter pages; page i's content, when given.
   std::string Make(const std::string& name, const std::vector<std::string>& contents,
-                   const std::string& mediaBox = "0 0 612 792") {
+                   const std::string& mediaBox = "0 0 612 792", int rotate = 0) {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
     std::string kids;
     for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
     objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>");
     for (std::size_t i = 0; i < contents.size(); ++i) {
-      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Resources << >> /Contents " +
+      objects.push_back("<< /Type /Page /Parent 2 0 R /Rotate " + std::to_string(rotate) + " /MediaBox [" + mediaBox + "] /Resources << >> /Contents " +
                         std::to_string(4 + 2 * i) + " 0 R >>");
       objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                         "\nendstream");
@@ -332,6 +333,24 @@ TEST_F(Watermark, AlignmentOffsetsScaleAndPageSelection) {
     EXPECT_EQ(GrayAt(out, 0, c.whiteX, c.whiteY), 255);
   }
 
+  // On a page shown turned a quarter, the watermark stands upright in the
+  // corner the alignment names, as the page is shown.
+  {
+    const std::string wide = Make("wide.pdf", {"0 g 0 0 100 50 re f"}, "0 0 100 50");
+    CPage* band = Page(Open(wide), 0);
+    const std::string turned = Make("turned.pdf", {""}, "0 0 612 792", 90);
+    CDocument* document = Open(turned);
+    CWatermarkParams* params = NewParams();
+    params->horizAlign = 0;
+    params->vertAlign = 0;
+    params->scale = 1;
+    CSharp_Document_Watermark__SWIG_0(document, band, params);
+    const std::string out = dir.File("turned-out.pdf");
+    Save(document, out);
+    EXPECT_LT(GrayAt(out, 0, 90, 10), 32);
+    EXPECT_EQ(GrayAt(out, 0, 10, 90), 255);
+  }
+
   // Odd and even pages of a range, counted from 1; a fixed-print
   // watermark is an annotation that draws it.
   const std::string three = Make("three.pdf", {"", "", ""});
@@ -368,6 +387,7 @@ TEST_F(Watermark, TextWatermarksAreFoundByAReader) {
   params->scale = 1.0f;
   CWatermarkTextParams* text = NewTextParams();
   CSharp_WatermarkTextParams_Text_set(text, host::Bstr(u"CONFIDENTIAL\nDraft"));
+  CSharp_WatermarkTextParams_TextAlign_set(text, 1);  // lines centred
   CSharp_Document_Watermark__SWIG_1(document, text, params);
   ASSERT_TRUE(host::NoPending());
   // The caller's font comes back, the word after it cleared, also when
@@ -401,6 +421,20 @@ TEST_F(Watermark, TextWatermarksAreFoundByAReader) {
     EXPECT_NE(words.find("CONFIDENTIAL"), std::string::npos) << words;
     EXPECT_NE(words.find("Draft"), std::string::npos) << words;
   }
+  // Centred lines: the short one starts further right, and both have
+  // the same middle.
+  auto box = [&](const std::string& word, const char* side) {
+    const std::string boxes = Shell("pdftotext -bbox -f 1 -l 1 " + out + " -");
+    const std::size_t at = boxes.find(">" + word + "<");
+    const std::size_t tag = boxes.rfind("<word", at);
+    const std::size_t value = boxes.find(std::string(side) + "=\"", tag) + std::strlen(side) + 2;
+    return at == std::string::npos ? -1.0 : std::stod(boxes.substr(value));
+  };
+  const double wideMid = (box("CONFIDENTIAL", "xMin") + box("CONFIDENTIAL", "xMax")) / 2;
+  const double shortMid = (box("Draft", "xMin") + box("Draft", "xMax")) / 2;
+  EXPECT_GT(box("Draft", "xMin"), box("CONFIDENTIAL", "xMin") + 20);
+  EXPECT_NEAR(wideMid, shortMid, 2.0);
+  EXPECT_NEAR(wideMid, 306, 2.0);  // and the watermark the page's
   const std::string third = Shell("pdftotext -f 3 -l 3 " + out + " -");
   EXPECT_NE(third.find("\xD0\xA7\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xB8\xD0\xBA"), std::string::npos) << third;
 
