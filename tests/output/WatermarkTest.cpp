@@ -568,6 +568,44 @@ TEST_F(Flatten, ContentAContextShowsStays) {
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null COptionalContentContext");
 }
 
+// A form that draws itself, and forms drawn many times over, are walked
+// once each.
+TEST_F(Flatten, FormsThatRepeatAreWalkedOnce) {
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R] /D << /OFF [4 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /A 5 0 R >> >> /Contents 6 0 R "
+      ">>",
+      "<< /Type /OCG /Name (Off) >>",
+  };
+  // Each of 40 forms draws the next one ten times; the last draws itself
+  // and a part under the group.
+  const int count = 40;
+  std::string draws;
+  for (int i = 0; i < 10; ++i) draws += "/N Do ";
+  // Form i is object 5 + 2i; the object after it is the page's content
+  // for the first, a filler for the others.
+  for (int i = 0; i < count; ++i) {
+    const int self = 5 + 2 * i, next = i + 1 < count ? self + 2 : self;
+    const std::string data = i + 1 < count ? draws : "/N Do /OC /G BDC 0 g 0 0 10 10 re f EMC";
+    objects.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /N " +
+                                 std::to_string(next) + " 0 R >> /Properties << /G 4 0 R >> >>",
+                             data));
+    objects.push_back(i == 0 ? stream("", "/A Do") : "<< >>");
+  }
+  const std::string path = dir.File("repeat.pdf");
+  std::ofstream(path, std::ios::binary) << testpdf::Assemble(objects);
+  CDocument* document = Open(path);
+  EXPECT_EQ(CSharp_Document_FlattenOptionalContent__SWIG_0(document), 1u);
+  ASSERT_TRUE(host::NoPending());
+  const std::string out = dir.File("repeat-out.pdf");
+  Save(document, out);
+  EXPECT_EQ(OptionalContentLeft(out), "");
+}
+
 TEST_F(Flatten, OnePageChangesOnlyThatPage) {
   const std::string path = Layered();
   const std::vector<int> before0 = Squares(path, 0), before1 = Squares(path, 1);

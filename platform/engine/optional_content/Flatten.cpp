@@ -114,8 +114,7 @@ void StripResources(cos::CosDocument& doc, QPDFObjectHandle holder, bool inPlace
   }
 }
 
-// One walk over a page's content and the forms it draws, through nesting,
-// with the forms on the way (a form that draws itself is not entered again).
+// One walk over a page's content and the forms it draws, through nesting.
 class Walker {
  public:
   explicit Walker(cos::CosDocument& doc) : doc_(doc) {}
@@ -130,18 +129,17 @@ class Walker {
         Collect(mark->content->elements, values, depth + 1);
       }
       const XObjectElement* form = nullptr;
-      if (IsForm(*element, &form)) {
-        const QPDFObjGen id = form->xobject->object.getObjGen();
-        if (!path_.insert(id).second) continue;
+      // Each form once, however often it is drawn: a form that draws
+      // itself, or forms drawn many times over, cost one walk each.
+      if (IsForm(*element, &form) && visited_.insert(form->xobject->object.getObjGen()).second) {
         Collect(content::FormContent(const_cast<XObjectElement&>(*form)).elements, values, depth + 1);
-        path_.erase(id);
       }
     }
   }
 
  private:
   cos::CosDocument& doc_;
-  std::set<QPDFObjGen> path_;
+  std::set<QPDFObjGen> visited_;
 };
 
 // Applies the answers: hidden elements go, /OC containers give way to
