@@ -31,11 +31,11 @@ struct DeliverPart {
   }
 };
 
-PDPageRange MakeRange(int start, int end, int spec, short paperSource) {
+PDPageRange MakeRange(int start, int end, int pageSpec, short paperSource) {
   PDPageRange range{};  // padding included, zero
   range.StartPage = start;
   range.EndPage = end;
-  range.PageSpec = spec;
+  range.PageSpec = pageSpec;
   range.PagePaperSource = paperSource;
   return range;
 }
@@ -65,12 +65,12 @@ KESTREL_EXPORT int CSharp_new_PageRange__SWIG_0() {
   return frame::Plain({}, [] { return MakeRange(0, 0, kPageSpecAll, 0); }, kPageRange);
 }
 
-KESTREL_EXPORT int CSharp_new_PageRange__SWIG_1(int start, int end, int spec) {
-  return frame::Plain({}, [&] { return MakeRange(start, end, spec, 0); }, kPageRange);
+KESTREL_EXPORT int CSharp_new_PageRange__SWIG_1(int start, int end, int pageSpec) {
+  return frame::Plain({}, [&] { return MakeRange(start, end, pageSpec, 0); }, kPageRange);
 }
 
-KESTREL_EXPORT int CSharp_new_PageRange__SWIG_2(int start, int end, int spec, short paperSource) {
-  return frame::Plain({}, [&] { return MakeRange(start, end, spec, paperSource); }, kPageRange);
+KESTREL_EXPORT int CSharp_new_PageRange__SWIG_2(int start, int end, int pageSpec, short paperSource) {
+  return frame::Plain({}, [&] { return MakeRange(start, end, pageSpec, paperSource); }, kPageRange);
 }
 
 KESTREL_EXPORT void CSharp_delete_PageRange(PDPageRange* self) {

@@ -40,8 +40,8 @@ KESTREL_WATERMARK_FLOATS(KESTREL_WATERMARK_FLOAT_DECL)
 KESTREL_PAGE_RANGE_INTS(KESTREL_PAGE_RANGE_INT_DECL)
 
 KESTREL_EXPORT int CSharp_new_PageRange__SWIG_0();
-KESTREL_EXPORT int CSharp_new_PageRange__SWIG_1(int start, int end, int spec);
-KESTREL_EXPORT int CSharp_new_PageRange__SWIG_2(int start, int end, int spec, short paperSource);
+KESTREL_EXPORT int CSharp_new_PageRange__SWIG_1(int start, int end, int pageSpec);
+KESTREL_EXPORT int CSharp_new_PageRange__SWIG_2(int start, int end, int pageSpec, short paperSource);
 KESTREL_EXPORT void CSharp_delete_PageRange(kestrel::PDPageRange* self);
 KESTREL_EXPORT void CSharp_PageRange_DisposeChildren(kestrel::PDPageRange* self);
 KESTREL_EXPORT short CSharp_PageRange_PagePaperSource_get(kestrel::PDPageRange* self);

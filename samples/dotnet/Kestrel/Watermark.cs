@@ -14,7 +14,7 @@ namespace Kestrel
         internal static extern void SWIGRegisterWatermarkParamsObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
 
         [DllImport(Library, EntryPoint = "CSharp_new_PageRange__SWIG_1")]
-        internal static extern int new_PageRange__SWIG_1(int start, int end, int spec);
+        internal static extern int new_PageRange__SWIG_1(int start, int end, int pageSpec);
         [DllImport(Library, EntryPoint = "CSharp_delete_PageRange")]
         internal static extern void delete_PageRange(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_PageRange_StartPage_get")]
