@@ -107,6 +107,8 @@ class CDocument;
 class COptionalContentConfig;
 class COptionalContentContext;
 class COptionalContentGroup;
+class CWatermarkParams;
+class CWatermarkTextParams;
 
 // Watches a facade while an operation that calls .NET runs on this thread:
 // a callback may delete the facade, and the operation then touches it no
@@ -164,6 +166,14 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   COptionalContentConfig GetDefaultOptionalContentConfig() const;
   COptionalContentContext GetOptionalContentContext() const;
   void RemoveOCG(COptionalContentGroup group) const;
+  // Removes what the context (the document's own when none is given)
+  // hides, and the optional content itself; true when anything changed.
+  bool FlattenOptionalContent(COptionalContentContext context);
+  bool FlattenOptionalContent();
+
+  // Places a page, or a text, as a watermark on the parameters' pages.
+  void Watermark(const CPage& page, CWatermarkParams& params);
+  void Watermark(CWatermarkTextParams& text, CWatermarkParams& params);
 
   // Saving. Bit 14 of the flags (CloseAfterSave) closes the document after
   // a successful save, bit 15 and bits 16-31 go to their own fields of the

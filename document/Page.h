@@ -16,6 +16,7 @@ class CAnnotation;
 class CContent;
 class CDocument;
 class CPDFDict;
+class COptionalContentContext;
 
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
@@ -82,6 +83,10 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   // missing that the model cannot make, 8 the engine recorded a drawing
   // problem.
   std::int32_t GetRenderWarnings() const;
+  // Removes what the context (the document's own when none is given)
+  // hides from this page, and the optional-content marks of what stays.
+  bool FlattenOptionalContent(COptionalContentContext context) const;
+  bool FlattenOptionalContent() const;
 };
 
 }  // namespace kestrel
