@@ -507,4 +507,36 @@ TEST_F(ColourConvertTest, DocumentsConvertEachPageAndStopAtAnError) {
   EXPECT_EQ(Count(ContentText(partial, 1), R"(\bk\b)"), 0);
 }
 
+TEST_F(ColourConvertTest, AnnotationAppearancesAreConvertedInCopiesOfTheirOwn) {
+  const std::string file = dir.File("annot.pdf");
+  WritePdf(file, {{{"q 1 0 0 rg 0 0 10 10 re f Q"}, nullptr}}, false, [](QPDF& pdf) {
+    QPDFObjectHandle appearance = pdf.newStream("0 0 1 rg 0 0 20 20 re f");
+    appearance.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    appearance.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
+    QPDFObjectHandle annot = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [100 100 120 120] >>"));
+    annot.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", appearance}}));
+    QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().replaceKey(
+        "/Annots", QPDFObjectHandle::newArray({annot}));
+  });
+  auto appearanceText = [](const std::string& pdfFile) {
+    QPDF pdf;
+    pdf.processFile(pdfFile.c_str());
+    QPDFObjectHandle stream = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Annots")
+                                  .getArrayItem(0).getKey("/AP").getKey("/N");
+    auto data = stream.getStreamData(qpdf_dl_all);
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  };
+  // Only what lies in annotations: the page's own fill stays.
+  CColorConvertActions action = Convert();
+  action.SetMustMatchAllAttrs(kestrel::kColourObjInAnnotation);
+  const std::string out = dir.File("annot-out.pdf");
+  ASSERT_EQ(Converted(file, {action}, out), "");
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_EQ(Count(appearanceText(out), R"(\bk\b)"), 1) << appearanceText(out);
+  EXPECT_EQ(Count(appearanceText(out), R"(\brg\b)"), 0);
+  EXPECT_EQ(Count(ContentText(out), R"(\brg\b)"), 1);
+}
+
 }  // namespace

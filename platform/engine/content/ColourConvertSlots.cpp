@@ -615,6 +615,45 @@ void ConvertElements(std::vector<ElementPtr>& elements, Rules& rules, ASInt32 wh
   for (const ElementPtr& element : elements) ConvertElement(element, rules, where, forms, depth);
 }
 
+// The appearance streams of the page's annotations (normal, rollover and
+// down, each a stream or a dictionary of states), each converted as a form
+// of its own and put in the place of the one it came from.
+void ConvertAppearances(cos::CosDocument& doc, QPDFObjectHandle page, Rules& rules) {
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  if (!annots.isArray()) return;
+  for (QPDFObjectHandle annot : annots.aitems()) {
+    if (!annot.isDictionary()) continue;
+    QPDFObjectHandle appearances = annot.getKey("/AP");
+    if (!appearances.isDictionary()) continue;
+    bool changed = false;
+    auto convert = [&](QPDFObjectHandle holder, const std::string& key) {
+      QPDFObjectHandle stream = holder.getKey(key);
+      if (!stream.isStream()) return;
+      auto form = std::make_shared<XObjectElement>(kElementForm);
+      form->cosId = doc.Id();
+      form->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Appearance", stream, doc.Id(), {}});
+      const std::size_t before = rules.converted;
+      FormPath forms;
+      ConvertElement(form, rules, kColourObjInAnnotation, forms, 0);
+      if (rules.converted == before) return;  // the copy goes unused
+      holder.replaceKey(key, form->xobject->object);
+      changed = true;
+    };
+    for (const char* which : {"/N", "/R", "/D"}) {
+      QPDFObjectHandle entry = appearances.getKey(which);
+      if (entry.isStream()) {
+        convert(appearances, which);
+      } else if (entry.isDictionary()) {
+        for (const std::string& state : entry.getKeys()) convert(entry, state);
+        if (changed && entry.isIndirect()) doc.MarkChanged(entry.getObjGen());
+      }
+    }
+    if (!changed) continue;
+    if (appearances.isIndirect()) doc.MarkChanged(appearances.getObjGen());
+    doc.MarkChanged(annot.isIndirect() ? annot.getObjGen() : page.getObjGen());
+  }
+}
+
 // The rules of a page conversion from its record, checked.
 Rules RulesOf(const ColorConvParamsRec& params) {
   auto profileOf = [](ICCProfile handle) -> profiles::Profile {
@@ -717,11 +756,15 @@ void PageColorConvert(PDDoc doc, const ColorConvParamsRec* params, ASInt32 pageN
   PDFEditRead::ContentGetNumElements(handle);  // reads the page's content
   std::shared_ptr<Content> content = FindAs<Content>(handle);
   cos::Run([&] {
-    if (cos::FindCosDocument(content->cosId) == nullptr) Fail(kErrCosInvalidObject);
+    cos::CosDocument* cosDoc = cos::FindCosDocument(content->cosId);
+    if (cosDoc == nullptr) Fail(kErrCosInvalidObject);
     FormPath forms;
     ConvertElements(content->elements, rules, 0, forms, 0);
     content->edited = true;
+    ConvertAppearances(*cosDoc, content->page, rules);
   });
+  // The appearances were written in place; the page's own content only
+  // when a colour of it changed.
   if (rules.converted > 0) PagePDEContent::UpdatePageContent(page, 0);
   if (result != nullptr) *result = static_cast<ASInt32>(std::min<std::size_t>(rules.converted, 0x7fffffff));
 }

@@ -305,7 +305,8 @@
      kestrel::ASUns8 flag))                                                                                     \
   /* Converts the colours of page pageNumber (0-based) of doc by the record's rules (KestrelColourTypes.h): */ \
   /* each colour the content sets (fill and stroke, colour operators inside texts), each image's samples */    \
-  /* (as ElementColorConvert does) and the contents of forms and containers, tried against the colour */     \
+  /* (as ElementColorConvert does), the contents of forms and containers and the appearance streams of */  \
+  /* the page's annotations (each replaced by a converted copy), tried against the colour */                  \
   /* actions in order (the first whose tests all pass decides; none: kept); Separation and DeviceN colours */  \
   /* naming an ink action's colorant take that action first. The page is written as UpdatePageContent */     \
   /* writes it when anything changed. result (when not null) gets how many colours and images changed. */    \
