@@ -212,8 +212,23 @@ TEST_F(ColourConvertTest, ImagesConvertAsLittleCmsConvertsTheirSamples) {
     ASSERT_TRUE(host::NoPending());
     ASSERT_NE(converted, nullptr);
     const std::vector<std::uint8_t> expected = c.expected();
-    EXPECT_EQ(CSharp_Image_NumberComponents_get(converted.get()), c.profile == kGray ? 1 : 4);
-    const std::vector<std::uint8_t> got = DataOf(converted.get());
+    std::vector<std::uint8_t> got = DataOf(converted.get());
+    if (std::string(c.name).rfind("indexed", 0) == 0) {
+      // The samples stay indices; the table holds the converted colours.
+      EXPECT_EQ(got, c.data);
+      const std::string out = dir.File("indexed-out.pdf");
+      PlaceAndSave(*converted, out);
+      SavedImage saved = FirstImage(out);
+      QPDFObjectHandle space = saved.stream.getDict().getKey("/ColorSpace");
+      ASSERT_TRUE(space.isArray() && space.getArrayItem(1).isNameAndEquals("/DeviceCMYK"));
+      const std::string table = space.getArrayItem(3).getStringValue();
+      got.clear();
+      for (unsigned char index : c.data) {
+        for (int k = 0; k < 4; ++k) got.push_back(static_cast<unsigned char>(table.at(index * 4 + k)));
+      }
+    } else {
+      EXPECT_EQ(CSharp_Image_NumberComponents_get(converted.get()), c.profile == kGray ? 1 : 4);
+    }
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], expected[i], c.tolerance) << "byte " << i;
     // The original keeps its samples.

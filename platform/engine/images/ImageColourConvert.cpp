@@ -200,12 +200,58 @@ bool KeptEntry(const std::string& key) {
 
 }  // namespace
 
+namespace {
+
+// An Indexed image keeps its samples: its table is converted, entry by
+// entry, into the target's space.
+void ConvertTable(XObjectElement& image, const Description& d, const Target& target, const DeviceDefaults& defaults) {
+  cos::CosDocument* doc = cos::FindCosDocument(image.cosId);
+  if (doc == nullptr) Fail(kErrCosInvalidObject);
+  const CosObj object = doc->Intern(d.space);
+  PDEColorSpace space = slots::PDFEditWrite::ColorSpaceFromCosObj(&object);
+  struct Release {
+    PDEColorSpace space;
+    ~Release() { slots::PDFEditRead::ReleaseObject(space); }
+  } release{space};
+  const ASInt32 hival = slots::PDFEditRead::ColorSpaceGetHiVal(space);
+  if (hival < 0 || hival > 255) Fail(kErrBadColorSpace);
+  const std::size_t entries = static_cast<std::size_t>(hival) + 1;
+  std::vector<float> indexes(entries);
+  for (std::size_t i = 0; i < entries; ++i) indexes[i] = static_cast<float>(i);
+  std::string table(entries * static_cast<std::size_t>(target.components), '\0');
+  auto* out = reinterpret_cast<unsigned char*>(table.data());
+  ConvertToBytes(space, indexes.data(), entries, target.profile, target.intent, defaults, target.flags, out, nullptr);
+  QPDFObjectHandle spaceObject = d.space;
+  const int k = DeviceComponentsOf(spaceObject.getArrayItem(1));
+  if (k == 1 || k == 4) {
+    std::string lookup(entries * static_cast<std::size_t>(k), '\0');
+    slots::PDFEditRead::ColorSpaceGetIndexLookup(space, reinterpret_cast<ASUns8*>(lookup.data()),
+                                                 static_cast<ASInt32>(lookup.size()));
+    KeepWhatTheRulesKeep(target, reinterpret_cast<const unsigned char*>(lookup.data()), k, entries, out);
+  }
+  ReplaceImageSpace(image, QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/Indexed"),
+                                                       TargetSpace(target, image.cosId),
+                                                       QPDFObjectHandle::newInteger(hival),
+                                                       QPDFObjectHandle::newString(table)}));
+}
+
+}  // namespace
+
 bool ConvertImage(XObjectElement& image, const Target& target, const DeviceDefaults& defaults) {
   const Description d = images::Describe(image);
   if (d.mask) return false;
   const std::string family = FamilyOf(d.space);
   if (family == target.family && !target.embed) return false;
   if (image.xobject != nullptr && image.xobject->object.getDict().getKey("/Mask").isArray()) return false;
+  if (family == "Indexed") {
+    QPDFObjectHandle spaceObject = d.space;
+    if (FamilyOf(spaceObject.getArrayItem(1)) == target.family && !target.embed) return false;
+    // Inline images name no indirect profile: their table stays direct.
+    if (image.xobject != nullptr || !target.embed) {
+      ConvertTable(image, d, target, defaults);
+      return true;
+    }
+  }
   const std::string samples = images::DecodeSamples(image, d);
   const std::uint64_t pixels = static_cast<std::uint64_t>(d.width) * static_cast<std::uint64_t>(d.height);
   const std::size_t k = static_cast<std::size_t>(target.components);
