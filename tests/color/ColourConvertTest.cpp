@@ -554,4 +554,32 @@ TEST_F(ColourConvertTest, AnnotationAppearancesAreConvertedInCopiesOfTheirOwn) {
   EXPECT_EQ(Count(ContentText(out), R"(\brg\b)"), 1);
 }
 
+TEST_F(ColourConvertTest, ShadingsGetASampledFunctionInTheNewSpace) {
+  const std::string file = dir.File("shading.pdf");
+  WritePdf(file, {{{"q 0 0 612 792 re W n /Sh0 sh Q"}, [](QPDF&) {
+                     return QPDFObjectHandle::parse(
+                         "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] "
+                         "/Extend [true true] /Function << /FunctionType 2 /Domain [0 1] /C0 [0.8 0.3 0.2] "
+                         "/C1 [0.2 0.5 0.7] /N 1 >> >> >> >>");
+                   }}});
+  const std::vector<std::pair<int, int>> points{{100, 400}, {306, 400}, {500, 400}};
+  const std::vector<cmsCIELab> before = Drawn(file, points);
+  const std::string out = dir.File("shading-out.pdf");
+  ASSERT_EQ(Converted(file, {Convert()}, out), "");
+  EXPECT_TRUE(QpdfCheck(out));
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  QPDFObjectHandle shadings =
+      QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Shading");
+  std::smatch match;
+  const std::string text = ContentText(out);
+  ASSERT_TRUE(std::regex_search(text, match, std::regex(R"(/(\S+)\s+sh\b)")));
+  QPDFObjectHandle shading = shadings.getKey("/" + match[1].str());
+  EXPECT_TRUE(shading.getKey("/ColorSpace").isNameAndEquals("/DeviceCMYK"));
+  EXPECT_EQ(shading.getKey("/Function").getDict().getKey("/FunctionType").getIntValue(), 0);
+  const std::vector<cmsCIELab> after = Drawn(out, points);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(cmsDeltaE(&before[i], &after[i]), 3.0) << "point " << i;
+}
+
 }  // namespace

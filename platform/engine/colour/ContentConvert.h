@@ -54,6 +54,12 @@ void KeepWhatTheRulesKeep(const Target& target, const unsigned char* source, int
 // target's family, one whose colour-key mask would lose its meaning).
 bool ConvertImage(content::XObjectElement& image, const Target& target, const DeviceDefaults& defaults);
 
+// Converts the shading of a sh element (with the lock of its document
+// held) into a new shading whose functions are one sampled function of the
+// target's space (256 samples of one input, 32 × 32 of two); false when
+// it stays (in the target's family, or a mesh whose colours are its data).
+bool ConvertShading(content::ShadingElement& element, const Target& target, const DeviceDefaults& defaults);
+
 // Gives the image the space, its samples unchanged (a decalibrated or
 // renamed space).
 void ReplaceImageSpace(content::XObjectElement& image, QPDFObjectHandle space);

@@ -560,6 +560,22 @@ void ConvertImageElement(XObjectElement& image, Rules& rules, const Painted& pai
   rules.converted += colour::ConvertImage(image, *action->target, rules.defaults) ? 1 : 0;
 }
 
+// A shading painted by sh as the rules say (its colours are its
+// function's; an ink action does not reach into them).
+void ConvertShadingElement(ShadingElement& shading, Rules& rules, const Painted& painted) {
+  if (rules.Only()) {
+    colour::ConvertShading(shading, *rules.Only(), rules.defaults);
+    return;
+  }
+  if (shading.shading == nullptr || !Has(shading.shading->object)) return;
+  QPDFObjectHandle object = shading.shading->object;
+  QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+  if (!dict.isDictionary()) return;
+  const ColourAction* action = rules.Choose(painted, SpaceAttrs(dict.getKey("/ColorSpace")));
+  if (action == nullptr || action->rec.action != kColourActionConvert || !action->target) return;
+  rules.converted += colour::ConvertShading(shading, *action->target, rules.defaults) ? 1 : 0;
+}
+
 // Converts one element in place: it is a copy no content holds yet, an
 // element of such a copy, or an element of the page being converted.
 void ConvertElement(const ElementPtr& element, Rules& rules, ASInt32 where, FormPath& forms, int depth) {
@@ -582,6 +598,10 @@ void ConvertElement(const ElementPtr& element, Rules& rules, ASInt32 where, Form
   element->state = ConvertState(element->state, rules, painted, cosId);
   if (auto* mark = dynamic_cast<MarkElement*>(element.get()); mark != nullptr && mark->content != nullptr) {
     ConvertElements(mark->content->elements, rules, where, forms, depth + 1);
+    return;
+  }
+  if (auto* shading = dynamic_cast<ShadingElement*>(element.get())) {
+    ConvertShadingElement(*shading, rules, painted);
     return;
   }
   auto* xobject = dynamic_cast<XObjectElement*>(element.get());

@@ -139,10 +139,12 @@
 // space as ColorSpaceConvert converts colours) and written as a new image
 // XObject of 8 bits in the image's document (inline images as new inline
 // data, ASCIIHex over Flate), Flate-encoded, or DCT-encoded at the quality
-// of a DCT image's quantisation table. Image masks, images in the
-// destination's family already and images with a colour-key /Mask stay;
-// so do patterns, colours that make no mark and shadings. flag is
-// reserved.
+// of a DCT image's quantisation table (an Indexed image keeps its samples
+// and gets its table converted). Image masks, images in the destination's
+// family already and images with a colour-key /Mask stay. Shadings painted
+// by sh get a new shading whose functions are one sampled function of the
+// destination's space (mesh shadings without a function stay); patterns
+// and colours that make no mark stay too. flag is reserved.
 //
 // PostScript XObjects (kElementPostScript): PostScriptCreateFromCosObj
 // makes an element over an indirect /Subtype /PS stream with one
