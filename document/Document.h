@@ -101,6 +101,7 @@ struct OpenAuthorization {
 ASBool OpenAuthorizationCallback(PDDoc doc, void* record);
 
 class CPage;
+class CColorConvertParams;
 struct CRect;
 
 class CDocument;
@@ -309,6 +310,9 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // engine ----
   std::int32_t GetNumPages() const;
   CPage GetPage(std::int32_t index) const;
+  // Converts the colours of every page in turn (see CPage); false for a
+  // document without pages. An error stops it: earlier pages stay converted.
+  bool ColorConvertPages(const CColorConvertParams& params) const;
   // After the page at index; -2 appends.
   CPage CreatePage(std::int32_t index, const CRect& mediaBox) const;
   void InsertPages(std::int32_t afterPage, const CDocument& source, std::int32_t sourceFirstPage,

@@ -13,6 +13,7 @@
 namespace kestrel {
 
 class CAnnotation;
+class CColorConvertParams;
 class CContent;
 class CDocument;
 class CPDFDict;
@@ -67,6 +68,10 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   CContent GetContent() const;
   // Writes the page's content back into the page.
   void UpdateContent() const;
+  // Converts the colours of the page's content by the parameters' rules
+  // (on a copy of them) and writes the page; true when it returns.
+  bool ColorConvertContent(const CColorConvertParams& params) const;
+  bool DoColorConvertContent(CColorConvertParams params) const;
 
   // The page's annotations, each made as the class of its subtype with the
   // page as parent; new ones go to the position given (-2: the end).
