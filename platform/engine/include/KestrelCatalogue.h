@@ -62,6 +62,7 @@
 #include "catalogue/Annotations.h"
 #include "catalogue/Images.h"
 #include "catalogue/Words.h"
+#include "catalogue/Render.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -89,7 +90,8 @@
   KESTREL_SLOTS_SHADINGS(S)             \
   KESTREL_SLOTS_ANNOTATIONS(S)          \
   KESTREL_SLOTS_IMAGES(S)               \
-  KESTREL_SLOTS_WORDS(S)
+  KESTREL_SLOTS_WORDS(S)                \
+  KESTREL_SLOTS_RENDER(S)
 
 namespace kestrel {
 
