@@ -645,12 +645,14 @@ class Renderer {
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     if (fills && SetColour(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
       SetMatrix(cr_, ctm);
-      // Outlines filled where they fall: cairo's glyph cache would put each
-      // glyph on a whole pixel.
-      cairo_new_path(cr_);
-      cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
-      cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-      cairo_fill(cr_);
+      if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
+        // Outlines filled where they fall.
+        SetMatrix(cr_, ctm);
+        cairo_new_path(cr_);
+        cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
+        cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        cairo_fill(cr_);
+      }
     }
     if (strokes && SetColour(state.stroke, t.strokeAlpha, t.overprintStroke, ctm)) {
       SetMatrix(cr_, ctm);
@@ -660,6 +662,95 @@ class Renderer {
       cairo_stroke(cr_);
     }
     cairo_new_path(cr_);
+  }
+
+  // Glyphs drawn from masks made once for each glyph, size and quarter
+  // pixel across (a bounded cache of the thread); false when the glyphs are
+  // too large for masks. The glyphs' user-space positions are those the
+  // context's matrix (ctm) maps to their pixels.
+  bool FillFromMasks(const std::shared_ptr<const DrawFont>& face, const Matrix& device,
+                     const std::vector<cairo_glyph_t>& placed) {
+    struct Key {
+      const DrawFont* font;
+      unsigned long glyph;
+      int phase;
+      bool smooth;
+      std::array<long long, 4> m;
+      bool operator==(const Key& o) const {
+        return font == o.font && glyph == o.glyph && phase == o.phase && smooth == o.smooth && m == o.m;
+      }
+    };
+    struct KeyHash {
+      std::size_t operator()(const Key& k) const {
+        std::size_t h = std::hash<const void*>()(k.font) ^ (k.glyph * 0x9E3779B97F4A7C15ull) ^ (k.phase << 1) ^ k.smooth;
+        for (long long v : k.m) h = h * 31 + std::hash<long long>()(v);
+        return h;
+      }
+    };
+    struct Mask {
+      Surface surface;
+      int x0 = 0, y0 = 0;
+      std::shared_ptr<const DrawFont> keep;
+    };
+    thread_local std::unordered_map<Key, std::shared_ptr<Mask>, KeyHash> cache;
+    constexpr std::size_t kCachedMasks = 8192;
+    const double size = std::hypot(device.m[0], device.m[1]) + std::hypot(device.m[2], device.m[3]);
+    if (!(size < 200)) return false;
+    Key key{face.get(), 0, 0, job_.smoothText, {}};
+    for (int i = 0; i < 4; ++i) key.m[i] = std::llround(device.m[i] * 4096);
+    cairo_matrix_t toDevice;
+    cairo_get_matrix(cr_, &toDevice);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    for (const cairo_glyph_t& glyph : placed) {
+      double x = glyph.x, y = glyph.y;
+      cairo_matrix_transform_point(&toDevice, &x, &y);
+      if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) continue;
+      const double ix = std::floor(x);
+      key.glyph = glyph.index;
+      key.phase = std::clamp(static_cast<int>(std::lround((x - ix) * 4)), 0, 3);
+      auto found = cache.find(key);
+      if (found == cache.end()) {
+        auto mask = std::make_shared<Mask>();
+        mask->keep = face;
+        Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+        Context measure(cairo_create(probe.get()));
+        cairo_set_font_face(measure.get(), face->face);
+        const cairo_matrix_t fm = CairoOf(device);
+        cairo_set_font_matrix(measure.get(), &fm);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_set_font_options(measure.get(), options);
+        cairo_glyph_t one{glyph.index, 0, 0};
+        cairo_text_extents_t extents;
+        cairo_glyph_extents(measure.get(), &one, 1, &extents);
+        mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
+        mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
+        const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;
+        if (w > 0 && h > 0 && w < 1024 && h < 1024 && extents.width > 0) {
+          mask->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+          Context draw(cairo_create(mask->surface.get()));
+          cairo_set_font_face(draw.get(), face->face);
+          cairo_set_font_matrix(draw.get(), &fm);
+          cairo_set_font_options(draw.get(), options);
+          cairo_set_antialias(draw.get(), job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+          cairo_glyph_t at{glyph.index, -mask->x0 + key.phase / 4.0, static_cast<double>(-mask->y0)};
+          cairo_glyph_path(draw.get(), &at, 1);
+          cairo_fill(draw.get());
+          cairo_surface_flush(mask->surface.get());
+        }
+        cairo_font_options_destroy(options);
+        if (cache.size() >= kCachedMasks) cache.clear();
+        found = cache.emplace(key, mask).first;
+      }
+      const Mask& mask = *found->second;
+      if (mask.surface == nullptr) continue;  // a glyph that draws nothing
+      cairo_mask_surface(cr_, mask.surface.get(), ix + mask.x0, std::floor(y + 0.5) + mask.y0);
+    }
+    cairo_restore(cr_);
+    return true;
   }
 
   // Type 3 glyphs are content: each glyph procedure drawn through the
