@@ -9,6 +9,7 @@
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/LineAnnotation.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -310,7 +311,7 @@ constexpr Kind kKinds[] = {
     {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
     {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
-    {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},
+    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &MakePlain},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "annotations/LineAnnotation.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/TextMarkupAnnotations.h"
 #include "color/Color.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -27,8 +28,11 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   // TextMarkup, Underline; anything else goes to Annotation.
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
+      Member<CAnnotation, CHighlightAnnotation>(FactoryClass::HighlightAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
+      Member<CAnnotation, CTextMarkupAnnotation>(FactoryClass::TextMarkupAnnotation),
+      Member<CAnnotation, CUnderlineAnnotation>(FactoryClass::UnderlineAnnotation),
       Member<CAnnotation, CAnnotation>(FactoryClass::Annotation),
   };
   return DispatchFamily(annotation, owned, FactoryClass::Annotation, kMembers);

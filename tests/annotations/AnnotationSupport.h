@@ -15,6 +15,7 @@
 
 #include "annotations/AnnotationExports.h"
 #include "annotations/ShapeAnnotationExports.h"
+#include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/PDFContainerExports.h"
@@ -90,6 +91,10 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
     case FactoryClass::LineAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    case FactoryClass::UnderlineAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CUnderlineAnnotation*>(proxy.object));
+    case FactoryClass::HighlightAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CHighlightAnnotation*>(proxy.object));
     default: return nullptr;
   }
 }

@@ -2,6 +2,7 @@
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
 #include "annotations/ShapeAnnotationExports.h"
+#include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
@@ -116,6 +117,12 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
+  SetDeleter(FactoryClass::TextMarkupAnnotation,
+             &DeleteAs<kestrel::CTextMarkupAnnotation, CSharp_delete_TextMarkupAnnotation>);
+  SetDeleter(FactoryClass::UnderlineAnnotation,
+             &DeleteAs<kestrel::CUnderlineAnnotation, CSharp_delete_UnderlineAnnotation>);
+  SetDeleter(FactoryClass::HighlightAnnotation,
+             &DeleteAs<kestrel::CHighlightAnnotation, CSharp_delete_HighlightAnnotation>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
   SetDeleter(FactoryClass::PostScriptCalculatorFunction,
