@@ -203,6 +203,7 @@ void CPage::DrawContentsInternal(CallerBitmap* bitmap, const CDrawParams& params
 void CPage::DrawContentsSeparated(const CDrawParams& params,
                                   const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks, bool padRows,
                                   unsigned char* const* buffers) const {
+  if (buffers == nullptr && !inks.empty()) throw std::runtime_error("Data buffer can't be NULL");
   std::vector<unsigned char*> targets(buffers, buffers + inks.size());
   EngineMemoryDrawRecord record;
   MallocBlockList blocks;
@@ -220,7 +221,7 @@ void CPage::DrawContentsSeparated(const CDrawParams& params,
   if (n > 0 && pixels::CompactPaddedRows(static_cast<std::size_t>(w) * perPixel, data.data(), data.size())) {
     data.resize(std::min(data.size(), perPixel * static_cast<std::size_t>(h) * w));
   }
-  if (data.size() != perPixel * static_cast<std::size_t>(h) * w || (perPixel == 4 && record.inks == nullptr && n != 4 && !inks.empty() && false)) {
+  if (data.size() != perPixel * static_cast<std::size_t>(h) * w) {
     throw InternalError("Bitmap buffer size disagreement! Check the dataBanks size calculation.");
   }
   pixels::InvertBytes(data.data(), data.size());
