@@ -332,6 +332,45 @@ TEST_F(RenderTest, ACallbacksExceptionReachesTheCallerOnce) {
   EXPECT_EQ(cancel.calls, 1);
 }
 
+TEST_F(RenderTest, ACallbackMayCloseTheDocumentBeingDrawn) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 150);
+  struct Closing : kestrel::CCancelProc {
+    Document* doc = nullptr;
+    bool Call() override {
+      doc->reset();
+      return false;
+    }
+  } cancel;
+  cancel.doc = &doc;
+  CSharp_DrawParams_CancelProc_set(params.get(), &cancel);
+  DrawBytes(page.get(), params.get());
+  // One clean error at most, and nothing touched of what the callback freed.
+  EXPECT_LE(host::TakePending().size(), 1u);
+  EXPECT_EQ(doc, nullptr);
+}
+
+TEST_F(RenderTest, ProgressIsReportedFromTheDrawing) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 72);
+  struct Recording : kestrel::CRenderProgressProc {
+    std::vector<std::pair<float, int>> seen;
+    void Call(float fraction, const std::u16string&, std::int32_t stage) override { seen.emplace_back(fraction, stage); }
+  } progress;
+  CSharp_DrawParams_ProgressProc_set(params.get(), &progress);
+  EXPECT_FALSE(DrawBytes(page.get(), params.get()).empty());
+  ASSERT_GE(progress.seen.size(), 3u);
+  EXPECT_EQ(progress.seen.front(), (std::pair<float, int>{0, 0}));
+  EXPECT_EQ(progress.seen.back(), (std::pair<float, int>{1, 9}));
+  for (const auto& [fraction, stage] : progress.seen) EXPECT_TRUE(fraction >= 0 && fraction <= 1);
+}
+
 TEST_F(RenderTest, BitmapsGetTheirLayoutAndTheirChecks) {
   const std::string file = PageFile(dir, "bitmap.pdf", kRedSquare, "<< >>", {}, 100);
   Document doc = Open(file);

@@ -203,6 +203,7 @@ class Renderer {
   Surface DrawPass(int plate, const std::vector<ElementPtr>& elements) {
     plate_ = plate;
     images_.clear();
+    imageBytes_ = 0;
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     Context cr(cairo_create(surface.get()));
@@ -978,6 +979,12 @@ class Renderer {
         if (e.code == kErrRenderCancelled || e.code == kErrNoMemory) throw;
         warned = true;
       }
+      // The images of a drawing are kept while they fit a budget.
+      if (made != nullptr) imageBytes_ += static_cast<std::uint64_t>(made->width) * made->height * 4;
+      if (imageBytes_ > kImageBudget) {
+        images_.clear();
+        imageBytes_ = made != nullptr ? static_cast<std::uint64_t>(made->width) * made->height * 4 : 0;
+      }
       found = images_.emplace(key, made).first;
     }
     if (found->second == nullptr) return;
@@ -1633,6 +1640,8 @@ class Renderer {
   std::map<QPDFObjGen, std::shared_ptr<const SpaceConverter>> objectSpaces_;
   std::unordered_map<const void*, std::shared_ptr<const fonts::LoadedFont>> fonts_;
   std::unordered_map<const void*, std::shared_ptr<ImageSurface>> images_;
+  static constexpr std::uint64_t kImageBudget = std::uint64_t{256} << 20;
+  std::uint64_t imageBytes_ = 0;
   std::set<QPDFObjGen> forms_;
 };
 
@@ -1659,6 +1668,20 @@ std::string PageData(QPDFObjectHandle page) {
 }  // namespace
 
 std::vector<Surface> DrawPage(const Job& job) {
+  // The client's callbacks run while the page is drawn and may close the
+  // document: a reference of the drawing's own keeps it until the end.
+  const PDDoc owner = cos::Run([&] { return pages::LivePage(job.page).doc; });
+  slots::PDModel::AcquireDocument(owner);
+  struct Release {
+    PDDoc doc;
+    ~Release() {
+      try {
+        slots::PDModel::ReleaseDocument(doc);
+      } catch (...) {
+        // Released already by a failing close: nothing is left to give back.
+      }
+    }
+  } release{owner};
   return cos::Run([&] {
     pages::Page& held = pages::LivePage(job.page);
     Document& document = LiveDocument(held.doc);
