@@ -209,6 +209,24 @@ TEST_F(RenderTest, CmykAndSpotContentMatchesMutool) {
   EXPECT_EQ(ours.At(30, 100)[1], 255);
 }
 
+TEST_F(RenderTest, CmykImagesAndFillsConvertAlike) {
+  const std::string samples("\x00\xff\xff\x00\x20\x40\x60\x10", 8);
+  const std::string file = PageFile(
+      dir, "cmykimage.pdf", "q 20 0 0 10 0 0 cm /Im Do Q 0 1 1 0 k 0 20 10 10 re f 0.125 0.25 0.375 0.0625 k 10 20 10 10 re f",
+      "<< /XObject << /Im 5 0 R >> >>",
+      {"<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Length 8 >>\nstream\n" +
+       samples + "\nendstream"},
+      30);
+  Document doc = Open(file);
+  const Image image = Draw(doc.get(), 72);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(image.At(5, 25)[i], image.At(5, 5)[i], 3) << i;
+    EXPECT_NEAR(image.At(15, 25)[i], image.At(15, 5)[i], 3) << i;
+  }
+  EXPECT_GT(image.At(5, 25)[0], 200);  // red-ish
+  EXPECT_LT(image.At(5, 25)[1], 80);
+}
+
 TEST_F(RenderTest, HasTransparencyOverATable) {
   struct Case {
     const char* content;

@@ -108,6 +108,7 @@ class CmykConverter final : public SpaceConverter {
     if (source != nullptr && target != nullptr) {
       transform_ = TransformOf(source, TYPE_CMYK_DBL, target, TYPE_RGB_DBL, options);
       keep_ = {source, target};
+      MakeRow(options);
     }
   }
   void ToRgb(const double* in, double* rgb) const override {
@@ -124,9 +125,17 @@ class CmykConverter final : public SpaceConverter {
   void ToPlates(const double* in, const std::vector<std::string>& plates, double* amounts, bool* painted) const override {
     CmykToPlates(in, plates, amounts, painted);
   }
+  bool RowToRgb(const unsigned char* in, unsigned char* rgb, int count) const override {
+    if (row_ == nullptr) return false;
+    cmsDoTransform(row_->handle, in, rgb, static_cast<cmsUInt32Number>(count));
+    return true;
+  }
+  void MakeRow(const ColourOptions& options) {
+    if (keep_.first != nullptr) row_ = TransformOf(keep_.first, TYPE_CMYK_8, keep_.second, TYPE_RGB_8, options);
+  }
 
  private:
-  std::shared_ptr<profiles::CmsTransform> transform_;
+  std::shared_ptr<profiles::CmsTransform> transform_, row_;
   std::pair<profiles::Profile, profiles::Profile> keep_;
 };
 
@@ -150,7 +159,17 @@ class IccConverter final : public SpaceConverter {
       if (kind == kColourKindLab && components == 3) in = TYPE_Lab_DBL;
       lab_ = kind == kColourKindLab;
       if (in != 0 && target_ != nullptr) transform_ = TransformOf(profile_, in, target_, TYPE_RGB_DBL, options);
+      cmsUInt32Number in8 = 0;
+      if (kind == kColourKindRGB && components == 3) in8 = TYPE_RGB_8;
+      if (kind == kColourKindGray && components == 1) in8 = TYPE_GRAY_8;
+      if (kind == kColourKindCMYK && components == 4) in8 = TYPE_CMYK_8;
+      if (in8 != 0 && target_ != nullptr && range_.empty()) row_ = TransformOf(profile_, in8, target_, TYPE_RGB_8, options);
     }
+  }
+  bool RowToRgb(const unsigned char* in, unsigned char* rgb, int count) const override {
+    if (row_ == nullptr) return false;
+    cmsDoTransform(row_->handle, in, rgb, static_cast<cmsUInt32Number>(count));
+    return true;
   }
   void DefaultDecode(std::vector<double>& decode, int bits) const override {
     if (range_.size() == static_cast<std::size_t>(2 * components)) {
@@ -179,7 +198,7 @@ class IccConverter final : public SpaceConverter {
   profiles::Profile profile_, target_;
   std::shared_ptr<const SpaceConverter> alternate_;
   std::vector<double> range_;
-  std::shared_ptr<profiles::CmsTransform> transform_;
+  std::shared_ptr<profiles::CmsTransform> transform_, row_;
   bool lab_ = false;
 };
 

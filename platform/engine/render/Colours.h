@@ -26,6 +26,9 @@ class SpaceConverter {
   // The decode range of an image's samples of component i.
   virtual void DefaultDecode(std::vector<double>& decode, int bits) const;
   virtual void ToRgb(const double* in, double* rgb) const = 0;
+  // 8-bit samples with the default decode straight to sRGB bytes, count
+  // pixels at a time; false when the space has no such path.
+  virtual bool RowToRgb(const unsigned char*, unsigned char*, int) const { return false; }
   // The ink amounts (0 to 1) of the plates, and whether the colour paints
   // each of them (a spot colour paints only its own plate).
   virtual void ToPlates(const double* in, const std::vector<std::string>& plates, double* amounts,

@@ -859,6 +859,25 @@ class Renderer {
     QPDFObjectHandle space = d.space;
     const bool fastRgb = plate_ < 0 && n == 3 && d.bits == 8 && decode == std::vector<double>{0, 1, 0, 1, 0, 1} &&
                          space.isName() && (space.getName() == "/DeviceRGB" || space.getName() == "/RGB");
+    // 8-bit samples LittleCMS converts a row at a time.
+    bool defaultDecode = true;
+    for (int i = 0; i < n; ++i) defaultDecode = defaultDecode && decode[2 * i] == 0 && decode[2 * i + 1] == 1;
+    if (plate_ < 0 && d.bits == 8 && defaultDecode && key.empty() && table.empty() && !fastRgb) {
+      std::vector<unsigned char> rgb(static_cast<std::size_t>(out.width) * 3);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(samples.data());
+      if (converter->RowToRgb(bytes, rgb.data(), 1)) {
+        for (int y = 0; y < out.height; ++y) {
+          if (y % 64 == 0) CheckCancel();
+          converter->RowToRgb(bytes + static_cast<std::uint64_t>(y) * rowBytes, rgb.data(), out.width);
+          auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(y) * stride);
+          for (int x = 0; x < out.width; ++x) {
+            row[x] = 0xFF000000u | (static_cast<std::uint32_t>(rgb[3 * x]) << 16) | (rgb[3 * x + 1] << 8) | rgb[3 * x + 2];
+          }
+        }
+        cairo_surface_mark_dirty(out.surface.get());
+        return out;
+      }
+    }
     std::vector<double> values(n);
     std::vector<unsigned> raw(n), previous(n, ~0u);
     std::uint32_t previousPixel = 0;
