@@ -134,6 +134,14 @@ std::vector<Feature> Features() {
       {"transparency", "1 0 0 rg 10 10 80 80 re f /G1 gs 0 0 1 rg 50 50 80 80 re f /G2 gs 0 1 0 rg 30 70 60 60 re f",
        "<< /ExtGState << /G1 5 0 R /G2 6 0 R >> >>",
        {"<< /Type /ExtGState /ca 0.5 >>", "<< /Type /ExtGState /ca 1 /BM /Multiply >>"}},
+      {"text clip", "BT /F1 60 Tf 7 Tr 10 40 Td (Clip) Tj ET 0 0 1 rg 0 0 144 144 re f", "<< /Font << /F1 5 0 R >> >>",
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"}},
+      {"type 3", "0 0.5 0 rg BT /T3 40 Tf 10 60 Td (abab) Tj ET", "<< /Font << /T3 5 0 R >> >>",
+       {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /square 6 0 R /tri 7 0 R >> /Encoding << /Differences [97 /square /tri] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>",
+        "<< /Length 35 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 800 800 re f\nendstream",
+        "<< /Length 45 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 m 800 0 l 400 800 l f\nendstream"}},
       {"forms", "q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 80 80 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
        {"<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Resources << >> /Length 45 >>\nstream\n0 0.6 0 rg 0 0 60 60 re f 1 g 10 10 40 40 re f\nendstream"}},
   };
@@ -150,7 +158,7 @@ TEST_F(RenderTest, GeneratedPagesMatchPdftoppmAt72And150Dpi) {
       const Image theirs = Pdftoppm(file, dpi);
       const Agreement agreement = Compare(ours, theirs);
       EXPECT_TRUE(agreement.Holds()) << feature.name << " at " << dpi << ": " << agreement;
-      if (!agreement.Holds() && std::getenv("KESTREL_KEEP_DRAWINGS") != nullptr) {
+      if ((!agreement.Holds() || std::getenv("KESTREL_KEEP_ALL") != nullptr) && std::getenv("KESTREL_KEEP_DRAWINGS") != nullptr) {
         WritePnm(ours, std::string(std::getenv("KESTREL_KEEP_DRAWINGS")) + "/" + feature.name + "-ours.ppm");
         WritePnm(theirs, std::string(std::getenv("KESTREL_KEEP_DRAWINGS")) + "/" + feature.name + "-theirs.ppm");
       }
