@@ -134,6 +134,15 @@ inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false) {
   return image;
 }
 
+// mutool's RGB drawing of page 1 at dpi.
+inline Image MutoolRgb(const std::string& pdf, int dpi) {
+  const std::string file = pdf + ".mutool.ppm";
+  Run("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o '" + file + "' '" + pdf + "' 1");
+  Image image = ReadPnm(file);
+  std::remove(file.c_str());
+  return image;
+}
+
 // mutool's CMYK drawing of page 1 at dpi.
 inline Image MutoolCmyk(const std::string& pdf, int dpi) {
   const std::string file = pdf + ".mutool.pam";

@@ -91,6 +91,9 @@ struct Feature {
   std::string resources;
   std::vector<std::string> extra;
   int size = 144;
+  // pdftoppm draws a tiling pattern's cells a pixel below where their
+  // content falls; mutool is the reader such a page is compared with.
+  bool mutool = false;
 };
 
 std::vector<Feature> Features() {
@@ -142,6 +145,23 @@ std::vector<Feature> Features() {
         "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>",
         "<< /Length 35 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 800 800 re f\nendstream",
         "<< /Length 45 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 m 800 0 l 400 800 l f\nendstream"}},
+      {"soft mask", "1 0 0 rg /GS1 gs 0 0 144 144 re f", "<< /ExtGState << /GS1 5 0 R >> >>",
+       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency /CS /DeviceGray >> "
+        "/Resources << >> /Length 54 >>\nstream\n1 g 20 20 100 100 re f 0.5 g 40 40 60 60 re f 0 g 60 60 20 20 re f\nendstream"}},
+      {"group", "0 0 1 rg 0 0 72 144 re f /GS1 gs /Fm1 Do", "<< /ExtGState << /GS1 5 0 R >> /XObject << /Fm1 6 0 R >> >>",
+       {"<< /Type /ExtGState /ca 0.5 >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency >> /Resources << >> "
+        "/Length 52 >>\nstream\n1 0 0 rg 20 20 80 80 re f 0 1 0 rg 50 50 80 80 re f\nendstream"}},
+      {"tiling", "/Pattern cs /P1 scn 24 24 96 96 re f", "<< /Pattern << /P1 5 0 R >> >>",
+       {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << >> "
+        "/Length 44 >>\nstream\n1 0 0 rg 1 1 10 10 re f 0 0 1 rg 13 13 10 10 re f\nendstream"},
+       144, true},
+      {"mesh", "/Sh1 sh", "<< /Shading << /Sh1 5 0 R >> >>",
+       {"<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 144 0 144 0 1 0 1 0 1] /Length 21 >>\nstream\n" +
+        std::string("\x00\x10\x10\xff\x00\x00\x00\x80\xf0\x00\xff\x00\x00\xf0\x20\x00\x00\xff", 18) +
+        "\n\n\nendstream"}},
       {"forms", "q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 80 80 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
        {"<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Resources << >> /Length 45 >>\nstream\n0 0.6 0 rg 0 0 60 60 re f 1 g 10 10 40 40 re f\nendstream"}},
   };
@@ -155,7 +175,7 @@ TEST_F(RenderTest, GeneratedPagesMatchPdftoppmAt72And150Dpi) {
     ASSERT_NE(doc, nullptr) << feature.name;
     for (int dpi : {72, 150}) {
       const Image ours = Draw(doc.get(), dpi);
-      const Image theirs = Pdftoppm(file, dpi);
+      const Image theirs = feature.mutool ? MutoolRgb(file, dpi) : Pdftoppm(file, dpi);
       const Agreement agreement = Compare(ours, theirs);
       EXPECT_TRUE(agreement.Holds()) << feature.name << " at " << dpi << ": " << agreement;
       if ((!agreement.Holds() || std::getenv("KESTREL_KEEP_ALL") != nullptr) && std::getenv("KESTREL_KEEP_DRAWINGS") != nullptr) {
