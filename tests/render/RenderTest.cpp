@@ -92,7 +92,8 @@ struct Feature {
   std::vector<std::string> extra;
   int size = 144;
   // pdftoppm draws a tiling pattern's cells a pixel below where their
-  // content falls; mutool is the reader such a page is compared with.
+  // content falls, and knockout groups as if they were none; mutool is the
+  // reader such pages are compared with.
   bool mutool = false;
 };
 
@@ -153,6 +154,11 @@ std::vector<Feature> Features() {
        {"<< /Type /ExtGState /ca 0.5 >>",
         "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency >> /Resources << >> "
         "/Length 52 >>\nstream\n1 0 0 rg 20 20 80 80 re f 0 1 0 rg 50 50 80 80 re f\nendstream"}},
+      {"knockout", "0 0 1 rg 0 0 72 144 re f /Fm1 Do", "<< /XObject << /Fm1 5 0 R >> >>",
+       {"<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency /K true >> "
+        "/Resources << /ExtGState << /G 6 0 R >> >> /Length 57 >>\nstream\n/G gs 1 0 0 rg 20 20 80 80 re f 0 1 0 rg 50 50 80 80 re f\nendstream",
+        "<< /Type /ExtGState /ca 0.5 >>"},
+       144, true},
       {"tiling", "/Pattern cs /P1 scn 24 24 96 96 re f", "<< /Pattern << /P1 5 0 R >> >>",
        {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << >> "
         "/Length 44 >>\nstream\n1 0 0 rg 1 1 10 10 re f 0 0 1 rg 13 13 10 10 re f\nendstream"},

@@ -358,7 +358,7 @@ class Renderer {
       return;
     }
     const StatePtr state = Effective(element.state, outer);
-    const Transparency t = TransparencyOf(*state);
+    const Transparency t = Opaqued(TransparencyOf(*state));
     cairo_save(cr_);
     if (element.clip != nullptr) ApplyClip(element.clip, base, outer);
     const bool masked = Has(t.softMask);
@@ -641,7 +641,7 @@ class Renderer {
       cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
       return;
     }
-    const Transparency t = TransparencyOf(state);
+    const Transparency t = Opaqued(TransparencyOf(state));
     const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     if (fills && SetColour(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
@@ -1092,7 +1092,11 @@ class Renderer {
         inner->extended.erase("/ca");
         inner->extended.erase("/CA");
         cairo_push_group(cr_);
-        DrawElements(content->elements, placed, inner, depth + 1, false);
+        if (group.getKey("/K").isBool() && group.getKey("/K").getBoolValue()) {
+          DrawKnockout(content->elements, placed, inner, depth + 1);
+        } else {
+          DrawElements(content->elements, placed, inner, depth + 1, false);
+        }
         cairo_identity_matrix(cr_);
         cairo_pop_group_to_source(cr_);
         cairo_paint_with_alpha(cr_, t.fillAlpha);
@@ -1102,6 +1106,45 @@ class Renderer {
       patternBase_ = savedPatternBase;
     }
     if (id.isIndirect()) forms_.erase(id);
+  }
+
+  // While a knockout group measures an element's shape, everything draws
+  // opaque and unmasked.
+  Transparency Opaqued(Transparency t) const {
+    if (!shapeOnly_) return t;
+    t.fillAlpha = t.strokeAlpha = 1;
+    t.softMask = QPDFObjectHandle();
+    t.blend = CAIRO_OPERATOR_OVER;
+    return t;
+  }
+
+  // A knockout group: each element replaces what the group's earlier
+  // elements left where it paints (its shape), composited on the group's
+  // own empty backdrop.
+  void DrawKnockout(const std::vector<ElementPtr>& elements, const Matrix& base, const StatePtr& outer, int depth) {
+    for (const ElementPtr& element : elements) {
+      CheckCancel();
+      cairo_push_group(cr_);
+      DrawElement(*element, base, outer, depth);
+      cairo_identity_matrix(cr_);
+      Pattern painted(cairo_pop_group(cr_));
+      const bool saved = shapeOnly_;
+      shapeOnly_ = true;
+      cairo_push_group(cr_);
+      DrawElement(*element, base, outer, depth);
+      cairo_identity_matrix(cr_);
+      Pattern shape(cairo_pop_group(cr_));
+      shapeOnly_ = saved;
+      cairo_save(cr_);
+      cairo_identity_matrix(cr_);
+      cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
+      cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+      cairo_mask(cr_, shape.get());
+      cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+      cairo_set_source(cr_, painted.get());
+      cairo_paint(cr_);
+      cairo_restore(cr_);
+    }
   }
 
   // The content of a stream (a glyph procedure, an appearance, a soft
@@ -1651,6 +1694,7 @@ class Renderer {
   std::size_t total_ = 1;
   unsigned ticks_ = 0;
   int type3Depth_ = 0;
+  bool shapeOnly_ = false;
   std::chrono::steady_clock::time_point last_;
   std::optional<Matrix> patternBase_;
   std::unordered_map<std::uint64_t, bool> visible_;
