@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
+#include "annotations/PointListAnnotations.h"
+#include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
 #include "annotations/TextMarkupAnnotations.h"
 #include "color/Color.h"
@@ -29,7 +32,12 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
       Member<CAnnotation, CHighlightAnnotation>(FactoryClass::HighlightAnnotation),
+      Member<CAnnotation, CInkAnnotation>(FactoryClass::InkAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CLinkAnnotation>(FactoryClass::LinkAnnotation),
+      Member<CAnnotation, CPolyLineAnnotation>(FactoryClass::PolyLineAnnotation),
+      Member<CAnnotation, CPolygonAnnotation>(FactoryClass::PolygonAnnotation),
+      Member<CAnnotation, CRedaction>(FactoryClass::Redaction),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CTextMarkupAnnotation>(FactoryClass::TextMarkupAnnotation),
       Member<CAnnotation, CUnderlineAnnotation>(FactoryClass::UnderlineAnnotation),
