@@ -168,6 +168,16 @@ std::vector<Feature> Features() {
         "/Decode [0 144 0 144 0 1 0 1 0 1] /Length 21 >>\nstream\n" +
         std::string("\x00\x10\x10\xff\x00\x00\x00\x80\xf0\x00\xff\x00\x00\xf0\x20\x00\x00\xff", 18) +
         "\n\n\nendstream"}},
+      {"patch mesh", "/Sh1 sh", "<< /Shading << /Sh1 5 0 R >> >>",
+       {"<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 144 0 144 0 1 0 1 0 1] /Length 37 >>\nstream\n" +
+        std::string("\x00\x10\x10\x10\x50\x10\x90\x10\xe0\x50\xe0\x90\xe0\xe0\xe0\xe0\x90\xe0\x50\xe0\x10"
+                    "\x90\x10\x50\x10\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 37) +
+        "\nendstream"}},
+      {"function shading", "q 20 20 104 104 re W n /Sh1 sh Q", "<< /Shading << /Sh1 5 0 R >> >>",
+       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [144 0 0 144 0 0] "
+        "/Function 6 0 R >>",
+        "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 17 >>\nstream\n{ 2 copy mul }\nendstream"}},
       {"forms", "q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 80 80 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
        {"<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Resources << >> /Length 45 >>\nstream\n0 0.6 0 rg 0 0 60 60 re f 1 g 10 10 40 40 re f\nendstream"}},
   };
