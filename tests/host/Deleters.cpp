@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
 #include "annotations/LinkAnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
 #include "annotations/RedactionExports.h"
@@ -119,6 +120,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Annotation, &DeleteAs<CAnnotation, CSharp_delete_Annotation>);
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
+  SetDeleter(FactoryClass::FreeTextAnnotation,
+             &DeleteAs<kestrel::CFreeTextAnnotation, CSharp_delete_FreeTextAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
   SetDeleter(FactoryClass::LinkAnnotation, &DeleteAs<kestrel::CLinkAnnotation, CSharp_delete_LinkAnnotation>);
   SetDeleter(FactoryClass::PolygonAnnotation, &DeleteAs<kestrel::CPolygonAnnotation, CSharp_delete_PolygonAnnotation>);
