@@ -17,7 +17,8 @@ constexpr std::size_t kPiece = std::size_t{1} << 20;
 EngineOutput::EngineOutput(const std::u16string& path) {
   const EnginePathName name(path);
   const ASErrorCode code = CatchEngineError([&] {
-    file_ = engine::OrbiSupport::FileOpen(nullptr, name.Get(), kFileWrite | kFileCreate | kFileReplace);
+    // Readable too: libtiff reads back what it wrote of earlier pages.
+    file_ = engine::OrbiSupport::FileOpen(nullptr, name.Get(), kFileRead | kFileWrite | kFileCreate | kFileReplace);
   });
   if (code != 0 || file_ == nullptr) throw QM::Framework::KestrelLibraryError(code, path, u"", u"");
   pending_.reserve(kPiece);
@@ -50,6 +51,21 @@ void EngineOutput::Write(const void* data, std::size_t size) {
     size -= n;
     if (pending_.size() == kPiece) Drain();
   }
+}
+
+std::size_t EngineOutput::Read(void* data, std::size_t size) {
+  Drain();
+  engine::OrbiSupport::FileSetPos(file_, position_);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t ask = std::min<std::size_t>(size - done, 0x40000000);
+    const ASInt32 got = engine::OrbiSupport::FileRead(file_, static_cast<char*>(data) + done, static_cast<ASInt32>(ask));
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  position_ += static_cast<std::int64_t>(done);
+  written_ = position_;
+  return done;
 }
 
 void EngineOutput::Seek(std::int64_t position) {

@@ -22,6 +22,8 @@ class EngineOutput {
   EngineOutput& operator=(const EngineOutput&) = delete;
 
   void Write(const void* data, std::size_t size);
+  // Bytes written before, from the position: fewer only at the end.
+  std::size_t Read(void* data, std::size_t size);
   void Seek(std::int64_t position);
   std::int64_t Position() const { return position_; }
   std::int64_t Size();

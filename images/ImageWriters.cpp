@@ -774,6 +774,9 @@ void CImage::WriteTIFF(const std::u16string& path, const CImageSaveParams& param
   if (family == "DeviceRGB" && !s.indexed) {
     photometric = PHOTOMETRIC_RGB;
   } else if (family == "DeviceRGB") {
+    // Indices of 2 and 4 bits are stored as bytes, which every reader takes.
+    if (s.bits == 2 || s.bits == 4) UnpackIndices(s);
+    bitsPerSample = static_cast<std::uint16_t>(s.bits);
     const std::size_t n = s.table.size() / 3;
     if (s.bits > 8 || n > (std::size_t{1} << s.bits)) throw std::runtime_error("Invalid number of colors in the palette.");
     const std::size_t size = std::size_t{1} << s.bits;

@@ -20,7 +20,16 @@ int TiffWriteWarning(TIFF*, void*, const char*, const char*, va_list) { return 1
 
 TiffOutput* OutputOf(thandle_t handle) { return static_cast<TiffOutput*>(handle); }
 
-tmsize_t TIFFFileRead(thandle_t, void*, tmsize_t) { return -1; }
+tmsize_t TIFFFileRead(thandle_t handle, void* data, tmsize_t size) {
+  TiffOutput* output = OutputOf(handle);
+  if (size < 0 || output->out.failure) return -1;
+  try {
+    return static_cast<tmsize_t>(output->out.Read(data, static_cast<std::size_t>(size)));
+  } catch (...) {
+    output->out.failure = std::current_exception();
+    return -1;
+  }
+}
 
 tmsize_t TIFFFileWrite(thandle_t handle, void* data, tmsize_t size) {
   TiffOutput* output = OutputOf(handle);

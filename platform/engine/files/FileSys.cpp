@@ -97,7 +97,7 @@ int OpenBeside(const std::string& target, OpenFileRec& rec) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, ".kestrel-%06x", static_cast<unsigned>(random() & 0xFFFFFF));
     temp = rec.replaces + suffix;
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, create);
+    fd = ::open(temp.c_str(), ((rec.mode & kFileRead) ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, create);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) cos::Fail(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileOpen);
