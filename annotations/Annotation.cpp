@@ -8,7 +8,11 @@
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
+#include "annotations/PointListAnnotations.h"
+#include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
 #include "content/Form.h"
 #include "document/Page.h"
@@ -309,8 +313,11 @@ struct Kind {
 constexpr Kind kKinds[] = {
     {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
-    {"Link", &MakePlain},    {"Polygon", &MakePlain},   {"PolyLine", &MakePlain},  {"Ink", &MakePlain},
-    {"Highlight", &MakePlain}, {"Underline", &MakePlain}, {"Redact", &MakePlain},
+    {"Link", &Make<CLinkAnnotation>},
+    {"Polygon", &Make<CPolygonAnnotation>},
+    {"PolyLine", &Make<CPolyLineAnnotation>},
+    {"Ink", &Make<CInkAnnotation>},
+    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &Make<CRedaction>},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "Source/Support/Framework/Exceptions.h"
 #include "annotations/LineEndings.h"
 #include "annotations/ShapeAnnotations.h"
+#include "annotations/StrokeBounds.h"
 #include "content/Content.h"
 #include "content/Form.h"
 #include "content/GraphicState.h"
@@ -83,23 +84,10 @@ void CLineAnnotation::SetEndPoint(const CPoint& point) const { SetPoint(2, point
 
 // ---- "LE" ----
 
-std::int32_t CLineAnnotation::GetEndingStyle(ASInt32 index) const {
-  const CosObj endings = engine::Cos::DictGetByText(GetCosObj(), "LE");
-  if (TypeOf(endings) != kCosArray || engine::Cos::ArrayLength(endings) <= index) return kLineEndingNone;
-  const CosObj name = engine::Cos::ArrayGet(endings, index);
-  if (TypeOf(name) != kCosName) return kLineEndingNone;
-  return LineEndingStyleFromAtom(engine::Cos::NameAtom(name));
-}
+std::int32_t CLineAnnotation::GetEndingStyle(ASInt32 index) const { return ReadLineEndingStyle(GetCosObj(), index); }
 
-// "LE" is written whole, two names, keeping the other end's style.
 void CLineAnnotation::SetEndingStyle(ASInt32 index, std::int32_t style) const {
-  const CosObj dict = GetCosObj();
-  ASAtom names[2] = {LineEndingStyleToAtom(GetEndingStyle(0)), LineEndingStyleToAtom(GetEndingStyle(1))};
-  names[index] = LineEndingStyleToAtom(style);
-  const CosDoc doc = engine::Cos::ObjGetDoc(dict);
-  const CosObj endings = engine::Cos::NewArray(doc, 0, 2);
-  for (ASInt32 i = 0; i < 2; ++i) engine::Cos::ArrayPut(endings, i, engine::Cos::NewNameFromAtom(doc, 0, names[i]));
-  engine::Cos::DictPutByText(dict, "LE", endings);
+  WriteLineEndingStyle(GetCosObj(), index, style);
 }
 
 std::int32_t CLineAnnotation::GetStartPointEndingStyle() const { return GetEndingStyle(0); }
@@ -122,6 +110,8 @@ CForm* CLineAnnotation::GenerateAppearance() const {
   if (!ApplyBorderStyle(state)) return nullptr;
   CContent content;
   const double width = state.GetWidth();
+  // A segment has no joins: only the endings' corners reach past the box.
+  StrokeBounds bounds(state);
   if (std::fabs(width) >= kZeroWidth) {
     state.SetStrokeColor(GetColor());
     // Without a colour in "C" nothing is stroked: only closed endings
@@ -147,16 +137,10 @@ CForm* CLineAnnotation::GenerateAppearance() const {
       path->SetPaintOp(paint);
       path->SetGraphicState(&state);
       content.AddElement(*path);
+      bounds.AddPath(*path);
     }
   }
-  if (content.GetNumElements() > 0) {
-    // The box holds the stroke's half width; the miters of the endings'
-    // sharpest corners (60 degrees, at the arrow tips) reach a whole width
-    // past their points, so half a width more encloses every join and cap.
-    CRect box = content.GetBoundingBox();
-    const double more = std::fabs(width) / 2;
-    SetRect(CRect(box.LLx - more, box.LLy - more, box.URx + more, box.URy + more));
-  }
+  if (content.GetNumElements() > 0) SetRect(bounds.Enclose(content.GetBoundingBox()));
   return new CForm(content);
 }
 

@@ -124,6 +124,26 @@ ASAtom LineEndingStyleToAtom(std::int32_t style) {
   return engine::Core::AtomFromString(kNames[drawn ? style : kLineEndingNone]);
 }
 
+std::int32_t ReadLineEndingStyle(CosObj annotation, ASInt32 index) {
+  const CosObj endings = engine::Cos::DictGetByText(annotation, "LE");
+  if (engine::Cos::ObjGetType(endings) != kCosArray || engine::Cos::ArrayLength(endings) <= index) {
+    return kLineEndingNone;
+  }
+  const CosObj name = engine::Cos::ArrayGet(endings, index);
+  if (engine::Cos::ObjGetType(name) != kCosName) return kLineEndingNone;
+  return LineEndingStyleFromAtom(engine::Cos::NameAtom(name));
+}
+
+void WriteLineEndingStyle(CosObj annotation, ASInt32 index, std::int32_t style) {
+  ASAtom names[2] = {LineEndingStyleToAtom(ReadLineEndingStyle(annotation, 0)),
+                     LineEndingStyleToAtom(ReadLineEndingStyle(annotation, 1))};
+  names[index] = LineEndingStyleToAtom(style);
+  const CosDoc doc = engine::Cos::ObjGetDoc(annotation);
+  const CosObj endings = engine::Cos::NewArray(doc, 0, 2);
+  for (ASInt32 i = 0; i < 2; ++i) engine::Cos::ArrayPut(endings, i, engine::Cos::NewNameFromAtom(doc, 0, names[i]));
+  engine::Cos::DictPutByText(annotation, "LE", endings);
+}
+
 CPath* CAnnotation::DrawLineEnding(std::int32_t style, const CPoint& other, const CPoint& at, double size,
                                    bool strokeOnly) {
   const Frame f = FrameOf(other, at);

@@ -26,4 +26,10 @@ std::int32_t LineEndingStyleFromAtom(ASAtom name);
 // The atom of a code's name; a code outside 0 to 8 gives "None".
 ASAtom LineEndingStyleToAtom(std::int32_t style);
 
+// The style at position 0 (start) or 1 (end) of an annotation's "LE": 9
+// unless "LE" is an array holding a name there.
+std::int32_t ReadLineEndingStyle(CosObj annotation, ASInt32 index);
+// Writes "LE" whole, two names, keeping the other end's style.
+void WriteLineEndingStyle(CosObj annotation, ASInt32 index, std::int32_t style);
+
 }  // namespace kestrel

@@ -2,6 +2,9 @@
 // annotation of a page of N, through the model's annotation objects and
 // through qpdf's annotation helper, on the same file; and N annotations
 // added to a page one at a time, which should cost N times one addition.
+// The appearance of an ink annotation of 100 scribbles of N points, drawn by
+// the model, against qpdf's parse of the stream that drawing makes; both
+// should cost N times one point.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,6 +19,7 @@
 
 #include "Source/Support/Framework/Strings.h"
 #include "annotations/Annotation.h"
+#include "content/Form.h"
 #include "document/Document.h"
 #include "document/Page.h"
 #include "engine/EngineTables.h"
@@ -106,6 +110,87 @@ void ModelAddAnnotations(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(ModelAddAnnotations)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One page with one ink annotation of 100 zigzag scribbles of n points,
+// its appearance generated and stored, made once per size.
+constexpr int kScribbles = 100;
+std::string InkFile(int n) {
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("kestrel-ink-" + std::to_string(n) + ".pdf")).string();
+  if (std::filesystem::exists(file)) return file;
+  const std::string drawn = file + ".ink";
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    QPDFObjectHandle list = QPDFObjectHandle::newArray();
+    for (int s = 0; s < kScribbles; ++s) {
+      QPDFObjectHandle scribble = QPDFObjectHandle::newArray();
+      for (int i = 0; i < n; ++i) {
+        scribble.appendItem(QPDFObjectHandle::newReal(10 + 590.0 * i / n, 4));
+        scribble.appendItem(QPDFObjectHandle::newReal(10 + 7.5 * s + (i % 2) * 5, 4));
+      }
+      list.appendItem(scribble);
+    }
+    QPDFObjectHandle annot = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Ink /Rect [0 0 612 792] /C [0 0 1] >>"));
+    annot.replaceKey("/InkList", list);
+    page.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    QPDFWriter writer(pdf, drawn.c_str());
+    writer.write();
+  }
+  {
+    kestrel::CLibrary library;
+    kestrel::CDocument document(QM::Framework::UTF8ToUTF16(drawn));
+    kestrel::EngineExceptionFrame frame;
+    kestrel::CPage page(document, 0);
+    std::unique_ptr<kestrel::CAnnotation> ink(page.GetAnnotation(0));
+    std::unique_ptr<kestrel::CForm> form(ink->GenerateAppearance());
+    ink->SetNormalAppearance(form.get());
+    form.reset();
+    ink.reset();
+    document.Save(1, QM::Framework::UTF8ToUTF16(file + ".part"));
+  }
+  std::filesystem::remove(drawn);
+  std::filesystem::rename(file + ".part", file);
+  return file;
+}
+
+void ModelInkAppearance(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = InkFile(n);
+  kestrel::CLibrary library;
+  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(file));
+  kestrel::EngineExceptionFrame frame;
+  kestrel::CPage page(document, 0);
+  std::unique_ptr<kestrel::CAnnotation> ink(page.GetAnnotation(0));
+  for (auto _ : state) {
+    std::unique_ptr<kestrel::CForm> form(ink->GenerateAppearance());
+    benchmark::DoNotOptimize(form.get());
+  }
+  state.SetItemsProcessed(state.iterations() * kScribbles * n);
+}
+BENCHMARK(ModelInkAppearance)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+class NoOperators final : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  void handleObject(QPDFObjectHandle) override {}
+  void handleEOF() override {}
+};
+
+void QpdfParseInkAppearance(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  QPDF pdf;
+  pdf.processFile(InkFile(n).c_str());
+  QPDFObjectHandle stream = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getAnnotations().at(0).getAppearanceStream(
+      "/N");
+  NoOperators nothing;
+  for (auto _ : state) stream.parseAsContents(&nothing);
+  state.SetItemsProcessed(state.iterations() * kScribbles * n);
+}
+BENCHMARK(QpdfParseInkAppearance)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 // The import: an image file read by its reader and made an engine image,
 // which becomes the element's; the image colour space of a channel count
 // and an embedded profile.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 
@@ -75,6 +77,19 @@ PDEColorSpace ColourSpaceOf(const images::DecodedImage& image) {
   return Create("Indexed", &record);
 }
 
+// A filter's parameters as a new direct dictionary; the null object when
+// there are none.
+CosObj ParamsDict(const std::vector<images::FilterParam>& params, CosDoc doc) {
+  if (params.empty() || doc == nullptr) return CosObj{};
+  const CosObj dict = engine::Cos::NewDict(doc, 0, static_cast<ASInt32>(params.size()));
+  for (const images::FilterParam& param : params) {
+    engine::Cos::DictPutByText(dict, param.key.c_str(),
+                               param.isBool ? engine::Cos::NewBoolean(doc, 0, param.value != 0)
+                                            : engine::Cos::NewInteger(doc, 0, param.value));
+  }
+  return dict;
+}
+
 // The engine image of a decoded file, with one reference for the caller.
 PDEObject CreateEngineImage(const images::DecodedImage& image, CosDoc doc) {
   ImageAttrs attrs;
@@ -82,13 +97,19 @@ PDEObject CreateEngineImage(const images::DecodedImage& image, CosDoc doc) {
   attrs.width = image.width;
   attrs.height = image.height;
   attrs.bitsPerComponent = image.bitsPerComponent;
+  if (image.invertedCmyk) {
+    for (int k = 0; k < 4; ++k) attrs.decode[2 * k] = 0x10000;  // [1 0 1 0 1 0 1 0]
+  }
   const CMatrix placed(PlacedSize(image.naturalWidth), 0, 0, PlacedSize(image.naturalHeight), 0, 0);
   FixedMatrix fixed;
   placed.ToFixed(fixed);
-  // Raw samples are stored with Flate; encoded data as they are.
+  // Encoded data are stored as they are; raw samples are encoded by the
+  // filter the reader chose, with its parameters.
   ImageFilterList filters;
   filters.count = 1;
-  filters.entries[0].name = engine::Core::AtomFromString(image.encoded ? image.filter.c_str() : "FlateDecode");
+  filters.entries[0].name = engine::Core::AtomFromString(image.filter.c_str());
+  filters.entries[0].encodeParams = ParamsDict(image.encodeParams, doc);
+  filters.entries[0].decodeParams = ParamsDict(image.decodeParams, doc);
   const PDEColorSpace space = ColourSpaceOf(image);
   ReleaseOnExit releaseSpace{space};
   const PDEObject made =
@@ -98,9 +119,14 @@ PDEObject CreateEngineImage(const images::DecodedImage& image, CosDoc doc) {
     if (!image.mask.empty()) {
       ImageAttrs maskAttrs = attrs;
       maskAttrs.bitsPerComponent = 8;
+      std::fill(std::begin(maskAttrs.decode), std::end(maskAttrs.decode), 0);
+      // The mask takes the image's Flate or LZW coding with its own
+      // parameters; CCITT and DCT codings are not for alpha.
+      const bool shared = !image.encoded && (image.filter == "FlateDecode" || image.filter == "LZWDecode");
       ImageFilterList flate;
       flate.count = 1;
-      flate.entries[0].name = engine::Core::AtomFromString("FlateDecode");
+      flate.entries[0].name = engine::Core::AtomFromString(shared ? image.filter.c_str() : "FlateDecode");
+      if (shared) flate.entries[0].encodeParams = flate.entries[0].decodeParams = ParamsDict(image.maskParams, doc);
       const PDEColorSpace gray = FromName("DeviceGray");
       ReleaseOnExit releaseGray{gray};
       const PDEObject mask = engine::PDFEditWrite::ImageCreate(&maskAttrs, sizeof maskAttrs, &fixed, 0, gray, nullptr,

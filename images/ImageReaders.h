@@ -68,6 +68,9 @@ struct DecodedImage {
   // The placed size in points (1/72 inch).
   double naturalWidth = 0;
   double naturalHeight = 0;
+  // CMYK samples stored inverted (Adobe JPEG files): the image's Decode
+  // array maps them back.
+  bool invertedCmyk = false;
   // JPEG: libjpeg warned while reading.
   bool warnings = false;
 };

@@ -228,8 +228,8 @@ int StageRecompress(JpegState* s) {
     JSAMPROW row = s->samples + std::size_t{s->d.output_scanline} * s->rowBytes;
     jpeg_read_scanlines(&s->d, &row, 1);
   }
-  // Adobe CMYK samples stay as stored (inverted): the new stream carries an
-  // Adobe marker too, by which readers invert them back.
+  // Adobe CMYK samples stay as stored (inverted), as the image's Decode
+  // expects them.
   s->decoderWarnings = s->error.pub.num_warnings;
   StartCompressor(s);
   jpeg_copy_critical_parameters(&s->d, &s->c);
@@ -438,6 +438,9 @@ DecodedImage ReadJpeg(ASFile file) {
     case JCS_CMYK:
       image.family = ImageColourFamily::CMYK;
       image.components = 4;
+      // Files with an Adobe marker hold CMYK inverted; PDF readers take
+      // DCT samples as decoded, so the image's Decode inverts them back.
+      image.invertedCmyk = s.d.saw_Adobe_marker != 0;
       break;
     default:
       throw std::runtime_error("Unsupported image color space.");

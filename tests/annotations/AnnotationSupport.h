@@ -14,7 +14,11 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "annotations/AnnotationExports.h"
+#include "annotations/LinkAnnotationExports.h"
+#include "annotations/PointListAnnotationExports.h"
+#include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
+#include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorExports.h"
 #include "interop/GeometryExports.h"
 #include "objects/PDFContainerExports.h"
@@ -90,6 +94,20 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
     case FactoryClass::LineAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    case FactoryClass::LinkAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLinkAnnotation*>(proxy.object));
+    case FactoryClass::PolygonAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CPolygonAnnotation*>(proxy.object));
+    case FactoryClass::PolyLineAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CPolyLineAnnotation*>(proxy.object));
+    case FactoryClass::InkAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CInkAnnotation*>(proxy.object));
+    case FactoryClass::UnderlineAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CUnderlineAnnotation*>(proxy.object));
+    case FactoryClass::HighlightAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CHighlightAnnotation*>(proxy.object));
+    case FactoryClass::Redaction:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CRedaction*>(proxy.object));
     default: return nullptr;
   }
 }

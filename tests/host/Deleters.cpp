@@ -1,7 +1,11 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/LinkAnnotationExports.h"
+#include "annotations/PointListAnnotationExports.h"
+#include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
+#include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorConversionExports.h"
 #include "color/ColorExports.h"
 #include "color/FunctionExports.h"
@@ -115,6 +119,18 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
+  SetDeleter(FactoryClass::LinkAnnotation, &DeleteAs<kestrel::CLinkAnnotation, CSharp_delete_LinkAnnotation>);
+  SetDeleter(FactoryClass::PolygonAnnotation, &DeleteAs<kestrel::CPolygonAnnotation, CSharp_delete_PolygonAnnotation>);
+  SetDeleter(FactoryClass::PolyLineAnnotation,
+             &DeleteAs<kestrel::CPolyLineAnnotation, CSharp_delete_PolyLineAnnotation>);
+  SetDeleter(FactoryClass::InkAnnotation, &DeleteAs<kestrel::CInkAnnotation, CSharp_delete_InkAnnotation>);
+  SetDeleter(FactoryClass::TextMarkupAnnotation,
+             &DeleteAs<kestrel::CTextMarkupAnnotation, CSharp_delete_TextMarkupAnnotation>);
+  SetDeleter(FactoryClass::UnderlineAnnotation,
+             &DeleteAs<kestrel::CUnderlineAnnotation, CSharp_delete_UnderlineAnnotation>);
+  SetDeleter(FactoryClass::HighlightAnnotation,
+             &DeleteAs<kestrel::CHighlightAnnotation, CSharp_delete_HighlightAnnotation>);
+  SetDeleter(FactoryClass::Redaction, &DeleteAs<kestrel::CRedaction, CSharp_delete_Redaction>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
   SetDeleter(FactoryClass::PostScriptCalculatorFunction,

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/EngineCalls.h"
+#include "images/ImageExports.h"
 #include "images/ImageImportExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/images/ImageFiles.h"
@@ -56,7 +58,7 @@ std::unique_ptr<CImage> ImportPath(const std::string& path) {
 // new file, or as an update, which a path save appends to the document's
 // own file) and extracts its images with pdfimages: the file names of the
 // extracted images, the image's first.
-std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFlags = 1) {
+std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFlags = 1, bool tiff = false) {
   const std::string blank = TempPath(stem + "-blank.pdf");
   const std::string pdf = testpdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"});
@@ -80,8 +82,8 @@ std::string PlaceSaveExtract(CImage* image, const std::string& stem, int saveFla
         << "the update did not append to the file";
   }
   const std::string prefix = TempPath(stem + "-x");
-  Shell("pdfimages -png '" + saved + "' '" + prefix + "'");
-  return prefix + "-000.png";
+  Shell(std::string("pdfimages ") + (tiff ? "-tiff" : "-png") + " '" + saved + "' '" + prefix + "'");
+  return prefix + (tiff ? "-000.tif" : "-000.png");
 }
 
 // pdfimages -list's x-ppi of the first image.
@@ -95,6 +97,16 @@ int ListedPpi(const std::string& pdf) {
   return ppi;
 }
 
+// The predictor the image's stored samples were encoded with (1: none).
+int StoredPredictor(CImage* image) {
+  kestrel::EngineExceptionFrame frame;
+  kestrel::ImageFilterList filters;
+  kestrel::engine::PDFEditRead::ImageGetFilters(image->GetPDEElement(), &filters);
+  if (filters.count < 1 || kestrel::engine::Cos::ObjGetType(filters.entries[0].decodeParams) == 0) return 1;
+  const kestrel::CosObj predictor = kestrel::engine::Cos::DictGetByText(filters.entries[0].decodeParams, "Predictor");
+  return kestrel::engine::Cos::ObjGetType(predictor) == 0 ? 1 : kestrel::engine::Cos::IntegerValue(predictor);
+}
+
 TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
   const char* source = "-size 48x32 -seed 4 plasma:green-white -depth 8 -alpha off";
   const struct {
@@ -102,17 +114,31 @@ TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
     const char* options;
     int tolerance;  // largest difference of a sample; JPEGs decode alike
     double natural;  // natural width
+    int compression;  // as stored
+    int predictor;
   } cases[] = {
-      {"i8.bmp", "-colors 60 -type palette BMP3:", 0, 48},
-      {"i24.bmp", "BMP3:", 0, 48},
-      {"i.gif", "-colors 64 GIF:", 0, 48},
-      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24},
-      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48},
-      {"ibase.jpg", "-quality 90 -units PixelsPerInch -density 36 JPEG:", 0, 96},
-      {"iprog.jpg", "-quality 90 -interlace JPEG JPEG:", 20, 48},
-      {"ilzw.tif", "-compress lzw -define tiff:predictor=1 -units PixelsPerInch -density 144 TIFF:", 0, 24},
-      {"izip.tif", "-compress zip -units PixelsPerInch -density 72 TIFF:", 0, 48},
-      {"ig4.tif", "-monochrome -compress group4 TIFF:", 0, 48},
+      {"i8.bmp", "-colors 60 -type palette BMP3:", 0, 48, kestrel::kCompressionFlate, 1},
+      {"i24.bmp", "BMP3:", 0, 48, kestrel::kCompressionFlate, 1},
+      {"i.gif", "-colors 64 GIF:", 0, 48, kestrel::kCompressionFlate, 1},
+      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24, kestrel::kCompressionFlate, 1},
+      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48, kestrel::kCompressionFlate, 1},
+      {"ibase.jpg", "-quality 90 -units PixelsPerInch -density 36 JPEG:", 0, 96, kestrel::kCompressionDCT, 1},
+      {"iprog.jpg", "-quality 90 -interlace JPEG JPEG:", 20, 48, kestrel::kCompressionDCT, 1},
+      // Compared as CMYK; the readers decode DCT and the inverting Decode with
+      // their own rounding.
+      {"icmyk.jpg", "-colorspace cmyk -quality 95 JPEG:", 4, 48, kestrel::kCompressionDCT, 1},
+      {"iprogcmyk.jpg", "-colorspace cmyk -quality 95 -interlace JPEG JPEG:", 20, 48, kestrel::kCompressionDCT, 1},
+      {"ilzw.tif", "-compress lzw -define tiff:predictor=1 -units PixelsPerInch -density 144 TIFF:", 0, 24,
+       kestrel::kCompressionLZW, 1},
+      {"izip.tif", "-compress zip -define tiff:predictor=1 -units PixelsPerInch -density 72 TIFF:", 0, 48,
+       kestrel::kCompressionFlate, 1},
+      // Decoded samples are stored with LZW and the horizontal predictor.
+      {"ipred.tif", "-compress lzw -define tiff:predictor=2 TIFF:", 0, 48, kestrel::kCompressionLZW, 2},
+      {"igstrips.tif", "-colorspace gray -type grayscale -define tiff:rows-per-strip=5 TIFF:", 0, 48,
+       kestrel::kCompressionLZW, 2},
+      {"irot.tif", "-orient right-top TIFF:", 0, 32, kestrel::kCompressionLZW, 2},
+      {"ialpha.tif", "-alpha set -channel a -evaluate set 60% +channel TIFF:", 0, 48, kestrel::kCompressionLZW, 2},
+      {"ig4.tif", "-monochrome -compress group4 TIFF:", 0, 48, kestrel::kCompressionG4, 1},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath(c.name);
@@ -121,19 +147,85 @@ TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
     ASSERT_NE(image, nullptr) << c.name;
     EXPECT_TRUE(host::NoPending());
     EXPECT_FALSE(CSharp_Image_DidWarningsOccurDuringImport_get(image.get())) << c.name;
-    EXPECT_EQ(CSharp_Image_Width_get(image.get()), 48) << c.name;
+    // Turned a quarter, the image is as wide as the file is high.
+    EXPECT_EQ(CSharp_Image_Width_get(image.get()), c.natural == 32 ? 32 : 48) << c.name;
     EXPECT_NEAR(image->naturalWidth, c.natural, 0.05) << c.name;
-    const std::string extracted = PlaceSaveExtract(image.get(), std::string("place-") + c.name);
-    const Bytes expected = MagickSamples(path, "rgb");
-    const Bytes got = MagickSamples(extracted, "rgb");
+    EXPECT_EQ(CSharp_Image_Compression_get(image.get()), c.compression) << c.name;
+    EXPECT_EQ(StoredPredictor(image.get()), c.predictor) << c.name;
+    const bool cmyk = c.compression == kestrel::kCompressionDCT && CSharp_Image_NumberComponents_get(image.get()) == 4;
+    const std::string extracted = PlaceSaveExtract(image.get(), std::string("place-") + c.name, 1, cmyk);
+    // The file's pixels the way its orientation shows them.
+    const std::string shown = path + (cmyk ? ".shown.tif" : ".shown.png");
+    Shell("convert '" + path + "' -auto-orient '" + shown + "'");
+    const char* map = cmyk ? "cmyk" : "rgb";
+    const Bytes expected = MagickSamples(shown, map);
+    const Bytes got = MagickSamples(extracted, map);
     EXPECT_LE(MaxDifference(got, expected), c.tolerance) << c.name;
-    if (c.tolerance > 0) {
+    if (c.tolerance > 1) {
       EXPECT_GT(Psnr(got, expected), 30) << c.name;
     }
-    EXPECT_EQ(ListedPpi(TempPath(std::string("place-") + c.name + ".pdf")),
-              static_cast<int>(std::lround(48 * 72 / c.natural)))
+    if (std::string(c.name) == "ialpha.tif") {
+      // The alpha channel is the soft mask, coded as the image is.
+      const Bytes alpha = MagickSamples(path, "gray", "-alpha extract");
+      EXPECT_LE(MaxDifference(MagickSamples(TempPath("place-ialpha.tif-x-001.png"), "gray"), alpha), 0);
+    }
+    const std::string pdf = TempPath(std::string("place-") + c.name + ".pdf");
+    EXPECT_EQ(ListedPpi(pdf), static_cast<int>(std::lround(CSharp_Image_Width_get(image.get()) * 72 / c.natural)))
         << c.name;
   }
+}
+
+// A one-strip RGB TIFF whose strip is a whole JPEG file, tables and all,
+// as older writers made them.
+Bytes TiffAroundJpeg(const Bytes& jpeg, std::uint16_t width, std::uint16_t height) {
+  Bytes out{'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFF);
+    put16(v >> 16);
+  };
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  constexpr std::uint32_t kEntries = 12;
+  const std::uint32_t extra = 8 + 2 + 12 * kEntries + 4;  // bits, then two resolutions, then the strip
+  const Entry entries[kEntries] = {
+      {256, 3, 1, width},      {257, 3, 1, height},   {258, 3, 3, extra},
+      {259, 3, 1, 7},          {262, 3, 1, 2},        {273, 4, 1, extra + 22},
+      {277, 3, 1, 3},          {278, 3, 1, height},   {279, 4, 1, static_cast<std::uint32_t>(jpeg.size())},
+      {282, 5, 1, extra + 6},  {283, 5, 1, extra + 14}, {296, 3, 1, 2},
+  };
+  put16(kEntries);
+  for (const Entry& e : entries) {
+    put16(e.tag);
+    put16(e.type);
+    put32(e.count);
+    put32(e.value);
+  }
+  put32(0);
+  for (int k = 0; k < 3; ++k) put16(8);
+  for (int k = 0; k < 2; ++k) {
+    put32(72);
+    put32(1);
+  }
+  out.insert(out.end(), jpeg.begin(), jpeg.end());
+  return out;
+}
+
+TEST_F(ImageImport, JpegTiffStripWithItsOwnTablesIsKeptAsItIs) {
+  const std::string jpeg = TempPath("strip.jpg");
+  Shell("convert -size 48x32 -seed 4 plasma:green-white -quality 90 JPEG:'" + jpeg + "'");
+  const std::string path = TempPath("strip.tif");
+  WriteFile(path, TiffAroundJpeg(ReadFileBytes(jpeg), 48, 32));
+  std::unique_ptr<CImage> image = ImportPath(path);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(CSharp_Image_Compression_get(image.get()), kestrel::kCompressionDCT);
+  const std::string extracted = PlaceSaveExtract(image.get(), "strip");
+  EXPECT_LE(MaxDifference(MagickSamples(extracted, "rgb"), MagickSamples(jpeg, "rgb")), 0);
 }
 
 TEST_F(ImageImport, AlphaBecomesASoftMask) {

@@ -297,6 +297,58 @@ TEST_F(ImageTest, RecompressionGivesTheSamplesBackAndPdfimagesTheSamePixels) {
   }
 }
 
+// Recompressed with the filters it has, an image keeps no predictor its new
+// data were not coded with: a PNG predictor is dropped, the TIFF one applied.
+TEST_F(ImageTest, RecompressionAnnouncesOnlyThePredictorItApplied) {
+  const int w = 8, h = 4;
+  std::string samples, png;
+  for (int y = 0; y < h; ++y) {
+    png.push_back('\0');  // the PNG row filter None
+    for (int x = 0; x < w; ++x) {
+      samples.push_back(static_cast<char>(x * 30 + y * 7));
+      png.push_back(samples.back());
+    }
+  }
+  for (int predictor : {12, 2}) {
+    SCOPED_TRACE(predictor);
+    std::string data = png;
+    if (predictor == 2) {
+      data.clear();
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          const int v = static_cast<unsigned char>(samples[y * w + x]);
+          data.push_back(static_cast<char>(x == 0 ? v : v - static_cast<unsigned char>(samples[y * w + x - 1])));
+        }
+      }
+    }
+    const std::string file = dir.File("predicted.pdf");
+    WriteImagePdf(file,
+                  "<< /Width 8 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
+                  "/DecodeParms << /Predictor " + std::to_string(predictor) + " /Columns 8 >> >>",
+                  Deflate(data));
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+    ASSERT_NE(image, nullptr);
+    const std::vector<std::uint8_t> expected(samples.begin(), samples.end());
+    ASSERT_EQ(DataOf(image.get()), expected);
+    CSharp_Image_Compression_set(image.get(), kestrel::kCompressionDefault);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(DataOf(image.get()), expected);
+    const std::string out = dir.File("repredicted.pdf");
+    PlaceAndSave(*image, out);
+    const std::string stem = dir.File("p");
+    contenttest::Run("pdfimages -tiff '" + out + "' '" + stem + "'");
+    const std::string mine = dir.File("mine.raw");
+    testpdf::Store(mine, samples);
+    Shell("compare -metric AE '" + stem + "-000.tif' -size 8x4 -depth 8 'gray:" + mine + "' null: 2> '" +
+          dir.File("ae.txt") + "'");
+    EXPECT_EQ(Slurp(dir.File("ae.txt")), "0");
+    std::filesystem::remove(stem + "-000.tif");
+  }
+}
+
 TEST_F(ImageTest, BilevelImagesRecompressAsG3AndG4AndOthersAreRefused) {
   // 1-bit rows of 19 pixels, three bytes a row.
   std::string bits;
@@ -711,6 +763,14 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
       {{"jpx", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode >>", "xx"},
        kestrel::kErrImageFilterUnsupported},
       {{"jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
+       kestrel::kErrImageFilterUnsupported},
+      // A filter no one knows: its raw bytes are no samples, however many.
+      {{"unknown filter", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FooDecode >>",
+        std::string(8192, 'x')},
+       kestrel::kErrImageFilterUnsupported},
+      {{"unknown filter behind flate",
+        "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FooDecode] >>",
+        Deflate(std::string(8192, 'x'))},
        kestrel::kErrImageFilterUnsupported},
   };
   for (const auto& c : cases) {

@@ -147,6 +147,12 @@ bool EngineFilter(const std::string& name) {
   return name == "/DCTDecode" || name == "/CCITTFaxDecode" || name == "/JPXDecode" || name == "/JBIG2Decode";
 }
 
+// The filters qpdf decodes at its generalized level.
+bool GeneralFilter(const std::string& name) {
+  return name == "/FlateDecode" || name == "/LZWDecode" || name == "/RunLengthDecode" || name == "/ASCII85Decode" ||
+         name == "/ASCIIHexDecode" || name == "/Crypt";
+}
+
 // A DCT stream's frame, checked against the image's dictionary.
 DctFrame CheckedFrame(const std::string& encoded, const Description& description) {
   const DctFrame frame = ReadDctFrame(encoded);
@@ -295,6 +301,11 @@ std::string BeforeEngineFilter(const XObjectElement& image, const Description& d
   const std::uint64_t room = std::min<std::uint64_t>(limits::kMaxImageBytes, length + 4096);
   special = description.filters.size();
   for (std::size_t i = 0; i < description.filters.size(); ++i) {
+    // Data behind a filter no one decodes would pass through as they are,
+    // and raw bytes are no samples.
+    if (!EngineFilter(description.filters[i].first) && !GeneralFilter(description.filters[i].first)) {
+      Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
+    }
     if (!EngineFilter(description.filters[i].first)) continue;
     if (i + 1 != description.filters.size()) Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
     special = i;
@@ -394,6 +405,43 @@ struct Filter {
   mutable QPDFObjectHandle encodeParams;
 };
 
+// Horizontal differencing of 8-bit samples, row by row: each sample less
+// the same component of the pixel before it.
+std::string TiffPredicted(const std::string& samples, const Description& d) {
+  std::string out = samples;
+  const std::size_t row = static_cast<std::size_t>(d.RowBytes());
+  const std::size_t pixel = static_cast<std::size_t>(d.components);
+  for (std::size_t start = 0; start + row <= out.size(); start += row) {
+    unsigned char* p = reinterpret_cast<unsigned char*>(out.data()) + start;
+    const unsigned char* q = reinterpret_cast<const unsigned char*>(samples.data()) + start;
+    for (std::size_t i = pixel; i < row; ++i) p[i] = static_cast<unsigned char>(q[i] - q[i - pixel]);
+  }
+  return out;
+}
+
+// The predictor a Flate or LZW encoding asks for is applied when it is the
+// TIFF one on 8-bit samples; the decode parameters then say so, with
+// the image's own geometry, and never name a predictor that was not applied.
+std::string Predicted(const std::string& samples, const Filter& filter, const Description& d) {
+  const bool asked = filter.encodeParams.isDictionary() && IntegerOf(filter.encodeParams.getKey("/Predictor"), 1) == 2;
+  const bool applied = asked && !d.mask && d.bits == 8;
+  if (filter.decodeParams.isDictionary()) {
+    for (const char* key : {"/Predictor", "/Colors", "/BitsPerComponent", "/Columns"}) filter.decodeParams.removeKey(key);
+  }
+  if (!applied) {
+    if (filter.decodeParams.isDictionary() && filter.decodeParams.getKeys().empty()) {
+      filter.decodeParams = QPDFObjectHandle::newNull();
+    }
+    return samples;
+  }
+  if (!filter.decodeParams.isDictionary()) filter.decodeParams = QPDFObjectHandle::newDictionary();
+  filter.decodeParams.replaceKey("/Predictor", QPDFObjectHandle::newInteger(2));
+  filter.decodeParams.replaceKey("/Colors", QPDFObjectHandle::newInteger(d.components));
+  filter.decodeParams.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(d.bits));
+  filter.decodeParams.replaceKey("/Columns", QPDFObjectHandle::newInteger(d.width));
+  return TiffPredicted(samples, d);
+}
+
 // samples encoded by the filters, innermost (last) first.
 std::string Encode(const std::string& samples, const std::vector<Filter>& filters, const Description& d) {
   std::string data = samples;
@@ -401,8 +449,9 @@ std::string Encode(const std::string& samples, const std::vector<Filter>& filter
     const Filter& filter = filters[n];
     const bool innermost = n + 1 == filters.size();
     if (filter.name == "/FlateDecode") {
-      data = Deflate(data);
+      data = Deflate(innermost ? Predicted(data, filter, d) : data);
     } else if (filter.name == "/LZWDecode") {
+      if (innermost) data = Predicted(data, filter, d);
       data = EncodeLzw(reinterpret_cast<const unsigned char*>(data.data()), data.size());
     } else if (filter.name == "/RunLengthDecode") {
       data = RunLength(data);
@@ -425,6 +474,10 @@ std::string Encode(const std::string& samples, const std::vector<Filter>& filter
       if (params.isDictionary()) {
         fax.k = static_cast<long>(IntegerOf(params.getKey("/K"), 0));
         fax.blackIs1 = params.getKey("/BlackIs1").isBool() && params.getKey("/BlackIs1").getBoolValue();
+        // Our Group 4 coder cannot align its rows; Group 3 rows end in
+        // end-of-line codes that it can pad to a byte.
+        fax.byteAlign = fax.k >= 0 && params.getKey("/EncodedByteAlign").isBool() &&
+                        params.getKey("/EncodedByteAlign").getBoolValue();
       }
       // Group 3 rows go out behind end-of-line codes, which the decode
       // parameters then announce.
@@ -435,6 +488,12 @@ std::string Encode(const std::string& samples, const std::vector<Filter>& filter
       filter.decodeParams.replaceKey("/Columns", QPDFObjectHandle::newInteger(d.width));
       filter.decodeParams.replaceKey("/Rows", QPDFObjectHandle::newInteger(d.height));
       if (fax.endOfLine) filter.decodeParams.replaceKey("/EndOfLine", QPDFObjectHandle::newBool(true));
+      // Byte-aligned rows only where they were written so.
+      if (fax.byteAlign) {
+        filter.decodeParams.replaceKey("/EncodedByteAlign", QPDFObjectHandle::newBool(true));
+      } else {
+        filter.decodeParams.removeKey("/EncodedByteAlign");
+      }
       data = EncodeFax(reinterpret_cast<const unsigned char*>(data.data()), fax);
     } else {
       Fail(kErrImageFilterUnsupported, filter.name.substr(1));

@@ -834,11 +834,15 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   std::vector<std::uint32_t> reading;
   if (config.noXYSort != 0) {
     // Content order: a line ends where the next word leaves its baseline.
+    // A space follows a word as in reading order: a space glyph, or a gap
+    // to the next word on its line.
     for (std::uint32_t i = 0; i < n; ++i) {
-      const Built& w = words[i];
+      Built& w = words[i];
       const bool lineEnd = i + 1 == n || words[i + 1].rotation != w.rotation ||
                            std::fabs(words[i + 1].b - w.b) > 0.5 * w.size || words[i + 1].s0 < w.s0;
-      if (lineEnd) words[i].word.attributes |= 0x8000;
+      if (lineEnd) w.word.attributes |= 0x8000;
+      const bool spaced = lineEnd ? w.spaceAfter : w.spaceAfter || w.rtl || words[i + 1].s0 - w.s1 > 0.05 * w.size;
+      if (spaced) w.word.attributes |= 0x800;
     }
     if (n > 0) regionEnds[n - 1] = true;
     return order;
