@@ -49,14 +49,33 @@ struct Source {
   Bytes table;         // indexed: hival + 1 entries of tableComps bytes
   std::int32_t tableComps = 0;
   Bytes samples;       // rows start on byte boundaries
+  // Or, read only, a pending image's own samples, not copied.
+  const std::uint8_t* view = nullptr;
+  std::size_t viewSize = 0;
   std::int32_t width = 0, height = 0, comps = 0, bits = 0;
   double xres = 72, yres = 72;
   Bytes icc;
 
   std::size_t RowBytes() const { return (static_cast<std::size_t>(width) * comps * bits + 7) / 8; }
+  const std::uint8_t* Data() const { return view != nullptr ? view : samples.data(); }
+  std::size_t Size() const { return view != nullptr ? viewSize : samples.size(); }
+  // The samples, copied first when they are the image's own.
+  Bytes& Own() {
+    if (view != nullptr) {
+      samples.assign(view, view + viewSize);
+      view = nullptr;
+    }
+    return samples;
+  }
+  void Replace(Bytes bytes) {
+    samples = std::move(bytes);
+    view = nullptr;
+  }
 };
 
-Source Gather(const CImage& image, bool reverse) {
+// borrow: a pending image's samples are read where they are, for writers
+// that change them only through Own.
+Source Gather(const CImage& image, bool reverse, bool borrow = false) {
   Source s;
   const auto impl = image.ImageImpl();
   std::unique_ptr<CColorSpace> cs(image.GetColorSpace());
@@ -76,7 +95,15 @@ Source Gather(const CImage& image, bool reverse) {
   s.height = image.GetHeight();
   s.comps = image.GetNumberComponents();
   s.bits = image.GetBitsPerComponent();
-  if (impl->IsPending()) {
+  if (s.width <= 0 || s.height <= 0 || s.comps <= 0 || s.bits <= 0) throw std::runtime_error("The image has no pixels.");
+  if (s.width > images::kMaxImageSide || s.height > images::kMaxImageSide) {
+    throw std::runtime_error("The image is too large to be saved.");
+  }
+  const std::size_t needed = s.RowBytes() * s.height;
+  if (impl->IsPending() && borrow && !reverse && impl->data != nullptr && impl->dataLength >= needed) {
+    s.view = impl->data;
+    s.viewSize = needed;
+  } else if (impl->IsPending()) {
     s.samples = image.GetData();
     if (reverse) InvertBytes(s.samples);
   } else {
@@ -85,26 +112,23 @@ Source Gather(const CImage& image, bool reverse) {
   s.xres = impl->GetHorizontalResolution();
   s.yres = impl->GetVerticalResolution();
   image.GetICCProfileData(s.icc);
-  if (s.width <= 0 || s.height <= 0 || s.comps <= 0 || s.bits <= 0) throw std::runtime_error("The image has no pixels.");
-  if (s.width > images::kMaxImageSide || s.height > images::kMaxImageSide) {
-    throw std::runtime_error("The image is too large to be saved.");
+  if (s.view == nullptr) {
+    if (s.samples.size() < needed) throw std::runtime_error("The image's samples are fewer than its size needs.");
+    s.samples.resize(needed);
   }
-  const std::size_t needed = s.RowBytes() * s.height;
-  if (s.samples.size() < needed) throw std::runtime_error("The image's samples are fewer than its size needs.");
-  s.samples.resize(needed);
   return s;
 }
 
 // Samples of 1, 2, 4 or 8 bits, one byte each, with their values as they
 // are (indices stay indices).
 Bytes Unpack(const Source& s) {
-  if (s.bits == 8) return s.samples;
+  if (s.bits == 8) return Bytes(s.Data(), s.Data() + s.Size());
   const std::size_t perRow = static_cast<std::size_t>(s.width) * s.comps;
   Bytes out(perRow * s.height);
   const std::size_t rowBytes = s.RowBytes();
   const int mask = (1 << s.bits) - 1;
   for (std::int32_t y = 0; y < s.height; ++y) {
-    const std::uint8_t* row = s.samples.data() + y * rowBytes;
+    const std::uint8_t* row = s.Data() + y * rowBytes;
     for (std::size_t i = 0; i < perRow; ++i) {
       const std::size_t bit = i * s.bits;
       out[y * perRow + i] = static_cast<std::uint8_t>((row[bit / 8] >> (8 - s.bits - bit % 8)) & mask);
@@ -120,7 +144,7 @@ void WidenTo8(Source& s) {
   Bytes values = Unpack(s);
   const int top = (1 << s.bits) - 1;
   for (std::uint8_t& v : values) v = static_cast<std::uint8_t>(v * 255 / top);
-  s.samples = std::move(values);
+  s.Replace(std::move(values));
   s.bits = 8;
 }
 
@@ -139,7 +163,7 @@ void ExpandIndexed(Source& s) {
     std::memcpy(o, s.table.data() + e * s.tableComps, s.tableComps);
     o += s.tableComps;
   }
-  s.samples = std::move(out);
+  s.Replace(std::move(out));
   s.comps = s.tableComps;
   s.bits = 8;
   s.indexed = false;
@@ -148,13 +172,13 @@ void ExpandIndexed(Source& s) {
 
 // Indices of any depth as one byte each.
 void UnpackIndices(Source& s) {
-  s.samples = Unpack(s);
+  s.Replace(Unpack(s));
   s.bits = 8;
 }
 
 void WidenRgbNibbles(Source& s) {
   if (s.family == "DeviceRGB" && !s.indexed && s.comps == 3 && s.bits == 4) {
-    s.samples = ExpandRgbNibbles(std::move(s.samples), s.width);
+    s.Replace(ExpandRgbNibbles(std::move(s.Own()), s.width));
     s.bits = 8;
   }
 }
@@ -162,6 +186,8 @@ void WidenRgbNibbles(Source& s) {
 // The soft mask as one 8-bit sample per pixel of the image's grid, or
 // nothing without one; a mask of another size is resampled to the grid.
 Bytes MaskOnGrid(const CImage& image, std::int32_t width, std::int32_t height) {
+  // Asked first: getting the mask builds a pending image.
+  if (!image.HasSoftMask()) return {};
   std::unique_ptr<CImage> mask(image.GetSoftMask());
   if (mask == nullptr) return {};
   Source m;
@@ -196,10 +222,10 @@ void Interleave(Source& s, const Bytes& mask) {
   const std::size_t pixels = static_cast<std::size_t>(s.width) * s.height;
   Bytes out(pixels * (s.comps + 1));
   for (std::size_t p = 0; p < pixels; ++p) {
-    std::memcpy(out.data() + p * (s.comps + 1), s.samples.data() + p * s.comps, s.comps);
+    std::memcpy(out.data() + p * (s.comps + 1), s.Data() + p * s.comps, s.comps);
     out[p * (s.comps + 1) + s.comps] = mask[p];
   }
-  s.samples = std::move(out);
+  s.Replace(std::move(out));
   s.comps += 1;
 }
 
@@ -258,7 +284,7 @@ std::vector<std::uint8_t>& CImage::internalGetColorSpaceTable(std::vector<std::u
 // ---- BMP ----
 
 void CImage::WriteBMP(const std::u16string& path, const CImageSaveParams& params) const {
-  Source s = Gather(*this, params.GetReverseGray());
+  Source s = Gather(*this, params.GetReverseGray(), true);
   if (s.indexed && s.family != "DeviceRGB") ExpandIndexed(s);
   if (s.family != "DeviceRGB" && s.family != "DeviceGray") {
     throw std::runtime_error("Cannot write a BMP file with this ColorSpace");
@@ -313,7 +339,7 @@ void CImage::WriteBMP(const std::u16string& path, const CImageSaveParams& params
   out.Write(head.data(), head.size());
   Bytes row(padded, 0);
   for (std::int32_t y = s.height - 1; y >= 0; --y) {
-    std::memcpy(row.data(), s.samples.data() + y * rowBytes, rowBytes);
+    std::memcpy(row.data(), s.Data() + y * rowBytes, rowBytes);
     if (s.comps == 3) {
       for (std::int32_t x = 0; x < s.width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
     }
@@ -355,7 +381,7 @@ struct GdImageDeleter {
 }  // namespace
 
 void CImage::WriteGIF(const std::u16string& path, const CImageSaveParams& params) const {
-  Source s = Gather(*this, params.GetReverseGray());
+  Source s = Gather(*this, params.GetReverseGray(), true);
   if (s.indexed && s.family != "DeviceRGB") ExpandIndexed(s);
   if (s.family != "DeviceRGB" && s.family != "DeviceGray") {
     throw std::runtime_error("Cannot write a GIF file with this ColorSpace");
@@ -370,11 +396,11 @@ void CImage::WriteGIF(const std::u16string& path, const CImageSaveParams& params
     for (std::size_t i = 0; i + 2 < s.table.size() && colours.size() < 256; i += 3) {
       colours.push_back({s.table[i], s.table[i + 1], s.table[i + 2]});
     }
-    indices = std::move(s.samples);
+    indices = std::move(s.Own());
     for (std::uint8_t& index : indices) index = static_cast<std::uint8_t>(std::min<std::size_t>(index, colours.size() - 1));
   } else if (s.family == "DeviceGray") {
     for (int i = 0; i < 256; ++i) colours.push_back({i, i, i});
-    indices = std::move(s.samples);
+    indices = std::move(s.Own());
   } else {
     for (int k = 0; k <= 30; ++k) colours.push_back({8 * k, 8 * k, 8 * k});
     colours.push_back({255, 255, 255});
@@ -385,7 +411,8 @@ void CImage::WriteGIF(const std::u16string& path, const CImageSaveParams& params
     }
     indices.resize(pixels);
     for (std::size_t p = 0; p < pixels; ++p) {
-      const int R = s.samples[3 * p], G = s.samples[3 * p + 1], B = s.samples[3 * p + 2];
+      const std::uint8_t* rgb = s.Data() + 3 * p;
+      const int R = rgb[0], G = rgb[1], B = rgb[2];
       if (std::abs(R - G) <= 9 && std::abs(G - B) <= 9 && std::abs(B - R) <= 9) {
         indices[p] = static_cast<std::uint8_t>((R + G + B) / 24);
       } else {
@@ -515,7 +542,7 @@ unsigned Density(double perInch) {
 }  // namespace
 
 void CImage::WriteJPEG(const std::u16string& path, const CImageSaveParams& params) const {
-  Source s = Gather(*this, params.GetReverseGray());
+  Source s = Gather(*this, params.GetReverseGray(), true);
   ExpandIndexed(s);
   if (s.family != "DeviceRGB" && s.family != "DeviceGray" && s.family != "DeviceCMYK") {
     throw std::runtime_error("Cannot write a JPEG file with this ColorSpace");
@@ -526,13 +553,13 @@ void CImage::WriteJPEG(const std::u16string& path, const CImageSaveParams& param
   J_COLOR_SPACE space = JCS_GRAYSCALE;
   if (s.family == "DeviceRGB") {
     space = JCS_RGB;
-    if (fromJpeg) InvertBytes(s.samples);
+    if (fromJpeg) InvertBytes(s.Own());
   } else if (s.family == "DeviceCMYK") {
     // The inverted form that the Adobe marker libjpeg writes for CMYK says.
     space = JCS_CMYK;
-    if (!fromJpeg) InvertBytes(s.samples);
+    if (!fromJpeg) InvertBytes(s.Own());
   } else if (fromJpeg) {
-    InvertBytes(s.samples);
+    InvertBytes(s.Own());
   }
   if ((space == JCS_GRAYSCALE && s.comps != 1) || (space == JCS_RGB && s.comps != 3) ||
       (space == JCS_CMYK && s.comps != 4)) {
@@ -544,7 +571,7 @@ void CImage::WriteJPEG(const std::u16string& path, const CImageSaveParams& param
   std::memset(static_cast<void*>(state.get()), 0, sizeof(JpegWriteState));
   state->out = &out;
   state->buffer = buffer.data();
-  state->samples = s.samples.data();
+  state->samples = s.Data();
   state->icc = s.icc.data();
   state->iccLength = static_cast<unsigned>(s.icc.size());
   state->width = s.width;
@@ -656,8 +683,10 @@ std::string ProfileName(const Bytes& icc) {
 }  // namespace
 
 void CImage::WritePNG(const std::u16string& path, const CImageSaveParams& params) const {
-  Source s = Gather(*this, params.GetReverseGray());
-  const Bytes mask = MaskOnGrid(*this, s.width, s.height);
+  // The mask first: a pending image with one is built by taking it, and
+  // its samples are then the built image's.
+  const Bytes mask = MaskOnGrid(*this, GetWidth(), GetHeight());
+  Source s = Gather(*this, params.GetReverseGray(), true);
   // A palette image with a mask is written as RGBA.
   if (s.indexed && (s.family != "DeviceRGB" || !mask.empty())) ExpandIndexed(s);
   if (s.family != "DeviceRGB" && s.family != "DeviceGray") {
@@ -690,7 +719,8 @@ void CImage::WritePNG(const std::u16string& path, const CImageSaveParams& params
   const std::string name = s.icc.empty() ? std::string() : ProfileName(s.icc);
   const std::size_t rowBytes = s.RowBytes();
   std::vector<png_bytep> rows(static_cast<std::size_t>(s.height));
-  for (std::int32_t y = 0; y < s.height; ++y) rows[y] = s.samples.data() + y * rowBytes;
+  // libpng only reads the rows it is given.
+  for (std::int32_t y = 0; y < s.height; ++y) rows[y] = const_cast<png_bytep>(s.Data() + y * rowBytes);
 
   EngineOutput out(path);
   PngWriteState state{};
