@@ -7,8 +7,11 @@
 
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
+#include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
 #include "annotations/PointListAnnotations.h"
+#include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
 #include "annotations/TextMarkupAnnotations.h"
 #include "color/ColorSpace.h"
@@ -309,13 +312,13 @@ struct Kind {
   Maker make;
 };
 constexpr Kind kKinds[] = {
-    {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
+    {"Line", &Make<CLineAnnotation>}, {"FreeText", &Make<CFreeTextAnnotation>}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
-    {"Link", &MakePlain},
+    {"Link", &Make<CLinkAnnotation>},
     {"Polygon", &Make<CPolygonAnnotation>},
     {"PolyLine", &Make<CPolyLineAnnotation>},
     {"Ink", &Make<CInkAnnotation>},
-    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &MakePlain},
+    {"Highlight", &Make<CHighlightAnnotation>}, {"Underline", &Make<CUnderlineAnnotation>}, {"Redact", &Make<CRedaction>},
 };
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <memory>
 
+#include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
+#include "annotations/LinkAnnotation.h"
 #include "annotations/PointListAnnotations.h"
+#include "annotations/Redaction.h"
 #include "annotations/ShapeAnnotations.h"
 #include "annotations/TextMarkupAnnotations.h"
 #include "color/Color.h"
@@ -29,11 +32,14 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   // TextMarkup, Underline; anything else goes to Annotation.
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
+      Member<CAnnotation, CFreeTextAnnotation>(FactoryClass::FreeTextAnnotation),
       Member<CAnnotation, CHighlightAnnotation>(FactoryClass::HighlightAnnotation),
       Member<CAnnotation, CInkAnnotation>(FactoryClass::InkAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),
+      Member<CAnnotation, CLinkAnnotation>(FactoryClass::LinkAnnotation),
       Member<CAnnotation, CPolyLineAnnotation>(FactoryClass::PolyLineAnnotation),
       Member<CAnnotation, CPolygonAnnotation>(FactoryClass::PolygonAnnotation),
+      Member<CAnnotation, CRedaction>(FactoryClass::Redaction),
       Member<CAnnotation, CSquareAnnotation>(FactoryClass::SquareAnnotation),
       Member<CAnnotation, CTextMarkupAnnotation>(FactoryClass::TextMarkupAnnotation),
       Member<CAnnotation, CUnderlineAnnotation>(FactoryClass::UnderlineAnnotation),

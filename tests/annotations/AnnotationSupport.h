@@ -14,7 +14,10 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
+#include "annotations/LinkAnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
+#include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorExports.h"
@@ -92,6 +95,10 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
     case FactoryClass::LineAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    case FactoryClass::FreeTextAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CFreeTextAnnotation*>(proxy.object));
+    case FactoryClass::LinkAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLinkAnnotation*>(proxy.object));
     case FactoryClass::PolygonAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CPolygonAnnotation*>(proxy.object));
     case FactoryClass::PolyLineAnnotation:
@@ -102,6 +109,8 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CUnderlineAnnotation*>(proxy.object));
     case FactoryClass::HighlightAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CHighlightAnnotation*>(proxy.object));
+    case FactoryClass::Redaction:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CRedaction*>(proxy.object));
     default: return nullptr;
   }
 }

@@ -1,7 +1,10 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
+#include "annotations/LinkAnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
+#include "annotations/RedactionExports.h"
 #include "annotations/ShapeAnnotationExports.h"
 #include "annotations/TextMarkupAnnotationExports.h"
 #include "color/ColorConversionExports.h"
@@ -115,7 +118,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Annotation, &DeleteAs<CAnnotation, CSharp_delete_Annotation>);
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
+  SetDeleter(FactoryClass::FreeTextAnnotation,
+             &DeleteAs<kestrel::CFreeTextAnnotation, CSharp_delete_FreeTextAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
+  SetDeleter(FactoryClass::LinkAnnotation, &DeleteAs<kestrel::CLinkAnnotation, CSharp_delete_LinkAnnotation>);
   SetDeleter(FactoryClass::PolygonAnnotation, &DeleteAs<kestrel::CPolygonAnnotation, CSharp_delete_PolygonAnnotation>);
   SetDeleter(FactoryClass::PolyLineAnnotation,
              &DeleteAs<kestrel::CPolyLineAnnotation, CSharp_delete_PolyLineAnnotation>);
@@ -126,6 +132,7 @@ void RegisterKnownDeleters() {
              &DeleteAs<kestrel::CUnderlineAnnotation, CSharp_delete_UnderlineAnnotation>);
   SetDeleter(FactoryClass::HighlightAnnotation,
              &DeleteAs<kestrel::CHighlightAnnotation, CSharp_delete_HighlightAnnotation>);
+  SetDeleter(FactoryClass::Redaction, &DeleteAs<kestrel::CRedaction, CSharp_delete_Redaction>);
   SetDeleter(FactoryClass::Function, &DeleteAs<CFunction, CSharp_delete_Function>);
   SetDeleter(FactoryClass::ExponentialFunction, &DeleteAs<CExponentialFunction, CSharp_delete_ExponentialFunction>);
   SetDeleter(FactoryClass::PostScriptCalculatorFunction,

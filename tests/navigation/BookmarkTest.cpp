@@ -392,6 +392,21 @@ TEST_F(Bookmarks, CyclesAndOtherDocumentsAreRefusedAndLeaveTheOutlineAsItWas) {
   EXPECT_EQ(Describe(root), "(4)[\xCE\xA9\xD0\xB8 \xF0\x9F\x98\x80(-2)[C1(0) A1(0)] A(1)[A2(0)] (0)]");
 }
 
+TEST_F(Bookmarks, ASubtreeCopiedWithinItsDocumentKeepsThePagesItsDestinationsName) {
+  TempDir dir;
+  CDocument* doc = OpenBytes(dir, FixtureFile());
+  CBookmark* root = Root(doc);
+  // A's /Dest and C1's GoTo are direct arrays naming the document's page.
+  CSharp_Bookmark_AddSubtree(root, First(root), host::Bstr(u"Again"));
+  CSharp_Bookmark_AddSubtree(root, Find(root, u"C1", -1), host::Bstr(u"C1 again"));
+  ASSERT_TRUE(host::NoPending());
+  for (const char16_t* title : {u"Again", u"C1 again"}) {
+    CSharp_Bookmark_ViewDestination_get(Find(root, title, 1));
+    CViewDestination* dest = host::Expect<CViewDestination>(FactoryClass::ViewDestination);
+    EXPECT_EQ(Navigation::Describe(ArrayOf(dest), doc).substr(0, 3), "[p0");
+  }
+}
+
 TEST_F(Bookmarks, SubtreesAndActionsOfAnotherDocumentAreCopiedWithTheirPagesMapped) {
   TempDir dir;
   CDocument* source = OpenBytes(dir, FixtureFile());

@@ -10,4 +10,9 @@ namespace kestrel::test {
 // problem it meets while drawing a page.
 KESTREL_TEST_API void RecordDocumentError(PDDoc doc, ASErrorCode code);
 
+// Annotation copy data made and not yet released, and the calls that
+// released copy data or tried to, process-wide.
+KESTREL_TEST_API long LiveAnnotCopyData();
+KESTREL_TEST_API long AnnotCopyDataReleaseCalls();
+
 }  // namespace kestrel::test

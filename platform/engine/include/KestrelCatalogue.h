@@ -60,8 +60,10 @@
 #include "catalogue/Functions.h"
 #include "catalogue/Shadings.h"
 #include "catalogue/Annotations.h"
+#include "catalogue/Redactions.h"
 #include "catalogue/Images.h"
 #include "catalogue/Words.h"
+#include "catalogue/Links.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -88,8 +90,10 @@
   KESTREL_SLOTS_FUNCTIONS(S)            \
   KESTREL_SLOTS_SHADINGS(S)             \
   KESTREL_SLOTS_ANNOTATIONS(S)          \
+  KESTREL_SLOTS_REDACTIONS(S)           \
   KESTREL_SLOTS_IMAGES(S)               \
-  KESTREL_SLOTS_WORDS(S)
+  KESTREL_SLOTS_WORDS(S)                \
+  KESTREL_SLOTS_LINKS(S)
 
 namespace kestrel {
 

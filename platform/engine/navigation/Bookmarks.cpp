@@ -50,8 +50,10 @@ namespace {
 
 using cos::Fail;
 using navigation::HandleOf;
+using navigation::MappingCopier;
 using navigation::OutlineIndex;
 using navigation::OutlineNode;
+using navigation::ResolvedIn;
 using navigation::WordsOf;
 
 const QPDFObjGen kNone;
@@ -422,42 +424,10 @@ QPDFObjectHandle ColourComponent(ASFixed value) {
   return navigation::FixedReal(value);
 }
 
-// Copies of objects of another document into the outline's: a page they
-// name becomes the copy InsertPages made of it here, and without one the
-// copy is refused, so no page is pulled in and no reference dangles.
-class MappingCopier : public cos::Copier {
- public:
-  MappingCopier(cos::CosDocument& source, Outline& target)
-      : Copier(source, target.Cos()), source_(source), target_(target) {}
-
- protected:
-  QPDFObjectHandle Reference(QPDFObjectHandle value) override {
-    if (!value.isDictionary() || !value.getKey("/Type").isNameAndEquals("/Page")) return Copier::Reference(value);
-    const auto& copies = target_.Opened().document.pageCopies;
-    const auto copy = copies.find({source_.Id(), value.getObjGen()});
-    if (copy == copies.end()) Fail(kErrForeignPage);
-    QPDFObjectHandle mapped = target_.Cos().Pdf().getObject(copy->second);
-    if (!mapped.isDictionary() || pages::PositionOf(target_.Opened(), mapped) < 0) Fail(kErrForeignPage);
-    return mapped;
-  }
-
- private:
-  cos::CosDocument& source_;
-  Outline& target_;
-};
-
-// The destination array a stored destination of source stands for, or null.
-QPDFObjectHandle ResolvedIn(cos::CosDocument& source, QPDFObjectHandle holder) {
-  if (source.Owner() == nullptr) return QPDFObjectHandle::newNull();
-  const CosObj found = navigation::ResolveStored(pages::Open(source.Owner()), source.Intern(holder));
-  cos::Resolved array = cos::Resolve(found);
-  return array.IsNull() ? QPDFObjectHandle::newNull() : array.entry->object;
-}
-
 // A direct copy of a value of source in the outline's document.
 QPDFObjectHandle CopyValue(cos::CosDocument& source, Outline& target, QPDFObjectHandle value) {
   if (&source == &target.Cos() && value.isIndirect()) return value;
-  MappingCopier copier(source, target);
+  MappingCopier copier(source, target.Opened());
   QPDFObjectHandle copy;
   copier.Complete([&] { copy = copier.Direct(value, 0); });
   return copy;
@@ -471,7 +441,7 @@ QPDFObjectHandle ActionFor(cos::CosDocument& source, Outline& target, QPDFObject
   if (action.getKey("/S").isNameAndEquals("/GoTo") && !action.getKey("/D").isArray()) {
     resolved = ResolvedIn(source, action);
   }
-  MappingCopier copier(source, target);
+  MappingCopier copier(source, target.Opened());
   QPDFObjectHandle copy;
   copier.Complete([&] { copy = action.isIndirect() ? copier.Reserve(action, true) : copier.Direct(action, 0); });
   if (resolved.isArray()) {
@@ -774,7 +744,7 @@ void BookmarkAddSubtree(PDBookmark bm, PDBookmark source, ASText title) {
     // the copy of that destination: they go to it directly.
     std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> named;
     const cos::CosDocument::ChangePoint before = cos.PointOfChanges();
-    MappingCopier copier(sourceCos, to);
+    MappingCopier copier(sourceCos, to.Opened());
     auto value = [&](QPDFObjectHandle v) { return &sourceCos == &cos && v.isIndirect() ? v : copier.Direct(v, 0); };
     try {
       copier.Complete([&] {

@@ -12,6 +12,34 @@ QPDFObjectHandle FixedObject(ASFixed value) {
   return cos::FixedNumber(value);
 }
 
+QPDFObjectHandle MappedPage(const cos::CosDocument& source, const pages::Opened& target, QPDFObjectHandle page) {
+  const auto& copies = target.document.pageCopies;
+  const auto copy = copies.find({source.Id(), page.getObjGen()});
+  if (copy == copies.end()) return QPDFObjectHandle::newNull();
+  QPDFObjectHandle mapped = target.pdf.getObject(copy->second);
+  if (!mapped.isDictionary() || pages::PositionOf(target, mapped) < 0) return QPDFObjectHandle::newNull();
+  return mapped;
+}
+
+QPDFObjectHandle MappingCopier::Reference(QPDFObjectHandle value) {
+  if (SameDocument() || !value.isDictionary()) return Copier::Reference(value);
+  QPDFObjectHandle type = value.getKey("/Type");
+  if (type.isNameAndEquals("/Page")) {
+    QPDFObjectHandle mapped = MappedPage(source_, target_, value);
+    if (mapped.isNull()) Fail(kErrForeignPage);
+    return mapped;
+  }
+  if (type.isNameAndEquals("/Pages") || type.isNameAndEquals("/Catalog")) return QPDFObjectHandle::newNull();
+  return Copier::Reference(value);
+}
+
+QPDFObjectHandle ResolvedIn(cos::CosDocument& source, QPDFObjectHandle holder) {
+  if (source.Owner() == nullptr) return QPDFObjectHandle::newNull();
+  const CosObj found = ResolveStored(pages::Open(source.Owner()), source.Intern(holder));
+  cos::Resolved array = cos::Resolve(found);
+  return array.IsNull() ? QPDFObjectHandle::newNull() : array.entry->object;
+}
+
 cos::Resolved LiveDictionary(CosObj obj) {
   cos::Resolved object = cos::Resolve(obj);
   if (object.IsNull() || !object.entry->object.isDictionary()) Fail(kErrCosWrongType);

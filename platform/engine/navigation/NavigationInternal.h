@@ -8,6 +8,7 @@
 
 #include "KestrelGeometryTypes.h"
 #include "KestrelNavigationTypes.h"
+#include "cos/CosCopier.h"
 #include "cos/CosInternal.h"
 #include "pages/PagesInternal.h"
 
@@ -47,6 +48,33 @@ ASBool Answer(Body&& body) noexcept {
 // in the document; the null object when nothing is found. Its handle is
 // interned with what holds it, so that its edits are recorded.
 CosObj ResolveStored(const pages::Opened& opened, CosObj stored);
+
+// The page of target that stands for a page of source: the copy
+// InsertPages made of it there, while that is one of target's pages; null
+// otherwise.
+QPDFObjectHandle MappedPage(const cos::CosDocument& source, const pages::Opened& target, QPDFObjectHandle page);
+
+// Copies of objects of source into target that never pull in another
+// document's page tree: a page they name becomes its MappedPage, and
+// without one the copy is refused (kErrForeignPage), so no reference
+// dangles; a page-tree node or catalog of the source becomes null. Within
+// one document references stay as they are.
+class MappingCopier : public cos::Copier {
+ public:
+  MappingCopier(cos::CosDocument& source, const pages::Opened& target)
+      : Copier(source, target.cos), source_(source), target_(target) {}
+
+ protected:
+  QPDFObjectHandle Reference(QPDFObjectHandle value) override;
+
+ private:
+  cos::CosDocument& source_;
+  pages::Opened target_;
+};
+
+// The destination array a stored destination of source (an array, a name,
+// a string, a dictionary with /D) stands for there, or null.
+QPDFObjectHandle ResolvedIn(cos::CosDocument& source, QPDFObjectHandle holder);
 
 // A live object of a handle, or kErrCosWrongType when it is not of the type
 // wanted (dictionary, array).

@@ -1,0 +1,40 @@
+// Slots of redaction marks (PDModel): the settings of a "Redact"
+// annotation as one RedactionParams record (KestrelRedactionTypes.h).
+//
+// Keys. The quads are /QuadPoints (eight numbers a quad, top left, top
+// right, bottom left, bottom right) and /Rect encloses them; the interior
+// colour is /IC, the border colour /C, the overlay text /OverlayText with
+// /Repeat and /Q (the alignment), the text colour and font size are the
+// /DA string (the font face is its font name), the title /T and the note
+// /Contents. What has no standard key lives in the mark's own dictionary
+// /RedactMark: /Fill (the fill colour), /FillOpacity, /ScaleToFit and
+// /FontFace (the face as given, which a name cannot always carry).
+// A field absent from the record is absent from the dictionary, and reads
+// back absent.
+//
+// RedactionCreate makes the annotation on page pageNum of the document
+// (appended to its /Annots, /P naming the page) and RedactionSetParams
+// replaces the settings of one, which stays on its page (pageNum must
+// still name a page of the document); both give it a normal appearance: each quad filled with the fill
+// colour at the fill opacity and outlined with the border colour. They
+// raise kErrBadParameter for a record of another size, a colour of another
+// space than gray, RGB or CMYK, an opacity outside 0 to 1, a font size of
+// 0 or less, a quad count without quads, and kErrPageNumber for a page number
+// outside the document.
+//
+// RedactionGetParams fills a record (its size set by the caller) from a
+// "Redact" annotation: every field present in the dictionary is given in
+// new engine memory; pageNum is the page that lists it (-1 for none), the
+// font size 12 and the fill opacity 1 where the dictionary gives none. It
+// raises kErrCosWrongType for another subtype.
+#pragma once
+
+#include "KestrelCosTypes.h"
+#include "KestrelPageTypes.h"
+#include "KestrelRedactionTypes.h"
+
+#define KESTREL_SLOTS_REDACTIONS(S)                                                                         \
+  S(PDModel, 0x2d80, RedactionGetParams, void, (kestrel::CosObj annot, kestrel::RedactionParams * params))   \
+  S(PDModel, 0x2d84, RedactionCreate, kestrel::CosObj,                                                       \
+    (kestrel::PDDoc doc, const kestrel::RedactionParams* params))                                            \
+  S(PDModel, 0x2d88, RedactionSetParams, void, (kestrel::CosObj annot, const kestrel::RedactionParams* params))
