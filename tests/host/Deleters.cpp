@@ -40,6 +40,7 @@
 #include "optional_content/OptionalContentExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
+#include "output/WatermarkExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -187,6 +188,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WordFinder, &DeleteAs<kestrel::CWordFinder, CSharp_delete_WordFinder>);
   SetDeleter(FactoryClass::WordFinderConfig, &DeleteAs<kestrel::WordFinderConfig, CSharp_delete_WordFinderConfig>);
   SetDeleter(FactoryClass::WordProc, &DeleteAs<kestrel::CWordProc, CSharp_delete_WordProc>);
+  SetDeleter(FactoryClass::PageRange, &DeleteAs<kestrel::PDPageRange, CSharp_delete_PageRange>);
+  SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
+  SetDeleter(FactoryClass::WatermarkTextParams,
+             &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
 }
 
 }  // namespace host

@@ -22,6 +22,8 @@
 namespace kestrel::engine::fonts {
 namespace {
 
+constexpr const char* kTypewriterMono = "TypewriterMono";
+
 // The standard 14 and the URW faces that stand in for them.
 constexpr const char* kStandard14[][2] = {
     {"Courier", "NimbusMonoPS-Regular"},
@@ -263,6 +265,16 @@ void Build(Faces& faces) {
   for (auto& face : faces.list) {
     face->handle = static_cast<PDSysFont>(content::AddObject(face));
     faces.byFamily.emplace(Folded(face->family), face);
+  }
+  // The watermarks' default typewriter face: found by its name, left out
+  // of the list, so that the list stays one entry per face.
+  if (auto mono = faces.byName.find("NimbusMonoPS-Regular"); mono != faces.byName.end()) {
+    auto entry = std::make_shared<SysFace>(*mono->second);
+    entry->verticalTwin = nullptr;
+    entry->name = kTypewriterMono;
+    entry->record.name = Atom(kTypewriterMono);
+    entry->handle = static_cast<PDSysFont>(content::AddObject(entry));
+    faces.byName.emplace(kTypewriterMono, entry);
   }
 }
 
