@@ -7,6 +7,7 @@
 
 #include "Source/Support/Framework/Exceptions.h"
 #include "Source/Support/Framework/Strings.h"
+#include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
 #include "annotations/LinkAnnotation.h"
 #include "annotations/PointListAnnotations.h"
@@ -311,7 +312,7 @@ struct Kind {
   Maker make;
 };
 constexpr Kind kKinds[] = {
-    {"Line", &Make<CLineAnnotation>}, {"FreeText", &MakePlain}, {"Square", &Make<CSquareAnnotation>},
+    {"Line", &Make<CLineAnnotation>}, {"FreeText", &Make<CFreeTextAnnotation>}, {"Square", &Make<CSquareAnnotation>},
     {"Circle", &Make<CCircleAnnotation>},
     {"Link", &Make<CLinkAnnotation>},
     {"Polygon", &Make<CPolygonAnnotation>},

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "annotations/FreeTextAnnotation.h"
 #include "annotations/LineAnnotation.h"
 #include "annotations/LinkAnnotation.h"
 #include "annotations/PointListAnnotations.h"
@@ -31,6 +32,7 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   // TextMarkup, Underline; anything else goes to Annotation.
   static const FamilyMember<CAnnotation> kMembers[] = {
       Member<CAnnotation, CCircleAnnotation>(FactoryClass::CircleAnnotation),
+      Member<CAnnotation, CFreeTextAnnotation>(FactoryClass::FreeTextAnnotation),
       Member<CAnnotation, CHighlightAnnotation>(FactoryClass::HighlightAnnotation),
       Member<CAnnotation, CInkAnnotation>(FactoryClass::InkAnnotation),
       Member<CAnnotation, CLineAnnotation>(FactoryClass::LineAnnotation),

@@ -143,4 +143,12 @@ class CColorConvertParams {
   std::int32_t intentRGB_ = 0;
 };
 
+// The engine's records of a page conversion's actions, in order, each with
+// its own engine profile (its device profile, or the file of its path when
+// it names no device profile); when one fails, the profiles made for the
+// others are released before the error leaves.
+std::vector<ColorConvActionRec> MakeColorConvActionRecs(std::vector<CColorConvertActions> actions);
+// Releases an engine profile; nothing for null.
+void ReleaseColorProfile(ICCProfile profile);
+
 }  // namespace kestrel

@@ -101,12 +101,15 @@ struct OpenAuthorization {
 ASBool OpenAuthorizationCallback(PDDoc doc, void* record);
 
 class CPage;
+class CColorConvertParams;
 struct CRect;
 
 class CDocument;
 class COptionalContentConfig;
 class COptionalContentContext;
 class COptionalContentGroup;
+class CWatermarkParams;
+class CWatermarkTextParams;
 
 // Watches a facade while an operation that calls .NET runs on this thread:
 // a callback may delete the facade, and the operation then touches it no
@@ -164,6 +167,14 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   COptionalContentConfig GetDefaultOptionalContentConfig() const;
   COptionalContentContext GetOptionalContentContext() const;
   void RemoveOCG(COptionalContentGroup group) const;
+  // Removes what the context (the document's own when none is given)
+  // hides, and the optional content itself; true when anything changed.
+  bool FlattenOptionalContent(COptionalContentContext context);
+  bool FlattenOptionalContent();
+
+  // Places a page, or a text, as a watermark on the parameters' pages.
+  void Watermark(const CPage& page, CWatermarkParams& params);
+  void Watermark(CWatermarkTextParams& text, CWatermarkParams& params);
 
   // Saving. Bit 14 of the flags (CloseAfterSave) closes the document after
   // a successful save, bit 15 and bits 16-31 go to their own fields of the
@@ -299,6 +310,9 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // engine ----
   std::int32_t GetNumPages() const;
   CPage GetPage(std::int32_t index) const;
+  // Converts the colours of every page in turn (see CPage); false for a
+  // document without pages. An error stops it: earlier pages stay converted.
+  bool ColorConvertPages(const CColorConvertParams& params) const;
   // After the page at index; -2 appends.
   CPage CreatePage(std::int32_t index, const CRect& mediaBox) const;
   void InsertPages(std::int32_t afterPage, const CDocument& source, std::int32_t sourceFirstPage,

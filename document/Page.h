@@ -13,9 +13,11 @@
 namespace kestrel {
 
 class CAnnotation;
+class CColorConvertParams;
 class CContent;
 class CDocument;
 class CPDFDict;
+class COptionalContentContext;
 
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
@@ -66,6 +68,10 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   CContent GetContent() const;
   // Writes the page's content back into the page.
   void UpdateContent() const;
+  // Converts the colours of the page's content by the parameters' rules
+  // (on a copy of them) and writes the page; true when it returns.
+  bool ColorConvertContent(const CColorConvertParams& params) const;
+  bool DoColorConvertContent(CColorConvertParams params) const;
 
   // The page's annotations, each made as the class of its subtype with the
   // page as parent; new ones go to the position given (-2: the end).
@@ -82,6 +88,10 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   // missing that the model cannot make, 8 the engine recorded a drawing
   // problem.
   std::int32_t GetRenderWarnings() const;
+  // Removes what the context (the document's own when none is given)
+  // hides from this page, and the optional-content marks of what stays.
+  bool FlattenOptionalContent(COptionalContentContext context) const;
+  bool FlattenOptionalContent() const;
 };
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "Source/Support/Framework/Strings.h"
@@ -358,8 +359,11 @@ CImage* CImage::Clone(std::int32_t flags) const {
   return new CImage(copy);
 }
 
-CImage* CImage::ColorConvert(const CDocument&, std::int32_t, std::int32_t, bool) const {
-  throw std::runtime_error("Image.ColorConvert is not supported yet");
+CImage* CImage::ColorConvert(const CDocument& document, std::int32_t profile, std::int32_t intent, bool flag) const {
+  std::unique_ptr<CElement> converted(CElement::ColorConvert(document, profile, intent, flag));
+  auto* image = dynamic_cast<CImage*>(converted.get());
+  if (image != nullptr) converted.release();
+  return image;
 }
 
 std::int32_t CImage::GetWidth() const {

@@ -1,4 +1,5 @@
 #include "optional_content/OptionalContent.h"
+#include "document/Page.h"
 
 #include <cstring>
 #include <set>
@@ -697,6 +698,22 @@ void CDocument::RemoveOCG(COptionalContentGroup group) const {
     engine::Core::RaiseError(kErrOCOtherDocument);
   }
   engine::PDModel::DocRemoveOCG(handle);
+}
+
+bool CDocument::FlattenOptionalContent(COptionalContentContext context) {
+  return engine::PDModel::DocFlattenOC(GetPDDoc(), context.GetEngineContext()) != 0;
+}
+
+bool CDocument::FlattenOptionalContent() { return FlattenOptionalContent(GetOptionalContentContext()); }
+
+bool CPage::FlattenOptionalContent(COptionalContentContext context) const {
+  return engine::PDModel::PageFlattenOC(GetPDPage(), context.GetEngineContext()) != 0;
+}
+
+bool CPage::FlattenOptionalContent() const {
+  const PDPage page = GetPDPage();
+  const PDOCContext context = engine::PDModel::DocGetOCContext(engine::PDModel::GetPageDoc(page));
+  return engine::PDModel::PageFlattenOC(page, context) != 0;
 }
 
 }  // namespace kestrel

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "document/Page.h"
 #include "interop/Export.h"
 #include "objects/PDFDict.h"
 
@@ -420,4 +421,26 @@ KESTREL_EXPORT OCGVector* CSharp_Document_OptionalContentGroups_get(CDocument* s
 
 KESTREL_EXPORT void CSharp_Document_RemoveOCG(CDocument* self, COptionalContentGroup* group) {
   frame::Standard({Self(self, kDocument), Value(group, kGroup)}, [&] { self->RemoveOCG(*group); });
+}
+
+KESTREL_EXPORT unsigned int CSharp_Document_FlattenOptionalContent__SWIG_0(CDocument* self) {
+  return frame::Standard({Self(self, kDocument)}, [&] { return self->FlattenOptionalContent(); },
+                         frame::ToInt32Bool{});
+}
+
+KESTREL_EXPORT unsigned int CSharp_Document_FlattenOptionalContent__SWIG_1(CDocument* self,
+                                                                           COptionalContentContext* context) {
+  return frame::Standard({Self(self, kDocument), Value(context, kContext)},
+                         [&] { return self->FlattenOptionalContent(*context); }, frame::ToInt32Bool{});
+}
+
+KESTREL_EXPORT unsigned int CSharp_Page_FlattenOptionalContent__SWIG_0(CPage* self) {
+  return frame::Standard({Self(self, "CPage")}, [&] { return self->FlattenOptionalContent(); },
+                         frame::ToInt32Bool{});
+}
+
+KESTREL_EXPORT unsigned int CSharp_Page_FlattenOptionalContent__SWIG_1(CPage* self,
+                                                                       COptionalContentContext* context) {
+  return frame::Standard({Self(self, "CPage"), Value(context, kContext)},
+                         [&] { return self->FlattenOptionalContent(*context); }, frame::ToInt32Bool{});
 }

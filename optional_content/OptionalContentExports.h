@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/Document.h"
+#include "document/Page.h"
 #include "interop/Vector.h"
 #include "interop/VectorExports.h"
 #include "objects/PDFArray.h"
@@ -125,6 +126,12 @@ KESTREL_EXPORT int CSharp_Document_DefaultOptionalContentConfig_get(kestrel::CDo
 KESTREL_EXPORT int CSharp_Document_OptionalContentContext_get(kestrel::CDocument* self);
 KESTREL_EXPORT OCGVector* CSharp_Document_OptionalContentGroups_get(kestrel::CDocument* self);
 KESTREL_EXPORT void CSharp_Document_RemoveOCG(kestrel::CDocument* self, kestrel::COptionalContentGroup* group);
+KESTREL_EXPORT unsigned int CSharp_Document_FlattenOptionalContent__SWIG_0(kestrel::CDocument* self);
+KESTREL_EXPORT unsigned int CSharp_Document_FlattenOptionalContent__SWIG_1(kestrel::CDocument* self,
+                                                                           kestrel::COptionalContentContext* context);
+KESTREL_EXPORT unsigned int CSharp_Page_FlattenOptionalContent__SWIG_0(kestrel::CPage* self);
+KESTREL_EXPORT unsigned int CSharp_Page_FlattenOptionalContent__SWIG_1(kestrel::CPage* self,
+                                                                       kestrel::COptionalContentContext* context);
 
 namespace kestrel::interop {
 // Hands an order node to .NET as the class of its exact type.

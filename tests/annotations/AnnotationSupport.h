@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
 #include "annotations/LinkAnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
 #include "annotations/RedactionExports.h"
@@ -94,6 +95,8 @@ inline std::unique_ptr<CAnnotation> TakeAnnotation() {
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CSquareAnnotation*>(proxy.object));
     case FactoryClass::LineAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLineAnnotation*>(proxy.object));
+    case FactoryClass::FreeTextAnnotation:
+      return std::unique_ptr<CAnnotation>(static_cast<kestrel::CFreeTextAnnotation*>(proxy.object));
     case FactoryClass::LinkAnnotation:
       return std::unique_ptr<CAnnotation>(static_cast<kestrel::CLinkAnnotation*>(proxy.object));
     case FactoryClass::PolygonAnnotation:

@@ -1,6 +1,7 @@
 // The delete exports of the classes the host may be handed, as .NET's
 // proxies would call them.
 #include "annotations/AnnotationExports.h"
+#include "annotations/FreeTextAnnotationExports.h"
 #include "annotations/LinkAnnotationExports.h"
 #include "annotations/PointListAnnotationExports.h"
 #include "annotations/RedactionExports.h"
@@ -39,6 +40,7 @@
 #include "optional_content/OptionalContentExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
+#include "output/WatermarkExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -117,6 +119,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Annotation, &DeleteAs<CAnnotation, CSharp_delete_Annotation>);
   SetDeleter(FactoryClass::CircleAnnotation, &DeleteAs<kestrel::CCircleAnnotation, CSharp_delete_CircleAnnotation>);
   SetDeleter(FactoryClass::SquareAnnotation, &DeleteAs<kestrel::CSquareAnnotation, CSharp_delete_SquareAnnotation>);
+  SetDeleter(FactoryClass::FreeTextAnnotation,
+             &DeleteAs<kestrel::CFreeTextAnnotation, CSharp_delete_FreeTextAnnotation>);
   SetDeleter(FactoryClass::LineAnnotation, &DeleteAs<kestrel::CLineAnnotation, CSharp_delete_LineAnnotation>);
   SetDeleter(FactoryClass::LinkAnnotation, &DeleteAs<kestrel::CLinkAnnotation, CSharp_delete_LinkAnnotation>);
   SetDeleter(FactoryClass::PolygonAnnotation, &DeleteAs<kestrel::CPolygonAnnotation, CSharp_delete_PolygonAnnotation>);
@@ -184,6 +188,10 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WordFinder, &DeleteAs<kestrel::CWordFinder, CSharp_delete_WordFinder>);
   SetDeleter(FactoryClass::WordFinderConfig, &DeleteAs<kestrel::WordFinderConfig, CSharp_delete_WordFinderConfig>);
   SetDeleter(FactoryClass::WordProc, &DeleteAs<kestrel::CWordProc, CSharp_delete_WordProc>);
+  SetDeleter(FactoryClass::PageRange, &DeleteAs<kestrel::PDPageRange, CSharp_delete_PageRange>);
+  SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
+  SetDeleter(FactoryClass::WatermarkTextParams,
+             &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
 }
 
 }  // namespace host

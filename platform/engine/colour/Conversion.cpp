@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Limits.h"
+#include "colour/Convert.h"
 #include "colour/Profiles.h"
 #include "colour/Spaces.h"
 #include "cos/CosInternal.h"
@@ -170,6 +171,8 @@ struct Leaf {
 
 class Resolver {
  public:
+  Resolver() = default;
+  explicit Resolver(const colour::DeviceDefaults* defaults) : defaults_(defaults) {}
   // values holds count colours of the space's components.
   Leaf Resolve(PDEColorSpace handle, const std::vector<float>& values, std::size_t count, int depth,
                std::vector<ASUns8>* marks) {
@@ -188,10 +191,24 @@ class Resolver {
   }
 
  private:
-  static Leaf Device(ASUns32 code, const std::vector<float>& values, std::size_t count, std::size_t n, std::size_t used,
-                     double scale) {
+  const colour::DeviceDefaults* defaults_ = nullptr;
+
+  // The caller's default for a device family, else the engine's own.
+  Profile DeviceOf(ASUns32 code) const {
+    if (defaults_ != nullptr) {
+      const Profile& given = code == kProfileGray22 ? defaults_->gray : code == kProfileSRGB ? defaults_->rgb : defaults_->cmyk;
+      if (given != nullptr && profiles::ComponentsOf(static_cast<ASUns32>(cmsGetColorSpace(given->handle))) ==
+                                  (code == kProfileGray22 ? 1 : code == kProfileSRGB ? 3 : 4)) {
+        return given;
+      }
+    }
+    return DeviceProfile(code);
+  }
+
+  Leaf Device(ASUns32 code, const std::vector<float>& values, std::size_t count, std::size_t n, std::size_t used,
+              double scale) const {
     Leaf leaf;
-    leaf.profile = DeviceProfile(code);
+    leaf.profile = DeviceOf(code);
     leaf.format = profiles::FormatFloat(leaf.profile);
     leaf.values.resize(count * used);
     for (std::size_t i = 0; i < count; ++i) {
@@ -323,11 +340,11 @@ class Resolver {
 
 // The leaf's colours in the destination's float format.
 std::vector<float> Transform(const Leaf& leaf, std::size_t count, const Profile& destination, cmsUInt32Number intent,
-                             std::size_t k) {
+                             std::size_t k, cmsUInt32Number flags = 0) {
   const cmsUInt32Number out = profiles::FormatFloat(destination);
   if (out == 0) Raise(kErrBadParameter);
   std::shared_ptr<const profiles::CmsTransform> transform =
-      profiles::Transform(leaf.profile, leaf.format, destination, out, intent);
+      profiles::Transform(leaf.profile, leaf.format, destination, out, intent, flags);
   if (transform == nullptr) Raise(kErrBadProfile, profiles::Reason());
   std::vector<float> result(count * k);
   if (count > 0) cmsDoTransform(transform->handle, leaf.values.data(), result.data(), static_cast<cmsUInt32Number>(count));
@@ -361,6 +378,26 @@ std::vector<float> ConvertToFloats(PDEColorSpace space, const float* values, std
 }
 
 }  // namespace
+
+namespace colour {
+
+void ConvertToBytes(PDEColorSpace space, const float* values, std::size_t count, const Profile& destination,
+                    ASInt32 intent, const DeviceDefaults& defaults, cmsUInt32Number flags, ASUns8* output,
+                    ASUns8* marks) {
+  const ASUns32 kind = profiles::KindOf(destination);
+  if (kind == 0) Raise(kErrBadParameter);
+  const std::size_t n = static_cast<std::size_t>(slots::PDFEditRead::ColorSpaceGetNumComps(space));
+  std::vector<float> input(values, values + count * n);
+  std::vector<ASUns8> marked(count, 1);
+  const Leaf leaf = Resolver(&defaults).Resolve(space, input, count, 0, &marked);
+  const std::size_t k =
+      static_cast<std::size_t>(profiles::ComponentsOf(static_cast<ASUns32>(cmsGetColorSpace(destination->handle))));
+  const std::vector<float> floats = Transform(leaf, count, destination, IntentOf(intent, leaf.profile), k, flags);
+  for (std::size_t i = 0; i < floats.size(); ++i) output[i] = ToByte(floats[i], kind, k == 0 ? 0 : i % k);
+  if (marks != nullptr && count > 0) std::memcpy(marks, marked.data(), count);
+}
+
+}  // namespace colour
 }  // namespace kestrel::engine
 
 namespace kestrel::engine::slots::PDFEditRead {

@@ -212,7 +212,7 @@ cmsHPROFILE MakeDevice(ASUns32 code) {
 struct Caches {
   std::map<ASUns32, Profile> device;
   std::vector<std::pair<std::string, Profile>> data;
-  std::map<std::tuple<const void*, const void*, cmsUInt32Number, cmsUInt32Number, cmsUInt32Number>,
+  std::map<std::tuple<const void*, const void*, cmsUInt32Number, cmsUInt32Number, cmsUInt32Number, cmsUInt32Number>,
            std::shared_ptr<const CmsTransform>>
       transforms;
   // What the keys point at stays alive while the entry is kept.
@@ -327,15 +327,16 @@ Profile OfHandle(ICCProfile handle) {
 }
 
 std::shared_ptr<const CmsTransform> Transform(const Profile& source, cmsUInt32Number inFormat, const Profile& destination,
-                                              cmsUInt32Number outFormat, cmsUInt32Number intent) {
+                                              cmsUInt32Number outFormat, cmsUInt32Number intent,
+                                              cmsUInt32Number flags) {
   Caches& caches = ThreadCaches();
   const auto key = std::make_tuple(static_cast<const void*>(source.get()), static_cast<const void*>(destination.get()),
-                                   inFormat, outFormat, intent);
+                                   inFormat, outFormat, intent, flags);
   auto found = caches.transforms.find(key);
   if (found != caches.transforms.end()) return found->second;
   InstallReasonHandler();
   cmsHTRANSFORM handle = cmsCreateTransformTHR(nullptr, source->handle, inFormat, destination->handle, outFormat,
-                                               intent, cmsFLAGS_NOCACHE);
+                                               intent, cmsFLAGS_NOCACHE | flags);
   if (handle == nullptr) return nullptr;
   auto transform = std::make_shared<const CmsTransform>(handle);
   if (caches.transforms.size() >= kCachedTransforms) {

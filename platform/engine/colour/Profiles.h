@@ -60,8 +60,10 @@ Profile OfHandle(ICCProfile handle);
 // A transform from the calling thread's cache (made on first use, without
 // LittleCMS's pixel cache, so sharing it is safe); null when LittleCMS
 // makes none. intent is LittleCMS's (0 to 3).
+// flags are LittleCMS's (cmsFLAGS_BLACKPOINTCOMPENSATION), beside its own.
 std::shared_ptr<const CmsTransform> Transform(const Profile& source, cmsUInt32Number inFormat, const Profile& destination,
-                                              cmsUInt32Number outFormat, cmsUInt32Number intent);
+                                              cmsUInt32Number outFormat, cmsUInt32Number intent,
+                                              cmsUInt32Number flags = 0);
 
 // The 8-bit and float formats of a profile's data space, 0 for a space the
 // conversions do not take.

@@ -22,6 +22,8 @@
 namespace kestrel::engine::fonts {
 namespace {
 
+constexpr const char* kTypewriterMono = "TypewriterMono";
+
 // The standard 14 and the URW faces that stand in for them.
 constexpr const char* kStandard14[][2] = {
     {"Courier", "NimbusMonoPS-Regular"},
@@ -264,6 +266,16 @@ void Build(Faces& faces) {
     face->handle = static_cast<PDSysFont>(content::AddObject(face));
     faces.byFamily.emplace(Folded(face->family), face);
   }
+  // The watermarks' default typewriter face: found by its name, left out
+  // of the list, so that the list stays one entry per face.
+  if (auto mono = faces.byName.find("NimbusMonoPS-Regular"); mono != faces.byName.end()) {
+    auto entry = std::make_shared<SysFace>(*mono->second);
+    entry->verticalTwin = nullptr;
+    entry->name = kTypewriterMono;
+    entry->record.name = Atom(kTypewriterMono);
+    entry->handle = static_cast<PDSysFont>(content::AddObject(entry));
+    faces.byName.emplace(kTypewriterMono, entry);
+  }
 }
 
 Faces& Ready() {
@@ -288,6 +300,19 @@ std::shared_ptr<SysFace> InFamily(const Faces& faces, const std::string& family,
   return best;
 }
 
+// The family without a trailing "MT" or "PSMT" and the blanks before it.
+std::string WithoutMakerSuffix(std::string family) {
+  const auto trim = [&] {
+    while (!family.empty() && (family.back() == ' ' || family.back() == '-')) family.pop_back();
+  };
+  trim();
+  if (family.size() < 3 || family.compare(family.size() - 2, 2, "MT") != 0) return family;
+  family.resize(family.size() - 2);
+  if (family.size() > 2 && family.compare(family.size() - 2, 2, "PS") == 0) family.resize(family.size() - 2);
+  trim();
+  return family;
+}
+
 void ParseStyle(const std::string& style, bool& bold, bool& italic) {
   const std::string folded = Folded(style);
   bold = folded.find("bold") != std::string::npos || folded.find("black") != std::string::npos ||
@@ -295,18 +320,31 @@ void ParseStyle(const std::string& style, bool& bold, bool& italic) {
   italic = folded.find("italic") != std::string::npos || folded.find("oblique") != std::string::npos;
 }
 
-// The families fontconfig's rules put in the name's place before a generic one.
+// The families fontconfig's rules put in the name's place before a generic
+// one. Only the strong ones count: the metric-compatible stand-ins are
+// strong, while the weak ones are the system's favourite faces, which its
+// rules offer for any name at all, known or not.
 std::vector<std::string> AliasFamilies(FcConfig* config, const std::string& family) {
   std::vector<std::string> out;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
   FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcChar8* value = nullptr;
-  for (int i = 1; FcPatternGetString(pattern, FC_FAMILY, i, &value) == FcResultMatch; ++i) {
-    std::string name = reinterpret_cast<const char*>(value);
+  FcPatternIter iter;
+  FcPatternIterStart(pattern, &iter);
+  bool more = FcPatternIterIsValid(pattern, &iter);
+  while (more && std::strcmp(FcPatternIterGetObject(pattern, &iter), FC_FAMILY) != 0)
+    more = FcPatternIterNext(pattern, &iter);
+  const int count = more ? FcPatternIterValueCount(pattern, &iter) : 0;
+  for (int i = 1; i < count; ++i) {
+    FcValue value;
+    FcValueBinding binding = FcValueBindingWeak;
+    if (FcPatternIterGetValue(pattern, &iter, i, &value, &binding) != FcResultMatch || value.type != FcTypeString)
+      continue;
+    std::string name = reinterpret_cast<const char*>(value.u.s);
     std::string lower = name;
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (GenericFamilies().count(lower) != 0) break;
+    if (binding == FcValueBindingWeak) continue;
     out.push_back(name);
   }
   FcPatternDestroy(pattern);
@@ -371,10 +409,20 @@ std::shared_ptr<SysFace> FindSysFace(const std::string& name, bool vertical) {
     const std::string family = name.substr(0, comma);
     bool bold = false, italic = false;
     if (comma != std::string::npos) ParseStyle(name.substr(comma + 1), bold, italic);
-    face = InFamily(faces, family, bold, italic);
-    if (face == nullptr)
-      for (const std::string& alias : AliasFamilies(faces.config, family))
-        if ((face = InFamily(faces, alias, bold, italic)) != nullptr) break;
+    const auto inFamily = [&](const std::string& wanted) {
+      std::shared_ptr<SysFace> found = InFamily(faces, wanted, bold, italic);
+      if (found == nullptr)
+        for (const std::string& alias : AliasFamilies(faces.config, wanted))
+          if ((found = InFamily(faces, alias, bold, italic)) != nullptr) break;
+      return found;
+    };
+    face = inFamily(family);
+    // Names of the maker's own PostScript style ("Arial MT", "Times New
+    // Roman PSMT") are known to fontconfig's rules without the suffix.
+    if (face == nullptr) {
+      const std::string stem = WithoutMakerSuffix(family);
+      if (!stem.empty() && stem != family) face = inFamily(stem);
+    }
   }
   if (face == nullptr) return nullptr;
   return vertical ? VerticalOf(faces, face) : face;

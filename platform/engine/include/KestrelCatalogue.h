@@ -64,6 +64,7 @@
 #include "catalogue/Images.h"
 #include "catalogue/Words.h"
 #include "catalogue/Links.h"
+#include "catalogue/DocumentEdits.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -93,7 +94,8 @@
   KESTREL_SLOTS_REDACTIONS(S)           \
   KESTREL_SLOTS_IMAGES(S)               \
   KESTREL_SLOTS_WORDS(S)                \
-  KESTREL_SLOTS_LINKS(S)
+  KESTREL_SLOTS_LINKS(S)                \
+  KESTREL_SLOTS_DOCUMENT_EDITS(S)
 
 namespace kestrel {
 

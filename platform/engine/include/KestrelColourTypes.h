@@ -179,4 +179,100 @@ inline constexpr ASInt32 kColourNoTransform = 6;     // LittleCMS made no transf
 // The file name of the CMYK output profile in the colour-profile directory.
 inline constexpr char kCMYKProfileFile[] = "KestrelCoatedCMYK.icc";
 
+// ---- page colour conversion (OrbiColorHFT PageColorConvert) ----
+//
+// Object attributes of what a colour paints; an action's MustMatchAll bits
+// must all be among them, and one of its MustMatchAny bits (when it has
+// any). Images carry Image (and JPEG when their last filter is DCTDecode,
+// Inline for inline images); paths LineArt; texts Text, and SmallText
+// below 12 points (the size through the text and current matrices);
+// shadings painted by sh Shading. Fill or Stroke tells which colour of the
+// state it is; InForm and InAnnotation where the object lies.
+inline constexpr ASInt32 kColourObjText = 0x1;
+inline constexpr ASInt32 kColourObjImage = 0x2;
+inline constexpr ASInt32 kColourObjJPEG = 0x4;
+inline constexpr ASInt32 kColourObjLineArt = 0x8;
+inline constexpr ASInt32 kColourObjShading = 0x10;
+inline constexpr ASInt32 kColourObjSmallText = 0x20;
+inline constexpr ASInt32 kColourObjInlineImage = 0x40;
+inline constexpr ASInt32 kColourObjFill = 0x80;
+inline constexpr ASInt32 kColourObjStroke = 0x100;
+inline constexpr ASInt32 kColourObjInForm = 0x200;
+inline constexpr ASInt32 kColourObjInAnnotation = 0x400;
+// Colour-space attributes: the kind of space, and the family of colours it
+// gives (an Indexed space carries Indexed and its base's bits; Separation
+// and DeviceN their own bit alone).
+inline constexpr ASInt32 kColourSpaceDevice = 0x1;
+inline constexpr ASInt32 kColourSpaceCalibrated = 0x2;  // CalGray, CalRGB, Lab
+inline constexpr ASInt32 kColourSpaceICC = 0x4;
+inline constexpr ASInt32 kColourSpaceGray = 0x8;
+inline constexpr ASInt32 kColourSpaceRGB = 0x10;
+inline constexpr ASInt32 kColourSpaceCMYK = 0x20;
+inline constexpr ASInt32 kColourSpaceLab = 0x40;
+inline constexpr ASInt32 kColourSpaceIndexed = 0x80;
+inline constexpr ASInt32 kColourSpaceSeparation = 0x100;
+inline constexpr ASInt32 kColourSpaceDeviceN = 0x200;
+// Rendering intents an action's IntentToMatch names, as bits (0 matches
+// any); an object without an intent has RelativeColorimetric.
+inline constexpr ASInt32 kColourIntentPerceptual = 0x1;
+inline constexpr ASInt32 kColourIntentRelative = 0x2;
+inline constexpr ASInt32 kColourIntentSaturation = 0x4;
+inline constexpr ASInt32 kColourIntentAbsolute = 0x8;
+// Action codes. Colour actions: Keep leaves what matches as it is; Convert
+// converts it to the action's profile (ConvertIntent as TransformCreate
+// takes intents); Decalibrate gives calibrated and ICC-based colours the
+// device space of their components, values unchanged. Ink actions (their
+// ColorantName the ink): InkToProcess paints the ink as process colours of
+// the action's profile (none: the engine's CMYK); InkAlias renames it to
+// InkAlias. Any other code keeps.
+inline constexpr ASInt32 kColourActionKeep = 0;
+inline constexpr ASInt32 kColourActionConvert = 1;
+inline constexpr ASInt32 kColourActionDecalibrate = 2;
+inline constexpr ASInt32 kColourActionInkToProcess = 3;
+inline constexpr ASInt32 kColourActionInkAlias = 4;
+
+// One action: the engine reads the fields at their natural places (the
+// record's size is its sizeof, which pointers make larger on 64 bits).
+struct ColorConvActionRec {
+  ASInt32 size = sizeof(ColorConvActionRec);
+  ASInt32 mustMatchAllAttrs = 0;
+  ASInt32 mustMatchAnyAttrs = 0;
+  ASInt32 mustMatchAllCSAttrs = 0;
+  ASInt32 mustMatchAnyCSAttrs = 0;
+  ASInt32 intentToMatch = 0;
+  double minFontSize = 0;  // both 0: no test of the size; max 0: no upper bound
+  double maxFontSize = 0;
+  ASInt32 action = 0;
+  ASInt32 convertIntent = 0;
+  ICCProfile profile = nullptr;  // the destination, borrowed
+  ASUns16 embedProfile = 0;      // write ICC-based colours with the profile, once a document
+  ASUns16 preserveBlack = 0;     // K-only CMYK colours stay as they are
+  ASUns16 promoteGrayToCMYK = 0; // gray becomes K alone (1 - gray) for a CMYK destination
+  ASUns16 useBlackPointCompensation = 0;
+  ASAtom colorantName = ASAtomNull;
+  ASAtom inkAlias = ASAtomNull;
+  ASUns16 isProcessColor = 0;
+  ASUns16 preserveCMYKPrimaries = 0;  // CMYK colours of only 0 and 1 stay as they are
+  ASUns8 reserved[8] = {};
+};
+
+// One page conversion: the colour actions and ink actions, in their order
+// (the first that matches wins), the profiles device colours are in (null:
+// the engine's), and intents for the device families (not read: each
+// action has its own).
+struct ColorConvParamsRec {
+  ASInt32 size = sizeof(ColorConvParamsRec);
+  ASInt32 numActions = 0;
+  ColorConvActionRec* actions = nullptr;
+  ASInt32 numInkActions = 0;
+  ColorConvActionRec* inkActions = nullptr;
+  ICCProfile defaultCMYK = nullptr;
+  ICCProfile defaultRGB = nullptr;
+  ICCProfile defaultGray = nullptr;
+  ASInt32 intentCMYK = 0;
+  ASInt32 intentRGB = 0;
+  ASInt32 intentGray = 0;
+  ASUns8 reserved[4] = {};
+};
+
 }  // namespace kestrel

@@ -44,13 +44,21 @@ struct CosObj {
   ASUns32 b = 0;
 };
 
-// A range of pages: the first and last page (counted from 0) and the
-// engine's page-selection code.
+// A range of pages: the first and last page (counted from 0), the
+// engine's page-selection code (kPageSpec*) and the paper source a print
+// job takes for them.
 struct PDPageRange {
   ASInt32 StartPage = 0;
   ASInt32 EndPage = 0;
   ASInt32 PageSpec = 0;
+  ASInt16 PagePaperSource = 0;
+  ASInt16 reserved = 0;
 };
+// Page-selection codes: every page of the range, the first, third, ...
+// (counted from 1, so the indexes 0, 2, ...), or the second, fourth, ...
+inline constexpr ASInt32 kPageSpecAll = -3;
+inline constexpr ASInt32 kPageSpecOdd = -4;
+inline constexpr ASInt32 kPageSpecEven = -5;
 
 // Start-up record of KestrelInit. Directory strings are UTF-16 and
 // NUL-terminated; they need to live only during the call.

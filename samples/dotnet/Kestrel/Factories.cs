@@ -94,6 +94,10 @@ namespace Kestrel
             Handover.Callback("Rect", (p, o) => new Rect(p, o));
         private static readonly KestrelPINVOKE.ObjectFactoryDelegate bookmarkFactory =
             Handover.Callback("Bookmark", (p, o) => new Bookmark(p, o));
+        private static readonly KestrelPINVOKE.ObjectFactoryDelegate pageRangeFactory =
+            Handover.Callback("PageRange", (p, o) => new PageRange(p, o));
+        private static readonly KestrelPINVOKE.ObjectFactoryDelegate watermarkParamsFactory =
+            Handover.Callback("WatermarkParams", (p, o) => new WatermarkParams(p, o));
 
         internal static void Register()
         {
@@ -117,6 +121,8 @@ namespace Kestrel
             KestrelPINVOKE.SWIGRegisterQuadObjectFactoryCallback_Kestrel(quadFactory);
             KestrelPINVOKE.SWIGRegisterRectObjectFactoryCallback_Kestrel(rectFactory);
             KestrelPINVOKE.SWIGRegisterBookmarkObjectFactoryCallback_Kestrel(bookmarkFactory);
+            KestrelPINVOKE.SWIGRegisterPageRangeObjectFactoryCallback_Kestrel(pageRangeFactory);
+            KestrelPINVOKE.SWIGRegisterWatermarkParamsObjectFactoryCallback_Kestrel(watermarkParamsFactory);
         }
     }
 }

@@ -134,8 +134,17 @@
 // content sets (inherited ones where they are set), in the element's state,
 // the colour operators inside a text, and through containers, groups and
 // forms (a form's copy gets a stream of its own, written with its converted
-// content). Patterns, colours that make no mark, images and shadings stay
-// as they are; flag is reserved.
+// content), and the samples of images: decoded, converted (8-bit device
+// and ICC-based samples straight through LittleCMS, others through their
+// space as ColorSpaceConvert converts colours) and written as a new image
+// XObject of 8 bits in the image's document (inline images as new inline
+// data, ASCIIHex over Flate), Flate-encoded, or DCT-encoded at the quality
+// of a DCT image's quantisation table (an Indexed image keeps its samples
+// and gets its table converted). Image masks, images in the destination's
+// family already and images with a colour-key /Mask stay. Shadings painted
+// by sh get a new shading whose functions are one sampled function of the
+// destination's space (mesh shadings without a function stay); patterns
+// and colours that make no mark stay too. flag is reserved.
 //
 // PostScript XObjects (kElementPostScript): PostScriptCreateFromCosObj
 // makes an element over an indirect /Subtype /PS stream with one
@@ -178,6 +187,7 @@
 // a content's resources (copied) when the content is written.
 #pragma once
 
+#include "KestrelColourTypes.h"
 #include "KestrelContentTypes.h"
 #include "KestrelDocumentTypes.h"
 #include "KestrelGeometryTypes.h"
@@ -294,7 +304,20 @@
   S(QMExtras, 0x25c4, PostScriptGetCosObj, void, (kestrel::PDEElement element, kestrel::CosObj * stream))       \
   S(OrbiColorHFT, 0x2780, ElementColorConvert, kestrel::PDEElement,                                           \
     (kestrel::PDDoc doc, kestrel::PDEElement element, kestrel::ICCProfile profile, kestrel::ASInt32 intent,   \
-     kestrel::ASUns8 flag))
+     kestrel::ASUns8 flag))                                                                                     \
+  /* Converts the colours of page pageNumber (0-based) of doc by the record's rules (KestrelColourTypes.h): */ \
+  /* each colour the content sets (fill and stroke, colour operators inside texts), each image's samples */    \
+  /* (as ElementColorConvert does), the contents of forms and containers and the appearance streams of */  \
+  /* the page's annotations (each replaced by a converted copy), tried against the colour */                  \
+  /* actions in order (the first whose tests all pass decides; none: kept); Separation and DeviceN colours */  \
+  /* naming an ink action's colorant take that action first. The page is written as UpdatePageContent */     \
+  /* writes it when anything changed. result (when not null) gets how many colours and images changed. */    \
+  /* A record of the wrong size, a bad list or intent, or a Convert action without a profile raise */         \
+  /* kErrBadParameter; the four reserved arguments are not read. */                                           \
+  S(OrbiColorHFT, 0x2bc0, PageColorConvert, void,                                                             \
+    (kestrel::PDDoc doc, const kestrel::ColorConvParamsRec* params, kestrel::ASInt32 pageNumber,              \
+     kestrel::ASInt32 reserved1, kestrel::ASInt32 reserved2, kestrel::ASInt32 reserved3,                        \
+     kestrel::ASInt32 reserved4, kestrel::ASInt32* result))
 
 // Texts (kElementText) and their runs (kElementTextRun). A text's runs are
 // the strings its show operators show (each string of a TJ one run), in

@@ -22,7 +22,11 @@
 // A lookup record carries a name atom and a writing mode; a vertical
 // request for a CJK face, or one with vertical metrics, gives the face's
 // vertical Type0 font (Identity-V, writing mode 1); for other faces the
-// horizontal one. SysFontFind answers null when nothing matches.
+// horizontal one. A name is a PostScript name, else a family ("Family,Bold"
+// with a style), else a family fontconfig's rules stand another for, tried
+// again without a trailing "MT" or "PSMT" ("Arial MT" finds Liberation Sans
+// where Arial is not installed). SysFontFind answers null when nothing
+// matches.
 //
 // EmbedDocumentFonts gives each simple font of the document's pages that
 // has no program (and is not Type3) the program of the system font its
