@@ -48,6 +48,11 @@ std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned) 
   return DispatchFamily(annotation, owned, FactoryClass::Annotation, kMembers);
 }
 
+int DeliverNewForm::operator()(CForm* form) const {
+  HandOverNew(FactoryClass::Form, form);
+  return 0;
+}
+
 }  // namespace kestrel::interop
 
 namespace {
@@ -57,13 +62,6 @@ constexpr char kPage[] = "CPage";
 constexpr char kRect[] = "CRect";
 constexpr char kColor[] = "CColor";
 constexpr char kContext[] = "COptionalContentContext";
-
-struct DeliverAnnotation {
-  int operator()(CAnnotation* annotation) const { return MakeManagedAnnotation(annotation, kOwned); }
-  int operator()(std::unique_ptr<CAnnotation> annotation) const {
-    return MakeManagedAnnotation(annotation.release(), kOwned);
-  }
-};
 
 // A new object the body made (a raw pointer it hands over), to .NET with
 // ownership; null hands nothing.
@@ -83,13 +81,13 @@ struct DeliverRaw {
 KESTREL_EXPORT int CSharp_new_Annotation__SWIG_0(CPage* page, win::BSTR subtype, CRect* rect) {
   return frame::Standard({Ref(page, kPage), frame::String(subtype), ConstRef(rect, kRect)},
                          [&] { return std::make_unique<CAnnotation>(*page, BstrToWString(subtype), *rect); },
-                         DeliverAnnotation{});
+                         DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_new_Annotation__SWIG_1(CPage* page, win::BSTR subtype, CRect* rect, int position) {
   return frame::Standard({Ref(page, kPage), frame::String(subtype), ConstRef(rect, kRect)},
                          [&] { return std::make_unique<CAnnotation>(*page, BstrToWString(subtype), *rect, position); },
-                         DeliverAnnotation{});
+                         DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_delete_Annotation(CAnnotation* self) {
@@ -225,7 +223,7 @@ KESTREL_EXPORT int CSharp_Page_NumAnnotations_get(CPage* self) {
 }
 
 KESTREL_EXPORT int CSharp_Page_GetAnnotation(CPage* self, int index) {
-  return frame::Standard({ConstSelf(self, kPage)}, [&] { return self->GetAnnotation(index); }, DeliverAnnotation{});
+  return frame::Standard({ConstSelf(self, kPage)}, [&] { return self->GetAnnotation(index); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_Page_AddAnnotation(CPage* self, int index, CAnnotation* annotation) {
@@ -236,13 +234,13 @@ KESTREL_EXPORT void CSharp_Page_AddAnnotation(CPage* self, int index, CAnnotatio
 KESTREL_EXPORT int CSharp_Page_AddNewAnnotation(CPage* self, int index, win::BSTR subtype, CRect* rect) {
   return frame::Standard({Self(self, kPage), frame::String(subtype), ConstRef(rect, kRect)},
                          [&] { return self->AddNewAnnotation(index, BstrToWString(subtype), *rect); },
-                         DeliverAnnotation{});
+                         DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_Page_CreateAnnotation(CPage* self, win::BSTR subtype, CRect* rect) {
   return frame::Standard({Self(self, kPage), frame::String(subtype), ConstRef(rect, kRect)},
                          [&] { return self->CreateAnnotation(BstrToWString(subtype), *rect); },
-                         DeliverAnnotation{});
+                         DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_Page_RemoveAnnotation(CPage* self, int index) {

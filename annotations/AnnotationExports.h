@@ -1,8 +1,11 @@
 // The exports of annotations and of the page's annotation list.
 #pragma once
 
+#include <memory>
+
 #include "annotations/Annotation.h"
 #include "interop/Callbacks.h"
+#include "interop/Handover.h"
 
 namespace kestrel {
 class CColor;
@@ -15,6 +18,19 @@ class CPage;
 namespace kestrel::interop {
 // Hands an annotation to the factory callback of its exact class.
 std::int32_t MakeManagedAnnotation(CAnnotation* annotation, std::int32_t owned);
+
+// What the annotation exports hand to .NET with ownership: a new annotation
+// of any kind, and a new form (nothing for null).
+struct DeliverNewAnnotation {
+  template <class T>
+  int operator()(std::unique_ptr<T> annotation) const {
+    return MakeManagedAnnotation(annotation.release(), kOwned);
+  }
+  int operator()(CAnnotation* annotation) const { return MakeManagedAnnotation(annotation, kOwned); }
+};
+struct DeliverNewForm {
+  int operator()(CForm* form) const;
+};
 }  // namespace kestrel::interop
 
 // Annotation

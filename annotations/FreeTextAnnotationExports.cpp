@@ -23,27 +23,13 @@ constexpr char kRect[] = "CRect";
 constexpr char kColor[] = "CColor";
 constexpr char kFreeText[] = "CFreeTextAnnotation";
 
-struct DeliverAnnotation {
-  int operator()(std::unique_ptr<CFreeTextAnnotation> annotation) const {
-    return MakeManagedAnnotation(annotation.release(), kOwned);
-  }
-};
-
-// A new form, or nothing for null.
-struct DeliverForm {
-  int operator()(CForm* form) const {
-    HandOverNew(FactoryClass::Form, form);
-    return 0;
-  }
-};
-
 }  // namespace
 
 KESTREL_EXPORT int CSharp_new_FreeTextAnnotation__SWIG_0(CPage* page, CRect* rect, win::BSTR appearance) {
   return frame::Standard(
       {Ref(page, kPage), ConstRef(rect, kRect), frame::String(appearance)},
       [&] { return std::make_unique<CFreeTextAnnotation>(*page, *rect, BstrToWString(appearance)); },
-      DeliverAnnotation{});
+      DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_new_FreeTextAnnotation__SWIG_1(CPage* page, CRect* rect, win::BSTR appearance,
@@ -51,7 +37,7 @@ KESTREL_EXPORT int CSharp_new_FreeTextAnnotation__SWIG_1(CPage* page, CRect* rec
   return frame::Standard(
       {Ref(page, kPage), ConstRef(rect, kRect), frame::String(appearance)},
       [&] { return std::make_unique<CFreeTextAnnotation>(*page, *rect, BstrToWString(appearance), position); },
-      DeliverAnnotation{});
+      DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_delete_FreeTextAnnotation(CFreeTextAnnotation* self) {
@@ -65,7 +51,7 @@ KESTREL_EXPORT void CSharp_FreeTextAnnotation_DisposeChildren(CFreeTextAnnotatio
 }
 
 KESTREL_EXPORT int CSharp_FreeTextAnnotation_GenerateAppearance(CFreeTextAnnotation* self) {
-  return frame::Standard({ConstSelf(self, kFreeText)}, [&] { return self->GenerateAppearance(); }, DeliverForm{});
+  return frame::Standard({ConstSelf(self, kFreeText)}, [&] { return self->GenerateAppearance(); }, DeliverNewForm{});
 }
 
 KESTREL_EXPORT int CSharp_FreeTextAnnotation_Color_get(CFreeTextAnnotation* self) {

@@ -31,10 +31,6 @@ std::unique_ptr<T> Owned(T* object) {
   return std::unique_ptr<T>(object);
 }
 
-struct DeliverLink {
-  int operator()(std::unique_ptr<CLinkAnnotation> link) const { return MakeManagedAnnotation(link.release(), kOwned); }
-};
-
 struct DeliverAction {
   int operator()(std::unique_ptr<CAction> action) const { return MakeManagedAction(action.release(), kOwned); }
 };
@@ -43,12 +39,12 @@ struct DeliverAction {
 
 KESTREL_EXPORT int CSharp_new_LinkAnnotation__SWIG_0(CPage* page, CRect* rect) {
   return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect)},
-                         [&] { return std::make_unique<CLinkAnnotation>(*page, *rect); }, DeliverLink{});
+                         [&] { return std::make_unique<CLinkAnnotation>(*page, *rect); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_new_LinkAnnotation__SWIG_1(CPage* page, CRect* rect, int position) {
   return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect)},
-                         [&] { return std::make_unique<CLinkAnnotation>(*page, *rect, position); }, DeliverLink{});
+                         [&] { return std::make_unique<CLinkAnnotation>(*page, *rect, position); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_delete_LinkAnnotation(CLinkAnnotation* self) {
@@ -89,12 +85,12 @@ KESTREL_EXPORT void CSharp_LinkAnnotation_Highlight_set(CLinkAnnotation* self, i
 
 KESTREL_EXPORT int CSharp_LinkAnnotation_CopyTo__SWIG_0(CLinkAnnotation* self, CPage* page) {
   return frame::Standard({Self(self, kLink), Ref(page, kPage)}, [&] { return Owned(self->CopyTo(*page)); },
-                         DeliverLink{});
+                         DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_LinkAnnotation_CopyTo__SWIG_1(CLinkAnnotation* self, CPage* page, CPoint* point) {
   return frame::Standard({Self(self, kLink), Ref(page, kPage), Ref(point, kPoint)},
-                         [&] { return Owned(self->CopyTo(*page, *point)); }, DeliverLink{});
+                         [&] { return Owned(self->CopyTo(*page, *point)); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_LinkAnnotation_GenerateAppearance(CLinkAnnotation* self) {

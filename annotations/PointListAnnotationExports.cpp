@@ -23,21 +23,6 @@ constexpr char kPoints[] = "std::vector<CPoint >";
 constexpr char kInk[] = "CInkAnnotation";
 constexpr char kPolyLine[] = "CPolyLineAnnotation";
 
-struct DeliverAnnotation {
-  template <class T>
-  int operator()(std::unique_ptr<T> annotation) const {
-    return MakeManagedAnnotation(annotation.release(), kOwned);
-  }
-};
-
-// A new form, or nothing for null.
-struct DeliverForm {
-  int operator()(CForm* form) const {
-    HandOverNew(FactoryClass::Form, form);
-    return 0;
-  }
-};
-
 // A new vector .NET owns.
 struct DeliverPoints {
   PointVectorNative* operator()(std::vector<CPoint> points) const { return new PointVectorNative(std::move(points)); }
@@ -48,13 +33,13 @@ struct DeliverPoints {
 #define KESTREL_VERTEX_ANNOTATION_EXPORTS(Net, Class)                                                           \
   KESTREL_EXPORT int CSharp_new_##Net##__SWIG_0(CPage* page, CRect* rect, PointVectorNative* vertices) {       \
     return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect), ConstRef(vertices, kPoints)},              \
-                           [&] { return std::make_unique<Class>(*page, *rect, *vertices); }, DeliverAnnotation{}); \
+                           [&] { return std::make_unique<Class>(*page, *rect, *vertices); }, DeliverNewAnnotation{}); \
   }                                                                                                             \
   KESTREL_EXPORT int CSharp_new_##Net##__SWIG_1(CPage* page, CRect* rect, PointVectorNative* vertices,          \
                                                 int position) {                                                 \
     return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect), ConstRef(vertices, kPoints)},              \
                            [&] { return std::make_unique<Class>(*page, *rect, *vertices, position); },          \
-                           DeliverAnnotation{});                                                                \
+                           DeliverNewAnnotation{});                                                                \
   }                                                                                                             \
   KESTREL_EXPORT void CSharp_delete_##Net(Class* self) { frame::Standard({Self(self, #Class)}, [&] { delete self; }); } \
   KESTREL_UPCAST(Net, Class, CAnnotation)                                                                       \
@@ -62,7 +47,7 @@ struct DeliverPoints {
     frame::Standard({Self(self, #Class)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });             \
   }                                                                                                             \
   KESTREL_EXPORT int CSharp_##Net##_GenerateAppearance(Class* self) {                                          \
-    return frame::Standard({ConstSelf(self, #Class)}, [&] { return self->GenerateAppearance(); }, DeliverForm{}); \
+    return frame::Standard({ConstSelf(self, #Class)}, [&] { return self->GenerateAppearance(); }, DeliverNewForm{}); \
   }                                                                                                             \
   KESTREL_EXPORT PointVectorNative* CSharp_##Net##_Vertices_get(Class* self) {                                 \
     return frame::Standard({Self(self, #Class)}, [&] { return self->GetVertices(); }, DeliverPoints{});         \
@@ -95,13 +80,13 @@ KESTREL_EXPORT void CSharp_PolyLineAnnotation_EndPointEndingStyle_set(CPolyLineA
 
 KESTREL_EXPORT int CSharp_new_InkAnnotation__SWIG_0(CPage* page, CRect* rect) {
   return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect)},
-                         [&] { return std::make_unique<CInkAnnotation>(*page, *rect); }, DeliverAnnotation{});
+                         [&] { return std::make_unique<CInkAnnotation>(*page, *rect); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_new_InkAnnotation__SWIG_1(CPage* page, CRect* rect, int position) {
   return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect)},
                          [&] { return std::make_unique<CInkAnnotation>(*page, *rect, position); },
-                         DeliverAnnotation{});
+                         DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_delete_InkAnnotation(CInkAnnotation* self) {
@@ -115,7 +100,7 @@ KESTREL_EXPORT void CSharp_InkAnnotation_DisposeChildren(CInkAnnotation* self) {
 }
 
 KESTREL_EXPORT int CSharp_InkAnnotation_GenerateAppearance(CInkAnnotation* self) {
-  return frame::Standard({ConstSelf(self, kInk)}, [&] { return self->GenerateAppearance(); }, DeliverForm{});
+  return frame::Standard({ConstSelf(self, kInk)}, [&] { return self->GenerateAppearance(); }, DeliverNewForm{});
 }
 
 KESTREL_EXPORT void CSharp_InkAnnotation_AddScribble(CInkAnnotation* self, PointVectorNative* points) {

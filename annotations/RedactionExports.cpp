@@ -56,7 +56,7 @@ int NewRedaction(int given, KESTREL_REDACTION_ARGS_15) {
             text(fontFace, 11, u"Helvetica"), number(fontSize, 12, 12.0), flag(repeat, 13, false),
             flag(scaleToFit, 14, false));
       },
-      [](std::unique_ptr<CRedaction> made) { return MakeManagedAnnotation(made.release(), kOwned); });
+      DeliverNewAnnotation{});
 }
 
 struct DeliverColour {

@@ -22,31 +22,16 @@ constexpr char kRect[] = "CRect";
 constexpr char kPoint[] = "CPoint";
 constexpr char kLine[] = "CLineAnnotation";
 
-struct DeliverAnnotation {
-  template <class T>
-  int operator()(std::unique_ptr<T> annotation) const {
-    return MakeManagedAnnotation(annotation.release(), kOwned);
-  }
-};
-
-// A new form, or nothing for null.
-struct DeliverForm {
-  int operator()(CForm* form) const {
-    HandOverNew(FactoryClass::Form, form);
-    return 0;
-  }
-};
-
 }  // namespace
 
 #define KESTREL_SHAPE_ANNOTATION_EXPORTS(Net, Class)                                                           \
   KESTREL_EXPORT int CSharp_new_##Net##__SWIG_0(CPage* page, CRect* rect) {                                   \
     return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect)},                                          \
-                           [&] { return std::make_unique<Class>(*page, *rect); }, DeliverAnnotation{});        \
+                           [&] { return std::make_unique<Class>(*page, *rect); }, DeliverNewAnnotation{});        \
   }                                                                                                            \
   KESTREL_EXPORT int CSharp_new_##Net##__SWIG_1(CPage* page, CRect* rect, int position) {                     \
     return frame::Standard({Ref(page, kPage), ConstRef(rect, kRect)},                                          \
-                           [&] { return std::make_unique<Class>(*page, *rect, position); }, DeliverAnnotation{}); \
+                           [&] { return std::make_unique<Class>(*page, *rect, position); }, DeliverNewAnnotation{}); \
   }                                                                                                            \
   KESTREL_EXPORT void CSharp_delete_##Net(Class* self) { frame::Standard({Self(self, #Class)}, [&] { delete self; }); } \
   KESTREL_UPCAST(Net, Class, CAnnotation)                                                                      \
@@ -54,7 +39,7 @@ struct DeliverForm {
     frame::Standard({Self(self, #Class)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });            \
   }                                                                                                            \
   KESTREL_EXPORT int CSharp_##Net##_GenerateAppearance(Class* self) {                                         \
-    return frame::Standard({ConstSelf(self, #Class)}, [&] { return self->GenerateAppearance(); }, DeliverForm{}); \
+    return frame::Standard({ConstSelf(self, #Class)}, [&] { return self->GenerateAppearance(); }, DeliverNewForm{}); \
   }                                                                                                            \
   KESTREL_BORDER_STYLE_EXPORTS(Net, Class)
 
@@ -66,14 +51,14 @@ KESTREL_SHAPE_ANNOTATION_EXPORTS(SquareAnnotation, CSquareAnnotation)
 KESTREL_EXPORT int CSharp_new_LineAnnotation__SWIG_0(CPage* page, CRect* rect, CPoint* start, CPoint* end) {
   return frame::Standard(
       {Ref(page, kPage), ConstRef(rect, kRect), ConstRef(start, kPoint), ConstRef(end, kPoint)},
-      [&] { return std::make_unique<CLineAnnotation>(*page, *rect, *start, *end); }, DeliverAnnotation{});
+      [&] { return std::make_unique<CLineAnnotation>(*page, *rect, *start, *end); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT int CSharp_new_LineAnnotation__SWIG_1(CPage* page, CRect* rect, CPoint* start, CPoint* end,
                                                      int position) {
   return frame::Standard(
       {Ref(page, kPage), ConstRef(rect, kRect), ConstRef(start, kPoint), ConstRef(end, kPoint)},
-      [&] { return std::make_unique<CLineAnnotation>(*page, *rect, *start, *end, position); }, DeliverAnnotation{});
+      [&] { return std::make_unique<CLineAnnotation>(*page, *rect, *start, *end, position); }, DeliverNewAnnotation{});
 }
 
 KESTREL_EXPORT void CSharp_delete_LineAnnotation(CLineAnnotation* self) {
@@ -87,7 +72,7 @@ KESTREL_EXPORT void CSharp_LineAnnotation_DisposeChildren(CLineAnnotation* self)
 }
 
 KESTREL_EXPORT int CSharp_LineAnnotation_GenerateAppearance(CLineAnnotation* self) {
-  return frame::Standard({ConstSelf(self, kLine)}, [&] { return self->GenerateAppearance(); }, DeliverForm{});
+  return frame::Standard({ConstSelf(self, kLine)}, [&] { return self->GenerateAppearance(); }, DeliverNewForm{});
 }
 
 KESTREL_EXPORT int CSharp_LineAnnotation_StartPoint_get(CLineAnnotation* self) {

@@ -21,20 +21,6 @@ constexpr char kPage[] = "CPage";
 constexpr char kQuads[] = "std::vector<CQuad >";
 constexpr char kTextMarkup[] = "CTextMarkupAnnotation";
 
-struct DeliverAnnotation {
-  template <class T>
-  int operator()(std::unique_ptr<T> annotation) const {
-    return MakeManagedAnnotation(annotation.release(), kOwned);
-  }
-};
-
-struct DeliverForm {
-  int operator()(CForm* form) const {
-    HandOverNew(FactoryClass::Form, form);
-    return 0;
-  }
-};
-
 }  // namespace
 
 // ---- TextMarkupAnnotation ----
@@ -68,11 +54,11 @@ KESTREL_EXPORT win::BSTR CSharp_TextMarkupAnnotation_GetAnnotatedText(CTextMarku
 #define KESTREL_TEXT_MARKUP_EXPORTS(Net, Class)                                                                  \
   KESTREL_EXPORT int CSharp_new_##Net##__SWIG_0(CPage* page, QuadVectorNative* quads) {                          \
     return frame::Standard({Ref(page, kPage), ConstRef(quads, kQuads)},                                          \
-                           [&] { return std::make_unique<Class>(*page, *quads); }, DeliverAnnotation{});          \
+                           [&] { return std::make_unique<Class>(*page, *quads); }, DeliverNewAnnotation{});          \
   }                                                                                                              \
   KESTREL_EXPORT int CSharp_new_##Net##__SWIG_1(CPage* page, int position, QuadVectorNative* quads) {            \
     return frame::Standard({Ref(page, kPage), ConstRef(quads, kQuads)},                                          \
-                           [&] { return std::make_unique<Class>(*page, position, *quads); }, DeliverAnnotation{}); \
+                           [&] { return std::make_unique<Class>(*page, position, *quads); }, DeliverNewAnnotation{}); \
   }                                                                                                              \
   KESTREL_EXPORT void CSharp_delete_##Net(Class* self) { frame::Standard({Self(self, #Class)}, [&] { delete self; }); } \
   KESTREL_UPCAST(Net, Class, CTextMarkupAnnotation)                                                              \
@@ -80,7 +66,7 @@ KESTREL_EXPORT win::BSTR CSharp_TextMarkupAnnotation_GetAnnotatedText(CTextMarku
     frame::Standard({Self(self, #Class)}, [&] { self->GetDisposable().Get()->DisposeChildren(); });              \
   }                                                                                                              \
   KESTREL_EXPORT int CSharp_##Net##_GenerateAppearance(Class* self) {                                           \
-    return frame::Standard({ConstSelf(self, #Class)}, [&] { return self->GenerateAppearance(); }, DeliverForm{}); \
+    return frame::Standard({ConstSelf(self, #Class)}, [&] { return self->GenerateAppearance(); }, DeliverNewForm{}); \
   }
 
 KESTREL_TEXT_MARKUP_EXPORTS(UnderlineAnnotation, CUnderlineAnnotation)
