@@ -522,6 +522,26 @@ TEST_F(ColourConvertTest, DocumentsConvertEachPageAndStopAtAnError) {
   EXPECT_EQ(Count(ContentText(partial, 1), R"(\bk\b)"), 0);
 }
 
+// An image drawn twice is converted once: both draws name one new image.
+TEST_F(ColourConvertTest, AnImageDrawnTwiceIsConvertedOnce) {
+  const std::string file = Made("twice.pdf", {"q 100 0 0 100 0 0 cm /Im0 Do Q\n"
+                                              "q 100 0 0 100 200 200 cm /Im0 Do Q\n"});
+  const std::string out = dir.File("twice-out.pdf");
+  ASSERT_EQ(Converted(file, {Convert()}, out), "");
+  EXPECT_TRUE(QpdfCheck(out));
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  int converted = 0;
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image") &&
+        object.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceCMYK")) {
+      ++converted;
+    }
+  }
+  EXPECT_EQ(converted, 1);
+  EXPECT_EQ(Count(ContentText(out), R"(\bDo\b)"), 2);
+}
+
 TEST_F(ColourConvertTest, AnnotationAppearancesAreConvertedInCopiesOfTheirOwn) {
   const std::string file = dir.File("annot.pdf");
   WritePdf(file, {{{"q 1 0 0 rg 0 0 10 10 re f Q"}, nullptr}}, false, [](QPDF& pdf) {
@@ -552,6 +572,64 @@ TEST_F(ColourConvertTest, AnnotationAppearancesAreConvertedInCopiesOfTheirOwn) {
   EXPECT_EQ(Count(appearanceText(out), R"(\bk\b)"), 1) << appearanceText(out);
   EXPECT_EQ(Count(appearanceText(out), R"(\brg\b)"), 0);
   EXPECT_EQ(Count(ContentText(out), R"(\brg\b)"), 1);
+}
+
+// One appearance stream named by several annotations and states, and one
+// dictionary of appearances shared by two annotations: each converted once,
+// into one copy that every place names; an update writes no other copies.
+TEST_F(ColourConvertTest, SharedAppearancesAreConvertedOnce) {
+  const std::string file = dir.File("shared-ap.pdf");
+  WritePdf(file, {{{"q 1 0 0 rg 0 0 10 10 re f Q"}, nullptr}}, false, [](QPDF& pdf) {
+    auto form = [&](const char* data) {
+      QPDFObjectHandle stream = pdf.newStream(data);
+      stream.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+      stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+      stream.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
+      return stream;
+    };
+    QPDFObjectHandle shared = form("0 0 1 rg 0 0 20 20 re f");
+    QPDFObjectHandle sharedAp =
+        pdf.makeIndirectObject(QPDFObjectHandle::newDictionary({{"/N", form("0 1 0 rg 0 0 20 20 re f")}}));
+    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+    for (int i = 0; i < 4; ++i) {
+      QPDFObjectHandle annot = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [100 100 120 120] >>"));
+      annot.replaceKey("/AP", i == 0   ? QPDFObjectHandle::newDictionary({{"/N", shared}, {"/D", shared}})
+                              : i == 1 ? QPDFObjectHandle::newDictionary({{"/N", shared}})
+                                       : sharedAp);
+      annots.appendItem(annot);
+    }
+    QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().replaceKey("/Annots", annots);
+  });
+  const std::string updated = dir.File("shared-ap-updated.pdf");
+  std::filesystem::copy_file(file, updated);
+  {
+    Document doc = Open(updated);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    CColorConvertParams params({Convert()});
+    EXPECT_EQ(CSharp_Page_ColorConvertContent(page.get(), &params), 1u);
+    ASSERT_TRUE(host::NoPending());
+    Save(doc.get(), 0, updated);
+    ASSERT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(updated));
+  QPDF pdf;
+  pdf.processFile(updated.c_str());
+  int forms = 0;
+  for (QPDFObjectHandle& object : pdf.getAllObjects()) {
+    if (object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Form")) ++forms;
+  }
+  EXPECT_EQ(forms, 4);  // the two streams of the first revision and their two copies
+  QPDFObjectHandle annots = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Annots");
+  auto appearance = [&](int annot, const char* which) { return annots.getArrayItem(annot).getKey("/AP").getKey(which); };
+  EXPECT_EQ(appearance(0, "/N").getObjGen(), appearance(0, "/D").getObjGen());
+  EXPECT_EQ(appearance(0, "/N").getObjGen(), appearance(1, "/N").getObjGen());
+  EXPECT_EQ(appearance(2, "/N").getObjGen(), appearance(3, "/N").getObjGen());
+  for (QPDFObjectHandle stream : {appearance(0, "/N"), appearance(2, "/N")}) {
+    auto data = stream.getStreamData(qpdf_dl_all);
+    const std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    EXPECT_EQ(Count(text, R"(\bk\b)"), 1) << text;
+  }
 }
 
 TEST_F(ColourConvertTest, ShadingsGetASampledFunctionInTheNewSpace) {

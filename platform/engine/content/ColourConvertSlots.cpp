@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "colour/ContentConvert.h"
@@ -197,6 +198,9 @@ class Rules {
 
   colour::DeviceDefaults defaults;
   std::size_t converted = 0;  // colours and images changed
+  // Images converted so far, by document, image and target: an image drawn
+  // again is given the stream made the first time.
+  std::map<std::tuple<ASUns32, QPDFObjGen, const Target*>, QPDFObjectHandle> images;
 
  private:
   static ASInt32 IntentBit(const std::string& intent) {
@@ -523,10 +527,25 @@ using FormPath = std::vector<QPDFObjGen>;
 
 void ConvertElements(std::vector<ElementPtr>& elements, Rules& rules, ASInt32 where, FormPath& forms, int depth);
 
+// Converts an image's samples to target, once for each image XObject.
+bool ConvertImageOnce(XObjectElement& image, const Target& target, Rules& rules) {
+  if (image.xobject == nullptr || !image.xobject->object.isIndirect()) {
+    return colour::ConvertImage(image, target, rules.defaults);
+  }
+  const auto key = std::make_tuple(image.xobject->cosId, image.xobject->object.getObjGen(), &target);
+  if (auto found = rules.images.find(key); found != rules.images.end()) {
+    image.xobject = std::make_shared<Resource>(Resource{"/XObject", image.xobject->name, found->second, image.cosId, {}});
+    return true;
+  }
+  if (!colour::ConvertImage(image, target, rules.defaults)) return false;
+  rules.images.emplace(key, image.xobject->object);
+  return true;
+}
+
 // The samples of an image as the rules say.
 void ConvertImageElement(XObjectElement& image, Rules& rules, const Painted& painted) {
   if (rules.Only()) {
-    colour::ConvertImage(image, *rules.Only(), rules.defaults);
+    ConvertImageOnce(image, *rules.Only(), rules);
     return;
   }
   const images::Description d = images::Describe(image);
@@ -539,7 +558,7 @@ void ConvertImageElement(XObjectElement& image, Rules& rules, const Painted& pai
       return;
     }
     if (ink->action == kColourActionInkToProcess) {
-      rules.converted += colour::ConvertImage(image, ink->target, rules.defaults) ? 1 : 0;
+      rules.converted += ConvertImageOnce(image, ink->target, rules) ? 1 : 0;
       return;
     }
   }
@@ -557,7 +576,7 @@ void ConvertImageElement(XObjectElement& image, Rules& rules, const Painted& pai
     return;
   }
   if (action->rec.action != kColourActionConvert || !action->target) return;
-  rules.converted += colour::ConvertImage(image, *action->target, rules.defaults) ? 1 : 0;
+  rules.converted += ConvertImageOnce(image, *action->target, rules) ? 1 : 0;
 }
 
 // A shading painted by sh as the rules say (its colours are its
@@ -641,6 +660,9 @@ void ConvertElements(std::vector<ElementPtr>& elements, Rules& rules, ASInt32 wh
 void ConvertAppearances(cos::CosDocument& doc, QPDFObjectHandle page, Rules& rules) {
   QPDFObjectHandle annots = page.getKey("/Annots");
   if (!annots.isArray()) return;
+  // An appearance stream named in several places is converted once; null:
+  // it kept its colours.
+  std::map<QPDFObjGen, QPDFObjectHandle> done;
   for (QPDFObjectHandle annot : annots.aitems()) {
     if (!annot.isDictionary()) continue;
     QPDFObjectHandle appearances = annot.getKey("/AP");
@@ -649,13 +671,25 @@ void ConvertAppearances(cos::CosDocument& doc, QPDFObjectHandle page, Rules& rul
     auto convert = [&](QPDFObjectHandle holder, const std::string& key) {
       QPDFObjectHandle stream = holder.getKey(key);
       if (!stream.isStream()) return;
+      const QPDFObjGen original = stream.getObjGen();
+      if (auto found = done.find(original); stream.isIndirect() && found != done.end()) {
+        if (found->second.isNull()) return;
+        holder.replaceKey(key, found->second);
+        changed = true;
+        return;
+      }
       auto form = std::make_shared<XObjectElement>(kElementForm);
       form->cosId = doc.Id();
       form->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Appearance", stream, doc.Id(), {}});
       const std::size_t before = rules.converted;
       FormPath forms;
       ConvertElement(form, rules, kColourObjInAnnotation, forms, 0);
-      if (rules.converted == before) return;  // the copy goes unused
+      const bool converted = rules.converted != before;
+      if (stream.isIndirect()) done[original] = converted ? form->xobject->object : QPDFObjectHandle::newNull();
+      if (!converted) return;  // the copy goes unused
+      // A dictionary of appearances shared by annotations holds the copy
+      // when the next one comes to it: it is converted already.
+      done[form->xobject->object.getObjGen()] = QPDFObjectHandle::newNull();
       holder.replaceKey(key, form->xobject->object);
       changed = true;
     };
