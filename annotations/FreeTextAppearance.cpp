@@ -150,7 +150,7 @@ CFont CFreeTextAnnotation::MakeFont() const {
 
 void CFreeTextAnnotation::AddWordRuns(const std::u16string& line, FontChooser& fonts, const CGraphicState& state,
                                       const CTextState& textState, const CMatrix& matrix, double width,
-                                      const CText& text) const {
+                                      const CText& text, std::vector<double>& advances) const {
   if (line.empty()) return;
   std::u16string copy = line;
   copy.erase(copy.find_last_not_of(u' ') + 1);
@@ -158,12 +158,17 @@ void CFreeTextAnnotation::AddWordRuns(const std::u16string& line, FontChooser& f
     return CTextRun(piece, fonts.For(piece), state, textState, matrix);
   };
   const auto fits = [&](const std::u16string& piece) { return run(piece).GetAdvance() < width; };
+  const auto add = [&](const CTextRun& piece, double advance) {
+    text.AddRun(piece);
+    advances.push_back(advance);
+  };
   for (const std::u16string& word : SplitAt(copy, u" ")) {
     // A word that does not fit, blank included, is cut into pieces, each
     // the longest that fits, at least one character, so nothing is lost;
     // the last piece keeps its blank when it fits with it.
-    if (CTextRun whole = run(word + u" "); width > whole.GetAdvance()) {
-      text.AddRun(whole);
+    const CTextRun whole = run(word + u" ");
+    if (const double advance = whole.GetAdvance(); width > advance) {
+      add(whole, advance);
       continue;
     }
     // The longest piece is sought from the last one's length (the pieces
@@ -196,12 +201,13 @@ void CFreeTextAnnotation::AddWordRuns(const std::u16string& line, FontChooser& f
         if (middle <= good || middle >= bad) break;
         (fits(piece(middle)) ? good : bad) = middle;
       }
-      if (good == rest) {
-        CTextRun last = run(piece(rest) + u" ");
-        text.AddRun(width > last.GetAdvance() ? last : run(piece(rest)));
-      } else {
-        text.AddRun(run(piece(good)));
+      CTextRun last = run(piece(good) + (good == rest ? u" " : u""));
+      double advance = last.GetAdvance();
+      if (good == rest && !(width > advance)) {
+        last = run(piece(rest));
+        advance = last.GetAdvance();
       }
+      add(last, advance);
       at += good;
       hint = good;
     }
@@ -261,12 +267,14 @@ CForm* CFreeTextAnnotation::GenerateAppearance() const {
   if (!contents.empty()) {
     for (const std::u16string& line : SplitAt(contents, u"\r\n")) {
       const std::int32_t first = text.GetNumberOfRuns();
-      AddWordRuns(line, fonts, textGraphics, textState, pen, width, text);
+      std::vector<double> advances;
+      AddWordRuns(line, fonts, textGraphics, textState, pen, width, text, advances);
       const std::int32_t last = text.GetNumberOfRuns();
       double used = 0.0;
       Pending pending;
       for (std::int32_t i = first; i < last; ++i) {
-        const double advance = std::unique_ptr<CTextRun>(text.GetRun(i))->GetAdvance();
+        // Each run's advance as it was measured when it was made.
+        const double advance = advances[static_cast<std::size_t>(i - first)];
         used += advance;
         // A run that reaches the edge begins the next line; one alone on
         // its line stays there, however wide.
