@@ -35,6 +35,13 @@ const std::vector<CQuad>& NonEmpty(const std::vector<CQuad>& quads) {
 
 double Area(const CRect& rect) { return rect.GetWidth() * rect.GetHeight(); }
 
+// How many units the character at k spans: 2 for a surrogate pair.
+std::size_t Units(const std::u16string& text, std::size_t k) {
+  const bool pair = k + 1 < text.size() && text[k] >= 0xD800 && text[k] <= 0xDBFF && text[k + 1] >= 0xDC00 &&
+                    text[k + 1] <= 0xDFFF;
+  return pair ? 2 : 1;
+}
+
 std::vector<CRect> RectsOf(const std::vector<CQuad>& quads) {
   std::vector<CRect> rects;
   rects.reserve(quads.size());
@@ -208,11 +215,14 @@ std::u16string CTextMarkupAnnotation::GetAnnotatedText(bool lineBreaks) const {
         const std::u16string& text = word.Text();
         const std::vector<CRect>& chars = word.Chars();
         const std::size_t n = std::min(chars.size(), text.size());
-        for (std::size_t k = 0; k < n; ++k) {
-          const CRect& c = chars[k];
+        for (std::size_t k = 0; k < n; k += Units(text, k)) {
+          // A character of two units has a quad for each half: it is taken
+          // whole or not at all, never as half a pair.
+          const std::size_t units = Units(text, k);
+          const CRect c = units == 2 && k + 1 < n ? chars[k].Union(chars[k + 1]) : chars[k];
           if (c.InRect(area) || (c.Overlaps(area) && Area(c.Intersect(area)) / Area(c) >= kCharShare)) {
-            result += text[k];
-            partial += text[k];
+            result.append(text, k, units);
+            partial.append(text, k, units);
           }
         }
         took = !partial.empty();

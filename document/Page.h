@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
 
 #include "KestrelPageTypes.h"
+#include "KestrelRenderTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
 #include "engine/Geometry.h"
 
@@ -16,8 +20,19 @@ class CAnnotation;
 class CColorConvertParams;
 class CContent;
 class CDocument;
+class CDrawParams;
 class CPDFDict;
 class COptionalContentContext;
+class CSeparationColorSpace;
+
+// A caller's bitmap: five 32-bit fields, as .NET lays them out.
+struct CallerBitmap {
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t stride;
+  std::int32_t pixelFormat;
+  void* scan0;
+};
 
 using QM::Framework::Container;
 using QM::Framework::ContainerImpl;
@@ -92,6 +107,20 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   // hides from this page, and the optional-content marks of what stays.
   bool FlattenOptionalContent(COptionalContentContext context) const;
   bool FlattenOptionalContent() const;
+
+  // Drawing (output/PageDrawing.cpp): into memory, device contexts, caller
+  // bitmaps and one buffer per ink.
+  std::vector<unsigned char> DrawContents(const CDrawParams& params) const;
+  void DrawToBuffer(EngineMemoryDrawRecord& record, const CDrawParams& params, std::vector<unsigned char>& buffer) const;
+  void DrawContentsInternal(std::int32_t deviceContext, const CMatrix& matrix, const CRect& updateRect) const;
+  void DrawContentsInternal(std::int32_t deviceContext, const CDrawParams& params) const;
+  void DrawContentsInternal(CallerBitmap* bitmap, const CMatrix& matrix, const CRect& updateRect) const;
+  void DrawContentsInternal(CallerBitmap* bitmap, const CDrawParams& params) const;
+  void DrawContentsSeparated(const CDrawParams& params, const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks,
+                             bool padRows, unsigned char* const* buffers) const;
+  void GenerateMissingAnnotationAppearances() const;
+  // Whether drawing the page needs transparency (its annotations too when asked).
+  bool HasTransparency(bool annotations) const;
 };
 
 }  // namespace kestrel

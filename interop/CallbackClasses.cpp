@@ -1,6 +1,8 @@
 #include "interop/CallbackClasses.h"
 
 #include <cstddef>
+#include <mutex>
+#include <unordered_map>
 
 #include "engine/EngineText.h"
 #include "Source/Support/Framework/Strings.h"
@@ -127,6 +129,97 @@ void CReportProc::EngineReportProc(ASInt16 kind, ASErrorCode code, ASText messag
                                    : QM::Framework::ToWideString(QM::Framework::GetEngineErrorMessage(code));
   const std::u16string second = text != nullptr ? CopyEngineText(text).GetWString() : std::u16string();
   (*static_cast<CReportProc**>(data))->Call(kind, first, second);
+}
+
+namespace {
+
+struct HolderRegistry {
+  std::mutex mutex;
+  std::unordered_multimap<const void*, CallbackHolder*> holders;
+};
+
+HolderRegistry& Holders() {
+  static HolderRegistry* registry = new HolderRegistry;  // outlives every static destructor
+  return *registry;
+}
+
+}  // namespace
+
+CallbackHolder::CallbackHolder(void* target) : target_(target) {
+  if (target == nullptr) return;
+  HolderRegistry& registry = Holders();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.holders.emplace(target, this);
+}
+
+CallbackHolder::~CallbackHolder() {
+  void* target = target_.load();
+  if (target == nullptr) return;
+  HolderRegistry& registry = Holders();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  auto [first, last] = registry.holders.equal_range(target);
+  for (auto it = first; it != last; ++it) {
+    if (it->second == this) {
+      registry.holders.erase(it);
+      break;
+    }
+  }
+}
+
+void ForgetCallbackTarget(const void* target) noexcept {
+  HolderRegistry& registry = Holders();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  auto [first, last] = registry.holders.equal_range(target);
+  for (auto it = first; it != last; ++it) it->second->target_.store(nullptr);
+  registry.holders.erase(first, last);
+}
+
+CCancelProc::~CCancelProc() { ForgetCallbackTarget(this); }
+
+CRenderProgressProc::~CRenderProgressProc() { ForgetCallbackTarget(this); }
+
+std::shared_ptr<CCancelProc::Callback> CCancelProc::MakeDrawCallback(CCancelProc* proc) {
+  return std::make_shared<Callback>(proc);
+}
+
+std::shared_ptr<CRenderProgressProc::Callback> CRenderProgressProc::MakeCallback(CRenderProgressProc* proc) {
+  return std::make_shared<Callback>(proc);
+}
+
+ASBool EngineCancelCallback(void* data) {
+  auto* holder = static_cast<CCancelProc::Callback*>(data);
+  if (holder->error) return 1;
+  CCancelProc* proc = holder->Proc();
+  if (proc == nullptr) return 0;
+  try {
+    return proc->Call() ? 1 : 0;
+  } catch (...) {
+    holder->error = std::current_exception();
+    return 1;
+  }
+}
+
+std::int32_t EngineRenderProgressCallback(float fraction, const char* stage, std::int32_t number, void* data) {
+  auto* holder = static_cast<CRenderProgressProc::Callback*>(data);
+  if (stage == nullptr || holder->error) return 0;
+  CRenderProgressProc* proc = holder->Proc();
+  if (proc == nullptr) return 0;
+  if (fraction < 0) fraction = 0;
+  if (fraction > 1.0f) fraction = static_cast<float>(static_cast<double>(fraction) / 100.0);
+  try {
+    const std::string name(stage);
+    if (name.rfind("Kestrel", 0) == 0) {
+      if (number == 0) proc->Call(0, u"", 0);
+      else if (number >= 1 && number <= 9) proc->Call(fraction, u"", number);
+    } else if (name.rfind("Flattening", 0) == 0) {
+      if (number >= 0 && number <= 7) proc->Call(fraction, u"", number + 100);
+    } else {
+      proc->Call(fraction, QM::Framework::ToWideString(name), number);
+    }
+  } catch (...) {
+    holder->error = std::current_exception();
+  }
+  return 0;
 }
 
 std::shared_ptr<CCancelProc*> CCancelProc::MakeCallback(CCancelProc* proc) { return std::make_shared<CCancelProc*>(proc); }

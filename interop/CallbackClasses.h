@@ -23,7 +23,9 @@
 // The callbacks of later areas (word, render, print procedures) follow it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -45,10 +47,39 @@ namespace kestrel {
 
 class CPDFObject;
 
+// A holder of a callback object, handed to the engine as client data. It
+// never owns the object: an object deleted while a holder names it is
+// forgotten (the holder names none from then on), so it is never called.
+class CallbackHolder {
+ public:
+  explicit CallbackHolder(void* target);
+  ~CallbackHolder();
+  CallbackHolder(const CallbackHolder&) = delete;
+  CallbackHolder& operator=(const CallbackHolder&) = delete;
+  void* Target() const { return target_.load(); }
+  // The first exception the object threw while the engine ran: the engine
+  // is told to stop instead, and the caller raises it once the engine has
+  // returned.
+  std::exception_ptr error;
+
+ private:
+  friend void ForgetCallbackTarget(const void* target) noexcept;
+  std::atomic<void*> target_;
+};
+// Clears every holder of an object (its destructor calls it).
+void ForgetCallbackTarget(const void* target) noexcept;
+
 class CCancelProc {
  public:
-  virtual ~CCancelProc() = default;
+  virtual ~CCancelProc();
   virtual bool Call() { return false; }
+
+  // The holder a drawing gives the engine with EngineCancelCallback.
+  struct Callback : CallbackHolder {
+    explicit Callback(CCancelProc* proc) : CallbackHolder(proc) {}
+    CCancelProc* Proc() const { return static_cast<CCancelProc*>(Target()); }
+  };
+  static std::shared_ptr<Callback> MakeDrawCallback(CCancelProc* proc);
 
   // The holder of the procedure that the engine gets as the client data of
   // EngineCancelProc; the caller owns it for the operation.
@@ -64,9 +95,22 @@ class CPrintCancelProc {
 
 class CRenderProgressProc {
  public:
-  virtual ~CRenderProgressProc() = default;
+  virtual ~CRenderProgressProc();
   virtual void Call(float, const std::u16string&, std::int32_t) {}
+
+  struct Callback : CallbackHolder {
+    explicit Callback(CRenderProgressProc* proc) : CallbackHolder(proc) {}
+    CRenderProgressProc* Proc() const { return static_cast<CRenderProgressProc*>(Target()); }
+  };
+  static std::shared_ptr<Callback> MakeCallback(CRenderProgressProc* proc);
 };
+
+// The engine's cancel and progress procedures of drawing (client data: a
+// CCancelProc::Callback or CRenderProgressProc::Callback). An exception of
+// the callback is kept in the holder and stops the drawing; a forgotten
+// callback is not called.
+ASBool EngineCancelCallback(void* data);
+std::int32_t EngineRenderProgressCallback(float fraction, const char* stage, std::int32_t number, void* data);
 
 class CPrintProgressProc {
  public:

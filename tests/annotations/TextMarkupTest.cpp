@@ -286,6 +286,57 @@ TEST_F(TextMarkupTest, AnnotatedTextIsTheWordsAndCharactersUnderTheQuads) {
   EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
 }
 
+// A glyph whose text is a character beyond the basic plane (two UTF-16
+// units, each with half the glyph's quad) is taken whole or not at all.
+TEST_F(TextMarkupTest, ACharacterOfTwoUnitsIsNeverTakenByHalf) {
+  wordtest::Made made;
+  made.fonts = {{"F1", wordtest::Standard("Helvetica")}};
+  made.pages = {"BT /F1 12 Tf 72 700 Td (abc) Tj ET"};
+  const std::string plain = dir.File("plain.pdf");
+  made.Write(plain);
+  file = dir.File("math.pdf");
+  {
+    QPDF pdf;
+    pdf.processFile(plain.c_str());
+    QPDFObjectHandle font =
+        QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/Font").getKey("/F1");
+    // b reads as U+1D465, a mathematical italic x.
+    font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
+                                      &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /M def "
+                                            "1 begincodespacerange <00> <FF> endcodespacerange 3 beginbfchar "
+                                            "<61> <0061> <62> <D835DC65> <63> <0063> endbfchar endcmap "
+                                            "CMapName currentdict /CMap defineresource pop end end"));
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+  }
+  doc = Open(file);
+  ASSERT_NE(doc, nullptr);
+  page = Page(doc.get(), 0);
+  const std::vector<Found> words = FindWords(doc.get(), 0);
+  ASSERT_EQ(words.size(), 1u);
+  const Found& word = words[0];
+  ASSERT_EQ(word.text, u"a\U0001D465c");
+  ASSERT_EQ(word.chars.size(), 4u);
+  const double left = word.rect.LLx - 1, low = word.rect.LLy - 1, high = word.rect.URy + 1;
+  const struct {
+    const char* name;
+    double right;
+    std::u16string want;
+  } cases[] = {
+      {"the first half inside", word.chars[1].URx, u"a"},
+      // Shares of the pair: 87.5 and 92.5 per cent.
+      {"under nine tenths of the pair", word.chars[1].URx + 0.75 * word.chars[2].GetWidth(), u"a"},
+      {"over nine tenths of the pair", word.chars[1].URx + 0.85 * word.chars[2].GetWidth(), u"a\U0001D465"},
+      {"the whole pair", word.chars[2].URx, u"a\U0001D465"},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<CHighlightAnnotation> annot = NewHighlight(page.get(), {Box(left, low, c.right, high)});
+    ASSERT_NE(annot, nullptr) << c.name;
+    EXPECT_EQ(wordtest::Utf8(Marked(annot.get(), false)), wordtest::Utf8(c.want)) << c.name;
+  }
+  ASSERT_TRUE(host::NoPending());
+}
+
 // The text without its white space: the two place spaces apart around
 // raised and lowered letters (a space before the period after "2ε").
 std::string Normalised(const std::string& text) {

@@ -4,8 +4,8 @@
 // The page paints it with sh. The target reads the page's shading element
 // through the exports (its colour space and graphic state), has the engine
 // read and check the shading, and evaluates an axial or radial one across
-// the page: every call ends with at most one error, and every colour the
-// engine gives is finite.
+// the page, then draws the page small: every call ends with at most one
+// error, and every colour the engine gives is finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +17,7 @@
 #include "color/PatternExports.h"
 #include "engine/EngineCalls.h"
 #include "engine/EngineTables.h"
+#include "output/DrawingExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
@@ -111,5 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto* shading = dynamic_cast<kestrel::CShading*>(element.get())) ReadShading(shading);
     host::ReleaseProxies();
   }
+  kestrel::CDrawParams params;
+  params.Matrix = kestrel::CMatrix(0.25, 0, 0, -0.25, 0, 50);
+  params.DestRect = kestrel::CRect(0, 0, 50, 50);
+  std::unique_ptr<std::vector<unsigned char>> drawn(CSharp_Page_DrawContents(page.get(), &params));
+  fuzz::Pending();
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "content/PostScriptExports.h"
 #include "content/GraphicStateExports.h"
 #include "document/AttachmentExports.h"
+#include "output/DrawingExports.h"
 #include "document/DocumentExports.h"
 #include "document/DocumentLabelsExports.h"
 #include "document/PageExports.h"
@@ -60,6 +61,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::LogParams, &DeleteAs<CLogParams, CSharp_delete_LogParams>);
   SetDeleter(FactoryClass::Document, &DeleteAs<CDocument, CSharp_delete_Document>);
   SetDeleter(FactoryClass::Page, &DeleteAs<CPage, CSharp_delete_Page>);
+  SetDeleter(FactoryClass::DrawParams, &DeleteAs<CDrawParams, CSharp_delete_DrawParams>);
   SetDeleter(FactoryClass::PageLabel, &DeleteAs<CPageLabel, CSharp_delete_PageLabel>);
   SetDeleter(FactoryClass::FileAttachment, &DeleteAs<CFileAttachment, CSharp_delete_FileAttachment>);
   SetDeleter(FactoryClass::CollectionSchemaField,

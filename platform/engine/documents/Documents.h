@@ -6,6 +6,7 @@
 #include <functional>
 #include <atomic>
 #include <map>
+#include <set>
 #include <utility>
 #include <memory>
 #include <string>
@@ -104,6 +105,8 @@ struct Document {
   // Problems the engine found and worked round while reading the
   // document, oldest first.
   std::vector<ASErrorCode> recordedErrors;
+  // The pages whose drawing recorded kErrRenderWarning (once a page).
+  std::set<QPDFObjGen> renderWarnedPages;
   // The pages' live contents, what writing them copied from other
   // documents, and the repairs reading them needed.
   std::shared_ptr<content::DocumentContent> content;

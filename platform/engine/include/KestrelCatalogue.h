@@ -65,6 +65,7 @@
 #include "catalogue/Words.h"
 #include "catalogue/Links.h"
 #include "catalogue/DocumentEdits.h"
+#include "catalogue/Render.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -95,7 +96,8 @@
   KESTREL_SLOTS_IMAGES(S)               \
   KESTREL_SLOTS_WORDS(S)                \
   KESTREL_SLOTS_LINKS(S)                \
-  KESTREL_SLOTS_DOCUMENT_EDITS(S)
+  KESTREL_SLOTS_DOCUMENT_EDITS(S)       \
+  KESTREL_SLOTS_RENDER(S)
 
 namespace kestrel {
 

@@ -129,7 +129,12 @@
   E(kErrImageTooLarge, 0x40160001, "The image is larger than the engine allows.")    \
   E(kErrBadImage, 0x40160002, "The image is not valid.")                             \
   E(kErrImageFilterUnsupported, 0x40160003, "The image's compression is not supported.") \
-  E(kErrImageDataDamaged, 0x40160004, "The image data is damaged.")
+  E(kErrImageDataDamaged, 0x40160004, "The image data is damaged.")                 \
+  /* Drawing */                                                                       \
+  E(kErrRenderCancelled, 0x40200001, "The drawing was cancelled.")                   \
+  E(kErrRenderSpace, 0x40200002, "The engine cannot draw into this colour space.")   \
+  E(kErrRenderTooLarge, 0x40200003, "The drawing is larger than the engine allows.") \
+  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.")
 
 namespace kestrel {
 

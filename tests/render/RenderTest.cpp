@@ -1,0 +1,512 @@
+// Pages drawn through the exports, checked pixel by pixel and against
+// pdftoppm's and mutool's drawings of the same files.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "KestrelErrors.h"
+#include "engine/EngineCalls.h"
+#include "interop/LibraryExports.h"
+#include "optional_content/OptionalContentExports.h"
+#include "tests/render/RenderSupport.h"
+
+namespace {
+
+using namespace rendertest;
+
+class RenderTest : public kestrel::test::LibraryTest {
+ protected:
+  testpdf::TempDir dir;
+};
+
+// A red square (20..60 of a 100-point page, drawn at 72 dpi).
+const char kRedSquare[] = "1 0 0 rg 20 20 40 40 re f";
+
+TEST_F(RenderTest, ARedSquareInEveryOutputSpace) {
+  const std::string file = PageFile(dir, "red.pdf", kRedSquare, "<< >>", {}, 100);
+  Document doc = Open(file);
+  struct Case {
+    int (*space)();
+    int channels;
+    int flags;
+    std::vector<int> inside, outside;
+  };
+  const Case cases[] = {
+      {nullptr, 3, 0, {255, 0, 0}, {255, 255, 255}},
+      {nullptr, 3, 0x1000000, {0, 0, 255}, {255, 255, 255}},
+      {&CSharp_NamedColorSpace_MakeDeviceGray, 1, 0, {76}, {255}},
+      {&CSharp_NamedColorSpace_MakeDeviceRGBA, 4, 0, {255, 0, 0, 255}, {0, 0, 0, 0}},
+      {&CSharp_NamedColorSpace_MakeDeviceCMYK, 4, 0, {0, 255, 255, 0}, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const Image image = Draw(doc.get(), 72, c.space, c.channels, c.flags);
+    ASSERT_EQ(image.width, 100);
+    for (int i = 0; i < c.channels; ++i) {
+      EXPECT_NEAR(image.At(40, 40)[i], c.inside[i], 1) << "channels " << c.channels << " flags " << c.flags;
+      EXPECT_EQ(image.At(5, 5)[i], c.outside[i]) << "channels " << c.channels;
+    }
+  }
+}
+
+TEST_F(RenderTest, RowsArePaddedToFourBytesAndTheSizeIsAskedFirst) {
+  const std::string file = PageFile(dir, "gray.pdf", kRedSquare, "<< >>", {}, 101);
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 101, 101, 72);
+  SetSpace(params.get(), &CSharp_NamedColorSpace_MakeDeviceGray);
+  const std::vector<unsigned char> bytes = DrawBytes(page.get(), params.get());
+  EXPECT_EQ(bytes.size(), 104u * 101u);
+  EXPECT_EQ(bytes[104 * 50 + 100], 255);  // the last pixel of a row
+  EXPECT_EQ(bytes[104 * 50 + 101], 0);    // then its padding
+}
+
+TEST_F(RenderTest, OtherOutputSpacesAreAnEngineError) {
+  const std::string file = PageFile(dir, "lab.pdf", kRedSquare, "<< /ColorSpace << /L [/Lab << /WhitePoint [0.95 1 1.09] >>] >> >>");
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 72);
+  const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const kestrel::CosObj pageDict =
+      kestrel::engine::Cos::ArrayGet(kestrel::engine::Cos::DictGetByText(kestrel::engine::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
+  const kestrel::CosObj lab = kestrel::engine::Cos::DictGetByText(
+      kestrel::engine::Cos::DictGetByText(kestrel::engine::Cos::DictGetByText(pageDict, "Resources"), "ColorSpace"), "L");
+  std::unique_ptr<kestrel::CColorSpace> space(kestrel::CColorSpace::MakeFromCosObj(lab));
+  ASSERT_NE(space, nullptr);
+  CSharp_DrawParams_ColorSpace_set(params.get(), space.get());
+  EXPECT_TRUE(DrawBytes(page.get(), params.get()).empty());
+  const std::vector<host::Pending> pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, host::Kind::Library);
+  EXPECT_EQ(pending[0].code, kestrel::kErrRenderSpace);
+}
+
+// Generated pages, a feature each, drawn as pdftoppm draws them.
+struct Feature {
+  const char* name;
+  std::string content;
+  std::string resources;
+  std::vector<std::string> extra;
+  int size = 144;
+  // pdftoppm draws a tiling pattern's cells a pixel below where their
+  // content falls, and knockout groups as if they were none; mutool is the
+  // reader such pages are compared with.
+  bool mutool = false;
+};
+
+std::vector<Feature> Features() {
+  const std::string image = [] {
+    std::string samples;
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) samples += {static_cast<char>(x * 32), static_cast<char>(y * 32), static_cast<char>(128)};
+    }
+    return samples;
+  }();
+  const std::string mask = std::string("\xF0\x0F\xF0\x0F\xF0\x0F\xF0\x0F", 8);
+  const std::string gray = [] {
+    std::string s;
+    for (int i = 0; i < 64; ++i) s += static_cast<char>(i * 4);
+    return s;
+  }();
+  return {
+      {"paths", "0 0 1 rg 10 10 60 40 re f 1 0 0 RG 6 w 1 J 1 j 20 80 m 120 100 l 60 130 l S "
+                "0 g 2 w [6 3] 0 d 10 60 m 130 60 l S [] 0 d "
+                "0 0.5 0 rg 80 10 m 140 10 l 110 60 l h 90 30 m 130 30 l 110 50 l h f* "
+                "0.5 g 4 w 0 J 2 j 80 80 m 100 120 l 120 80 l S",
+       "<< >>", {}},
+      {"clip", "q 20 20 m 120 20 l 70 120 l h W n 1 0 0 rg 0 0 144 144 re f Q 0 0 1 rg 0 0 30 30 re f", "<< >>", {}},
+      {"text", "BT /F1 24 Tf 10 100 Td (Hello, page) Tj /F1 12 Tf 0 -40 Td 1 0 0 rg (Smaller red text) Tj "
+               "2 Tr 0 0 1 RG 0 -40 Td /F1 30 Tf (Out) Tj ET",
+       "<< /Font << /F1 5 0 R >> >>", {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+      // Samples of 12 and 25 pixels at 72 and 150 dpi: where two readers
+      // choose the sample of a pixel alike.
+      {"images", "q 96 0 0 96 24 24 cm /Im1 Do Q q 96 0 0 96 168 168 cm /Im2 Do Q 1 0 0 rg q 96 0 0 96 24 168 cm /Im3 Do Q",
+       "<< /XObject << /Im1 5 0 R /Im2 6 0 R /Im3 7 0 R >> >>",
+       {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+            std::to_string(image.size()) + " >>\nstream\n" + image + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] /Length " +
+            std::to_string(gray.size()) + " >>\nstream\n" + gray + "\nendstream",
+        "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Length 8 >>\nstream\n" + mask + "\nendstream"},
+       288},
+      {"shading", "q 10 10 124 60 re W n /Sh1 sh Q q 52 90 40 40 re W n /Sh2 sh Q",
+       "<< /Shading << /Sh1 5 0 R /Sh2 6 0 R >> >>",
+       {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [10 0 134 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >>",
+        "<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [72 110 0 72 110 30] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> /Extend [true true] >>"}},
+      {"transparency", "1 0 0 rg 10 10 80 80 re f /G1 gs 0 0 1 rg 50 50 80 80 re f /G2 gs 0 1 0 rg 30 70 60 60 re f",
+       "<< /ExtGState << /G1 5 0 R /G2 6 0 R >> >>",
+       {"<< /Type /ExtGState /ca 0.5 >>", "<< /Type /ExtGState /ca 1 /BM /Multiply >>"}},
+      {"text clip", "BT /F1 60 Tf 7 Tr 10 40 Td (Clip) Tj ET 0 0 1 rg 0 0 144 144 re f", "<< /Font << /F1 5 0 R >> >>",
+       {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>"}},
+      {"type 3", "0 0.5 0 rg BT /T3 40 Tf 10 60 Td (abab) Tj ET", "<< /Font << /T3 5 0 R >> >>",
+       {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+        "/CharProcs << /square 6 0 R /tri 7 0 R >> /Encoding << /Differences [97 /square /tri] >> "
+        "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>",
+        "<< /Length 35 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 800 800 re f\nendstream",
+        "<< /Length 45 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 m 800 0 l 400 800 l f\nendstream"}},
+      {"soft mask", "1 0 0 rg /GS1 gs 0 0 144 144 re f", "<< /ExtGState << /GS1 5 0 R >> >>",
+       {"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency /CS /DeviceGray >> "
+        "/Resources << >> /Length 54 >>\nstream\n1 g 20 20 100 100 re f 0.5 g 40 40 60 60 re f 0 g 60 60 20 20 re f\nendstream"}},
+      {"group", "0 0 1 rg 0 0 72 144 re f /GS1 gs /Fm1 Do", "<< /ExtGState << /GS1 5 0 R >> /XObject << /Fm1 6 0 R >> >>",
+       {"<< /Type /ExtGState /ca 0.5 >>",
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency >> /Resources << >> "
+        "/Length 52 >>\nstream\n1 0 0 rg 20 20 80 80 re f 0 1 0 rg 50 50 80 80 re f\nendstream"}},
+      {"knockout", "0 0 1 rg 0 0 72 144 re f /Fm1 Do", "<< /XObject << /Fm1 5 0 R >> >>",
+       {"<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Group << /S /Transparency /K true >> "
+        "/Resources << /ExtGState << /G 6 0 R >> >> /Length 57 >>\nstream\n/G gs 1 0 0 rg 20 20 80 80 re f 0 1 0 rg 50 50 80 80 re f\nendstream",
+        "<< /Type /ExtGState /ca 0.5 >>"},
+       144, true},
+      {"tiling", "/Pattern cs /P1 scn 24 24 96 96 re f", "<< /Pattern << /P1 5 0 R >> >>",
+       {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 24 24] /XStep 24 /YStep 24 /Resources << >> "
+        "/Length 44 >>\nstream\n1 0 0 rg 1 1 10 10 re f 0 0 1 rg 13 13 10 10 re f\nendstream"},
+       144, true},
+      {"mesh", "/Sh1 sh", "<< /Shading << /Sh1 5 0 R >> >>",
+       {"<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 144 0 144 0 1 0 1 0 1] /Length 21 >>\nstream\n" +
+        std::string("\x00\x10\x10\xff\x00\x00\x00\x80\xf0\x00\xff\x00\x00\xf0\x20\x00\x00\xff", 18) +
+        "\n\n\nendstream"}},
+      {"patch mesh", "/Sh1 sh", "<< /Shading << /Sh1 5 0 R >> >>",
+       {"<< /ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+        "/Decode [0 144 0 144 0 1 0 1 0 1] /Length 37 >>\nstream\n" +
+        std::string("\x00\x10\x10\x10\x50\x10\x90\x10\xe0\x50\xe0\x90\xe0\xe0\xe0\xe0\x90\xe0\x50\xe0\x10"
+                    "\x90\x10\x50\x10\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\x00", 37) +
+        "\nendstream"}},
+      {"function shading", "q 20 20 104 104 re W n /Sh1 sh Q", "<< /Shading << /Sh1 5 0 R >> >>",
+       {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [144 0 0 144 0 0] "
+        "/Function 6 0 R >>",
+        "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 17 >>\nstream\n{ 2 copy mul }\nendstream"}},
+      {"forms", "q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 80 80 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
+       {"<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Resources << >> /Length 45 >>\nstream\n0 0.6 0 rg 0 0 60 60 re f 1 g 10 10 40 40 re f\nendstream"}},
+  };
+}
+
+TEST_F(RenderTest, GeneratedPagesMatchPdftoppmAt72And150Dpi) {
+  for (const Feature& feature : Features()) {
+    const std::string file =
+        PageFile(dir, std::string(feature.name) + ".pdf", feature.content, feature.resources, feature.extra, feature.size);
+    Document doc = Open(file);
+    ASSERT_NE(doc, nullptr) << feature.name;
+    for (int dpi : {72, 150}) {
+      const Image ours = Draw(doc.get(), dpi);
+      const Image theirs = feature.mutool ? MutoolRgb(file, dpi) : Pdftoppm(file, dpi);
+      const Agreement agreement = Compare(ours, theirs);
+      EXPECT_TRUE(agreement.Holds()) << feature.name << " at " << dpi << ": " << agreement;
+      if ((!agreement.Holds() || std::getenv("KESTREL_KEEP_ALL") != nullptr) && std::getenv("KESTREL_KEEP_DRAWINGS") != nullptr) {
+        WritePnm(ours, std::string(std::getenv("KESTREL_KEEP_DRAWINGS")) + "/" + feature.name + "-ours.ppm");
+        WritePnm(theirs, std::string(std::getenv("KESTREL_KEEP_DRAWINGS")) + "/" + feature.name + "-theirs.ppm");
+      }
+    }
+    EXPECT_TRUE(host::NoPending()) << feature.name;
+  }
+}
+
+TEST_F(RenderTest, GrayOutputMatchesPdftoppm) {
+  const Feature feature = Features()[0];
+  const std::string file = PageFile(dir, "graypaths.pdf", feature.content);
+  Document doc = Open(file);
+  const Agreement agreement = Compare(Draw(doc.get(), 72, &CSharp_NamedColorSpace_MakeDeviceGray, 1), Pdftoppm(file, 72, true));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+}
+
+TEST_F(RenderTest, RealPagesMatchPdftoppm) {
+  // Small documents of TeX Live (free licences), installed with the test packages.
+  const std::string files[] = {
+      "/usr/share/doc/texlive-doc/latex/base/lppl.pdf",
+      "/usr/share/doc/texlive-doc/latex/base/ltnews01.pdf",
+  };
+  int drawn = 0;
+  for (const std::string& file : files) {
+    if (!std::filesystem::exists(file)) continue;
+    Document doc = Open(file);
+    ASSERT_NE(doc, nullptr) << file;
+    for (int dpi : {72, 150}) {
+      const Image ours = Draw(doc.get(), dpi), theirs = Pdftoppm(file, dpi);
+      const Agreement agreement = Compare(ours, theirs);
+      EXPECT_TRUE(agreement.Holds()) << file << " at " << dpi << ": " << agreement;
+      if (!agreement.Holds() && std::getenv("KESTREL_KEEP_DRAWINGS") != nullptr) {
+        const std::string stem = std::string(std::getenv("KESTREL_KEEP_DRAWINGS")) + "/" +
+                                 std::filesystem::path(file).stem().string() + std::to_string(dpi);
+        WritePnm(ours, stem + "-ours.ppm");
+        WritePnm(theirs, stem + "-theirs.ppm");
+      }
+    }
+    ++drawn;
+  }
+  EXPECT_GT(drawn, 0);
+}
+
+TEST_F(RenderTest, CmykAndSpotContentMatchesMutool) {
+  const std::string file = PageFile(
+      dir, "cmyk.pdf",
+      "0 1 1 0 k 10 10 60 60 re f 1 0 0 0.2 k 60 60 70 70 re f /CS1 cs 0.8 scn 20 90 40 40 re f",
+      "<< /ColorSpace << /CS1 [/Separation /Spot1 /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>] >> >>");
+  Document doc = Open(file);
+  const Image ours = Draw(doc.get(), 72, &CSharp_NamedColorSpace_MakeDeviceCMYK, 4);
+  const Image theirs = MutoolCmyk(file, 72);
+  ASSERT_EQ(theirs.channels, 4);
+  const Agreement agreement = Compare(ours, theirs);
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+  EXPECT_EQ(ours.At(30, 100)[0], 0);  // CMYK red's plates
+  EXPECT_EQ(ours.At(30, 100)[1], 255);
+}
+
+TEST_F(RenderTest, CmykImagesAndFillsConvertAlike) {
+  const std::string samples("\x00\xff\xff\x00\x20\x40\x60\x10", 8);
+  const std::string file = PageFile(
+      dir, "cmykimage.pdf", "q 20 0 0 10 0 0 cm /Im Do Q 0 1 1 0 k 0 20 10 10 re f 0.125 0.25 0.375 0.0625 k 10 20 10 10 re f",
+      "<< /XObject << /Im 5 0 R >> >>",
+      {"<< /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 /Length 8 >>\nstream\n" +
+       samples + "\nendstream"},
+      30);
+  Document doc = Open(file);
+  const Image image = Draw(doc.get(), 72);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(image.At(5, 25)[i], image.At(5, 5)[i], 3) << i;
+    EXPECT_NEAR(image.At(15, 25)[i], image.At(15, 5)[i], 3) << i;
+  }
+  EXPECT_GT(image.At(5, 25)[0], 200);  // red-ish
+  EXPECT_LT(image.At(5, 25)[1], 80);
+}
+
+TEST_F(RenderTest, HasTransparencyOverATable) {
+  struct Case {
+    const char* content;
+    std::string resources;
+    std::vector<std::string> extra;
+    bool transparent;
+  };
+  const Case cases[] = {
+      {"0 g 0 0 10 10 re f", "<< >>", {}, false},
+      {"/G gs", "<< /ExtGState << /G 5 0 R >> >>", {"<< /ca 0.5 >>"}, true},
+      {"/G gs", "<< /ExtGState << /G 5 0 R >> >>", {"<< /ca 1 /BM /Normal >>"}, false},
+      {"/G gs", "<< /ExtGState << /G 5 0 R >> >>", {"<< /BM /Multiply >>"}, true},
+      {"/G gs", "<< /ExtGState << /G 5 0 R >> >>", {"<< /SMask << /S /Luminosity /G 6 0 R >> >>",
+                                                    "<< /Subtype /Form /BBox [0 0 1 1] /Length 0 >>\nstream\n\nendstream"}, true},
+      {"/Fm Do", "<< /XObject << /Fm 5 0 R >> >>",
+       {"<< /Subtype /Form /BBox [0 0 1 1] /Group << /S /Transparency >> /Length 0 >>\nstream\n\nendstream"}, true},
+      {"/Im Do", "<< /XObject << /Im 5 0 R >> >>",
+       {"<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /SMask 6 0 R /Length 1 >>\nstream\n\x01\nendstream",
+        "<< /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\n\x01\nendstream"}, true},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    const std::string file = PageFile(dir, "t" + std::to_string(i++) + ".pdf", c.content, c.resources, c.extra);
+    Document doc = Open(file);
+    std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+    EXPECT_EQ(CSharp_Page_HasTransparency(page.get(), 0), c.transparent ? 1u : 0u) << c.content << " " << c.extra.size();
+  }
+  // An annotation's appearance counts only when asked for.
+  const std::string file = PageFile(
+      dir, "annot.pdf", "", "<< >>",
+      {"<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] /CA 0.5 >>"}, 144, "/Annots [5 0 R]");
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  EXPECT_EQ(CSharp_Page_HasTransparency(page.get(), 0), 0u);
+  EXPECT_EQ(CSharp_Page_HasTransparency(page.get(), 1), 1u);
+}
+
+TEST_F(RenderTest, AnnotationAppearancesAreDrawnWhenAsked) {
+  const std::string file = PageFile(
+      dir, "appearance.pdf", "", "<< >>",
+      {"<< /Type /Annot /Subtype /Square /Rect [20 20 60 60] /AP << /N 6 0 R >> >>",
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 22 >>\nstream\n0 0 1 rg 0 0 10 10 re f\nendstream"},
+      100, "/Annots [5 0 R]");
+  Document doc = Open(file);
+  EXPECT_EQ(Draw(doc.get(), 72).At(40, 40)[2], 255);
+  EXPECT_EQ(Draw(doc.get(), 72).At(40, 40)[0], 255);  // no annotations: white
+  const Image with = Draw(doc.get(), 72, nullptr, 3, 0x1);
+  EXPECT_EQ(with.At(40, 40)[0], 0);
+  EXPECT_EQ(with.At(40, 40)[2], 255);
+}
+
+TEST_F(RenderTest, OptionalContentFollowsTheContext) {
+  const std::string file = PageFile(
+      dir, "layers.pdf", "/OC /L1 BDC 1 0 0 rg 20 20 60 60 re f EMC", "<< /Properties << /L1 5 0 R >> >>",
+      {"<< /Type /OCG /Name (Layer) >>"}, 100, "", "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>");
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 100, 100, 72);
+  // Off in the document's default: absent.
+  EXPECT_EQ(Unpad(DrawBytes(page.get(), params.get()), 100, 100, 3).At(50, 50)[1], 255);
+  CSharp_new_OptionalContentContext(doc.get());
+  std::unique_ptr<kestrel::COptionalContentContext> context(
+      static_cast<kestrel::COptionalContentContext*>(host::TakeProxy().object));
+  CSharp_DrawParams_OptionalContentContext_set(params.get(), context.get());
+  EXPECT_EQ(Unpad(DrawBytes(page.get(), params.get()), 100, 100, 3).At(50, 50)[1], 255);
+  // Turned on in the caller's context between two drawings: the record sees it.
+  const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const kestrel::CosObj ocgs = kestrel::engine::Cos::DictGetByText(kestrel::engine::Cos::DictGetByText(root, "OCProperties"), "OCGs");
+  const kestrel::PDOCG group = kestrel::engine::PDModel::OCGFromCosObj(kestrel::engine::Cos::ArrayGet(ocgs, 0));
+  kestrel::engine::PDModel::OCGSetCurrentState(group, context->GetEngineContext(), 1);
+  EXPECT_EQ(Unpad(DrawBytes(page.get(), params.get()), 100, 100, 3).At(50, 50)[1], 0);
+  CSharp_DrawParams_OptionalContentContext_set(params.get(), nullptr);
+}
+
+struct CancelAfter : kestrel::CCancelProc {
+  int calls = 0;
+  bool Call() override { return ++calls >= 1; }
+};
+
+struct ThrowingCancel : kestrel::CCancelProc {
+  int calls = 0;
+  bool Call() override {
+    ++calls;
+    throw std::runtime_error("the cancel procedure failed");
+  }
+};
+
+// A page of many small paths, long enough to ask the cancel procedure.
+std::string ManyPaths() {
+  std::string content;
+  for (int i = 0; i < 20000; ++i) content += "0 0 1 rg " + std::to_string(i % 100) + " 10 2 2 re f\n";
+  return content;
+}
+
+TEST_F(RenderTest, ACancelStopsTheDrawingWithTheCancelError) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 150);
+  CancelAfter cancel;
+  CSharp_DrawParams_CancelProc_set(params.get(), &cancel);
+  EXPECT_TRUE(DrawBytes(page.get(), params.get()).empty());
+  const std::vector<host::Pending> pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].code, kestrel::kErrRenderCancelled);
+  EXPECT_EQ(cancel.calls, 1);
+}
+
+TEST_F(RenderTest, ACallbacksExceptionReachesTheCallerOnce) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 150);
+  ThrowingCancel cancel;
+  CSharp_DrawParams_CancelProc_set(params.get(), &cancel);
+  EXPECT_TRUE(DrawBytes(page.get(), params.get()).empty());
+  host::ExpectPending(host::Kind::Application, "the cancel procedure failed");
+  EXPECT_EQ(cancel.calls, 1);
+}
+
+TEST_F(RenderTest, ACallbackMayCloseTheDocumentBeingDrawn) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 150);
+  struct Closing : kestrel::CCancelProc {
+    Document* doc = nullptr;
+    bool Call() override {
+      doc->reset();
+      return false;
+    }
+  } cancel;
+  cancel.doc = &doc;
+  CSharp_DrawParams_CancelProc_set(params.get(), &cancel);
+  DrawBytes(page.get(), params.get());
+  // One clean error at most, and nothing touched of what the callback freed.
+  EXPECT_LE(host::TakePending().size(), 1u);
+  EXPECT_EQ(doc, nullptr);
+}
+
+TEST_F(RenderTest, ProgressIsReportedFromTheDrawing) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 72);
+  struct Recording : kestrel::CRenderProgressProc {
+    std::vector<std::pair<float, int>> seen;
+    void Call(float fraction, const std::u16string&, std::int32_t stage) override { seen.emplace_back(fraction, stage); }
+  } progress;
+  CSharp_DrawParams_ProgressProc_set(params.get(), &progress);
+  EXPECT_FALSE(DrawBytes(page.get(), params.get()).empty());
+  ASSERT_GE(progress.seen.size(), 3u);
+  EXPECT_EQ(progress.seen.front(), (std::pair<float, int>{0, 0}));
+  EXPECT_EQ(progress.seen.back(), (std::pair<float, int>{1, 9}));
+  for (const auto& [fraction, stage] : progress.seen) EXPECT_TRUE(fraction >= 0 && fraction <= 1);
+}
+
+TEST_F(RenderTest, BitmapsGetTheirLayoutAndTheirChecks) {
+  const std::string file = PageFile(dir, "bitmap.pdf", kRedSquare, "<< >>", {}, 100);
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  const kestrel::CMatrix matrix(1, 0, 0, -1, 0, 100);
+  const kestrel::CRect update(0, 0, 100, 100);
+  // A stride that is not width times 3 rounded up to 4: refused before drawing.
+  std::vector<unsigned char> pixels(304 * 100, 7);
+  kestrel::CallerBitmap bad{100, 100, 304, 137224, pixels.data()};
+  CSharp_Page_DrawContentsInternal__SWIG_2(page.get(), &bad, const_cast<kestrel::CMatrix*>(&matrix),
+                                           const_cast<kestrel::CRect*>(&update));
+  host::ExpectPending(host::Kind::Application, "bitmap buffer size disagreement");
+  EXPECT_EQ(pixels[0], 7);
+  kestrel::CallerBitmap good{100, 100, 300, 137224, pixels.data()};
+  CSharp_Page_DrawContentsInternal__SWIG_2(page.get(), &good, const_cast<kestrel::CMatrix*>(&matrix),
+                                           const_cast<kestrel::CRect*>(&update));
+  EXPECT_TRUE(host::NoPending());
+  EXPECT_EQ(pixels[300 * 40 + 3 * 40], 0);  // blue, green, red
+  EXPECT_EQ(pixels[300 * 40 + 3 * 40 + 2], 255);
+  kestrel::CallerBitmap wide{100, 100, 400, 2498570, pixels.data()};
+  CSharp_Page_DrawContentsInternal__SWIG_2(page.get(), &wide, const_cast<kestrel::CMatrix*>(&matrix),
+                                           const_cast<kestrel::CRect*>(&update));
+  host::ExpectPending(host::Kind::Application, "Unsupported bitmap pixel format");
+  // 32-bit with a record: transparent white around, then blue, green, red, alpha.
+  std::vector<unsigned char> rgba(400 * 100, 7);
+  kestrel::CallerBitmap alpha{100, 100, 400, 2498570, rgba.data()};
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 100, 100, 72);
+  CSharp_Page_DrawContentsInternal__SWIG_3(page.get(), &alpha, params.get());
+  EXPECT_TRUE(host::NoPending());
+  const unsigned char* outside = &rgba[400 * 5 + 4 * 5];
+  EXPECT_EQ(std::vector<int>(outside, outside + 4), (std::vector<int>{255, 255, 255, 0}));
+  const unsigned char* inside = &rgba[400 * 40 + 4 * 40];
+  EXPECT_EQ(std::vector<int>(inside, inside + 4), (std::vector<int>{0, 0, 255, 255}));
+}
+
+TEST_F(RenderTest, SettingsAreRestoredAfterAThrow) {
+  const std::string file = PageFile(dir, "settings.pdf", kRedSquare, "<< >>", {}, 100);
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  kestrel::engine::PDModel::SetBlackPointCompensation(0);
+  kestrel::engine::KestrelLibrary::SetThinLineHeuristics(0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 100, 100, 72);
+  CSharp_DrawParams_EnableBlackPointCompensation_set(params.get(), 1);
+  CSharp_DrawParams_EnableThinLineHeuristics_set(params.get(), 1);
+  std::vector<unsigned char> pixels(400 * 100);
+  kestrel::CallerBitmap bad{100, 100, 404, 2498570, pixels.data()};
+  CSharp_Page_DrawContentsInternal__SWIG_3(page.get(), &bad, params.get());
+  host::ExpectPending(host::Kind::Application, "bitmap buffer size disagreement");
+  EXPECT_EQ(kestrel::engine::PDModel::GetBlackPointCompensation(), 0);
+  EXPECT_EQ(kestrel::engine::KestrelLibrary::GetThinLineHeuristics(), 0);
+}
+
+TEST_F(RenderTest, ThreadsDrawAtOnce) {
+  const std::string file = PageFile(dir, "threads.pdf", Features()[0].content);
+  const Image expected = Pdftoppm(file, 72);
+  std::vector<std::thread> threads;
+  std::atomic<int> agreed{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      host::Install();
+      CSharp_new_Library__SWIG_0();
+      std::unique_ptr<kestrel::CLibrary> library(static_cast<kestrel::CLibrary*>(host::TakeProxy().object));
+      {
+        Document doc = Open(file);
+        if (doc != nullptr && Compare(Draw(doc.get(), 72), expected).Holds()) ++agreed;
+      }
+      host::ReleaseProxies();
+      CSharp_delete_Library(library.release());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(agreed.load(), 4);
+}
+
+}  // namespace
