@@ -64,8 +64,10 @@ class CFreeTextAnnotation : public CAnnotation, public HasBorderStyle {
   // The font of the face: a system font, or the one an AcroForm resource
   // of that name stands for.
   CFont MakeFont() const;
+  // Appends the runs of a line to text and their advances to advances.
   void AddWordRuns(const std::u16string& line, FontChooser& fonts, const CGraphicState& state,
-                   const CTextState& textState, const CMatrix& matrix, double width, const CText& text) const;
+                   const CTextState& textState, const CMatrix& matrix, double width, const CText& text,
+                   std::vector<double>& advances) const;
   void PlaceLine(std::int32_t quadding, const CRect& rect, const Pending& pending, std::int32_t lineWidth,
                  CMatrix& matrix, const CText& text) const;
 

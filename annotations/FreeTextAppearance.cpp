@@ -80,6 +80,14 @@ std::size_t FirstCodePoint(const std::u16string& text, std::size_t at) {
   return pair ? 2 : 1;
 }
 
+// The end of the code point at at: at itself unless it falls between the
+// halves of a surrogate pair.
+std::size_t CodePointEnd(const std::u16string& text, std::size_t at) {
+  const bool inside = at > 0 && at < text.size() && text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF &&
+                      text[at] >= 0xDC00 && text[at] <= 0xDFFF;
+  return inside ? at + 1 : at;
+}
+
 std::vector<std::u16string> SplitAt(const std::u16string& text, const std::u16string& separators) {
   std::vector<std::u16string> parts(1);
   for (char16_t c : text) {
@@ -142,32 +150,66 @@ CFont CFreeTextAnnotation::MakeFont() const {
 
 void CFreeTextAnnotation::AddWordRuns(const std::u16string& line, FontChooser& fonts, const CGraphicState& state,
                                       const CTextState& textState, const CMatrix& matrix, double width,
-                                      const CText& text) const {
+                                      const CText& text, std::vector<double>& advances) const {
   if (line.empty()) return;
   std::u16string copy = line;
   copy.erase(copy.find_last_not_of(u' ') + 1);
-  for (std::u16string rest : SplitAt(copy, u" ")) {
+  const auto run = [&](const std::u16string& piece) {
+    return CTextRun(piece, fonts.For(piece), state, textState, matrix);
+  };
+  const auto fits = [&](const std::u16string& piece) { return run(piece).GetAdvance() < width; };
+  const auto add = [&](const CTextRun& piece, double advance) {
+    text.AddRun(piece);
+    advances.push_back(advance);
+  };
+  for (const std::u16string& word : SplitAt(copy, u" ")) {
     // A word that does not fit, blank included, is cut into pieces, each
     // the longest that fits, at least one character, so nothing is lost;
     // the last piece keeps its blank when it fits with it.
-    for (;;) {
-      const auto run = [&](const std::u16string& piece) {
-        return CTextRun(piece, fonts.For(piece), state, textState, matrix);
-      };
-      CTextRun whole = run(rest + u" ");
-      if (width > whole.GetAdvance()) {
-        text.AddRun(whole);
-        break;
+    const CTextRun whole = run(word + u" ");
+    if (const double advance = whole.GetAdvance(); width > advance) {
+      add(whole, advance);
+      continue;
+    }
+    // The longest piece is sought from the last one's length (the pieces
+    // of a word are mostly alike), widening the step by doubling, then
+    // halving the gap; so a huge word costs about its length, not its
+    // length squared.
+    std::size_t hint = 0;
+    for (std::size_t at = 0; at < word.size();) {
+      const std::size_t rest = word.size() - at;
+      const auto piece = [&](std::size_t units) { return word.substr(at, units); };
+      const auto end = [&](std::size_t units) { return CodePointEnd(word, at + std::min(rest, units)) - at; };
+      std::size_t good = FirstCodePoint(word, at);
+      std::size_t bad = rest + 1;
+      if (const std::size_t probe = end(hint); probe > good) (fits(piece(probe)) ? good : bad) = probe;
+      for (std::size_t step = 1; bad > rest && good < rest; step *= 2) {
+        const std::size_t probe = end(good + step);
+        (fits(piece(probe)) ? good : bad) = probe;
       }
-      if (rest.empty()) break;  // a blank wider than the box
-      std::size_t n = FirstCodePoint(rest, 0);
-      for (std::size_t next = n; next < rest.size(); n = next) {
-        next += FirstCodePoint(rest, next);
-        if (!(run(rest.substr(0, next)).GetAdvance() < width)) break;
+      for (std::size_t step = 1; bad <= rest; step *= 2) {
+        const std::size_t probe = end(bad > good + step ? bad - step : good);
+        if (probe <= good || probe >= bad) break;
+        if (fits(piece(probe))) {
+          good = probe;
+          break;
+        }
+        bad = probe;
       }
-      text.AddRun(run(rest.substr(0, n)));
-      rest.erase(0, n);
-      if (rest.empty()) break;
+      while (bad <= rest) {
+        const std::size_t middle = end(good + (bad - good) / 2);
+        if (middle <= good || middle >= bad) break;
+        (fits(piece(middle)) ? good : bad) = middle;
+      }
+      CTextRun last = run(piece(good) + (good == rest ? u" " : u""));
+      double advance = last.GetAdvance();
+      if (good == rest && !(width > advance)) {
+        last = run(piece(rest));
+        advance = last.GetAdvance();
+      }
+      add(last, advance);
+      at += good;
+      hint = good;
     }
   }
 }
@@ -225,12 +267,14 @@ CForm* CFreeTextAnnotation::GenerateAppearance() const {
   if (!contents.empty()) {
     for (const std::u16string& line : SplitAt(contents, u"\r\n")) {
       const std::int32_t first = text.GetNumberOfRuns();
-      AddWordRuns(line, fonts, textGraphics, textState, pen, width, text);
+      std::vector<double> advances;
+      AddWordRuns(line, fonts, textGraphics, textState, pen, width, text, advances);
       const std::int32_t last = text.GetNumberOfRuns();
       double used = 0.0;
       Pending pending;
       for (std::int32_t i = first; i < last; ++i) {
-        const double advance = std::unique_ptr<CTextRun>(text.GetRun(i))->GetAdvance();
+        // Each run's advance as it was measured when it was made.
+        const double advance = advances[static_cast<std::size_t>(i - first)];
         used += advance;
         // A run that reaches the edge begins the next line; one alone on
         // its line stays there, however wide.

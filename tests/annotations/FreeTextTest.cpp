@@ -4,7 +4,9 @@
 // installed, saved, drawn by pdftoppm, read by pdftotext and pdffonts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <iostream>
 #include <iterator>
 #include <sstream>
 
@@ -277,6 +279,50 @@ TEST_F(FreeTextTest, ContentsAreLaidOutInLinesThatFitTheBox) {
     std::unique_ptr<CFreeTextAnnotation> annot = NewFreeText(page.get(), CRect(0, 0, 5, 100), u"0 g /Cour 10 Tf");
     CSharp_Annotation_Contents_set(CSharp_FreeTextAnnotationUpcast(annot.get()), host::Bstr(u"a" + middle + u"b"));
     EXPECT_EQ(Layout(annot.get()), (std::vector<Placed>{{u"a", 0, 91.5}, {middle, 0, 79.5}, {u"b", 0, 67.5}}));
+  }
+}
+
+// Contents come from files: a word of hundreds of thousands of characters,
+// or a million characters of text, is laid out in time about linear in
+// its length, cut into the same pieces as a short one.
+TEST_F(FreeTextTest, HugeContentsAreLaidOutInTimeAboutLinearInTheirLength) {
+  const std::string file = Blank("huge.pdf");
+  Document doc = Open(file);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  struct Case {
+    const char* name;
+    double width;
+    std::u16string contents;
+    std::size_t piece;  // the characters of each full line
+  };
+  const Case cases[] = {
+      {"a huge word in a narrow box", 200, std::u16string(200000, u'a'), 33},
+      {"a huge word in a wide box", 30000, std::u16string(200000, u'a'), 4999},
+      {"a million characters of words", 200, [] {
+         std::u16string text;
+         for (int i = 0; i < 200000; ++i) text += u"abcd ";
+         return text;
+       }(), 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<CFreeTextAnnotation> annot = NewFreeText(page.get(), CRect(0, 0, c.width, 100), u"0 g /Cour 10 Tf");
+    ASSERT_NE(annot, nullptr);
+    CSharp_Annotation_Contents_set(CSharp_FreeTextAnnotationUpcast(annot.get()), host::Bstr(c.contents));
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<Placed> runs = Layout(annot.get());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::cout << c.name << ": " << seconds << " s, " << runs.size() << " runs\n";
+    EXPECT_LT(seconds, 60) << c.name;
+    ASSERT_TRUE(host::NoPending()) << c.name;
+    std::u16string joined;
+    for (const Placed& run : runs) joined += run.text;
+    if (c.piece == 0) {
+      EXPECT_EQ(runs.size(), 200000u) << c.name;
+      EXPECT_EQ(joined, c.contents) << c.name;
+      continue;
+    }
+    EXPECT_EQ(joined, c.contents + u" ") << c.name;
+    for (std::size_t i = 0; i + 1 < runs.size(); ++i) ASSERT_EQ(runs[i].text.size(), c.piece) << c.name << " " << i;
   }
 }
 
