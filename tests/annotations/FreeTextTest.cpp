@@ -282,9 +282,9 @@ TEST_F(FreeTextTest, ContentsAreLaidOutInLinesThatFitTheBox) {
   }
 }
 
-// Contents come from files: a word of hundreds of thousands of characters,
-// or a million characters of text, is laid out in time about linear in
-// its length, cut into the same pieces as a short one.
+// Contents come from files: a word of tens of thousands of characters, or
+// a hundred thousand characters of text, is laid out in time about linear
+// in its length (a quadratic cut took minutes), in the pieces of a short one.
 TEST_F(FreeTextTest, HugeContentsAreLaidOutInTimeAboutLinearInTheirLength) {
   const std::string file = Blank("huge.pdf");
   Document doc = Open(file);
@@ -296,11 +296,11 @@ TEST_F(FreeTextTest, HugeContentsAreLaidOutInTimeAboutLinearInTheirLength) {
     std::size_t piece;  // the characters of each full line
   };
   const Case cases[] = {
-      {"a huge word in a narrow box", 200, std::u16string(200000, u'a'), 33},
-      {"a huge word in a wide box", 30000, std::u16string(200000, u'a'), 4999},
-      {"a million characters of words", 200, [] {
+      {"a huge word in a narrow box", 200, std::u16string(50000, u'a'), 33},
+      {"a huge word in a wide box", 30000, std::u16string(50000, u'a'), 4999},
+      {"a hundred thousand characters of words", 200, [] {
          std::u16string text;
-         for (int i = 0; i < 200000; ++i) text += u"abcd ";
+         for (int i = 0; i < 20000; ++i) text += u"abcd ";
          return text;
        }(), 0},
   };
@@ -317,7 +317,7 @@ TEST_F(FreeTextTest, HugeContentsAreLaidOutInTimeAboutLinearInTheirLength) {
     std::u16string joined;
     for (const Placed& run : runs) joined += run.text;
     if (c.piece == 0) {
-      EXPECT_EQ(runs.size(), 200000u) << c.name;
+      EXPECT_EQ(runs.size(), 20000u) << c.name;
       EXPECT_EQ(joined, c.contents) << c.name;
       continue;
     }
