@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -87,6 +88,20 @@ std::u16string Checked(const std::vector<CPoint>& vertices, const char16_t* subt
 void AddPolyline(const CPath& path, const std::vector<CPoint>& points) {
   path.MoveTo(points.front().H, points.front().V);
   for (std::size_t i = 1; i < points.size(); ++i) path.AddLine(points[i].H, points[i].V);
+}
+
+// The vertex an ending at vertices[at] points away from: the nearest one
+// along the line (towards higher indexes when step is 1, lower when -1) in
+// another place, as vertices drawn twice in a row give no direction. When
+// all lie in one place, the next one.
+const CPoint& Away(const std::vector<CPoint>& vertices, std::size_t at, std::ptrdiff_t step) {
+  const CPoint& from = vertices[at];
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(at) + step;
+       i >= 0 && i < static_cast<std::ptrdiff_t>(vertices.size()); i += step) {
+    const CPoint& other = vertices[static_cast<std::size_t>(i)];
+    if (other.H != from.H || other.V != from.V) return other;
+  }
+  return vertices[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(at) + step)];
 }
 
 // ---- feature levels of polygons and polylines ----
@@ -236,8 +251,8 @@ CForm* CPolyLineAnnotation::GenerateAppearance() const {
         std::int32_t style;
         const CPoint& other;
         const CPoint& at;
-      } endings[] = {{GetStartPointEndingStyle(), vertices[1], vertices[0]},
-                     {GetEndPointEndingStyle(), vertices[n - 2], vertices[n - 1]}};
+      } endings[] = {{GetStartPointEndingStyle(), Away(vertices, 0, 1), vertices[0]},
+                     {GetEndPointEndingStyle(), Away(vertices, n - 1, -1), vertices[n - 1]}};
       for (const auto& ending : endings) {
         if (ending.style == kLineEndingNone) continue;
         const std::unique_ptr<CPath> path(DrawLineEnding(ending.style, ending.other, ending.at, width, strokeOnly));

@@ -1,12 +1,18 @@
 #include "images/Image.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include "Source/Support/Framework/Strings.h"
 #include "color/ColorSpace.h"
+#include "color/Function.h"
+#include "color/SeparationSpaces.h"
 #include "content/Clip.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
@@ -14,6 +20,7 @@
 namespace kestrel {
 
 using QM::Framework::ToNarrowString;
+using QM::Framework::ToWideString;
 
 namespace {
 
@@ -47,6 +54,56 @@ void CheckSamples(std::uint64_t length, std::int32_t width, std::int32_t height,
                                static_cast<std::uint64_t>(components);
   if (length >= kFourGiB || needed >= kFourGiB) throw std::runtime_error("Image data of 4 GiB or more is not supported");
   if (length < needed) throw std::runtime_error("Image data is shorter than its width, height and components need");
+}
+
+// Text of a number for a calculator function, whatever the locale.
+std::u16string Number(double value) {
+  char digits[32];
+  const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 5);
+  return ToWideString(std::string(digits, written.ptr));
+}
+
+// The space of a colorant list's samples: the one space of a list of one;
+// else a DeviceN space of the inks over DeviceCMYK, whose tint transform
+// adds up each ink's CMYK (a process ink's own channel) at its tint.
+PDEColorSpaceRef ColorantSpace(const ColorSpaceList& colorants) {
+  if (colorants.size() == 1) return colorants.front()->GetPDEColorSpace();
+  static const char16_t* const kProcess[] = {u"Cyan", u"Magenta", u"Yellow", u"Black"};
+  std::vector<std::u16string> names;
+  std::vector<std::array<double, 4>> cmyk;
+  for (const auto& space : colorants) {
+    const auto* separation = dynamic_cast<const CSeparationColorSpace*>(space.get());
+    if (separation == nullptr) throw std::runtime_error("Image has invalid ColorSpace.");
+    const CInk ink = separation->GetInk();
+    names.push_back(separation->GetSeparationName());
+    std::array<double, 4> values{ink.GetCyan(), ink.GetMagenta(), ink.GetYellow(), ink.GetBlack()};
+    for (int c = 0; c < 4; ++c) {
+      if (names.back() == kProcess[c]) {
+        values = {0, 0, 0, 0};
+        values[c] = 1;
+      }
+    }
+    for (double& v : values) v = std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0;
+    cmyk.push_back(values);
+  }
+  const std::size_t n = names.size();
+  std::u16string code = u"{ ";
+  for (std::size_t j = 0; j < 4; ++j) {
+    code += u"0 ";
+    for (std::size_t i = 0; i < n; ++i) {
+      code += ToWideString(std::to_string(n - i + j)) + u" index " + Number(cmyk[i][j]) + u" mul add ";
+    }
+    code += u"dup 1 gt { pop 1 } if ";
+  }
+  code += ToWideString(std::to_string(n + 4)) + u" 4 roll ";
+  for (std::size_t i = 0; i < n; ++i) code += u"pop ";
+  code += u"}";
+  std::vector<double> domain;
+  for (std::size_t i = 0; i < n; ++i) domain.insert(domain.end(), {0.0, 1.0});
+  const CPostScriptCalculatorFunction tint(domain, {0, 1, 0, 1, 0, 1, 0, 1}, code);
+  const std::unique_ptr<CColorSpace> alternate(CNamedColorSpace::MakeDeviceCMYK());
+  const CDeviceNColorSpace deviceN(names, *alternate, tint);
+  return deviceN.GetPDEColorSpace();
 }
 
 }  // namespace
@@ -168,7 +225,7 @@ void CImageImpl::SetClip(const CClip* given) {
 
 PDEObject CImageImpl::GetPDEElement() {
   if (element != nullptr) return element;
-  if (colorSpace == nullptr || data == nullptr) {
+  if ((colorSpace == nullptr && colorants.empty()) || data == nullptr) {
     throw std::runtime_error("The image has no samples in a color space to build it from");
   }
   ImageAttrs attrs;
@@ -180,7 +237,7 @@ PDEObject CImageImpl::GetPDEElement() {
   const ImageFilterList filters = FlateFilters();
   FixedMatrix fixed;
   matrix.ToFixed(fixed);
-  const PDEColorSpaceRef space = colorSpace->GetPDEColorSpace();
+  const PDEColorSpaceRef space = colorSpace != nullptr ? colorSpace->GetPDEColorSpace() : ColorantSpace(colorants);
   const CosDoc doc = BuildDocument();
   PDEObject image = engine::PDFEditWrite::ImageCreate(&attrs, sizeof attrs, &fixed, 0, space.get(), nullptr, &filters,
                                                       nullptr, data, dataLength, doc);

@@ -38,6 +38,9 @@ enum ImageCompression : std::int32_t {
   kCompressionDCT = 6,
 };
 
+class CImageSaveParams;
+struct TiffOutput;
+
 class CImageImpl : public CElementImpl {
  public:
   explicit CImageImpl(const Container& parent);
@@ -157,6 +160,28 @@ class CImage : public CElement {
   void Rotate(double degrees) const;
   void GetICCProfileData(std::vector<std::uint8_t>& out) const;
   bool GetDidWarningsOccurDuringImport() const { return importWarnings_; }
+
+  // Writes the image to an image file of the type (ImageType) after the
+  // save rules; a failed save leaves what was at the path as it was.
+  void Save(const std::u16string& path, std::int32_t type) const;
+  void Save(const std::u16string& path, std::int32_t type, const CImageSaveParams& params) const;
+  // The rules alone: throws the first one broken, with the parameters the
+  // writer gets (a JPEG quality of 0 made the default).
+  CImageSaveParams CheckSaveRules(std::int32_t type, CImageSaveParams params) const;
+  void WriteBMP(const std::u16string& path, const CImageSaveParams& params) const;
+  void WriteGIF(const std::u16string& path, const CImageSaveParams& params) const;
+  void WriteJPEG(const std::u16string& path, const CImageSaveParams& params) const;
+  void WritePNG(const std::u16string& path, const CImageSaveParams& params) const;
+  // append: one more page of the TIFF that tiffOutput holds.
+  void WriteTIFF(const std::u16string& path, const CImageSaveParams& params, bool append) const;
+
+  // The colour table of an indexed image.
+  std::int32_t internalGetColorSpaceHival() const;
+  std::int32_t internalGetNumColorSpaceComps() const;
+  std::vector<std::uint8_t>& internalGetColorSpaceTable(std::vector<std::uint8_t>& out) const;
+
+  // The multi-page TIFF a collection is writing, only during its save.
+  TiffOutput* tiffOutput = nullptr;
 
   double naturalWidth = 0;
   double naturalHeight = 0;

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "KestrelColourTypes.h"
+#include "KestrelFileSys.h"
 
 namespace kestrel {
 
@@ -11,5 +14,9 @@ namespace kestrel {
 // over the profile when its colour space fits the count, else the device
 // space of the count. Owned by the caller. Other counts: "Bad Parameter: channels".
 PDEColorSpace MakeImageColorSpace(std::int32_t channels, const std::uint8_t* profile, std::int32_t length);
+
+// Every page of an open TIFF file as an engine image made in doc, in file
+// order, each with one reference for the caller.
+std::vector<PDEObject> ImportTiffPages(ASFile file, const std::u16string& path, CosDoc doc);
 
 }  // namespace kestrel

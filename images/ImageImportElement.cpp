@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "Source/Support/Framework/Exceptions.h"
+#include "Source/Support/Framework/Strings.h"
 #include "objects/PDFObject.h"
 #include "color/ColorSpace.h"
 #include "color/HeldBytes.h"
@@ -21,6 +22,8 @@
 #include "images/ImageReaders.h"
 
 namespace kestrel {
+
+using QM::Framework::ToNarrowString;
 
 namespace {
 
@@ -173,6 +176,24 @@ PDEColorSpace MakeImageColorSpace(std::int32_t channels, const std::uint8_t* pro
   record.components = channels;
   record.alternate = alternate;
   return Create("ICCBased", &record);
+}
+
+std::vector<PDEObject> ImportTiffPages(ASFile file, const std::u16string& path, CosDoc doc) {
+  std::string name;
+  try {
+    name = ToNarrowString(path);
+  } catch (...) {
+    name = "<file>";
+  }
+  const std::vector<images::DecodedImage> pages = images::ReadTiff(file, name, true);
+  std::vector<PDEObject> made;
+  try {
+    for (const images::DecodedImage& page : pages) made.push_back(CreateEngineImage(page, doc));
+  } catch (...) {
+    for (PDEObject image : made) ReleasePDEObject(image);
+    throw;
+  }
+  return made;
 }
 
 CImage::CImage(const std::u16string& path, const CDocument* document) : CImage() { Import(nullptr, path, document); }

@@ -457,6 +457,87 @@ TEST_F(LinkTest, CopiesIntoAnotherDocumentGoToTheCopiesOfTheirPages) {
   EXPECT_TRUE(QpdfCheck(out));
 }
 
+// The pages of a saved file, counted as objects: a page copied along with
+// an annotation would show here though not in the page tree.
+int PageObjects(const std::string& file) {
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  int count = 0;
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Page")) ++count;
+  }
+  return count;
+}
+
+TEST_F(LinkTest, CopiesTakeNoPageThroughTheChainAndNoNameOfTheTarget) {
+  // Page 0: [0] a URI action whose /Next is page 2 itself; [1] and [2] go
+  // by names the source does not hold, which the target holds for its own
+  // page.
+  const std::string source = dir.File("source.pdf"), target = dir.File("target.pdf"), out = dir.File("out.pdf");
+  testpdf::Store(source, testpdf::Assemble({
+                             "<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> "
+                             "/Annots [6 0 R 7 0 R 8 0 R] >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> "
+                             "/Annots [9 0 R] >>",
+                             "<< /Type /Annot /Subtype /Link /Rect [10 10 60 30] "
+                             "/A << /S /URI /URI (https://example.org/) /Next 5 0 R >> >>",
+                             "<< /Type /Annot /Subtype /Link /Rect [10 40 60 60] /Dest (elsewhere) >>",
+                             "<< /Type /Annot /Subtype /Link /Rect [10 70 60 90] /A << /S /GoTo /D /elsewhere >> >>",
+                             "<< /Type /Annot /Subtype /Square /Rect [0 0 5 5] /P 5 0 R >>",
+                         }));
+  testpdf::Store(target, testpdf::Assemble({
+                             "<< /Type /Catalog /Pages 2 0 R /Dests << /elsewhere [3 0 R /Fit] >> "
+                             "/Names << /Dests << /Names [(elsewhere) [3 0 R /Fit]] >> >> >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> >>",
+                         }));
+  const CopyDataCounts before;
+  {
+    Document from = Open(source), doc = Open(target);
+    CSharp_Document_InsertPages(doc.get(), 0, from.get(), 2, 1, 0);
+    ASSERT_TRUE(host::NoPending());
+    std::unique_ptr<CPage> first = Page(from.get(), 0), second = Page(from.get(), 1), to = Page(doc.get(), 0);
+    std::unique_ptr<CLinkAnnotation> chain = LinkAt(first.get(), 0);
+    EXPECT_NE(CopyOf(chain.get(), second.get()), nullptr);
+    EXPECT_NE(CopyOf(chain.get(), to.get()), nullptr);
+    ASSERT_TRUE(host::NoPending());
+    for (int i : {1, 2}) {
+      EXPECT_EQ(CopyOf(LinkAt(first.get(), i).get(), to.get()), nullptr) << i;
+      host::ExpectPending(Kind::Application, kPasteMessage);
+    }
+    EXPECT_EQ(CSharp_Page_NumAnnotations_get(to.get()), 1);
+    std::unique_ptr<CLinkAnnotation> here = NewLink(to.get(), CRect(100, 100, 150, 120));
+    std::unique_ptr<CLinkAnnotation> byName = LinkAt(first.get(), 2);
+    CSharp_LinkAnnotation_Action_get(byName.get());
+    auto* named = static_cast<kestrel::CGoToAction*>(host::KeepNext());
+    CSharp_LinkAnnotation_Action_set(here.get(), named);
+    ExpectEngineError(kestrel::kErrForeignPage);
+    EXPECT_EQ(ActionClass(here.get()), std::nullopt);
+    Save(from.get(), 0, source);
+    Save(doc.get(), 1, out);
+    ASSERT_TRUE(host::NoPending());
+  }
+  ExpectReleased(before, 4);
+  // Within the document the chain keeps naming page 2; into the other it
+  // names page 2's copy there. Neither file gained a page.
+  Read within = ReadBack(source, 1);
+  ASSERT_EQ(within.annots.size(), 1u);
+  EXPECT_TRUE(Same(within.annots[0].getObjectHandle().getKey("/A").getKey("/Next"),
+                   PagesOf(within).at(2).getObjectHandle()));
+  EXPECT_EQ(PageObjects(source), 3);
+  Read across = ReadBack(out, 0);
+  ASSERT_EQ(across.annots.size(), 2u);  // the copy, and the link left without an action
+  EXPECT_FALSE(across.annots[1].getObjectHandle().hasKey("/A"));
+  EXPECT_TRUE(Same(across.annots[0].getObjectHandle().getKey("/A").getKey("/Next"),
+                   PagesOf(across).at(1).getObjectHandle()));
+  EXPECT_EQ(PageObjects(out), 2);
+  EXPECT_TRUE(QpdfCheck(source));
+  EXPECT_TRUE(QpdfCheck(out));
+}
+
 TEST_F(LinkTest, RefusedCopiesAndPastesReleaseTheirCopyDataOnce) {
   const std::string plain = dir.File("plain.pdf"), noCopy = dir.File("nocopy.pdf"),
                     noAnnots = dir.File("noannots.pdf");

@@ -445,3 +445,47 @@ TEST_F(AnnotationTest, PointListFeatureLevelsAndTheirRefusalBelowTheBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// Vertices drawn twice in a row (a double click ends many polylines) make
+// no direction; the endings still point along the line.
+TEST_F(AnnotationTest, PolyLineEndingsAimPastRepeatedVertices) {
+  const std::string file = dir.File("repeated.pdf");
+  MakeFile(file,
+           {{Dict("PolyLine", "/Vertices [100 100 100 100 200 100 200 100] /C [1 0 0] /IC [0 1 0] /BS << /W 2 >> "
+                              "/LE [/ClosedArrow /ClosedArrow]"),
+             // All in one place: no direction anywhere, still drawn.
+             Dict("PolyLine", "/Vertices [250 150 250 150 250 150] /C [1 0 0] /BS << /W 2 >> "
+                              "/LE [/OpenArrow /Square]")}},
+           "", "[0 0 300 200]");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> p = Page(doc.get(), 0);
+    for (int a = 0; a < 2; ++a) {
+      std::unique_ptr<CAnnotation> annot = Annot(p.get(), a);
+      CSharp_Annotation_GenerateAppearance(annot.get());
+      std::unique_ptr<CForm> form = Take<CForm>(FactoryClass::Form);
+      ASSERT_NE(form, nullptr) << a;
+      CSharp_Annotation_NormalAppearance_set(annot.get(), form.get());
+    }
+    Save(doc.get(), 1, file);
+    ASSERT_TRUE(host::NoPending());
+  }
+  // The barbs reach 9 to either side of the line, inside "Rect".
+  const std::vector<double> rect = Numbers(ReadBack(file, 0).annots.at(0).getObjectHandle().getKey("/Rect"));
+  ASSERT_EQ(rect.size(), 4u);
+  EXPECT_LE(rect[1], 91);
+  EXPECT_GE(rect[3], 109);
+  const Raster raster = Render144(file, 0, dir.File("repeated"));
+  ASSERT_FALSE(raster.pixels.empty());
+  // Inside each arrow, filled; the arrows point out of the line's ends.
+  for (double x : {110.0, 190.0}) {
+    EXPECT_TRUE(raster.At(x, 103).Green()) << x << " has " << raster.At(x, 103);
+    EXPECT_TRUE(raster.At(x, 97).Green()) << x << " has " << raster.At(x, 97);
+  }
+  EXPECT_TRUE(raster.At(95, 100).White()) << raster.At(95, 100);
+  EXPECT_TRUE(raster.At(205, 100).White()) << raster.At(205, 100);
+}
+
+}  // namespace

@@ -27,6 +27,7 @@
 #include "document/PageExports.h"
 #include "fonts/FontExports.h"
 #include "images/ImageExports.h"
+#include "images/ImageSaveExports.h"
 #include "fonts/WordExports.h"
 #include "interop/CallbackExports.h"
 #include "interop/GeometryExports.h"
@@ -184,6 +185,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::Font, &DeleteAs<kestrel::CFont, CSharp_delete_Font>);
   SetDeleter(FactoryClass::EncodingInfo, &DeleteAs<kestrel::CEncodingInfo, CSharp_delete_EncodingInfo>);
   SetDeleter(FactoryClass::Image, &DeleteAs<kestrel::CImage, CSharp_delete_Image>);
+  SetDeleter(FactoryClass::ImageSaveParams, &DeleteAs<kestrel::CImageSaveParams, CSharp_delete_ImageSaveParams>);
+  SetDeleter(FactoryClass::ImageCollection, &DeleteAs<kestrel::CImageCollection, CSharp_delete_ImageCollection>);
   SetDeleter(FactoryClass::Style, &DeleteAs<kestrel::CStyle, CSharp_delete_Style>);
   SetDeleter(FactoryClass::StyleTransition, &DeleteAs<kestrel::CStyleTransition, CSharp_delete_StyleTransition>);
   SetDeleter(FactoryClass::Word, &DeleteAs<kestrel::CWord, CSharp_delete_Word>);

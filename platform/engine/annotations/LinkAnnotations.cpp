@@ -69,6 +69,18 @@ bool StaysBehind(const std::string& key) {
 
 bool IsGoTo(QPDFObjectHandle action) { return action.getKey("/S").isNameAndEquals("/GoTo"); }
 
+// A page, page-tree node or catalog: what a copy maps or drops, and never
+// takes as its own, whatever refers to it.
+bool IsPageStructure(QPDFObjectHandle object) {
+  if (!object.isDictionary()) return false;
+  QPDFObjectHandle type = object.getKey("/Type");
+  return type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages") || type.isNameAndEquals("/Catalog");
+}
+
+// A destination that stands for another by name (or is no destination at
+// all), which a copy into another document must resolve in the source.
+bool NeedsResolving(QPDFObjectHandle dest) { return !dest.isNull() && !dest.isArray(); }
+
 // Calls visit with each action of the chain from `from` (a dictionary, or
 // an array of them, with /Next), paired with the action at the same place
 // of the chain from `to` (its copy); each action of `from` once, so a chain
@@ -102,7 +114,7 @@ void ForEachActionPair(QPDFObjectHandle from, QPDFObjectHandle to,
 ObjGenSet OwnParts(QPDFObjectHandle annotation) {
   ObjGenSet owned;
   const auto own = [&](QPDFObjectHandle object) {
-    if (object.isIndirect()) owned.insert(object.getObjGen());
+    if (object.isIndirect() && !IsPageStructure(object)) owned.insert(object.getObjGen());
   };
   QPDFObjectHandle appearance = annotation.getKey("/AP");
   if (appearance.isDictionary()) {
@@ -143,15 +155,23 @@ class PasteCopier : public MappingCopier {
   ObjGenSet owned_;
 };
 
+// The destination array a named destination stands for in source;
+// without one the copy would have no page to go to, and the name kept
+// would lead wherever the target's own names say: kErrForeignPage.
+QPDFObjectHandle ResolvedOrFail(cos::CosDocument& source, QPDFObjectHandle holder) {
+  QPDFObjectHandle resolved = navigation::ResolvedIn(source, holder);
+  if (!resolved.isArray()) Fail(kErrForeignPage);
+  return resolved;
+}
+
 // Gives each GoTo action of the copied chain whose /D the source finds by
 // name or string the destination found, copied: the name means nothing in
 // another document.
 void ResolveNamedGoTos(MappingCopier& copier, cos::CosDocument& source, QPDFObjectHandle from,
                        QPDFObjectHandle to) {
   ForEachActionPair(from, to, [&](QPDFObjectHandle& original, QPDFObjectHandle& copy) {
-    if (!IsGoTo(original) || original.getKey("/D").isArray() || original.getKey("/D").isNull()) return;
-    QPDFObjectHandle resolved = navigation::ResolvedIn(source, original);
-    if (resolved.isArray()) copy.replaceKey("/D", copier.Direct(resolved, 0));
+    if (!IsGoTo(original) || !NeedsResolving(original.getKey("/D"))) return;
+    copy.replaceKey("/D", copier.Direct(ResolvedOrFail(source, original), 0));
   });
 }
 
@@ -165,13 +185,11 @@ bool EveryPageMaps(cos::CosDocument& source, const pages::Opened& target, std::v
     pending.pop_back();
     if (item.isIndirect()) {
       if (!indirect.insert(item.getObjGen()).second) continue;
-      if (item.isDictionary()) {
-        QPDFObjectHandle type = item.getKey("/Type");
-        if (type.isNameAndEquals("/Page")) {
-          if (navigation::MappedPage(source, target, item).isNull()) return false;
-          continue;
+      if (IsPageStructure(item)) {
+        if (item.getKey("/Type").isNameAndEquals("/Page") && navigation::MappedPage(source, target, item).isNull()) {
+          return false;
         }
-        if (type.isNameAndEquals("/Pages") || type.isNameAndEquals("/Catalog")) continue;
+        continue;
       }
     } else if (!direct.insert(item.getObjectPtr()).second) {
       continue;
@@ -188,19 +206,28 @@ bool EveryPageMaps(cos::CosDocument& source, const pages::Opened& target, std::v
 }
 
 // What a paste of the annotation into another document copies: its
-// entries, and the destinations it finds by name.
-std::vector<QPDFObjectHandle> PasteRoots(cos::CosDocument& source, QPDFObjectHandle annotation) {
-  std::vector<QPDFObjectHandle> roots;
+// entries, and the destinations it finds by name; false when one of those
+// names finds none.
+bool PasteRoots(cos::CosDocument& source, QPDFObjectHandle annotation, std::vector<QPDFObjectHandle>& roots) {
   for (auto& [key, value] : annotation.ditems()) {
     if (!StaysBehind(key)) roots.push_back(value);
   }
+  bool resolved = true;
+  const auto resolve = [&](QPDFObjectHandle holder) {
+    QPDFObjectHandle found = navigation::ResolvedIn(source, holder);
+    if (found.isArray()) {
+      roots.push_back(found);
+    } else {
+      resolved = false;
+    }
+  };
   QPDFObjectHandle dest = annotation.getKey("/Dest");
-  if (!dest.isNull() && !dest.isArray()) roots.push_back(navigation::ResolvedIn(source, dest));
+  if (NeedsResolving(dest)) resolve(dest);
   QPDFObjectHandle first = annotation.getKey("/A");
   ForEachActionPair(first, first, [&](QPDFObjectHandle& action, QPDFObjectHandle&) {
-    if (IsGoTo(action) && !action.getKey("/D").isArray()) roots.push_back(navigation::ResolvedIn(source, action));
+    if (IsGoTo(action) && NeedsResolving(action.getKey("/D"))) resolve(action);
   });
-  return roots;
+  return resolved;
 }
 
 // ---- placing the copy ----
@@ -272,10 +299,7 @@ QPDFObjectHandle Paste(cos::CosDocument& source, QPDFObjectHandle original, cons
     if (!copier.SameDocument()) {
       copier.Complete([&] {
         QPDFObjectHandle dest = original.getKey("/Dest");
-        if (!dest.isNull() && !dest.isArray()) {
-          QPDFObjectHandle resolved = navigation::ResolvedIn(source, dest);
-          if (resolved.isArray()) copy.replaceKey("/Dest", copier.Direct(resolved, 0));
-        }
+        if (NeedsResolving(dest)) copy.replaceKey("/Dest", copier.Direct(ResolvedOrFail(source, dest), 0));
         ResolveNamedGoTos(copier, source, original.getKey("/A"), copy.getKey("/A"));
       });
     }
@@ -407,7 +431,9 @@ ASBool AnnotCanPaste(PDPage page, const FixedPoint*, PDAnnotCopyData data) {
     cos::Entry* entry = cos::TryResolve(annot, &sourceDoc);
     if (entry == nullptr || sourceDoc == nullptr || !entry->object.isDictionary()) return 0;
     if (sourceDoc == &target.cos) return 1;
-    return EveryPageMaps(*sourceDoc, target, PasteRoots(*sourceDoc, entry->object)) ? 1 : 0;
+    std::vector<QPDFObjectHandle> roots;
+    if (!PasteRoots(*sourceDoc, entry->object, roots)) return 0;
+    return EveryPageMaps(*sourceDoc, target, std::move(roots)) ? 1 : 0;
   });
 }
 

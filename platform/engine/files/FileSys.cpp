@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <random>
 #include <string>
 
 #include "Handles.h"
@@ -22,6 +25,10 @@ struct OpenFileRec {
   int fd = -1;
   std::shared_ptr<const std::string> diskName;  // a disk file's path
   ASInt32 mode = 0;
+  // kFileReplace: the target the new file at diskName replaces, and the
+  // mode of the target it keeps (0 for a new one).
+  std::string replaces;
+  mode_t keepMode = 0;
   // Held for each operation on the file, so a close on another thread
   // waits for a read or write in progress. Recursive: a custom file
   // system's procedures are the client's code, which may use the file.
@@ -64,6 +71,40 @@ void CheckRecord(ASFileSys fs) {
 
 // ---- disk files ----
 
+// Bytes the calling thread's disk writes may still take; negative: any.
+thread_local long long writesLeft = -1;
+
+// A new file beside target, for kFileReplace: its descriptor, with the
+// target (a link resolved to the file it names) and the mode it keeps.
+int OpenBeside(const std::string& target, OpenFileRec& rec) {
+  rec.replaces = target;
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0) {
+    if (S_ISDIR(existing.st_mode)) cos::Fail(kErrFileOpen);
+    // Renaming would replace a file its owner made read-only.
+    if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) cos::Fail(kErrFileReadOnly);
+    rec.keepMode = existing.st_mode & 07777;
+    if (char* real = ::realpath(target.c_str(), nullptr)) {
+      rec.replaces = real;
+      std::free(real);
+    }
+  }
+  const mode_t create = rec.keepMode != 0 ? 0600 : 0666;
+  std::random_device random;
+  int fd = -1;
+  std::string temp;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".kestrel-%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+    temp = rec.replaces + suffix;
+    fd = ::open(temp.c_str(), ((rec.mode & kFileRead) ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_CLOEXEC, create);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) cos::Fail(errno == ENOENT || errno == ENOTDIR ? kErrFileNotFound : kErrFileOpen);
+  rec.diskName = std::make_shared<const std::string>(temp);
+  return fd;
+}
+
 ASInt64 DiskSeek(const OpenFileRec& rec, off_t offset, int whence) {
   const off_t at = ::lseek(rec.fd, offset, whence);
   if (at < 0) cos::Fail(kErrFileRead);
@@ -75,7 +116,10 @@ ASInt64 DiskSeek(const OpenFileRec& rec, off_t offset, int whence) {
 namespace files {
 
 ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
-  if ((mode & (kFileRead | kFileWrite)) == 0 || (mode & ~(kFileRead | kFileWrite | kFileCreate)) != 0) {
+  if ((mode & (kFileRead | kFileWrite)) == 0 || (mode & ~(kFileRead | kFileWrite | kFileCreate | kFileReplace)) != 0) {
+    cos::Fail(kErrBadParameter);
+  }
+  if ((mode & kFileReplace) != 0 && (mode & (kFileWrite | kFileCreate)) != (kFileWrite | kFileCreate)) {
     cos::Fail(kErrBadParameter);
   }
   auto rec = std::make_shared<OpenFileRec>();
@@ -84,16 +128,20 @@ ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
   if (fs == nullptr) {
     const std::shared_ptr<const std::string> name = FindDiskPath(path);
     if (name == nullptr) cos::Fail(kErrBadParameter);
-    int flags = O_CLOEXEC;
-    if (mode & kFileWrite) {
-      flags |= ((mode & kFileRead) ? O_RDWR : O_WRONLY) | O_CREAT;
-      if (mode & kFileCreate) flags |= O_TRUNC;
+    if (mode & kFileReplace) {
+      rec->fd = OpenBeside(*name, *rec);
     } else {
-      flags |= O_RDONLY;
+      int flags = O_CLOEXEC;
+      if (mode & kFileWrite) {
+        flags |= ((mode & kFileRead) ? O_RDWR : O_WRONLY) | O_CREAT;
+        if (mode & kFileCreate) flags |= O_TRUNC;
+      } else {
+        flags |= O_RDONLY;
+      }
+      rec->fd = ::open(name->c_str(), flags, 0666);
+      if (rec->fd < 0) cos::Fail(kErrFileOpen);
+      rec->diskName = name;
     }
-    rec->fd = ::open(name->c_str(), flags, 0666);
-    if (rec->fd < 0) cos::Fail(kErrFileOpen);
-    rec->diskName = name;
   } else {
     CheckRecord(fs);
     Need(fs->close);
@@ -109,12 +157,14 @@ ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode) {
   }
   const int fd = rec->fd;
   const FileSysHandle handle = rec->handle;
+  const std::shared_ptr<const std::string> temp = rec->diskName;
   try {
     return Files().Add(std::move(rec));
   } catch (...) {
     // Not registered: give the file back.
     if (fs == nullptr) {
       ::close(fd);
+      if (mode & kFileReplace) ::unlink(temp->c_str());
     } else {
       fs->close(handle);
     }
@@ -128,10 +178,34 @@ void Close(ASFile file) {
   std::lock_guard<std::recursive_mutex> lock(rec->mutex);
   rec->closed = true;
   if (rec->fs == nullptr) {
+    // An uncommitted replacement is dropped: the target stays as it was.
+    if (!rec->replaces.empty()) ::unlink(rec->diskName->c_str());
     if (::close(rec->fd) != 0) cos::Fail(kErrFileWrite);
     return;
   }
   Check(rec->fs->close(rec->handle));
+}
+
+void Commit(ASFile file) {
+  std::shared_ptr<OpenFileRec> rec = Files().Remove(file);
+  if (!rec) cos::Fail(kErrBadParameter);
+  std::lock_guard<std::recursive_mutex> lock(rec->mutex);
+  rec->closed = true;
+  if (rec->fs != nullptr) {
+    Check(rec->fs->close(rec->handle));
+    return;
+  }
+  if (rec->replaces.empty()) {
+    if (::close(rec->fd) != 0) cos::Fail(kErrFileWrite);
+    return;
+  }
+  const std::string& temp = *rec->diskName;
+  const bool written = (rec->keepMode == 0 || ::fchmod(rec->fd, rec->keepMode) == 0) && ::fsync(rec->fd) == 0;
+  const bool closed = ::close(rec->fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), rec->replaces.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    cos::Fail(kErrFileWrite);
+  }
 }
 
 std::size_t Read(ASFile file, char* buffer, std::size_t count) {
@@ -165,7 +239,13 @@ void Write(ASFile file, const char* buffer, std::size_t count) {
   while (done < count) {
     ASInt64 n;
     if (rec.fs == nullptr) {
-      const ssize_t put = ::write(rec.fd, buffer + done, count - done);
+      std::size_t ask = count - done;
+      if (writesLeft >= 0) {
+        if (writesLeft == 0) cos::Fail(kErrFileWrite);
+        ask = std::min<std::size_t>(ask, static_cast<std::size_t>(writesLeft));
+      }
+      const ssize_t put = ::write(rec.fd, buffer + done, ask);
+      if (put > 0 && writesLeft >= 0) writesLeft -= put;
       if (put < 0 && errno == EINTR) continue;
       n = put < 0 ? -1 : static_cast<ASInt64>(put);
     } else {
@@ -251,6 +331,8 @@ std::optional<DiskFacts> FactsOf(ASFile file) {
 
 long LiveFileCount() { return Files().LiveCount(); }
 
+void FailDiskWritesAfter(long long bytes) { writesLeft = bytes; }
+
 }  // namespace files
 
 namespace slots::OrbiSupport {
@@ -307,6 +389,10 @@ ASInt64 FileGetEOF(ASFile file) {
 
 void FileFlush(ASFile file) {
   files::Guard([&] { files::Flush(file); });
+}
+
+void FileCommit(ASFile file) {
+  files::Guard([&] { files::Commit(file); });
 }
 
 ASAtom FileSysGetName(ASFileSys fs) {

@@ -33,6 +33,8 @@ ASFile Open(ASFileSys fs, ASPathName path, ASInt32 mode);
 // Ends the handle, even when the file system reports a failure (thrown
 // afterwards).
 void Close(ASFile file);
+// Completes a kFileReplace file (see KestrelFileSys.h) and ends the handle.
+void Commit(ASFile file);
 // Up to count bytes; fewer only at the end of the file.
 std::size_t Read(ASFile file, char* buffer, std::size_t count);
 // All count bytes, or throws.
@@ -55,6 +57,7 @@ struct DiskFacts {
 std::optional<DiskFacts> FactsOf(ASFile file);
 
 long LiveFileCount();
+void FailDiskWritesAfter(long long bytes);
 
 // Closes a file when the scope ends, swallowing a failure of the close (the
 // scope is ending for another reason already, or the caller closes itself

@@ -11,6 +11,8 @@ long LiveFiles() { return engine::files::LiveFileCount(); }
 
 long LiveReadStreams() { return engine::streams::LiveStreamCount(); }
 
+void FailDiskWritesAfter(long long bytes) { engine::files::FailDiskWritesAfter(bytes); }
+
 int CopyPdf(ASFileSys inFs, ASPathName in, ASFileSys outFs, ASPathName out) {
   using namespace engine;
   return files::Guard([&] {

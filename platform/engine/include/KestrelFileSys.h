@@ -32,6 +32,11 @@ inline constexpr ASInt32 kFileRead = 0x1;
 inline constexpr ASInt32 kFileWrite = 0x2;
 // With kFileWrite: the file starts empty.
 inline constexpr ASInt32 kFileCreate = 0x4;
+// With kFileWrite | kFileCreate on the disk file system: the bytes go to a
+// new file beside the target, which FileCommit renames over it; a file
+// closed without a commit is removed and the target stays as it was. Other
+// file systems write to the file itself, and FileCommit only closes it.
+inline constexpr ASInt32 kFileReplace = 0x8;
 
 // A custom file system's own handle of one open file.
 using FileSysHandle = void*;

@@ -11,6 +11,10 @@ namespace kestrel::test {
 KESTREL_TEST_API long LiveFiles();
 KESTREL_TEST_API long LiveReadStreams();
 
+// The calling thread's disk writes take bytes more bytes in all, then fail
+// with kErrFileWrite, as a full disk would; a negative count writes freely.
+KESTREL_TEST_API void FailDiskWritesAfter(long long bytes);
+
 // Parses the PDF in one file and writes it to another, as opening and
 // saving a document will: qpdf reads the first through an input source over
 // the engine file and writes through a pipeline over the second. Answers the

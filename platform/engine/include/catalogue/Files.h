@@ -28,4 +28,8 @@
   S(OrbiSupport, 0x81c, FileGetEOF, kestrel::ASInt64, (kestrel::ASFile file))                              \
   S(OrbiSupport, 0x820, FileFlush, void, (kestrel::ASFile file))                                           \
   /* The name of a file system: "DiskFileSys" for null, else its own. */      \
-  S(OrbiSupport, 0x824, FileSysGetName, kestrel::ASAtom, (kestrel::ASFileSys fs))
+  S(OrbiSupport, 0x824, FileSysGetName, kestrel::ASAtom, (kestrel::ASFileSys fs))                       \
+  /* Completes a file opened with kFileReplace: its bytes reach the disk    \
+     and replace the target, then the handle ends (also when this raises,   \
+     and then the target is unchanged). Any other file is closed. */        \
+  S(OrbiSupport, 0x2900, FileCommit, void, (kestrel::ASFile file))

@@ -14,7 +14,9 @@
 // (kErrForeignPage), so no page is pulled in and no reference dangles; a
 // reference to a page-tree node or a catalog becomes null. A GoTo action of
 // the copy, and each of its /Next chain, whose /D is a name or a string
-// goes to the destination the source finds for it, mapped the same way.
+// goes to the destination the source finds for it, mapped the same way;
+// a name the source finds nothing for refuses the copy as well
+// (kErrForeignPage) rather than lead where the target's names say.
 // Within one document it is ObjCopy.
 //
 // Copy and paste. AnnotCanCopy answers whether the source document allows
@@ -24,10 +26,12 @@
 // second release, or data never made, raises kErrBadParameter).
 // AnnotCanPaste answers whether the target page's document allows
 // annotations to be edited, the copied annotation still lives, and, for
-// another document, every page it reaches has a copy there (as above).
+// another document, every page it reaches has a copy there and every
+// destination it names is found in the source (as above).
 // AnnotPaste puts a new annotation at the end of the target page's list: a
 // copy of the dictionary, its appearance streams and its action chain (/A
-// and /Next, each action once), with /P the target page and without
+// and /Next, each action once; a page, page-tree node or catalog the chain
+// names is mapped or shared, never copied), with /P the target page and without
 // /Popup, /Parent, /IRT and /StructParent. Within one document other
 // objects it refers to (pages, fonts, optional content) are shared; into
 // another document everything is copied, pages mapped as above and named
