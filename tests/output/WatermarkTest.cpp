@@ -637,4 +637,41 @@ TEST_F(Flatten, OnePageChangesOnlyThatPage) {
   EXPECT_EQ(content.find("/OC"), std::string::npos) << content;
 }
 
+// An annotation of no group whose appearance draws a blue square and,
+// under the hidden group, a red one: flattening keeps the appearance as it
+// was drawn, its box included, with no optional content left in it.
+TEST_F(Flatten, AppearancesOfAnnotationsAreFlattenedToo) {
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string path = dir.File("appearance.pdf");
+  std::ofstream(path, std::ios::binary) << testpdf::Assemble({
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [4 0 R] /D << /OFF [4 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 7 0 R /Annots [5 0 R] >>",
+      "<< /Type /OCG /Name (Two) >>",
+      "<< /Type /Annot /Subtype /Square /Rect [0 50 200 150] /P 3 0 R /AP << /N 6 0 R >> >>",
+      stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Properties << /L2 4 0 R >> >>",
+             "0 0 1 rg 0 0 100 100 re f /OC /L2 BDC 1 0 0 rg 100 0 100 100 re f EMC"),
+      stream("", ""),
+  });
+  const std::vector<int> before{GrayAt(path, 0, 50, 100), GrayAt(path, 0, 150, 100)};
+  ASSERT_LT(before[0], 255);
+  ASSERT_EQ(before[1], 255);
+  for (bool whole : {false, true}) {
+    CDocument* document = Open(path);
+    EXPECT_EQ(whole ? CSharp_Document_FlattenOptionalContent__SWIG_0(document)
+                    : CSharp_Page_FlattenOptionalContent__SWIG_0(Page(document, 0)),
+              1u);
+    ASSERT_TRUE(host::NoPending());
+    const std::string out = dir.File(whole ? "appearance-doc.pdf" : "appearance-page.pdf");
+    Save(document, out);
+    EXPECT_EQ(GrayAt(out, 0, 50, 100), before[0]) << whole;
+    EXPECT_EQ(GrayAt(out, 0, 150, 100), before[1]) << whole;
+    if (whole) {
+      EXPECT_EQ(OptionalContentLeft(out), "");
+    }
+  }
+}
+
 }  // namespace

@@ -237,6 +237,81 @@ class Flattener {
   std::map<QPDFObjGen, content::ResourcePtr> done_;
 };
 
+// An appearance stream of one of a page's annotations, drawn as a form by
+// an element of its own so that it is flattened as the page's forms are.
+struct Appearance {
+  QPDFObjectHandle annotation;
+  QPDFObjectHandle holder;  // the dictionary that names the stream
+  std::string key;
+  QPDFObjectHandle box;  // the stream's /BBox as it was
+  ElementPtr element;
+};
+
+std::vector<Appearance> Appearances(cos::CosDocument& doc, QPDFObjectHandle page) {
+  std::vector<Appearance> found;
+  QPDFObjectHandle annotations = page.getKey("/Annots");
+  if (!annotations.isArray()) return found;
+  auto add = [&](QPDFObjectHandle annotation, QPDFObjectHandle holder, const std::string& key) {
+    QPDFObjectHandle stream = holder.getKey(key);
+    if (!stream.isStream()) return;
+    auto resource = std::make_shared<Resource>();
+    resource->category = "/XObject";
+    resource->object = stream;
+    resource->cosId = doc.Id();
+    auto element = std::make_shared<XObjectElement>(kElementForm);
+    element->xobject = resource;
+    found.push_back({annotation, holder, key, stream.getDict().getKey("/BBox"), element});
+  };
+  for (auto& annotation : annotations.aitems()) {
+    QPDFObjectHandle appearance = annotation.isDictionary() ? annotation.getKey("/AP") : QPDFObjectHandle();
+    if (!appearance.isInitialized() || !appearance.isDictionary()) continue;
+    for (const char* kind : {"/N", "/R", "/D"}) {
+      QPDFObjectHandle entry = appearance.getKey(kind);
+      if (entry.isStream()) {
+        add(annotation, appearance, kind);
+      } else if (entry.isDictionary()) {
+        for (const std::string& state : entry.getKeys()) add(annotation, entry, state);
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<ElementPtr> ElementsOf(const std::vector<Appearance>& appearances) {
+  std::vector<ElementPtr> elements;
+  for (const Appearance& appearance : appearances) elements.push_back(appearance.element);
+  return elements;
+}
+
+// Flattens the appearance streams as forms and puts what they became in
+// their places: a stream the context hides goes, a copy replaces its
+// original, and a rewritten stream keeps the box that maps it onto the
+// annotation's rectangle.
+bool FlattenAppearances(cos::CosDocument& doc, Flattener& flattener, std::vector<Appearance>& appearances) {
+  std::vector<ElementPtr> drawn = ElementsOf(appearances);
+  if (!flattener.Apply(drawn, 0)) return false;
+  std::set<const Element*> kept;
+  for (const ElementPtr& element : drawn) kept.insert(element.get());
+  for (Appearance& appearance : appearances) {
+    if (kept.count(appearance.element.get()) == 0) {
+      appearance.holder.removeKey(appearance.key);
+    } else {
+      QPDFObjectHandle stream = static_cast<XObjectElement&>(*appearance.element).xobject->object;
+      if (!stream.isSameObjectAs(appearance.holder.getKey(appearance.key))) {
+        appearance.holder.replaceKey(appearance.key, stream);
+      }
+      QPDFObjectHandle dict = stream.getDict();
+      if (appearance.box.isInitialized() && dict.getKey("/BBox").unparse() != appearance.box.unparse()) {
+        dict.replaceKey("/BBox", appearance.box);
+        doc.MarkChanged(stream.getObjGen());
+      }
+    }
+    if (appearance.holder.isIndirect()) doc.MarkChanged(appearance.holder.getObjGen());
+    if (appearance.annotation.isIndirect()) doc.MarkChanged(appearance.annotation.getObjGen());
+  }
+  return true;
+}
+
 // The page's annotations: those the context hides go, the others lose
 // their /OC; true when any changed.
 bool FlattenAnnotations(PDPage page, PDOCContext context) {
@@ -286,11 +361,15 @@ bool FlattenPage(PDPage page, PDOCContext context, bool inPlace) {
   std::shared_ptr<Content> content = content::FindAs<Content>(handle);
   const PDDoc doc = cos::Run([&] { return pages::LivePage(page).doc; });
 
+  std::vector<Appearance> appearances;
   std::map<ValueKey, CosObj> values = cos::Run([&] {
     cos::CosDocument& cos = OpenedCosDocument(doc);
     cos::Hold(cos.Lock());
     std::map<ValueKey, CosObj> found;
-    Walker(cos).Collect(content->elements, found, 0);
+    Walker walker(cos);
+    walker.Collect(content->elements, found, 0);
+    appearances = Appearances(cos, pages::LivePage(page).dict);
+    walker.Collect(ElementsOf(appearances), found, 0);
     return found;
   });
   // Asked with the lock free: the context takes it itself.
@@ -298,6 +377,7 @@ bool FlattenPage(PDPage page, PDOCContext context, bool inPlace) {
   for (const auto& [key, value] : values) visible[key] = slots::PDModel::OCContextIsVisible(context, value) != 0;
 
   bool changed = false;
+  bool shown = false;  // an appearance changed
   if (!values.empty()) {
     std::vector<PDEObject> released;
     cos::Run([&] {
@@ -306,6 +386,7 @@ bool FlattenPage(PDPage page, PDOCContext context, bool inPlace) {
       Flattener flattener(cos, visible, inPlace);
       changed = flattener.Apply(content->elements, 0);
       if (changed) content->edited = true;
+      shown = FlattenAppearances(cos, flattener, appearances);
       released = std::move(flattener.released);
     });
     for (PDEObject object : released) slots::PDFEditRead::ReleaseObject(object);
@@ -319,7 +400,7 @@ bool FlattenPage(PDPage page, PDOCContext context, bool inPlace) {
     }
   }
   const bool annotations = FlattenAnnotations(page, context);
-  return changed || annotations;
+  return changed || shown || annotations;
 }
 
 }  // namespace
