@@ -1508,7 +1508,9 @@ class Renderer {
       bool haveLast = false;
       while (ok && patches < kMaxPatches) {
         const int flag = static_cast<int>(take(bf, ok));
-        if (!ok) break;
+        // Flags name one of the previous patch's four edges; any other
+        // value ends the mesh, as data past damage do.
+        if (!ok || flag < 0 || flag > 3) break;
         const int fresh = flag == 0 ? points : points - 4;
         const int freshColours = flag == 0 ? 4 : 2;
         if (flag != 0 && !haveLast) break;
