@@ -304,7 +304,12 @@ std::string BeforeEngineFilter(const XObjectElement& image, const Description& d
     // Data behind a filter no one decodes would pass through as they are,
     // and raw bytes are no samples.
     if (!EngineFilter(description.filters[i].first) && !GeneralFilter(description.filters[i].first)) {
-      Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
+      // The name is the file's: only its printable ASCII goes into the message.
+      std::string shown = description.filters[i].first.substr(1);
+      for (char& c : shown) {
+        if (c < 0x20 || c > 0x7e) c = '?';
+      }
+      Fail(kErrImageFilterUnsupported, shown);
     }
     if (!EngineFilter(description.filters[i].first)) continue;
     if (i + 1 != description.filters.size()) Fail(kErrImageFilterUnsupported, description.filters[i].first.substr(1));
