@@ -43,6 +43,7 @@
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "output/WatermarkExports.h"
+#include "output/PDFOptimizerExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -197,6 +198,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
 }
 
 }  // namespace host
