@@ -1,6 +1,7 @@
 // Writing an optimised copy of a large document (object streams, Flate
 // streams recompressed at level 9) through the optimizer, against qpdf's
-// own writer doing the same rewrite. Each reports the size it wrote.
+// own writer doing the same rewrite. Each reports the size it wrote; run
+// with --benchmark_min_time=3 (the first run makes the file).
 #include <benchmark/benchmark.h>
 
 #include <qpdf/Pl_Flate.hh>
@@ -54,22 +55,7 @@ const std::string& LargeFile() {
   return file;
 }
 
-void ModelOptimize(benchmark::State& state) {
-  kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(LargeFile());
-  const std::string out = LargeFile() + ".model.pdf";
-  kestrel::CDocument document(path);
-  kestrel::CPDFOptimizer optimizer;
-  // The rewrite qpdf is asked for below, and nothing more.
-  optimizer.SetOption(kestrel::kOptimizeRemoveUnusedResources, false);
-  optimizer.SetOption(kestrel::kOptimizeMergeIdenticalStreams, false);
-  optimizer.SetOption(kestrel::kOptimizeDropThumbnails, false);
-  for (auto _ : state) optimizer.Optimize(document, QM::Framework::UTF8ToUTF16(out), nullptr, nullptr);
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
-  state.counters["input"] = static_cast<double>(std::filesystem::file_size(LargeFile()));
-  document.Close();
-}
-BENCHMARK(ModelOptimize)->Unit(benchmark::kMillisecond);
+double g_qpdfBytes = 0;  // what qpdf wrote, for the optimizer's ratio
 
 void QpdfRewrite(benchmark::State& state) {
   const std::string out = LargeFile() + ".qpdf.pdf";
@@ -83,9 +69,29 @@ void QpdfRewrite(benchmark::State& state) {
     writer.write();
     Pl_Flate::setCompressionLevel(-1);
   }
-  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+  g_qpdfBytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["bytes"] = g_qpdfBytes;
 }
 BENCHMARK(QpdfRewrite)->Unit(benchmark::kMillisecond);
+
+void ModelOptimize(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::u16string path = QM::Framework::UTF8ToUTF16(LargeFile());
+  const std::string out = LargeFile() + ".model.pdf";
+  kestrel::CDocument document(path);
+  kestrel::CPDFOptimizer optimizer;
+  // The rewrite qpdf is asked for below, and nothing more.
+  optimizer.SetOption(kestrel::kOptimizeRemoveUnusedResources, false);
+  optimizer.SetOption(kestrel::kOptimizeMergeIdenticalStreams, false);
+  optimizer.SetOption(kestrel::kOptimizeDropThumbnails, false);
+  for (auto _ : state) optimizer.Optimize(document, QM::Framework::UTF8ToUTF16(out), nullptr, nullptr);
+  const double bytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["bytes"] = bytes;
+  state.counters["input"] = static_cast<double>(std::filesystem::file_size(LargeFile()));
+  if (g_qpdfBytes > 0) state.counters["size_vs_qpdf"] = bytes / g_qpdfBytes;
+  document.Close();
+}
+BENCHMARK(ModelOptimize)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
