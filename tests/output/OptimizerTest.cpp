@@ -415,6 +415,35 @@ TEST_F(Optimizer, ImagesAreResampledAndRecompressedByKind) {
   EXPECT_EQ(Drawn(out, 2), Drawn(reference, 2));  // nothing of it changed
 }
 
+// Content that draws a form which draws itself, twice over, ends its walk
+// at once; the images it places are still found.
+TEST_F(Optimizer, AFormThatDrawsItselfEndsTheWalk) {
+  const std::string photo = Photo(300, 3);
+  const std::string file = dir.File("loop.pdf");
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  testpdf::Store(file, testpdf::Assemble(
+                           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources 5 0 R >>",
+                            stream("", "/Fm0 Do"), "<< /XObject << /Im0 6 0 R /Fm0 7 0 R >> >>",
+                            stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8"
+                                   " /ColorSpace /DeviceRGB", photo),
+                            stream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources 5 0 R",
+                                   "q 72 0 0 72 0 0 cm /Im0 Do Q /Fm0 Do /Fm0 Do")},
+                           " /Size {size} /Root 1 0 R"));
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+  const std::vector<Listed> images = Images(out);
+  ASSERT_FALSE(images.empty()) << Shell("pdfimages -list '" + out + "'");
+  EXPECT_EQ(images[0].width, 100);
+}
+
 TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
   CDocument* doc = OpenRich("secret.pdf", testpdf::Security::kAES_256);
   CPDFOptimizer* o = New();
@@ -569,10 +598,10 @@ TEST_F(Optimizer, AnotherThreadIsRefused) {
   std::thread([&] {
     host::Install();
     CSharp_new_Library__SWIG_0();
-    host::TakeProxy();
+    auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
     CSharp_PDFOptimizer_SetOption(o, 0, false);
     pending = host::TakePending();
-    host::ReleaseProxies();
+    CSharp_delete_Library(library);
   }).join();
   ASSERT_EQ(pending.size(), 1u);
   EXPECT_EQ(CSharp_PDFOptimizer_GetOption(o, 0), 1);

@@ -29,7 +29,8 @@ enum : ASInt32 { kKeep = 0, kNone = 1, kFlate = 2, kLzw = 3, kG3 = 4, kG4 = 5, k
 
 // Forms nest; a crafted file may nest them deeply or place them very often.
 constexpr int kMaxFormDepth = 32;
-constexpr std::uint64_t kMaxOperators = std::uint64_t{1} << 26;
+constexpr std::uint64_t kMaxOperators = std::uint64_t{1} << 24;
+constexpr std::uint64_t kMaxContentWalks = std::uint64_t{1} << 16;
 
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -219,6 +220,21 @@ class Placements {
   void WalkContent(QPDFObjectHandle content, QPDFObjectHandle resources, const Matrix& base, int depth) {
     if (!complete) return;
     if (!content.isStream() && !content.isArray()) return;
+    // A form that draws itself draws nothing more; forms drawn many times
+    // over stop the walk, and then no image is resampled.
+    if (content.isStream() && std::find(active_.begin(), active_.end(), content.getObjGen()) != active_.end()) return;
+    if (++walks_ > kMaxContentWalks) {
+      complete = false;
+      return;
+    }
+    if (content.isStream()) active_.push_back(content.getObjGen());
+    struct Leave {
+      std::vector<QPDFObjGen>& active;
+      bool pushed;
+      ~Leave() {
+        if (pushed) active.pop_back();
+      }
+    } leave{active_, content.isStream()};
     Reader reader(*this, resources, base, depth);
     try {
       if (content.isStream()) {
@@ -232,6 +248,8 @@ class Placements {
   }
 
   std::uint64_t operators_ = 0;
+  std::uint64_t walks_ = 0;
+  std::vector<QPDFObjGen> active_;  // the content streams being walked, outermost first
 };
 
 // Collects a stream's decoded bytes, refusing more than it expects.
