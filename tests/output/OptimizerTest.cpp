@@ -463,6 +463,19 @@ TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
   EXPECT_EQ(PageCount(out, "user"), 3);
   EXPECT_EQ(Shell("pdftotext -upw user '" + out + "' -"), Shell("pdftotext -upw user '" + reference + "' -"));
   EXPECT_EQ(Drawn(out, 3, "user"), Drawn(reference, 3, "user"));
+
+  // Security chosen for the next save is the copy's too; the document
+  // keeps the choice for its own save.
+  CDocument* plain = Open(MakeRich("plain.pdf"));
+  CSharp_Document_Secure__SWIG_1(plain, -4, host::Bstr(u"boss"), host::Bstr(u"reader"), 2);
+  ASSERT_TRUE(host::NoPending());
+  Optimize(o, plain, out);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_NE(Shell("qpdf --show-encryption --password=reader '" + out + "'").find("R = 6"), std::string::npos);
+  EXPECT_EQ(PageCount(out, "boss"), 4);
+  CSharp_Document_Save__SWIG_0(plain, 1, host::Bstr(Wide(dir.File("plain-saved.pdf"))));
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(PageCount(dir.File("plain-saved.pdf"), "reader"), 4);
 }
 
 TEST_F(Optimizer, StreamsPathsProgressAndCancel) {
