@@ -273,6 +273,22 @@ TEST_F(PrintUserParams, SettingsRoundTripThroughTheDriver) {
   EXPECT_EQ(plain->devMode->dmCopies, 2);
 }
 
+TEST_F(PrintUserParams, CollationFollowsTheDriverUntilSet) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  CPrintUserParams* params = For(kMainQueue);
+  CSharp_PrintUserParams_UpdateDevModeFromPrintUserParamsInternal(params);
+  ASSERT_NE(params->devMode, nullptr);
+  params->devMode->dmCollate = 1;
+  EXPECT_TRUE(CSharp_PrintUserParams_Collate_get(params));
+  params->devMode->dmCollate = 5;
+  EXPECT_FALSE(CSharp_PrintUserParams_Collate_get(params));
+  host::ExpectPending(Kind::Application, "Unexpected value in devmode");
+  CSharp_PrintUserParams_Collate_set(params, 1);
+  EXPECT_TRUE(CSharp_PrintUserParams_Collate_get(params));
+  params->devMode->dmCollate = 0;
+  EXPECT_TRUE(CSharp_PrintUserParams_Collate_get(params));
+}
+
 TEST_F(PrintUserParams, KeepsTheSettingsOfAPrinterWithALongName) {
   KESTREL_REQUIRE_PRINT_SERVER();
   ASSERT_GE(std::strlen(kLongQueue), 32u);
