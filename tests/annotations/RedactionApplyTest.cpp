@@ -1,0 +1,273 @@
+// Applying redaction marks through the exports: what lay under the marks
+// is gone from the saved file (its bytes, its text as pdftotext reads it,
+// its pixels), everything else stays as it was, the other annotations over
+// the areas go, and a failure leaves the document as it was.
+#include <gtest/gtest.h>
+
+#include "KestrelErrors.h"
+#include "KestrelTestHooks.h"
+#include "annotations/Redaction.h"
+#include "document/DocumentRedactionExports.h"
+#include "tests/annotations/AnnotationSupport.h"
+
+namespace {
+
+using namespace annottest;
+using kestrel::CPoint;
+using kestrel::CQuad;
+using kestrel::CRedaction;
+
+CQuad Box(double x0, double y0, double x1, double y1) {
+  return CQuad(CPoint(x0, y1), CPoint(x1, y1), CPoint(x0, y0), CPoint(x1, y0));
+}
+
+struct Quads {
+  QuadVectorNative* vector = CSharp_new_QuadVector__SWIG_0();
+  explicit Quads(std::initializer_list<CQuad> quads) {
+    for (const CQuad& quad : quads) CSharp_QuadVector_Add(vector, const_cast<CQuad*>(&quad));
+  }
+  ~Quads() { CSharp_delete_QuadVector(vector); }
+};
+
+std::unique_ptr<CRedaction> Mark(CPage* page, std::initializer_list<CQuad> boxes) {
+  Quads quads(boxes);
+  CSharp_new_Redaction__SWIG_13(page, quads.vector);
+  if (host::Proxies().empty() || host::Proxies().front().cls != FactoryClass::Redaction) return nullptr;
+  return std::unique_ptr<CRedaction>(static_cast<CRedaction*>(host::TakeProxy().object));
+}
+
+// The words of the fixture, in a simple font so that their bytes show in
+// the file as they are. Page 1 (300 x 300):
+//   ALPHA (kept)        at y 250
+//   SECRETWORD (gone)   at y 220, BRAVO (kept) on the same line
+//   KEEP HIDDENTJ TAIL  at y 190 in one TJ with kerning; HIDDENTJ goes
+//   SPLIT HALF          at y 160, one word over two operators, goes
+//   INVISIBLE           at y 130 in render mode 3, goes
+//   FORMWORD            at y 100 from a form that page 2 draws too; goes
+//                       from page 1 only
+//   a green bar across x 150..290 at y 40..60, cut at x 200..240
+// Page 2 draws the form; page 3 is turned a quarter and shows ROTSECRET
+// (gone) and ROTKEEP.
+constexpr char kPage1[] =
+    "BT /F1 12 Tf 20 250 Td (ALPHA) Tj ET\n"
+    "BT /F1 12 Tf 20 220 Td (SECRETWORD) Tj ET\n"
+    "BT /F1 12 Tf 200 220 Td (BRAVO) Tj ET\n"
+    "BT /F1 12 Tf 20 190 Td [(KEEP) -300 (HIDDENTJ) -300 (TAIL)] TJ ET\n"
+    "BT /F1 12 Tf 20 160 Td (SPLIT) Tj (HALF) Tj ET\n"
+    "BT 3 Tr /F1 12 Tf 20 130 Td (INVISIBLE) Tj ET\n"
+    "/Fm1 Do\n"
+    "0 0.6 0 rg 150 40 140 20 re f\n";
+constexpr char kPage2[] = "/Fm1 Do\nBT /F1 12 Tf 20 250 Td (PAGETWO) Tj ET\n";
+constexpr char kPage3[] = "BT /F1 12 Tf 20 250 Td (ROTSECRET) Tj ET\nBT /F1 12 Tf 20 200 Td (ROTKEEP) Tj ET\n";
+
+void MakeWords(const std::string& file) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 20 100 Td (FORMWORD) Tj ET\n");
+  form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 300 300]"));
+  QPDFObjectHandle formFonts = QPDFObjectHandle::newDictionary();
+  formFonts.replaceKey("/F1", font);
+  QPDFObjectHandle formResources = QPDFObjectHandle::newDictionary();
+  formResources.replaceKey("/Font", formFonts);
+  form.getDict().replaceKey("/Resources", formResources);
+  QPDFPageDocumentHelper helper(pdf);
+  int n = 0;
+  for (const char* content : {kPage1, kPage2, kPage3}) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << >> /XObject << >> >> >>"));
+    page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Fm1", form);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    if (++n == 3) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
+    if (n == 1) {
+      // A thumbnail would still show what was there.
+      QPDFObjectHandle thumb = QPDFObjectHandle::newStream(&pdf, std::string(3 * 4 * 4, '\x7f'));
+      thumb.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(4));
+      thumb.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(4));
+      thumb.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+      thumb.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      page.replaceKey("/Thumb", thumb);
+      // A note over SECRETWORD with its popup, a field whose only widget
+      // lies over it too, and a link elsewhere.
+      QPDFObjectHandle note = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Annot /Subtype /Text /Rect [60 215 80 235] /Contents (NOTESECRET) >>"));
+      QPDFObjectHandle popup = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Popup /Rect [200 200 280 280] >>"));
+      popup.replaceKey("/Parent", note);
+      note.replaceKey("/Popup", popup);
+      QPDFObjectHandle field = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+          "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (FIELDSECRET) /Rect [100 215 140 232] >>"));
+      QPDFObjectHandle link = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [20 270 80 290] /Border [0 0 0] >>"));
+      page.replaceKey("/Annots", QPDFObjectHandle::newArray({note, popup, field, link}));
+      QPDFObjectHandle acroForm = QPDFObjectHandle::newDictionary();
+      acroForm.replaceKey("/Fields", QPDFObjectHandle::newArray({field}));
+      pdf.getRoot().replaceKey("/AcroForm", acroForm);
+    }
+    helper.addPage(QPDFPageObjectHelper(page), false);
+  }
+  QPDFWriter writer(pdf, file.c_str());
+  writer.setStaticID(true);
+  writer.write();
+}
+
+// The file as qpdf writes it uncompressed, without object streams.
+std::string Uncompressed(const std::string& pdf, const std::string& out) {
+  Run("qpdf --qdf --object-streams=disable '" + pdf + "' '" + out + "'");
+  return Slurp(out);
+}
+
+bool Has(const std::string& text, const std::string& word) { return text.find(word) != std::string::npos; }
+
+class RedactionApplyTest : public AnnotationTest {
+ protected:
+  // Marks over every word to go on pages 1 and 3.
+  void MarkAll(CDocument* doc) {
+    std::unique_ptr<CPage> first = Page(doc, 0);
+    marks.push_back(Mark(first.get(), {Box(15, 216, 150, 233), Box(54, 186, 116, 202)}));
+    marks.push_back(Mark(first.get(), {Box(15, 156, 90, 172), Box(15, 126, 100, 142), Box(15, 96, 100, 112)}));
+    marks.push_back(Mark(first.get(), {Box(200, 30, 240, 70)}));
+    std::unique_ptr<CPage> third = Page(doc, 2);
+    marks.push_back(Mark(third.get(), {Box(15, 246, 100, 262)}));
+    for (const auto& mark : marks) ASSERT_NE(mark, nullptr);
+    ASSERT_TRUE(host::NoPending());
+  }
+  std::vector<std::unique_ptr<CRedaction>> marks;
+};
+
+TEST_F(RedactionApplyTest, SavedFileHoldsNoneOfTheRedactedWordsAndEveryOther) {
+  const std::string file = dir.File("words.pdf");
+  MakeWords(file);
+  Raster before = Render144(file, 0, dir.File("before"));
+  for (int flags : {1, 0}) {
+    SCOPED_TRACE(flags == 1 ? "full save" : "asked as an update");
+    const std::string out = dir.File("out" + std::to_string(flags) + ".pdf");
+    std::filesystem::copy_file(file, out, std::filesystem::copy_options::overwrite_existing);
+    {
+      Document doc = Open(out);
+      MarkAll(doc.get());
+      EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+      ASSERT_TRUE(host::NoPending());
+      marks.clear();
+      // The update keeps no byte of the file as it was.
+      Save(doc.get(), flags, out);
+      ASSERT_TRUE(host::NoPending());
+    }
+    EXPECT_TRUE(QpdfCheck(out));
+    const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
+    for (const char* word : {"SECRETWORD", "HIDDENTJ", "SPLIT", "HALF", "INVISIBLE", "ROTSECRET", "NOTESECRET",
+                             "FIELDSECRET"}) {
+      EXPECT_FALSE(Has(bytes, word)) << word;
+    }
+    EXPECT_FALSE(Has(bytes, "/Subtype /Redact")) << "applied marks go";
+    EXPECT_FALSE(Has(bytes, "/Thumb"));
+    const std::string first = Text(out, 0, 0, dir.File("p1.txt"));
+    for (const char* word : {"SECRETWORD", "HIDDENTJ", "SPLIT", "HALF", "INVISIBLE", "FORMWORD"}) {
+      EXPECT_FALSE(Has(first, word)) << word;
+    }
+    for (const char* word : {"ALPHA", "BRAVO", "KEEP", "TAIL"}) EXPECT_TRUE(Has(first, word)) << word;
+    const std::string second = Text(out, 1, 1, dir.File("p2.txt"));
+    EXPECT_TRUE(Has(second, "FORMWORD"));
+    EXPECT_TRUE(Has(second, "PAGETWO"));
+    const std::string third = Text(out, 2, 2, dir.File("p3.txt"));
+    EXPECT_FALSE(Has(third, "ROTSECRET"));
+    EXPECT_TRUE(Has(third, "ROTKEEP"));
+
+    // The link away from the areas stays; the note, its popup and the
+    // field's widget go, the field with them.
+    Read read = ReadBack(out, 0);
+    EXPECT_EQ(Subtypes(read), std::vector<std::string>{"/Link"});
+    EXPECT_EQ(read.pdf->getRoot().getKey("/AcroForm").getKey("/Fields").getArrayNItems(), 0);
+
+    // Inside the areas the interior colour (black by default), outside
+    // them the page as it was.
+    Raster after = Render144(out, 0, dir.File("after"));
+    ASSERT_EQ(after.width, before.width);
+    for (auto [x, y] : std::vector<std::pair<double, double>>{{30, 224}, {80, 194}, {220, 50}, {18, 140}}) {
+      const Colour c = after.At(x, y);
+      EXPECT_TRUE(c.r < 40 && c.g < 40 && c.b < 40) << x << "," << y << " " << c;
+    }
+    int differing = 0;
+    for (int py = 0; py < after.height; ++py) {
+      for (int px = 0; px < after.width; ++px) {
+        const double x = px / 2.0, y = (after.height - 1 - py) / 2.0;
+        // The note's icon, which goes with the note, counts as inside.
+        const bool inside = (x >= 13 && x <= 152 && y >= 214 && y <= 235) || (x >= 58 && x <= 82 && y >= 213 && y <= 237) || (x >= 52 && x <= 118 && y >= 184 && y <= 204) ||
+                            (x >= 13 && x <= 102 && y >= 94 && y <= 174) || (x >= 198 && x <= 242 && y >= 28 && y <= 72);
+        if (inside) continue;
+        const std::size_t at = (static_cast<std::size_t>(py) * after.width + px) * 3;
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(static_cast<unsigned char>(after.pixels[at + k]) - static_cast<unsigned char>(before.pixels[at + k])) > 60) {
+            ++differing;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_LE(differing, 8);
+    // The bar is cut, not removed: green on both sides of its area.
+    EXPECT_TRUE(after.At(170, 50).Green()) << after.At(170, 50);
+    EXPECT_TRUE(after.At(270, 50).Green()) << after.At(270, 50);
+  }
+}
+
+TEST_F(RedactionApplyTest, OneNamedMarkIsAppliedAndTheOthersStay) {
+  const std::string file = dir.File("words.pdf");
+  MakeWords(file);
+  Document doc = Open(file);
+  MarkAll(doc.get());
+  EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_0(doc.get(), marks[0].get()), 1u);
+  ASSERT_TRUE(host::NoPending());
+  marks.clear();
+  Save(doc.get(), 1, dir.File("one.pdf"));
+  const std::string text = Text(dir.File("one.pdf"), 0, 2, dir.File("one.txt"));
+  EXPECT_FALSE(Has(text, "SECRETWORD"));
+  EXPECT_FALSE(Has(text, "HIDDENTJ"));
+  for (const char* word : {"SPLIT", "INVISIBLE", "FORMWORD", "ROTSECRET", "ALPHA"}) EXPECT_TRUE(Has(text, word)) << word;
+  // The marks not applied are still there, on both pages.
+  EXPECT_EQ(Subtypes(ReadBack(dir.File("one.pdf"), 0)), (std::vector<std::string>{"/Link", "/Redact", "/Redact"}));
+  EXPECT_EQ(Subtypes(ReadBack(dir.File("one.pdf"), 2)), std::vector<std::string>{"/Redact"});
+}
+
+TEST_F(RedactionApplyTest, AFailureMidwayLeavesTheDocumentAsItWas) {
+  const std::string file = dir.File("words.pdf");
+  MakeWords(file);
+  Document doc = Open(file);
+  MarkAll(doc.get());
+  // Page 1 is cut, page 3 fails.
+  kestrel::test::FailRedactionAtPage(2);
+  EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 0u);
+  std::vector<host::Pending> pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, Kind::Library);
+  EXPECT_EQ(pending[0].code, static_cast<std::int32_t>(kestrel::kErrGeneral));
+  EXPECT_EQ(pending[0].title, u"Applying redactions generated an error.");
+  marks.clear();
+  Save(doc.get(), 1, dir.File("failed.pdf"));
+  ASSERT_TRUE(host::NoPending());
+  const std::string text = Text(dir.File("failed.pdf"), 0, 2, dir.File("failed.txt"));
+  for (const char* word : {"SECRETWORD", "HIDDENTJ", "FORMWORD", "ROTSECRET"}) EXPECT_TRUE(Has(text, word)) << word;
+  EXPECT_EQ(Subtypes(ReadBack(dir.File("failed.pdf"), 0)).size(), 3u + 4u);
+  // And the apply succeeds once the failure is gone.
+  EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+  EXPECT_TRUE(host::NoPending());
+}
+
+TEST_F(RedactionApplyTest, ANullDocumentOrAnotherAnnotationIsRefused) {
+  EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(nullptr), 0u);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CDocument *");
+  // A document without marks: nothing to apply, and nothing changes.
+  const std::string file = dir.File("plain.pdf");
+  MakeFile(file, {{"<< /Type /Annot /Subtype /Square /Rect [10 10 50 50] >>"}});
+  Document doc = Open(file);
+  EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_0(doc.get(), nullptr), 1u);
+  EXPECT_TRUE(host::NoPending());
+  Save(doc.get(), 1, dir.File("plain-out.pdf"));
+  EXPECT_EQ(Subtypes(ReadBack(dir.File("plain-out.pdf"), 0)), std::vector<std::string>{"/Square"});
+}
+
+}  // namespace
