@@ -4,6 +4,9 @@
 // the areas go, and a failure leaves the document as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
+
 #include "KestrelErrors.h"
 #include "KestrelTestHooks.h"
 #include "annotations/Redaction.h"
@@ -45,7 +48,8 @@ std::unique_ptr<CRedaction> Mark(CPage* page, std::initializer_list<CQuad> boxes
 //   INVISIBLE           at y 130 in render mode 3, goes
 //   FORMWORD            at y 100 from a form that page 2 draws too; goes
 //                       from page 1 only
-//   a green bar across x 150..290 at y 40..60, cut at x 200..240
+//   a green bar across x 150..290 at y 40..60 and a blue line at y 66,
+//   both cut at x 200..240
 // Page 2 draws the form; page 3 is turned a quarter and shows ROTSECRET
 // (gone) and ROTKEEP.
 constexpr char kPage1[] =
@@ -56,7 +60,8 @@ constexpr char kPage1[] =
     "BT /F1 12 Tf 20 160 Td (SPLIT) Tj (HALF) Tj ET\n"
     "BT 3 Tr /F1 12 Tf 20 130 Td (INVISIBLE) Tj ET\n"
     "/Fm1 Do\n"
-    "0 0.6 0 rg 150 40 140 20 re f\n";
+    "0 0.6 0 rg 150 40 140 20 re f\n"
+    "0 0 1 RG 3 w 150 66 m 290 66 l S\n";
 constexpr char kPage2[] = "/Fm1 Do\nBT /F1 12 Tf 20 250 Td (PAGETWO) Tj ET\n";
 constexpr char kPage3[] = "BT /F1 12 Tf 20 250 Td (ROTSECRET) Tj ET\nBT /F1 12 Tf 20 200 Td (ROTKEEP) Tj ET\n";
 
@@ -212,6 +217,9 @@ TEST_F(RedactionApplyTest, SavedFileHoldsNoneOfTheRedactedWordsAndEveryOther) {
     // The bar is cut, not removed: green on both sides of its area.
     EXPECT_TRUE(after.At(170, 50).Green()) << after.At(170, 50);
     EXPECT_TRUE(after.At(270, 50).Green()) << after.At(270, 50);
+    EXPECT_TRUE(after.At(170, 66).Blue()) << after.At(170, 66);
+    EXPECT_TRUE(after.At(270, 66).Blue()) << after.At(270, 66);
+    EXPECT_TRUE(after.At(220, 66).r < 40 && after.At(220, 66).b < 40) << after.At(220, 66);
   }
 }
 
@@ -268,6 +276,147 @@ TEST_F(RedactionApplyTest, ANullDocumentOrAnotherAnnotationIsRefused) {
   EXPECT_TRUE(host::NoPending());
   Save(doc.get(), 1, dir.File("plain-out.pdf"));
   EXPECT_EQ(Subtypes(ReadBack(dir.File("plain-out.pdf"), 0)), std::vector<std::string>{"/Square"});
+}
+
+}  // namespace
+
+namespace {
+
+using namespace annottest;
+
+// One image of each kind, on a 300 x 300 page, each drawn with cells of
+// 10 x 10 points: a Flate RGB image (red, 10 x 10 at 20..120), a DCT gray
+// image (16 x 16 at 150..310 clipped by the page, mid gray), an inline
+// gray image (4 x 4 at 20..60 above the first, light gray) and an image
+// mask (8 x 8 at 150..230 across, 160..240 up, blue where it paints).
+void MakeImages(const std::string& file, const std::string& jpeg) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto image = [&](const std::string& dict, const std::string& data) {
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, data);
+    QPDFObjectHandle entries = QPDFObjectHandle::parse(dict);
+    for (const std::string& key : entries.getKeys()) stream.getDict().replaceKey(key, entries.getKey(key));
+    return stream;
+  };
+  std::string red;
+  for (int i = 0; i < 100; ++i) red += std::string("\xff\x00\x00", 3);
+  QPDFObjectHandle flate = image("<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceRGB "
+                                 "/BitsPerComponent 8 >>",
+                                 red);
+  QPDFObjectHandle dct = image("<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
+                               "/BitsPerComponent 8 /Filter /DCTDecode >>",
+                               jpeg);
+  QPDFObjectHandle mask = image("<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+                                "/BitsPerComponent 1 >>",
+                                std::string(8, '\0'));
+  const std::string content =
+      "q 100 0 0 100 20 20 cm /Im1 Do Q\n"
+      "q 160 0 0 160 150 -10 cm /Im2 Do Q\n"
+      "q 40 0 0 40 20 150 cm BI /W 4 /H 4 /CS /G /BPC 8 ID " + std::string(16, '\xc8') + " EI Q\n"
+      "q 0 0 1 rg 80 0 0 80 150 160 cm /Im3 Do Q\n";
+  QPDFObjectHandle page = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << /XObject << >> >> >>"));
+  QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+  xobjects.replaceKey("/Im1", flate);
+  xobjects.replaceKey("/Im2", dct);
+  xobjects.replaceKey("/Im3", mask);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+}
+
+// A PNM file as pdfimages writes it: its size, samples a pixel, and bytes.
+struct Pnm {
+  int width = 0, height = 0, channels = 1;
+  bool bits = false;
+  std::string data;
+  int At(int row, int column, int channel = 0) const {
+    if (bits) {
+      const int rowBytes = (width + 7) / 8;
+      return (static_cast<unsigned char>(data[row * rowBytes + column / 8]) >> (7 - column % 8)) & 1;
+    }
+    return static_cast<unsigned char>(data[(static_cast<std::size_t>(row) * width + column) * channels + channel]);
+  }
+};
+
+Pnm ReadPnm(const std::string& file) {
+  const std::string text = Slurp(file);
+  std::istringstream header(text);
+  std::string magic;
+  Pnm pnm;
+  header >> magic >> pnm.width >> pnm.height;
+  int max = 1;
+  if (magic != "P4") header >> max;
+  pnm.bits = magic == "P4";
+  pnm.channels = magic == "P6" ? 3 : 1;
+  pnm.data = text.substr(static_cast<std::size_t>(header.tellg()) + 1);
+  return pnm;
+}
+
+class RedactionImageTest : public AnnotationTest {};
+
+TEST_F(RedactionImageTest, CoveredCellsAreOverwrittenAndTheRestIsAsBefore) {
+  const std::string jpeg = dir.File("gray.jpg");
+  ASSERT_EQ(contenttest::Run("convert -size 16x16 xc:'gray(128)' -quality 95 '" + jpeg + "'"), 0);
+  const std::string file = dir.File("images.pdf");
+  MakeImages(file, Slurp(jpeg));
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    // The top left 3 x 3 cells of the first image, the mask's rows 1 to 3
+    // of its first 3 columns, the
+    // top left 2 x 2 of the inline image, the top left 2 x 2 of the DCT
+    // image's part on the page (its rows 1 and 2, as row 0 lies off it).
+    Quads quads{Box(21, 91, 49, 119), Box(151, 201, 179, 229), Box(21, 171, 39, 189), Box(151, 121, 169, 139)};
+    CSharp_new_Redaction__SWIG_13(page.get(), quads.vector);
+    ASSERT_FALSE(host::Proxies().empty());
+    std::unique_ptr<CAnnotation> mark(static_cast<CAnnotation*>(host::TakeProxy().object));
+    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+    ASSERT_TRUE(host::NoPending());
+    mark.reset();
+    page.reset();
+    Save(doc.get(), 1, dir.File("out.pdf"));
+    ASSERT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(dir.File("out.pdf")));
+  ASSERT_EQ(contenttest::Run("pdfimages '" + dir.File("out.pdf") + "' '" + dir.File("img") + "'"), 0);
+  const Pnm flate = ReadPnm(dir.File("img-000.ppm"));
+  ASSERT_EQ(flate.width, 10);
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 10; ++c) {
+      const bool covered = r < 3 && c < 3;
+      EXPECT_EQ(flate.At(r, c, 0), covered ? 0 : 255) << r << "," << c;
+    }
+  }
+  const Pnm dct = ReadPnm(dir.File("img-001.ppm"));
+  ASSERT_EQ(dct.width, 16);
+  double error = 0;
+  for (int r = 0; r < 16; ++r) {
+    for (int c = 0; c < 16; ++c) {
+      const bool covered = r >= 1 && r <= 2 && c < 2;
+      const int want = covered ? 0 : 128;
+      if (covered) {
+        EXPECT_EQ(dct.At(r, c), 0) << r << "," << c;
+      } else {
+        error += (dct.At(r, c) - want) * (dct.At(r, c) - want);
+      }
+    }
+  }
+  // Outside the area the DCT image is as it decoded: well above 40 dB.
+  const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(error / 252, 1e-9));
+  EXPECT_GT(psnr, 40);
+  const Pnm inlined = ReadPnm(dir.File("img-002.ppm"));
+  ASSERT_EQ(inlined.width, 4);
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(inlined.At(r, c), r < 2 && c < 2 ? 0 : 0xc8) << r << "," << c;
+  }
+  const Pnm mask = ReadPnm(dir.File("img-003.pbm"));
+  ASSERT_EQ(mask.width, 8);
+  const int painting = mask.At(7, 7);
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(mask.At(r, c) != painting, r >= 1 && r <= 3 && c < 3) << r << "," << c;
+  }
 }
 
 }  // namespace

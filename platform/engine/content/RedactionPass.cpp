@@ -10,6 +10,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -28,6 +29,7 @@
 #include "cos/CosInternal.h"
 #include "documents/Documents.h"
 #include "fonts/FontData.h"
+#include "images/ImagesInternal.h"
 #include "pages/PagesInternal.h"
 
 namespace kestrel::engine::content {
@@ -134,6 +136,7 @@ bool ConvexMeet(const std::vector<Pt>& a, const std::vector<Pt>& b) {
 struct Area {
   std::vector<Pt> hull;  // counter-clockwise
   Rect box;
+  std::vector<double> interior;  // the mark's interior colour, or none
 };
 
 struct Areas {
@@ -284,6 +287,28 @@ void AppendRing(std::vector<Op>& ops, const Matrix& back, const std::vector<BPoi
 bool Fills(const std::string& paint) { return paint != "S" && paint != "s" && paint != "n"; }
 bool Strokes(const std::string& paint) { return paint == "S" || paint == "s" || paint == "B" || paint == "B*" || paint == "b" || paint == "b*"; }
 
+// A gray, RGB or CMYK colour in another of those spaces, plainly
+// converted; none for other counts.
+std::vector<double> InSpaceOf(const std::vector<double>& c, int components) {
+  if (c.empty() || static_cast<int>(c.size()) == components) return c;
+  double r = 0, g = 0, b = 0;
+  if (c.size() == 1) {
+    r = g = b = c[0];
+  } else if (c.size() == 3) {
+    r = c[0], g = c[1], b = c[2];
+  } else if (c.size() == 4) {
+    r = (1 - c[0]) * (1 - c[3]), g = (1 - c[1]) * (1 - c[3]), b = (1 - c[2]) * (1 - c[3]);
+  }
+  if (components == 1) return {0.3 * r + 0.59 * g + 0.11 * b};
+  if (components == 3) return {r, g, b};
+  if (components == 4) {
+    const double k = 1 - std::max({r, g, b});
+    if (k >= 1) return {0, 0, 0, 1};
+    return {(1 - r - k) / (1 - k), (1 - g - k) / (1 - k), (1 - b - k) / (1 - k), k};
+  }
+  return {};
+}
+
 // ---- the pass over one page ----
 
 class Redactor {
@@ -324,12 +349,9 @@ class Redactor {
           break;
         }
         case kElementImage: {
-          // An image meeting an area goes.
-          if (areas_.MeetBox(BoxIn(*element, outer))) {
-            changed = true;
-            break;
-          }
-          kept.push_back(std::move(element));
+          bool remove = false;
+          if (RedactImage(static_cast<XObjectElement&>(*element), outer, &remove)) changed = true;
+          if (!remove) kept.push_back(std::move(element));
           break;
         }
         case kElementForm: {
@@ -532,9 +554,144 @@ class Redactor {
     return true;
   }
 
+  // The samples of an image whose cells meet an area are overwritten (the
+  // mark's interior colour where the image's space takes it, else white;
+  // an image mask's samples no longer paint) and the image written anew;
+  // an image that cannot be decoded goes whole (*remove).
+  bool RedactImage(XObjectElement& image, const Matrix& outer, bool* remove) {
+    if (!areas_.MeetBox(BoxIn(image, outer))) return false;
+    const Matrix full = image.ctm.Then(outer);
+    const std::optional<Matrix> inverse = full.Inverse();
+    images::Description d;
+    std::string samples;
+    try {
+      if (!inverse || !Finite(full)) Fail(kErrBadImage);
+      d = images::Describe(image);
+      samples = images::DecodeSamples(image, d);
+    } catch (const cos::CosError&) {
+      *remove = true;
+      return true;
+    }
+    const int components = d.mask ? 1 : d.components;
+    const std::uint64_t rowBytes = d.RowBytes();
+    const unsigned max = (1u << d.bits) - 1;
+    std::string family = d.space.isName() ? d.space.getName() : "";
+    if (d.space.isArray() && d.space.getArrayNItems() > 0 && d.space.getArrayItem(0).isName()) {
+      family = d.space.getArrayItem(0).getName();
+    }
+    auto valuesFor = [&](const Area& area) {
+      std::vector<unsigned> values(static_cast<std::size_t>(components), 0);
+      if (d.mask) {
+        // Decode [1 0] paints with 1s: the sample that does not paint.
+        const bool inverted = d.decode.size() >= 2 && d.decode[0] > d.decode[1];
+        values[0] = inverted ? 0 : 1;
+        return values;
+      }
+      const bool device = family == "/DeviceGray" || family == "/DeviceRGB" || family == "/DeviceCMYK" || family == "/ICCBased";
+      const std::vector<double> colour = InSpaceOf(area.interior, components);
+      if (device && !colour.empty()) {
+        for (int k = 0; k < components; ++k) values[k] = static_cast<unsigned>(std::lround(colour[k] * max));
+        return values;
+      }
+      // White: full light, no ink.
+      const bool light = family == "/DeviceGray" || family == "/DeviceRGB" || family == "/CalGray" ||
+                         family == "/CalRGB" || (family == "/ICCBased" && components != 4);
+      if (light) std::fill(values.begin(), values.end(), max);
+      return values;
+    };
+    auto set = [&](long long row, long long column, const std::vector<unsigned>& values) {
+      for (int k = 0; k < components; ++k) {
+        const std::uint64_t bit = (static_cast<std::uint64_t>(column) * components + k) * d.bits;
+        unsigned char* at = reinterpret_cast<unsigned char*>(samples.data()) + rowBytes * row + bit / 8;
+        if (d.bits == 16) {
+          at[0] = static_cast<unsigned char>(values[k] >> 8);
+          at[1] = static_cast<unsigned char>(values[k]);
+        } else if (d.bits == 8) {
+          at[0] = static_cast<unsigned char>(values[k]);
+        } else {
+          const unsigned shift = 8 - d.bits - static_cast<unsigned>(bit % 8);
+          at[0] = static_cast<unsigned char>((at[0] & ~(max << shift)) | (values[k] << shift));
+        }
+      }
+    };
+    const double w = static_cast<double>(d.width), h = static_cast<double>(d.height);
+    bool any = false;
+    for (const Area& area : areas_.list) {
+      // Only the cells under the area's box in the image's own space.
+      double c0 = HUGE_VAL, c1 = -HUGE_VAL, r0 = HUGE_VAL, r1 = -HUGE_VAL;
+      for (const Pt& p : area.hull) {
+        const Pt u = Map(*inverse, p.x, p.y);
+        c0 = std::min(c0, u.x * w), c1 = std::max(c1, u.x * w);
+        r0 = std::min(r0, (1 - u.y) * h), r1 = std::max(r1, (1 - u.y) * h);
+      }
+      if (!(c1 >= 0 && c0 <= w && r1 >= 0 && r0 <= h)) continue;
+      const long long cFrom = std::max(0LL, static_cast<long long>(std::floor(c0)) - 1);
+      const long long cTo = std::min(d.width - 1, static_cast<long long>(std::ceil(c1)) + 1);
+      const long long rFrom = std::max(0LL, static_cast<long long>(std::floor(r0)) - 1);
+      const long long rTo = std::min(d.height - 1, static_cast<long long>(std::ceil(r1)) + 1);
+      const std::vector<unsigned> values = valuesFor(area);
+      for (long long r = rFrom; r <= rTo; ++r) {
+        for (long long c = cFrom; c <= cTo; ++c) {
+          const double x0 = c / w, x1 = (c + 1) / w, y0 = 1 - (r + 1) / h, y1 = 1 - r / h;
+          const std::vector<Pt> cell = Hull({Map(full, x0, y0), Map(full, x1, y0), Map(full, x1, y1), Map(full, x0, y1)});
+          if (!ConvexMeet(cell, area.hull)) continue;
+          set(r, c, values);
+          any = true;
+        }
+      }
+    }
+    if (!any) return false;
+    if (image.xobject != nullptr) {
+      // Written as a copy: others may draw the image as it was.
+      QPDFObjectHandle copy = image.xobject->object.copyStream();
+      copy.replaceStreamData(CompressContent(samples), QPDFObjectHandle::newName("/FlateDecode"),
+                             QPDFObjectHandle::newNull());
+      copy.getDict().removeKey("/DecodeParms");
+      auto resource = std::make_shared<Resource>(*image.xobject);
+      resource->object = copy;
+      resource->holder = QPDFObjGen();
+      image.xobject = resource;
+      return true;
+    }
+    // Inline: the samples in hexadecimal, which no "EI" can appear in.
+    std::vector<Operand> entries;
+    std::vector<std::pair<std::size_t, ResourcePtr>> resources;
+    for (std::size_t i = 0; i + 1 < image.inlineEntries.size(); i += 2) {
+      const Operand& key = image.inlineEntries[i];
+      const std::string name = Has(key.object) && key.object.isName() ? key.object.getName() : "";
+      if (name == "/F" || name == "/Filter" || name == "/DP" || name == "/DecodeParms") continue;
+      for (const auto& [index, resource] : image.inlineResources) {
+        if (index == i + 1) resources.emplace_back(entries.size() + 1, resource);
+      }
+      entries.push_back(key);
+      entries.push_back(image.inlineEntries[i + 1]);
+    }
+    Operand filterKey, filterValue;
+    filterKey.object = QPDFObjectHandle::newName("/F");
+    filterValue.object = QPDFObjectHandle::newName("/AHx");
+    entries.push_back(filterKey);
+    entries.push_back(filterValue);
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string data = " ";
+    data.reserve(samples.size() * 2 + 4);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+      const auto c = static_cast<unsigned char>(samples[i]);
+      data += kHex[c >> 4];
+      data += kHex[c & 15];
+      if (i % 40 == 39) data += '\n';
+    }
+    data += ">\n";
+    image.inlineEntries = std::move(entries);
+    image.inlineResources = std::move(resources);
+    image.inlineData = std::move(data);
+    return true;
+  }
+
   bool RedactForm(XObjectElement& form, const Matrix& outer, int depth, bool* glyphsGone) {
     if (form.xobject == nullptr || !Has(form.xobject->object) || !form.xobject->object.isStream()) return false;
-    const QPDFObjGen id = form.xobject->object.getObjGen();
+    // A form drawn again at the same place becomes the same; drawn
+    // elsewhere, other parts of it lie under the areas.
+    const Key id{form.xobject->object.getObjGen(), form.ctm.Then(outer).m};
     if (auto done = done_.find(id); done != done_.end()) {
       // Drawn before on this page: it is drawn as what it became.
       if (done->second == nullptr) return false;
@@ -567,8 +724,9 @@ class Redactor {
     return true;
   }
 
+  using Key = std::pair<QPDFObjGen, std::array<double, 6>>;
   const Areas& areas_;
-  std::map<QPDFObjGen, ResourcePtr> done_;
+  std::map<Key, ResourcePtr> done_;
 };
 
 // ---- overlay ----
@@ -957,6 +1115,7 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
         for (const std::vector<Pt>& hull : mark.quads) {
           Area area;
           area.hull = hull;
+          area.interior = Numbers(QPDFObjectHandle(mark.dict).getKey("/IC"));
           for (const Pt& p : hull) area.box.Add(p.x, p.y);
           areas.box.Unite(area.box);
           areas.list.push_back(std::move(area));
