@@ -392,13 +392,33 @@ class Redactor {
     std::vector<TextRunPtr> kept;
     bool removed = false;
     for (const TextRunPtr& run : text->runs) {
+      // A run shown upright and written across lies within a band of its
+      // baseline: far from every area, it is not laid out.
+      const Matrix m = run->tm.Then(run->ctm).Then(outer);
+      const bool across = run->measure.loaded != nullptr && run->measure.loaded->wMode != 1;
+      if (across && m.m[1] == 0 && m.m[2] == 0 && std::isfinite(m.m[3]) && std::isfinite(m.m[5])) {
+        const double size = std::abs(run->state->fontSize) * 2 + std::abs(run->state->rise);
+        const double a = m.m[5] - std::abs(m.m[3]) * size, b = m.m[5] + std::abs(m.m[3]) * size;
+        if (b < areas_.box.bottom || areas_.box.top < a) {
+          kept.push_back(run);
+          continue;
+        }
+      }
       const std::vector<RunGlyph> glyphs = GlyphsOfRun(*run);
       std::vector<bool> gone(glyphs.size(), false);
       bool any = false;
+      const Rect& near = areas_.box;
       for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        std::vector<Pt> corners;
-        for (int k = 0; k < 4; ++k) corners.push_back(Map(outer, glyphs[i].x[k], glyphs[i].y[k]));
-        gone[i] = areas_.Meet(Hull(corners));
+        Pt corners[4];
+        double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
+        for (int k = 0; k < 4; ++k) {
+          corners[k] = Map(outer, glyphs[i].x[k], glyphs[i].y[k]);
+          x0 = std::min(x0, corners[k].x), x1 = std::max(x1, corners[k].x);
+          y0 = std::min(y0, corners[k].y), y1 = std::max(y1, corners[k].y);
+        }
+        // Most glyphs lie far from every area.
+        if (x1 < near.left || near.right < x0 || y1 < near.bottom || near.top < y0) continue;
+        gone[i] = areas_.Meet(Hull({corners[0], corners[1], corners[2], corners[3]}));
         any = any || gone[i];
       }
       if (!any) {
