@@ -51,7 +51,9 @@ std::unique_ptr<CRedaction> Mark(CPage* page, std::initializer_list<CQuad> boxes
 //   a green bar across x 150..290 at y 40..60 and a blue line at y 66,
 //   both cut at x 200..240
 // Page 2 draws the form; page 3 is turned a quarter and shows ROTSECRET
-// (gone) and ROTKEEP.
+// (gone), ROTKEEP and NOFONTSECRET in a font the page does not have, of
+// which a mark covers only the middle (gone whole). Page 4 shows CIDSECRET
+// (gone) and CIDKEEP in a composite font, for pdftotext's eyes only.
 constexpr char kPage1[] =
     "BT /F1 12 Tf 20 250 Td (ALPHA) Tj ET\n"
     "BT /F1 12 Tf 20 220 Td (SECRETWORD) Tj ET\n"
@@ -63,7 +65,9 @@ constexpr char kPage1[] =
     "0 0.6 0 rg 150 40 140 20 re f\n"
     "0 0 1 RG 3 w 150 66 m 290 66 l S\n";
 constexpr char kPage2[] = "/Fm1 Do\nBT /F1 12 Tf 20 250 Td (PAGETWO) Tj ET\n";
-constexpr char kPage3[] = "BT /F1 12 Tf 20 250 Td (ROTSECRET) Tj ET\nBT /F1 12 Tf 20 200 Td (ROTKEEP) Tj ET\n";
+constexpr char kPage3[] =
+    "BT /F1 12 Tf 20 250 Td (ROTSECRET) Tj ET\nBT /F1 12 Tf 20 200 Td (ROTKEEP) Tj ET\n"
+    "BT /F9 12 Tf 20 150 Td (NOFONTSECRET) Tj ET\n";
 
 void MakeWords(const std::string& file) {
   QPDF pdf;
@@ -81,10 +85,30 @@ void MakeWords(const std::string& file) {
   form.getDict().replaceKey("/Resources", formResources);
   QPDFPageDocumentHelper helper(pdf);
   int n = 0;
-  for (const char* content : {kPage1, kPage2, kPage3}) {
+  // Page 4: a composite font, Identity-H, codes read through /ToUnicode.
+  QPDFObjectHandle cmap = QPDFObjectHandle::newStream(
+      &pdf,
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Kestrel def\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 beginbfrange <0020> <007E> <0020> endbfrange\nendcmap CMapName currentdict /CMap defineresource pop end end\n");
+  QPDFObjectHandle composite = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H /DescendantFonts [<< /Type /Font "
+      "/Subtype /CIDFontType2 /BaseFont /Helvetica /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) "
+      "/Supplement 0 >> /FontDescriptor << /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [0 -200 "
+      "1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> /DW 600 >>] >>"));
+  composite.replaceKey("/ToUnicode", cmap);
+  auto codes = [](const std::string& text) {
+    std::string out = "<";
+    for (unsigned char c : text) out += "00" + std::string(1, "0123456789ABCDEF"[c >> 4]) + "0123456789ABCDEF"[c & 15];
+    return out + ">";
+  };
+  const std::string page4 = "BT /F2 12 Tf 20 250 Td " + codes("CIDSECRET") + " Tj ET\nBT /F2 12 Tf 20 200 Td " +
+                            codes("CIDKEEP") + " Tj ET\n";
+  for (const char* content : {kPage1, kPage2, kPage3, page4.c_str()}) {
     QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
         "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << >> /XObject << >> >> >>"));
     page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+    page.getKey("/Resources").getKey("/Font").replaceKey("/F2", composite);
     page.getKey("/Resources").getKey("/XObject").replaceKey("/Fm1", form);
     page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
     if (++n == 3) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
@@ -137,7 +161,9 @@ class RedactionApplyTest : public AnnotationTest {
     marks.push_back(Mark(first.get(), {Box(15, 156, 90, 172), Box(15, 126, 100, 142), Box(15, 96, 100, 112)}));
     marks.push_back(Mark(first.get(), {Box(200, 30, 240, 70)}));
     std::unique_ptr<CPage> third = Page(doc, 2);
-    marks.push_back(Mark(third.get(), {Box(15, 246, 100, 262)}));
+    marks.push_back(Mark(third.get(), {Box(15, 246, 100, 262), Box(80, 146, 120, 162)}));
+    std::unique_ptr<CPage> fourth = Page(doc, 3);
+    marks.push_back(Mark(fourth.get(), {Box(15, 246, 90, 262)}));
     for (const auto& mark : marks) ASSERT_NE(mark, nullptr);
     ASSERT_TRUE(host::NoPending());
   }
@@ -164,7 +190,7 @@ TEST_F(RedactionApplyTest, SavedFileHoldsNoneOfTheRedactedWordsAndEveryOther) {
     }
     EXPECT_TRUE(QpdfCheck(out));
     const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
-    for (const char* word : {"SECRETWORD", "HIDDENTJ", "SPLIT", "HALF", "INVISIBLE", "ROTSECRET", "NOTESECRET",
+    for (const char* word : {"SECRETWORD", "HIDDENTJ", "SPLIT", "HALF", "INVISIBLE", "ROTSECRET", "NOFONTSECRET", "NOTESECRET",
                              "FIELDSECRET"}) {
       EXPECT_FALSE(Has(bytes, word)) << word;
     }
@@ -181,6 +207,9 @@ TEST_F(RedactionApplyTest, SavedFileHoldsNoneOfTheRedactedWordsAndEveryOther) {
     const std::string third = Text(out, 2, 2, dir.File("p3.txt"));
     EXPECT_FALSE(Has(third, "ROTSECRET"));
     EXPECT_TRUE(Has(third, "ROTKEEP"));
+    const std::string fourth = Text(out, 3, 3, dir.File("p4.txt"));
+    EXPECT_FALSE(Has(fourth, "CIDSECRET"));
+    EXPECT_TRUE(Has(fourth, "CIDKEEP"));
 
     // The link away from the areas stays; the note, its popup and the
     // field's widget go, the field with them.

@@ -404,6 +404,19 @@ class Redactor {
           continue;
         }
       }
+      if (run->measure.loaded == nullptr) {
+        // A font the engine cannot measure: the run counts as an em a code
+        // wide, and goes whole when that meets an area.
+        const GraphicState& st = *run->state;
+        const double width = static_cast<double>(run->bytes.size()) * std::abs(st.fontSize) * st.horizontalScale / 100;
+        const double low = st.rise - std::abs(st.fontSize) * 0.3, high = st.rise + std::abs(st.fontSize) * 1.2;
+        if (areas_.Meet(Hull({Map(m, 0, low), Map(m, width, low), Map(m, width, high), Map(m, 0, high)}))) {
+          removed = true;
+        } else {
+          kept.push_back(run);
+        }
+        continue;
+      }
       const std::vector<RunGlyph> glyphs = GlyphsOfRun(*run);
       std::vector<bool> gone(glyphs.size(), false);
       bool any = false;
