@@ -449,3 +449,45 @@ TEST_F(RedactionImageTest, CoveredCellsAreOverwrittenAndTheRestIsAsBefore) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace annottest;
+
+// A shading painted over the whole page and a mark without an interior
+// colour: the shading is clipped out of the area, which shows the paper.
+TEST_F(RedactionImageTest, AShadingIsClippedOutOfTheArea) {
+  const std::string file = dir.File("shading.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /Shading << /Sh1 << /ShadingType 2 /ColorSpace "
+        "/DeviceRGB /Coords [0 0 200 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 "
+        ">> >> >> >> >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "/Sh1 sh\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+  }
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    Quads quads{Box(50, 50, 150, 100)};
+    CColor black(0.0);
+    CSharp_new_Redaction__SWIG_11(page.get(), quads.vector, &black, 0);
+    ASSERT_FALSE(host::Proxies().empty());
+    std::unique_ptr<CAnnotation> mark(static_cast<CAnnotation*>(host::TakeProxy().object));
+    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+    ASSERT_TRUE(host::NoPending());
+    mark.reset();
+    page.reset();
+    Save(doc.get(), 1, dir.File("out.pdf"));
+  }
+  const Raster after = Render144(dir.File("out.pdf"), 0, dir.File("after"));
+  EXPECT_TRUE(after.At(100, 75).White()) << after.At(100, 75);
+  EXPECT_TRUE(after.At(100, 150).Red()) << after.At(100, 150);
+  EXPECT_TRUE(after.At(20, 75).Red()) << after.At(20, 75);
+}
+
+}  // namespace
