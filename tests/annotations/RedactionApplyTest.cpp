@@ -332,6 +332,10 @@ void MakeImages(const std::string& file, const std::string& jpeg) {
   QPDFObjectHandle flate = image("<< /Type /XObject /Subtype /Image /Width 10 /Height 10 /ColorSpace /DeviceRGB "
                                  "/BitsPerComponent 8 >>",
                                  red);
+  // Its soft mask, opaque throughout at half its resolution.
+  flate.getDict().replaceKey("/SMask", image("<< /Type /XObject /Subtype /Image /Width 5 /Height 5 /ColorSpace "
+                                             "/DeviceGray /BitsPerComponent 8 >>",
+                                             std::string(25, '\xff')));
   QPDFObjectHandle dct = image("<< /Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceGray "
                                "/BitsPerComponent 8 /Filter /DCTDecode >>",
                                jpeg);
@@ -418,7 +422,14 @@ TEST_F(RedactionImageTest, CoveredCellsAreOverwrittenAndTheRestIsAsBefore) {
       EXPECT_EQ(flate.At(r, c, 0), covered ? 0 : 255) << r << "," << c;
     }
   }
-  const Pnm dct = ReadPnm(dir.File("img-001.ppm"));
+  // The soft mask's cells under the area (its top left 2 x 2, of 5 x 5)
+  // are transparent.
+  const Pnm smask = ReadPnm(dir.File("img-001.ppm"));
+  ASSERT_EQ(smask.width, 5);
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(smask.At(r, c), r < 2 && c < 2 ? 0 : 255) << r << "," << c;
+  }
+  const Pnm dct = ReadPnm(dir.File("img-002.ppm"));
   ASSERT_EQ(dct.width, 16);
   double error = 0;
   for (int r = 0; r < 16; ++r) {
@@ -435,12 +446,12 @@ TEST_F(RedactionImageTest, CoveredCellsAreOverwrittenAndTheRestIsAsBefore) {
   // Outside the area the DCT image is as it decoded: well above 40 dB.
   const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(error / 252, 1e-9));
   EXPECT_GT(psnr, 40);
-  const Pnm inlined = ReadPnm(dir.File("img-002.ppm"));
+  const Pnm inlined = ReadPnm(dir.File("img-003.ppm"));
   ASSERT_EQ(inlined.width, 4);
   for (int r = 0; r < 4; ++r) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(inlined.At(r, c), r < 2 && c < 2 ? 0 : 0xc8) << r << "," << c;
   }
-  const Pnm mask = ReadPnm(dir.File("img-003.pbm"));
+  const Pnm mask = ReadPnm(dir.File("img-004.pbm"));
   ASSERT_EQ(mask.width, 8);
   const int painting = mask.At(7, 7);
   for (int r = 0; r < 8; ++r) {

@@ -590,8 +590,9 @@ class Redactor {
   // The samples of an image whose cells meet an area are overwritten (the
   // mark's interior colour where the image's space takes it, else white;
   // an image mask's samples no longer paint) and the image written anew;
-  // an image that cannot be decoded goes whole (*remove).
-  bool RedactImage(XObjectElement& image, const Matrix& outer, bool* remove) {
+  // an image that cannot be decoded goes whole (*remove). A soft mask's
+  // cells there become transparent.
+  bool RedactImage(XObjectElement& image, const Matrix& outer, bool* remove, bool softMask = false) {
     if (!areas_.MeetBox(BoxIn(image, outer))) return false;
     const Matrix full = image.ctm.Then(outer);
     const std::optional<Matrix> inverse = full.Inverse();
@@ -614,6 +615,7 @@ class Redactor {
     }
     auto valuesFor = [&](const Area& area) {
       std::vector<unsigned> values(static_cast<std::size_t>(components), 0);
+      if (softMask) return values;
       if (d.mask) {
         // Decode [1 0] paints with 1s: the sample that does not paint.
         const bool inverted = d.decode.size() >= 2 && d.decode[0] > d.decode[1];
@@ -680,6 +682,22 @@ class Redactor {
       copy.replaceStreamData(CompressContent(samples), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
       copy.getDict().removeKey("/DecodeParms");
+      // Its soft mask would still show the shapes under the area.
+      QPDFObjectHandle smask = copy.getDict().getKey("/SMask");
+      if (smask.isStream()) {
+        auto mask = std::make_shared<XObjectElement>(kElementImage);
+        mask->ctm = image.ctm;
+        mask->cosId = image.cosId;
+        mask->xobject = std::make_shared<Resource>(Resource{"/XObject", "", smask, image.xobject->cosId, {}});
+        bool unreadable = false;
+        if (RedactImage(*mask, outer, &unreadable, true)) {
+          if (unreadable) {
+            *remove = true;
+            return true;
+          }
+          copy.getDict().replaceKey("/SMask", mask->xobject->object);
+        }
+      }
       auto resource = std::make_shared<Resource>(*image.xobject);
       resource->object = copy;
       resource->holder = QPDFObjGen();
