@@ -294,7 +294,7 @@ TEST_F(RedactionApplyTest, AFailureMidwayLeavesTheDocumentAsItWas) {
   EXPECT_TRUE(host::NoPending());
 }
 
-TEST_F(RedactionApplyTest, ANullDocumentOrAnotherAnnotationIsRefused) {
+TEST_F(RedactionApplyTest, ANullDocumentOrAMarkOfAnotherDocumentIsRefused) {
   EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(nullptr), 0u);
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CDocument *");
   // A document without marks: nothing to apply, and nothing changes.
@@ -305,6 +305,19 @@ TEST_F(RedactionApplyTest, ANullDocumentOrAnotherAnnotationIsRefused) {
   EXPECT_TRUE(host::NoPending());
   Save(doc.get(), 1, dir.File("plain-out.pdf"));
   EXPECT_EQ(Subtypes(ReadBack(dir.File("plain-out.pdf"), 0)), std::vector<std::string>{"/Square"});
+  // A mark of another document names nothing of this one.
+  const std::string words = dir.File("words.pdf");
+  MakeWords(words);
+  Document other = Open(words);
+  std::unique_ptr<CPage> page = Page(other.get(), 0);
+  std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(15, 216, 150, 233)});
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_0(doc.get(), mark.get()), 0u);
+  std::vector<host::Pending> pending = host::TakePending();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].kind, Kind::Library);
+  EXPECT_EQ(pending[0].code, static_cast<std::int32_t>(kestrel::kErrBadParameter));
+  EXPECT_EQ(pending[0].title, u"Applying redactions generated an error.");
 }
 
 }  // namespace
