@@ -515,3 +515,81 @@ TEST_F(RedactionImageTest, AShadingIsClippedOutOfTheArea) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace annottest;
+
+// What can hold a page's content under an area outside the page's own
+// stream, on one 300 x 300 page whose lower half (y 0..150) a mark covers:
+// an image used only here (gray samples spelling IMGSECRT) with an explicit
+// stencil mask (bytes MASKSECR), a form used only here that shows FORMONLY,
+// and a PostScript XObject holding PSSECRET. ABOVE stays in the upper half.
+void MakeHidden(const std::string& file) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto stream = [&](const std::string& dict, const std::string& data) {
+    QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf, data);
+    QPDFObjectHandle entries = QPDFObjectHandle::parse(dict);
+    for (const std::string& key : entries.getKeys()) s.getDict().replaceKey(key, entries.getKey(key));
+    return s;
+  };
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle image = stream("<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 >>",
+                                  "IMGSECRT");
+  image.getDict().replaceKey("/Mask", stream("<< /Type /XObject /Subtype /Image /Width 64 /Height 1 /ImageMask true "
+                                             "/BitsPerComponent 1 >>",
+                                             "MASKSECR"));
+  QPDFObjectHandle form = stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>",
+                                 "BT /F1 12 Tf 20 60 Td (FORMONLY) Tj ET\n");
+  form.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /Font << >> >>"));
+  form.getDict().getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+  QPDFObjectHandle ps = stream("<< /Type /XObject /Subtype /PS >>", "(PSSECRET) show\n");
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << >> /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+  QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+  xobjects.replaceKey("/Im1", image);
+  xobjects.replaceKey("/Fm1", form);
+  xobjects.replaceKey("/Ps1", ps);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                   &pdf, "BT /F1 12 Tf 20 250 Td (ABOVE) Tj ET\nq 200 0 0 20 20 20 cm /Im1 Do Q\n/Fm1 Do\n/Ps1 Do\n"));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+}
+
+class RedactionHiddenTest : public AnnotationTest {};
+
+TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
+  const std::string file = dir.File("hidden.pdf");
+  MakeHidden(file);
+  for (int flags : {1, 0}) {
+    SCOPED_TRACE(flags == 1 ? "full save" : "asked as an update");
+    const std::string out = dir.File("out" + std::to_string(flags) + ".pdf");
+    std::filesystem::copy_file(file, out, std::filesystem::copy_options::overwrite_existing);
+    {
+      Document doc = Open(out);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(0, 0, 300, 150)});
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+      ASSERT_TRUE(host::NoPending());
+      mark.reset();
+      page.reset();
+      Save(doc.get(), flags, out);
+      ASSERT_TRUE(host::NoPending());
+    }
+    EXPECT_TRUE(QpdfCheck(out));
+    const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
+    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
+    EXPECT_TRUE(Has(bytes, "ABOVE"));
+    const std::string text = Text(out, 0, 0, dir.File("hidden.txt"));
+    EXPECT_FALSE(Has(text, "FORMONLY"));
+    EXPECT_TRUE(Has(text, "ABOVE"));
+  }
+}
+
+}  // namespace

@@ -311,9 +311,52 @@ std::vector<double> InSpaceOf(const std::vector<double>& c, int components) {
 
 // ---- the pass over one page ----
 
+// The names that content draws with "Do". Bytes of inline image data that
+// look like a use keep an entry, which is the safe side.
+std::set<std::string> DrawnNames(const std::string& data) {
+  std::set<std::string> names;
+  for (std::size_t at = data.find("Do"); at != std::string::npos; at = data.find("Do", at + 2)) {
+    const std::size_t after = at + 2;
+    if (after < data.size() && !std::isspace(static_cast<unsigned char>(data[after])) && data[after] != '/' &&
+        data[after] != '[' && data[after] != '<' && data[after] != '(') {
+      continue;
+    }
+    std::size_t end = at;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(data[end - 1]))) --end;
+    std::size_t begin = end;
+    while (begin > 0 && data[begin - 1] != '/' && !std::isspace(static_cast<unsigned char>(data[begin - 1]))) --begin;
+    if (begin > 0 && data[begin - 1] == '/') names.insert(data.substr(begin - 1, end - begin + 1));
+  }
+  return names;
+}
+
+// Resources without the XObjects in replaced that the content no longer
+// draws: kept, the originals would carry what lay under the areas into the
+// saved file. The same handle when nothing goes, else a new dictionary.
+QPDFObjectHandle WithoutReplaced(QPDFObjectHandle resources, const std::string& data, const std::set<QPDFObjGen>& replaced) {
+  if (replaced.empty() || !resources.isDictionary()) return resources;
+  QPDFObjectHandle xobjects = resources.getKey("/XObject");
+  if (!xobjects.isDictionary()) return resources;
+  const std::set<std::string> drawn = DrawnNames(data);
+  QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+  bool dropped = false;
+  for (auto& [name, value] : xobjects.ditems()) {
+    if (value.isIndirect() && replaced.count(value.getObjGen()) != 0 && drawn.count(name) == 0) {
+      dropped = true;
+      continue;
+    }
+    kept.replaceKey(name, value);
+  }
+  if (!dropped) return resources;
+  QPDFObjectHandle out = QPDFObjectHandle::newDictionary();
+  for (auto& [key, value] : resources.ditems()) out.replaceKey(key, value);
+  out.replaceKey("/XObject", kept);
+  return out;
+}
+
 class Redactor {
  public:
-  explicit Redactor(const Areas& areas) : areas_(areas) {}
+  Redactor(const Areas& areas, cos::CosDocument& doc) : areas_(areas), doc_(doc) {}
 
   // True when anything under the areas went.
   bool Walk(std::vector<ElementPtr>& elements, const Matrix& outer, int depth, bool* glyphsGone) {
@@ -349,14 +392,30 @@ class Redactor {
           break;
         }
         case kElementImage: {
+          auto& image = static_cast<XObjectElement&>(*element);
+          const QPDFObjGen was = Original(image);
           bool remove = false;
-          if (RedactImage(static_cast<XObjectElement&>(*element), outer, &remove)) changed = true;
+          if (RedactImage(image, outer, &remove)) {
+            changed = true;
+            replaced_.insert(was);
+          }
           if (!remove) kept.push_back(std::move(element));
           break;
         }
         case kElementForm: {
-          if (RedactForm(static_cast<XObjectElement&>(*element), outer, depth, glyphsGone)) changed = true;
+          auto& form = static_cast<XObjectElement&>(*element);
+          const QPDFObjGen was = Original(form);
+          if (RedactForm(form, outer, depth, glyphsGone)) {
+            changed = true;
+            replaced_.insert(was);
+          }
           kept.push_back(std::move(element));
+          break;
+        }
+        case kElementPostScript: {
+          // What it paints, and where, no reader can tell: it goes.
+          replaced_.insert(Original(static_cast<XObjectElement&>(*element)));
+          changed = true;
           break;
         }
         case kElementContainer:
@@ -380,7 +439,14 @@ class Redactor {
     return changed;
   }
 
+  // The XObjects this pass drew as copies or dropped, as they were.
+  const std::set<QPDFObjGen>& Replaced() const { return replaced_; }
+
  private:
+  static QPDFObjGen Original(const XObjectElement& element) {
+    return element.xobject != nullptr && Has(element.xobject->object) ? element.xobject->object.getObjGen() : QPDFObjGen();
+  }
+
   Rect BoxIn(const Element& element, const Matrix& outer) const {
     const Rect local = element.Box();
     if (local.empty) return local;
@@ -682,20 +748,22 @@ class Redactor {
       copy.replaceStreamData(CompressContent(samples), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
       copy.getDict().removeKey("/DecodeParms");
-      // Its soft mask would still show the shapes under the area.
-      QPDFObjectHandle smask = copy.getDict().getKey("/SMask");
-      if (smask.isStream()) {
+      // Its soft mask or stencil mask would still show the shapes under
+      // the area.
+      for (const char* key : {"/SMask", "/Mask"}) {
+        QPDFObjectHandle stencil = copy.getDict().getKey(key);
+        if (!stencil.isStream()) continue;
         auto mask = std::make_shared<XObjectElement>(kElementImage);
         mask->ctm = image.ctm;
         mask->cosId = image.cosId;
-        mask->xobject = std::make_shared<Resource>(Resource{"/XObject", "", smask, image.xobject->cosId, {}});
+        mask->xobject = std::make_shared<Resource>(Resource{"/XObject", "", stencil, image.xobject->cosId, {}});
         bool unreadable = false;
-        if (RedactImage(*mask, outer, &unreadable, true)) {
+        if (RedactImage(*mask, outer, &unreadable, std::string(key) == "/SMask")) {
           if (unreadable) {
             *remove = true;
             return true;
           }
-          copy.getDict().replaceKey("/SMask", mask->xobject->object);
+          copy.getDict().replaceKey(key, mask->xobject->object);
         }
       }
       auto resource = std::make_shared<Resource>(*image.xobject);
@@ -771,13 +839,23 @@ class Redactor {
     resource->holder = QPDFObjGen();
     form.xobject = resource;
     RewriteForm(form);
+    QPDFObjectHandle dict = copy.getDict();
+    const std::shared_ptr<Buffer> data = copy.getStreamData(qpdf_dl_generalized);
+    QPDFObjectHandle resources = WithoutReplaced(
+        dict.getKey("/Resources"), std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), replaced_);
+    if (!resources.isSameObjectAs(dict.getKey("/Resources"))) {
+      dict.replaceKey("/Resources", resources);
+      doc_.Adopt(resources, copy.getObjGen());
+    }
     done_[id] = form.xobject;
     return true;
   }
 
   using Key = std::pair<QPDFObjGen, std::array<double, 6>>;
   const Areas& areas_;
+  cos::CosDocument& doc_;
   std::map<Key, ResourcePtr> done_;
+  std::set<QPDFObjGen> replaced_;
 };
 
 // ---- overlay ----
@@ -1177,8 +1255,9 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
       }
       plan.content = ReadPageContentCopy(doc, plan.page);
       bool glyphs = false;
-      Redactor redactor(areas);
+      Redactor redactor(areas, cosDoc);
       if (!areas.list.empty()) redactor.Walk(plan.content->elements, Matrix{}, 0, &glyphs);
+      const std::set<QPDFObjGen> replaced = redactor.Replaced();
       for (const Mark& mark : plan.marks) {
         auto overlay = std::make_shared<XObjectElement>(kElementForm);
         overlay->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Overlay", OverlayForm(cosDoc, mark), cosDoc.Id(), {}});
@@ -1187,6 +1266,11 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
       }
       CopyCache copies;
       plan.written = WriteContent(*plan.content, cosDoc, copies);
+      QPDFObjectHandle resources = WithoutReplaced(plan.written.resources, plan.written.data, replaced);
+      if (!resources.isSameObjectAs(plan.written.resources)) {
+        plan.written.resources = resources;
+        plan.written.changed = true;
+      }
       plan.rewritten = true;
       if (failAt != 0 && ++done == failAt) Fail(kErrGeneral);
     }
