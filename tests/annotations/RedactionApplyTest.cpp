@@ -524,7 +524,9 @@ using namespace annottest;
 // stream, on one 300 x 300 page whose lower half (y 0..150) a mark covers:
 // an image used only here (gray samples spelling IMGSECRT) with an explicit
 // stencil mask (bytes MASKSECR), a form used only here that shows FORMONLY,
-// and a PostScript XObject holding PSSECRET. ABOVE stays in the upper half.
+// a PostScript XObject holding PSSECRET, and a bar across both halves
+// filled with a tiling pattern whose cells show TILESECRET. ABOVE stays in
+// the upper half.
 void MakeHidden(const std::string& file) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -547,6 +549,10 @@ void MakeHidden(const std::string& file) {
   form.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /Font << >> >>"));
   form.getDict().getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
   QPDFObjectHandle ps = stream("<< /Type /XObject /Subtype /PS >>", "(PSSECRET) show\n");
+  QPDFObjectHandle tiles = stream("<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 20] "
+                                  "/XStep 100 /YStep 20 >>",
+                                  "BT /F1 10 Tf 0 5 Td (TILESECRET) Tj ET\n");
+  tiles.getDict().replaceKey("/Resources", form.getDict().getKey("/Resources"));
   QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << >> /XObject << >> >> >>"));
   page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
@@ -554,8 +560,11 @@ void MakeHidden(const std::string& file) {
   xobjects.replaceKey("/Im1", image);
   xobjects.replaceKey("/Fm1", form);
   xobjects.replaceKey("/Ps1", ps);
+  page.getKey("/Resources").replaceKey("/Pattern", QPDFObjectHandle::newDictionary());
+  page.getKey("/Resources").getKey("/Pattern").replaceKey("/P1", tiles);
   page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                   &pdf, "BT /F1 12 Tf 20 250 Td (ABOVE) Tj ET\nq 200 0 0 20 20 20 cm /Im1 Do Q\n/Fm1 Do\n/Ps1 Do\n"));
+                                   &pdf, "BT /F1 12 Tf 20 250 Td (ABOVE) Tj ET\nq 200 0 0 20 20 20 cm /Im1 Do Q\n/Fm1 Do\n/Ps1 Do\n"
+                                   "/Pattern cs /P1 scn 20 100 260 100 re f\n"));
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
   QPDFWriter writer(pdf, file.c_str());
   writer.write();
@@ -584,7 +593,7 @@ TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
     }
     EXPECT_TRUE(QpdfCheck(out));
     const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
-    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
+    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
     EXPECT_TRUE(Has(bytes, "ABOVE"));
     const std::string text = Text(out, 0, 0, dir.File("hidden.txt"));
     EXPECT_FALSE(Has(text, "FORMONLY"));

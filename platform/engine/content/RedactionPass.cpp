@@ -311,12 +311,13 @@ std::vector<double> InSpaceOf(const std::vector<double>& c, int components) {
 
 // ---- the pass over one page ----
 
-// The names that content draws with "Do". Bytes of inline image data that
-// look like a use keep an entry, which is the safe side.
-std::set<std::string> DrawnNames(const std::string& data) {
+// The names that content uses with an operator (operator right after the
+// name). Bytes of inline image data that look like a use keep an entry,
+// which is the safe side.
+std::set<std::string> DrawnNames(const std::string& data, const std::string& op) {
   std::set<std::string> names;
-  for (std::size_t at = data.find("Do"); at != std::string::npos; at = data.find("Do", at + 2)) {
-    const std::size_t after = at + 2;
+  for (std::size_t at = data.find(op); at != std::string::npos; at = data.find(op, at + op.size())) {
+    const std::size_t after = at + op.size();
     if (after < data.size() && !std::isspace(static_cast<unsigned char>(data[after])) && data[after] != '/' &&
         data[after] != '[' && data[after] != '<' && data[after] != '(') {
       continue;
@@ -335,23 +336,30 @@ std::set<std::string> DrawnNames(const std::string& data) {
 // saved file. The same handle when nothing goes, else a new dictionary.
 QPDFObjectHandle WithoutReplaced(QPDFObjectHandle resources, const std::string& data, const std::set<QPDFObjGen>& replaced) {
   if (replaced.empty() || !resources.isDictionary()) return resources;
-  QPDFObjectHandle xobjects = resources.getKey("/XObject");
-  if (!xobjects.isDictionary()) return resources;
-  const std::set<std::string> drawn = DrawnNames(data);
-  QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
-  bool dropped = false;
-  for (auto& [name, value] : xobjects.ditems()) {
-    if (value.isIndirect() && replaced.count(value.getObjGen()) != 0 && drawn.count(name) == 0) {
-      dropped = true;
-      continue;
+  QPDFObjectHandle out;
+  for (const auto& [category, ops] : {std::pair<const char*, std::vector<std::string>>{"/XObject", {"Do"}},
+                                      std::pair<const char*, std::vector<std::string>>{"/Pattern", {"scn", "SCN"}}}) {
+    QPDFObjectHandle entries = resources.getKey(category);
+    if (!entries.isDictionary()) continue;
+    std::set<std::string> used;
+    for (const std::string& op : ops) used.merge(DrawnNames(data, op));
+    QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+    bool dropped = false;
+    for (auto& [name, value] : entries.ditems()) {
+      if (value.isIndirect() && replaced.count(value.getObjGen()) != 0 && used.count(name) == 0) {
+        dropped = true;
+        continue;
+      }
+      kept.replaceKey(name, value);
     }
-    kept.replaceKey(name, value);
+    if (!dropped) continue;
+    if (!out.isInitialized()) {
+      out = QPDFObjectHandle::newDictionary();
+      for (auto& [key, value] : resources.ditems()) out.replaceKey(key, value);
+    }
+    out.replaceKey(category, kept);
   }
-  if (!dropped) return resources;
-  QPDFObjectHandle out = QPDFObjectHandle::newDictionary();
-  for (auto& [key, value] : resources.ditems()) out.replaceKey(key, value);
-  out.replaceKey("/XObject", kept);
-  return out;
+  return out.isInitialized() ? out : resources;
 }
 
 class Redactor {
@@ -380,7 +388,11 @@ class Redactor {
           std::vector<ElementPtr> pieces;
           if (CutPath(path, outer, pieces)) {
             changed = true;
-            for (ElementPtr& piece : pieces) kept.push_back(std::move(piece));
+            WithoutTiles(path);
+            for (ElementPtr& piece : pieces) {
+              WithoutTiles(*piece);
+              kept.push_back(std::move(piece));
+            }
           } else {
             kept.push_back(std::move(element));
           }
@@ -443,6 +455,33 @@ class Redactor {
   const std::set<QPDFObjGen>& Replaced() const { return replaced_; }
 
  private:
+  // A tiling pattern painted where an area was keeps its cells, which
+  // may hold what lay there, whatever the path now covers: it is drawn as
+  // a copy that paints nothing.
+  void WithoutTiles(Element& element) {
+    GraphicState state = *element.state;
+    bool swapped = false;
+    for (Colour* colour : {&state.fill, &state.stroke}) {
+      if (colour->pattern == nullptr || !Has(colour->pattern->object) || !colour->pattern->object.isStream()) continue;
+      QPDFObjectHandle original = colour->pattern->object;
+      if (!original.getDict().getKey("/PatternType").isInteger() || original.getDict().getKey("/PatternType").getIntValue() != 1) continue;
+      ResourcePtr& empty = emptied_[original.getObjGen()];
+      if (empty == nullptr) {
+        QPDFObjectHandle copy = original.copyStream();
+        copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        copy.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        auto resource = std::make_shared<Resource>(*colour->pattern);
+        resource->object = copy;
+        resource->holder = QPDFObjGen();
+        empty = resource;
+      }
+      if (original.isIndirect()) replaced_.insert(original.getObjGen());
+      colour->pattern = empty;
+      swapped = true;
+    }
+    if (swapped) element.state = std::make_shared<const GraphicState>(std::move(state));
+  }
+
   static QPDFObjGen Original(const XObjectElement& element) {
     return element.xobject != nullptr && Has(element.xobject->object) ? element.xobject->object.getObjGen() : QPDFObjGen();
   }
@@ -856,6 +895,7 @@ class Redactor {
   cos::CosDocument& doc_;
   std::map<Key, ResourcePtr> done_;
   std::set<QPDFObjGen> replaced_;
+  std::map<QPDFObjGen, ResourcePtr> emptied_;
 };
 
 // ---- overlay ----
