@@ -525,8 +525,9 @@ using namespace annottest;
 // an image used only here (gray samples spelling IMGSECRT) with an explicit
 // stencil mask (bytes MASKSECR), a form used only here that shows FORMONLY,
 // a PostScript XObject holding PSSECRET, and a bar across both halves
-// filled with a tiling pattern whose cells show TILESECRET. ABOVE stays in
-// the upper half.
+// filled with a tiling pattern whose cells show TILESECRET. Marked content
+// LOW in the lower half has a structure element whose replacement text is
+// STRUCTSECRET; ABOVE stays in the upper half with its own, ABOVETEXT.
 void MakeHidden(const std::string& file) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -563,8 +564,25 @@ void MakeHidden(const std::string& file) {
   page.getKey("/Resources").replaceKey("/Pattern", QPDFObjectHandle::newDictionary());
   page.getKey("/Resources").getKey("/Pattern").replaceKey("/P1", tiles);
   page.replaceKey("/Contents", QPDFObjectHandle::newStream(
-                                   &pdf, "BT /F1 12 Tf 20 250 Td (ABOVE) Tj ET\nq 200 0 0 20 20 20 cm /Im1 Do Q\n/Fm1 Do\n/Ps1 Do\n"
+                                   &pdf, "/Span << /MCID 1 >> BDC BT /F1 12 Tf 20 250 Td (ABOVE) Tj ET EMC\n"
+                                   "/Span << /MCID 0 >> BDC BT /F1 12 Tf 20 80 Td (LOW) Tj ET EMC\nq 200 0 0 20 20 20 cm /Im1 Do Q\n/Fm1 Do\n/Ps1 Do\n"
                                    "/Pattern cs /P1 scn 20 100 260 100 re f\n"));
+  page.replaceKey("/StructParents", QPDFObjectHandle::newInteger(0));
+  QPDFObjectHandle root = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructTreeRoot >>"));
+  auto element = [&](int mcid, const char* text) {
+    QPDFObjectHandle e = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructElem /S /Span >>"));
+    e.replaceKey("/P", root);
+    e.replaceKey("/Pg", page);
+    e.replaceKey("/K", QPDFObjectHandle::newInteger(mcid));
+    e.replaceKey("/ActualText", QPDFObjectHandle::newString(text));
+    return e;
+  };
+  QPDFObjectHandle low = element(0, "STRUCTSECRET"), high = element(1, "ABOVETEXT");
+  root.replaceKey("/K", QPDFObjectHandle::newArray({low, high}));
+  root.replaceKey("/ParentTree", QPDFObjectHandle::newDictionary());
+  root.getKey("/ParentTree").replaceKey("/Nums", QPDFObjectHandle::newArray({QPDFObjectHandle::newInteger(0),
+                                                                              QPDFObjectHandle::newArray({low, high})}));
+  pdf.getRoot().replaceKey("/StructTreeRoot", root);
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
   QPDFWriter writer(pdf, file.c_str());
   writer.write();
@@ -593,8 +611,9 @@ TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
     }
     EXPECT_TRUE(QpdfCheck(out));
     const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
-    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
+    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET", "STRUCTSECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
     EXPECT_TRUE(Has(bytes, "ABOVE"));
+    EXPECT_TRUE(Has(bytes, "ABOVETEXT"));
     const std::string text = Text(out, 0, 0, dir.File("hidden.txt"));
     EXPECT_FALSE(Has(text, "FORMONLY"));
     EXPECT_TRUE(Has(text, "ABOVE"));

@@ -7,6 +7,7 @@
 // into false uninitialised-use warnings where its templates are expanded.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
@@ -437,6 +438,7 @@ class Redactor {
           if (mark.content != nullptr && Walk(mark.content->elements, outer, depth + 1, &inner)) changed = true;
           if (inner) {
             *glyphsGone = true;
+            NoteMarkedContent(mark);
             DropReplacementText(mark);
           }
           kept.push_back(std::move(element));
@@ -450,6 +452,9 @@ class Redactor {
     elements = std::move(kept);
     return changed;
   }
+
+  // The marked-content numbers of the page's own stream whose glyphs went.
+  const std::set<long long>& GoneMarkedContent() const { return mcids_; }
 
   // The XObjects this pass drew as copies or dropped, as they were.
   const std::set<QPDFObjGen>& Replaced() const { return replaced_; }
@@ -570,6 +575,18 @@ class Redactor {
   }
 
   // Replacement texts said what the removed glyphs were.
+  // A form's numbers belong to the form's own structure parents.
+  void NoteMarkedContent(const MarkElement& mark) {
+    if (formDepth_ != 0) return;
+    QPDFObjectHandle properties = mark.properties;
+    if ((!Has(properties) || !properties.isDictionary()) && mark.propertiesResource != nullptr) {
+      properties = mark.propertiesResource->object;
+    }
+    if (Has(properties) && properties.isDictionary() && properties.getKey("/MCID").isInteger()) {
+      mcids_.insert(properties.getKey("/MCID").getIntValue());
+    }
+  }
+
   void DropReplacementText(MarkElement& mark) {
     QPDFObjectHandle properties = mark.properties;
     if (!Has(properties) || !properties.isDictionary()) {
@@ -868,7 +885,10 @@ class Redactor {
       matrix = Matrix{{fm.a, fm.b, fm.c, fm.d, fm.e, fm.f}};
     }
     bool inner = false;
-    if (!Walk(FormContent(form).elements, matrix.Then(form.ctm).Then(outer), depth + 1, &inner)) return false;
+    ++formDepth_;
+    const bool cut = Walk(FormContent(form).elements, matrix.Then(form.ctm).Then(outer), depth + 1, &inner);
+    --formDepth_;
+    if (!cut) return false;
     if (inner) *glyphsGone = true;
     // Others may draw the form as it was: this page draws a copy, written
     // now though nothing names it until the pages are committed.
@@ -896,7 +916,32 @@ class Redactor {
   std::map<Key, ResourcePtr> done_;
   std::set<QPDFObjGen> replaced_;
   std::map<QPDFObjGen, ResourcePtr> emptied_;
+  std::set<long long> mcids_;
+  int formDepth_ = 0;
 };
+
+// The structure elements that own the page's marked contents numbered in
+// mcids: their replacement texts spoke of the glyphs that went. A damaged
+// parent tree names none.
+std::vector<QPDFObjectHandle> StructureOf(QPDF& pdf, QPDFObjectHandle page, const std::set<long long>& mcids) {
+  std::vector<QPDFObjectHandle> found;
+  QPDFObjectHandle key = page.getKey("/StructParents");
+  QPDFObjectHandle root = pdf.getRoot().getKey("/StructTreeRoot");
+  if (mcids.empty() || !key.isInteger() || !root.isDictionary() || !root.getKey("/ParentTree").isDictionary()) return found;
+  try {
+    QPDFNumberTreeObjectHelper tree(root.getKey("/ParentTree"), pdf);
+    QPDFObjectHandle owners;
+    if (!tree.findObject(key.getIntValue(), owners) || !owners.isArray()) return found;
+    for (long long mcid : mcids) {
+      if (mcid < 0 || mcid >= owners.getArrayNItems()) continue;
+      QPDFObjectHandle element = owners.getArrayItem(static_cast<int>(mcid));
+      if (element.isDictionary()) found.push_back(element);
+    }
+  } catch (const std::exception&) {
+    found.clear();
+  }
+  return found;
+}
 
 // ---- overlay ----
 
@@ -1149,6 +1194,7 @@ struct PagePlan {
   std::shared_ptr<Content> content;
   Written written;
   bool rewritten = false;
+  std::vector<QPDFObjectHandle> structure;  // whose replacement texts go
 };
 
 void Commit(pages::Opened& opened, PagePlan& plan, const Areas& areas) {
@@ -1193,6 +1239,10 @@ void Commit(pages::Opened& opened, PagePlan& plan, const Areas& areas) {
     }
     for (QPDFObjectHandle& widget : widgets) RemoveWidget(doc, widget);
     page.replaceKey("/Annots", kept);
+  }
+  for (QPDFObjectHandle& element : plan.structure) {
+    for (const char* key : {"/ActualText", "/Alt", "/E"}) element.removeKey(key);
+    if (element.isIndirect()) doc.MarkChanged(element.getObjGen());
   }
   page.removeKey("/Thumb");
   doc.NoteEdit(page);
@@ -1298,6 +1348,7 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
       Redactor redactor(areas, cosDoc);
       if (!areas.list.empty()) redactor.Walk(plan.content->elements, Matrix{}, 0, &glyphs);
       const std::set<QPDFObjGen> replaced = redactor.Replaced();
+      plan.structure = StructureOf(cosDoc.Pdf(), plan.page, redactor.GoneMarkedContent());
       for (const Mark& mark : plan.marks) {
         auto overlay = std::make_shared<XObjectElement>(kElementForm);
         overlay->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Overlay", OverlayForm(cosDoc, mark), cosDoc.Id(), {}});
