@@ -621,3 +621,53 @@ TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace annottest;
+
+class RedactionShapeTest : public AnnotationTest {};
+
+// Fills whose outline crosses itself, or has no area, are still cut:
+// what they paint under the area goes and the rest stays.
+TEST_F(RedactionShapeTest, SelfCrossingAndDegenerateFillsAreCut) {
+  const std::string file = dir.File("shapes.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
+    // A bow tie across the page, a fill of a single line and one of a
+    // single point, all red.
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "1 0 0 rg 10 10 m 190 190 l 190 10 l 10 190 l h f\n"
+                                                                   "20 100 m 180 100 l h f\n100 100 m h f\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+  }
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    Quads quads{Box(80, 60, 120, 140)};
+    CSharp_new_Redaction__SWIG_13(page.get(), quads.vector);
+    ASSERT_FALSE(host::Proxies().empty());
+    std::unique_ptr<CAnnotation> mark(static_cast<CAnnotation*>(host::TakeProxy().object));
+    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+    ASSERT_TRUE(host::NoPending());
+    mark.reset();
+    page.reset();
+    Save(doc.get(), 1, dir.File("out.pdf"));
+  }
+  EXPECT_TRUE(QpdfCheck(dir.File("out.pdf")));
+  const Raster after = Render144(dir.File("out.pdf"), 0, dir.File("after"));
+  // The crossing lies under the area: not red there (black or the paper).
+  EXPECT_FALSE(after.At(100, 100).Red()) << after.At(100, 100);
+  EXPECT_FALSE(after.At(100, 80).Red()) << after.At(100, 80);
+  // Both triangles, left and right of the area, still red; above and
+  // below them the paper.
+  EXPECT_TRUE(after.At(40, 100).Red()) << after.At(40, 100);
+  EXPECT_TRUE(after.At(160, 100).Red()) << after.At(160, 100);
+  EXPECT_TRUE(after.At(100, 170).White()) << after.At(100, 170);
+  EXPECT_TRUE(after.At(40, 170).White()) << after.At(40, 170);
+}
+
+}  // namespace

@@ -211,6 +211,26 @@ BPolygon PolygonOf(const std::vector<Pt>& points) {
 
 // ---- paths ----
 
+// What a closed outline fills. One that crosses itself is not a polygon the
+// set operations take (they would drop it whole): it is read as the even-odd
+// sum of the triangles fanned from its first point, which for the plain
+// crossings of practice is what both rules paint.
+BMultiPolygon FilledBy(const std::vector<Pt>& points) {
+  BPolygon whole = PolygonOf(points);
+  if (bg::is_valid(whole)) return {whole};
+  BMultiPolygon shape;
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    const Pt& a = points[0];
+    const Pt& b = points[i];
+    const Pt& c = points[i + 1];
+    if (std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) < 1e-12) continue;
+    BMultiPolygon next;
+    bg::sym_difference(shape, BMultiPolygon{PolygonOf({a, b, c})}, next);
+    shape = std::move(next);
+  }
+  return shape;
+}
+
 struct Subpath {
   std::vector<Pt> points;  // in page space, curves flattened
   bool closed = false;
@@ -635,7 +655,7 @@ class Redactor {
       BMultiPolygon shape;
       for (const Subpath& sub : subpaths) {
         if (sub.points.size() < 3) continue;
-        BMultiPolygon ring{PolygonOf(sub.points)};
+        const BMultiPolygon ring = FilledBy(sub.points);
         BMultiPolygon next;
         if (evenOdd) {
           bg::sym_difference(shape, ring, next);
