@@ -43,6 +43,7 @@
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "output/WatermarkExports.h"
+#include "output/ConvertParamsExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -197,6 +198,13 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::FlattenTransparencyParams,
+             &DeleteAs<kestrel::CFlattenTransparencyParams, CSharp_delete_FlattenTransparencyParams>);
+  SetDeleter(FactoryClass::XPSConvertParams, &DeleteAs<kestrel::CXPSConvertParams, CSharp_delete_XPSConvertParams>);
+  SetDeleter(FactoryClass::PDFAConvertParams,
+             &DeleteAs<kestrel::CPDFAConvertParams, CSharp_delete_PDFAConvertParams>);
+  SetDeleter(FactoryClass::PDFXConvertParams,
+             &DeleteAs<kestrel::CPDFXConvertParams, CSharp_delete_PDFXConvertParams>);
 }
 
 }  // namespace host
