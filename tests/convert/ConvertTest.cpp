@@ -146,6 +146,20 @@ TEST_F(Convert, PdfA2bOfAnEncryptedFileWithScriptAndUnembeddedFont) {
   EXPECT_NE(packet.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
   EXPECT_NE(packet.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
   ExpectLooksAlike(plain, out);
+
+  // The "u" level maps the font's codes to text.
+  const std::string u = dir.File("a2u.pdf");
+  CDocument* unicode = ToPdfa(source, kestrel::kPDFA2u, u);
+  EXPECT_EQ(kestrel::test::ConformanceFindings(unicode->GetPDDoc(), false, kestrel::kPDFA2u), "");
+  EXPECT_NE(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2u)
+                .find("font without ToUnicode: /F1\n"),
+            std::string::npos);
+  const std::string uniFonts = Output("pdffonts " + u + " | tail -1");
+  std::istringstream uniFields(uniFonts);
+  std::vector<std::string> uniWords{std::istream_iterator<std::string>(uniFields), {}};
+  ASSERT_GE(uniWords.size(), 6u) << uniFonts;
+  EXPECT_EQ(uniWords[uniWords.size() - 3], "yes") << uniFonts;
+  EXPECT_NE(Output("pdftotext " + u + " -").find("Hello"), std::string::npos);
 }
 
 TEST_F(Convert, PdfA1bFlattensAPageGroup) {

@@ -6,7 +6,10 @@
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <array>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 #include <lcms2.h>
 #include <set>
 
@@ -17,6 +20,8 @@
 #include "convert/Convert.h"
 #include "documents/Documents.h"
 #include "documents/Xmp.h"
+#include "fonts/Encodings.h"
+#include "fonts/GlyphNames.h"
 #include "pages/PagesInternal.h"
 #include "render/Render.h"
 
@@ -359,6 +364,109 @@ void EmbedFonts(PDDoc doc, bool failOnErrors) {
   if (failOnErrors && !failures.names.empty()) Raise(kErrConvertFontNotEmbedded);
 }
 
+// ---- text ----
+
+bool SimpleFont(QPDFObjectHandle font) {
+  QPDFObjectHandle subtype = font.getKey("/Subtype");
+  return subtype.isNameAndEquals("/Type1") || subtype.isNameAndEquals("/TrueType") ||
+         subtype.isNameAndEquals("/MMType1");
+}
+
+// The glyph names of a simple font's codes, from its /Encoding; none when
+// the font relies on its program's own encoding.
+std::optional<std::array<std::string, 256>> GlyphNamesOf(QPDFObjectHandle font) {
+  QPDFObjectHandle encoding = font.getKey("/Encoding");
+  std::optional<fonts::BaseEncoding> base;
+  QPDFObjectHandle differences;
+  if (encoding.isName()) {
+    base = fonts::EncodingByName(encoding.getName().substr(1));
+  } else if (encoding.isDictionary()) {
+    QPDFObjectHandle named = encoding.getKey("/BaseEncoding");
+    base = named.isName() ? fonts::EncodingByName(named.getName().substr(1)) : fonts::BaseEncoding::Standard;
+    differences = encoding.getKey("/Differences");
+  }
+  if (!base) return std::nullopt;
+  std::array<std::string, 256> names;
+  const fonts::EncodingTable& table = fonts::TableOf(*base);
+  for (int i = 0; i < 256; ++i) names[i] = table[i] != nullptr ? table[i] : "";
+  if (differences.isArray()) {
+    long long code = -1;
+    for (auto& item : differences.aitems()) {
+      if (item.isInteger()) {
+        code = item.getIntValue();
+      } else if (item.isName() && code >= 0 && code < 256) {
+        names[static_cast<std::size_t>(code++)] = item.getName().substr(1);
+      }
+    }
+  }
+  return names;
+}
+
+std::string Hex16(const std::u16string& units) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (char16_t u : units) {
+    for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(u >> shift) & 0xF];
+  }
+  return out;
+}
+
+// A ToUnicode CMap for each simple font of the pages without one, from its
+// encoding's glyph names: the text of the "u" levels.
+void AddToUnicodeMaps(pages::Opened& doc) {
+  std::set<QPDFObjGen> done;
+  const int count = pages::PageCount(doc);
+  std::vector<QPDFObjectHandle> resources;
+  for (int i = 0; i < count; ++i) resources.push_back(pages::Inherited(pages::PageAt(doc, i), "/Resources"));
+  std::set<QPDFObjGen> seen;
+  for (std::size_t r = 0; r < resources.size() && r < 100000; ++r) {
+    QPDFObjectHandle res = resources[r];
+    if (!res.isDictionary() || (res.isIndirect() && !seen.insert(res.getObjGen()).second)) continue;
+    QPDFObjectHandle xobjects = res.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      for (auto& [name, xobject] : xobjects.ditems()) {
+        if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+          resources.push_back(xobject.getDict().getKey("/Resources"));
+        }
+      }
+    }
+    QPDFObjectHandle fonts = res.getKey("/Font");
+    if (!fonts.isDictionary()) continue;
+    for (auto& [name, font] : fonts.ditems()) {
+      if (!font.isDictionary() || !SimpleFont(font) || font.hasKey("/ToUnicode")) continue;
+      if (font.isIndirect() && !done.insert(font.getObjGen()).second) continue;
+      const auto names = GlyphNamesOf(font);
+      if (!names) continue;
+      std::string entries;
+      int n = 0;
+      std::string block;
+      for (int code = 0; code < 256; ++code) {
+        if ((*names)[code].empty()) continue;
+        const std::u16string text = fonts::UnicodeOfGlyphName((*names)[code]);
+        if (text.empty()) continue;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "<%02X>", code);
+        block += std::string(hex) + " <" + Hex16(text) + ">\n";
+        if (++n == 100) {
+          entries += "100 beginbfchar\n" + block + "endbfchar\n";
+          block.clear();
+          n = 0;
+        }
+      }
+      if (n > 0) entries += std::to_string(n) + " beginbfchar\n" + block + "endbfchar\n";
+      const std::string cmap =
+          "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+          "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+          "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<00> <FF>\n"
+          "endcodespacerange\n" + entries + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+      QPDFObjectHandle stream = doc.pdf.newStream(cmap);
+      doc.cos.MarkChanged(stream.getObjGen());
+      font.replaceKey("/ToUnicode", stream);
+      if (font.isIndirect()) doc.cos.MarkChanged(font.getObjGen());
+    }
+  }
+}
+
 // ---- identification ----
 
 std::string XmlEscaped(const std::string& text) {
@@ -511,6 +619,10 @@ void CheckResources(QPDFObjectHandle resources, std::vector<std::string>& findin
   QPDFObjectHandle fonts = resources.getKey("/Font");
   if (fonts.isDictionary()) {
     for (auto& [name, font] : fonts.ditems()) {
+      if (font.isDictionary() && !target.pdfx && target.conformance == 'U' && !font.hasKey("/ToUnicode") &&
+          !font.getKey("/Subtype").isNameAndEquals("/Type3")) {
+        findings.push_back("font without ToUnicode: " + name);
+      }
       if (font.isDictionary() && !HasFontProgram(font)) {
         QPDFObjectHandle base = font.getKey("/BaseFont");
         findings.push_back("font not embedded: " + (base.isName() ? base.getName().substr(1) : name));
@@ -691,6 +803,7 @@ ASUns16 Convert(PDDoc source, PDDoc* result, const Target& target, const Options
     CleanCatalog(doc, target, options.abortIfXFA);
     CleanAnnotations(doc, target, options.removeAllAnnotations);
     RecompressLzw(doc);
+    if (!target.pdfx && target.conformance == 'U') AddToUnicodeMaps(doc);
   });
   EmbedFonts(copy, options.failOnFontErrors || target.pdfx);
   if (target.Flattens()) {
