@@ -385,6 +385,28 @@ TEST_F(Convert, FlatteningRangesQualityAndDescription) {
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CFlattenTransparencyParams");
 }
 
+TEST_F(Convert, FlattenedShadesUseTheGradientResolution) {
+  const std::string plain =
+      Page("shade.pdf", "q /G0 gs 50 50 100 100 re W n /Sh0 sh Q",
+           "<< /ExtGState << /G0 5 0 R >> /Shading << /Sh0 6 0 R >> >>",
+           {kHalf, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 150 0] /Function << /FunctionType 2 "
+                   "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"});
+  CDocument* doc = Open(plain);
+  CSharp_new_FlattenTransparencyParams__SWIG_1(1, 1, 1, 72, 300, 1, 100);
+  auto* params = host::Expect<CFlattenTransparencyParams>(FactoryClass::FlattenTransparencyParams);
+  CSharp_FlattenTransparencyParams_ColorCompressionScheme_set(params, 1);
+  EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_1(doc, params), 1);
+  const std::string out = dir.File("shade-out.pdf");
+  Save(doc, 1, out);
+  // Drawn at 72 pixels an inch, not 300.
+  const std::string images = Output("pdfimages -list " + out + " | tail -1");
+  std::istringstream fields(images);
+  std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+  ASSERT_GE(words.size(), 14u) << images;
+  EXPECT_EQ(words[12], "72") << images;  // x-ppi
+  ExpectLooksAlike(plain, out);
+}
+
 // An XPS package of one 360 by 270 point page: a red path, an image and a
 // line of TrueType text.
 std::string MakeXps(const testpdf::TempDir& dir) {
@@ -466,6 +488,8 @@ TEST_F(Convert, XpsFailures) {
 
   CSharp_new_XPSConvertParams__SWIG_0();
   auto* params = host::Expect<CXPSConvertParams>(FactoryClass::XPSConvertParams);
+  CSharp_new_Document__SWIG_3(nullptr, params);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
   kestrel::test::SetExtensionFault(kXps, ExtensionFault::kInitializeFails);
   CSharp_new_Document__SWIG_3(host::Bstr(Wide(xps)), params);
   host::ExpectPending(Kind::Application, "Error initializing XPS converter.");

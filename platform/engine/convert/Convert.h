@@ -49,6 +49,7 @@ void RecordFlattenCall(ASInt32 first, ASInt32 last, const FlattenerRecord& recor
 // quality 0 draws pages whole; dpi is the resolution of the images.
 struct FlattenOptions {
   double dpi = 300;
+  double gradientDpi = 150;  // areas that only smooth shades touch
   bool whole = false;
   int maxSeconds = 0;  // 0 or less: no limit
   ASInt32 colorCompression = 0;

@@ -159,6 +159,7 @@ bool FlattenPage(PDDoc doc, ASInt32 index, const FlattenOptions& options) {
 
   // The elements transparency touches, and the box of what they draw.
   std::vector<std::size_t> touched;
+  bool onlyShadings = true;  // smooth shades are drawn at the gradient resolution
   Rect region;
   Box pageBox;
   cos::Run([&] {
@@ -166,6 +167,7 @@ bool FlattenPage(PDDoc doc, ASInt32 index, const FlattenOptions& options) {
     for (std::size_t i = 0; i < content->elements.size(); ++i) {
       if (!ElementTransparent(*content->elements[i], 0)) continue;
       touched.push_back(i);
+      if (content->elements[i]->kind != kElementShading) onlyShadings = false;
       region.Unite(content->elements[i]->Box());
     }
   });
@@ -176,7 +178,11 @@ bool FlattenPage(PDDoc doc, ASInt32 index, const FlattenOptions& options) {
   }
   Box area = pageBox;
   bool draw = whole;
-  if (!whole && !touched.empty() && !region.empty) {
+  if (!whole && !touched.empty() && region.empty) {
+    // What the elements draw has no box of its own (a shade over its clip):
+    // the page's area holds it.
+    draw = true;
+  } else if (!whole && !touched.empty()) {
     // A point more all round: antialiased edges stay inside the image.
     area = {std::max(pageBox.left, std::floor(region.left) - 1), std::max(pageBox.bottom, std::floor(region.bottom) - 1),
             std::min(pageBox.right, std::ceil(region.right) + 1), std::min(pageBox.top, std::ceil(region.top) + 1)};
@@ -184,7 +190,7 @@ bool FlattenPage(PDDoc doc, ASInt32 index, const FlattenOptions& options) {
   }
   if (pageBox.Width() <= 0 || pageBox.Height() <= 0) draw = false;
   Drawn drawn;
-  if (draw) drawn = DrawArea(page, area, options.dpi);
+  if (draw) drawn = DrawArea(page, area, !whole && onlyShadings ? options.gradientDpi : options.dpi);
   if (draw && whole) {
     touched.clear();
     for (std::size_t i = 0; i < content->elements.size(); ++i) touched.push_back(i);
@@ -298,6 +304,8 @@ void FlattenPages(PDDoc doc, ASInt32 first, ASInt32 last, ASInt32* result, Flatt
   convert::FlattenOptions options;
   const float dpi = record->settings->externalDPI;
   options.dpi = std::isfinite(dpi) && dpi >= 1 && dpi <= 1200 ? dpi : 300;
+  const float gradients = record->settings->internalDPI;
+  options.gradientDpi = std::isfinite(gradients) && gradients >= 1 && gradients <= 9600 ? gradients : 150;
   options.whole = !(record->quality > 0);
   options.maxSeconds = record->settings->maxPageFlatteningTime;
   options.colorCompression = record->colorCompression;

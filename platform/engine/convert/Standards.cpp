@@ -809,6 +809,7 @@ ASUns16 Convert(PDDoc source, PDDoc* result, const Target& target, const Options
   if (target.Flattens()) {
     FlattenOptions flatten;
     flatten.dpi = options.resolution;
+    flatten.gradientDpi = options.resolution;
     flatten.colorCompression = 1;  // Flate: the look kept exactly
     FlattenPages(copy, 0, slots::PDModel::GetNumPages(copy) - 1, flatten);
   }
