@@ -8,6 +8,7 @@ namespace kestrel::test {
 using engine::GetHooks;
 
 void ResetHooks() {
+  engine::ResetConvertHooks();
   auto& hooks = GetHooks();
   std::lock_guard<std::mutex> lock(hooks.mutex);
   hooks.removedTables.clear();

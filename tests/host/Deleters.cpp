@@ -45,6 +45,7 @@
 #include "output/WatermarkExports.h"
 #include "output/PDFOptimizerExports.h"
 #include "output/PrintUserParamsExports.h"
+#include "output/ConvertParamsExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -202,6 +203,13 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
   SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
+  SetDeleter(FactoryClass::FlattenTransparencyParams,
+             &DeleteAs<kestrel::CFlattenTransparencyParams, CSharp_delete_FlattenTransparencyParams>);
+  SetDeleter(FactoryClass::XPSConvertParams, &DeleteAs<kestrel::CXPSConvertParams, CSharp_delete_XPSConvertParams>);
+  SetDeleter(FactoryClass::PDFAConvertParams,
+             &DeleteAs<kestrel::CPDFAConvertParams, CSharp_delete_PDFAConvertParams>);
+  SetDeleter(FactoryClass::PDFXConvertParams,
+             &DeleteAs<kestrel::CPDFXConvertParams, CSharp_delete_PDFXConvertParams>);
 }
 
 }  // namespace host

@@ -134,7 +134,13 @@
   E(kErrRenderCancelled, 0x40200001, "The drawing was cancelled.")                   \
   E(kErrRenderSpace, 0x40200002, "The engine cannot draw into this colour space.")   \
   E(kErrRenderTooLarge, 0x40200003, "The drawing is larger than the engine allows.") \
-  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.")
+  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.") \
+  /* Conversions */                                                                   \
+  E(kErrConvertXFA, 0x40210001, "The document holds an XFA form, and the conversion was asked to stop for one.") \
+  E(kErrConvertFontNotEmbedded, 0x40210002, "A font of the document could not be embedded.") \
+  E(kErrConvertFindings, 0x40210003, "The converted document still breaks rules of the standard it was converted to.") \
+  E(kErrConvertType, 0x40210004, "The conversion type is not one the engine knows.") \
+  E(kErrXPSFile, 0x40210005, "The XPS file could not be read.")
 
 namespace kestrel {
 

@@ -319,6 +319,13 @@ bool ResourcesTransparent(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen
 
 namespace render {
 
+bool ExtGStateNeedsTransparency(QPDFObjectHandle state) { return ExtGStateTransparent(state); }
+
+bool XObjectNeedsTransparency(QPDFObjectHandle xobject) {
+  std::set<QPDFObjGen> seen;
+  return XObjectTransparent(xobject, seen, 0);
+}
+
 bool PageNeedsTransparency(PDPage page, bool annotations) {
   return cos::Run([&] {
     pages::Page& held = pages::LivePage(page);
