@@ -42,6 +42,7 @@
 #include "optional_content/OptionalContentExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
+#include "output/PageImageExports.h"
 #include "output/WatermarkExports.h"
 #include "tests/host/Host.h"
 
@@ -197,6 +198,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PageImageParams, &DeleteAs<kestrel::CPageImageParams, CSharp_delete_PageImageParams>);
 }
 
 }  // namespace host

@@ -346,6 +346,9 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
   return Draw(job, layout, record->buffer, record->bufferSize);
 }
 
+ASUns16 GetCalibrateDeviceSpaces() { return render::ThreadSettings().calibrateDeviceSpaces; }
+void SetCalibrateDeviceSpaces(ASUns16 value) { render::ThreadSettings().calibrateDeviceSpaces = value; }
+
 }  // namespace slots::QMExtras
 
 namespace slots::KestrelLibrary {
