@@ -429,6 +429,8 @@ void CPage::DrawContentsToCSharpBitmap(CallerBitmap* bitmap, const CRect& area, 
   ComputePageImageGeometry(*this, area, params, record, geometry);
   if (bitmap->width != geometry.width) throw InternalError("Bitmap width disagreement");
   if (bitmap->height != geometry.height) throw InternalError("Bitmap height disagreement");
+  // A null first row would have the engine only answer the size.
+  if (bitmap->scan0 == nullptr) throw std::runtime_error("Data buffer can't be NULL");
   if ((static_cast<std::uint32_t>(params.PageDrawFlags) & kDrawGenerateAppearances) != 0) {
     GenerateMissingAnnotationAppearances();
   }

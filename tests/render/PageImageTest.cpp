@@ -582,6 +582,9 @@ TEST_F(PageImageTest, DrawingIntoADotNetBitmap) {
                       "Bitmap buffer size disagreement! Check the calculation for the bitmap height in the "
                       "PageImageParams.");
   EXPECT_EQ(pixels[0], 7);
+  kestrel::CallerBitmap rowless{144, 144, 432, 137224, nullptr};
+  CSharp_Page_DrawContentsToCSharpBitmap__SWIG_0(page.get(), &rowless, &area, params.get());
+  host::ExpectPending(host::Kind::Application, "Data buffer can't be NULL");
   CSharp_Page_DrawContentsToCSharpBitmap__SWIG_0(page.get(), &narrow, &area, nullptr);
   host::ExpectPending(host::Kind::ArgumentNull, "CPageImageParams & type is null");
   CSharp_Page_DrawContentsToCSharpBitmap__SWIG_0(page.get(), &narrow, nullptr, params.get());
