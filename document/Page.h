@@ -28,7 +28,9 @@ class CPageImageParams;
 class CRenderProgressProc;
 class CPDFDict;
 class COptionalContentContext;
+class CInk;
 class CSeparationColorSpace;
+class CSeparationParams;
 
 // A caller's bitmap: five 32-bit fields, as .NET lays them out.
 struct CallerBitmap {
@@ -126,6 +128,13 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   void GenerateMissingAnnotationAppearances() const;
   // Whether drawing the page needs transparency (its annotations too when asked).
   bool HasTransparency(bool annotations) const;
+
+  // Inks and separations (output/Separations.cpp): the process inks, then
+  // the spot inks the page uses (the flag is not read); one PostScript
+  // plate per plate of the parameters, into its nozzle.
+  std::vector<CInk> ListInks() const;
+  std::vector<CInk> ListInks(bool flag) const;
+  void MakeSeparations(CSeparationParams params) const;
 
   // Page images (output/PageImage.cpp): an area of the page as an image
   // element, by the page-image parameters; with inks one channel per ink.

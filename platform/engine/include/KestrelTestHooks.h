@@ -41,6 +41,8 @@ KESTREL_TEST_API void SetErrorMessage(ASErrorCode code, const char* message);
 // Live engine objects, process-wide: memory blocks and path names.
 KESTREL_TEST_API long LiveMemoryBlocks();
 KESTREL_TEST_API long LivePathNames();
+// Engine streams (read and write) not yet closed, process-wide.
+KESTREL_TEST_API long LiveStreams();
 
 // Every permission request answers status, without looking at the
 // document, until ResetHooks.
