@@ -93,54 +93,6 @@ ICCProfile ProfileOf(PDEColorSpace space) {
   }
 }
 
-// 8-bit sRGB pixels converted to a profile's space; length becomes the
-// bytes of the result.
-std::unique_ptr<std::uint8_t[]> ToProfile(std::unique_ptr<std::uint8_t[]> rgb, std::uint64_t pixels,
-                                          ICCProfile destination, std::int32_t intent, std::uint64_t& length) {
-  const InternalError failed("Can't create or use ICC based color profile.");
-  ASUns32 signature = 0;
-  if (engine::OrbiColorHFT::ProfileGetColorSpace(destination, &signature) != kColourOK) throw failed;
-  std::uint64_t components = 0;
-  ASUns32 kind = 0;
-  switch (signature) {
-    case 0x47524159: components = 1, kind = kColourKindGray; break;  // 'GRAY'
-    case 0x52474220: components = 3, kind = kColourKindRGB; break;   // 'RGB '
-    case 0x434d594b: components = 4, kind = kColourKindCMYK; break;  // 'CMYK'
-    case 0x4c616220: components = 3, kind = kColourKindLab; break;   // 'Lab '
-    default: throw failed;
-  }
-  ColorResourceGuard source;
-  if (engine::OrbiColorHFT::ProfileOpenDevice(&source.profile, kProfileSRGB) != kColourOK) throw failed;
-  ICCTransform transform = nullptr;
-  // An intent the transform cannot take is reported as the image's.
-  const ASInt32 lcmsIntent = intent >= 0 && intent <= 4 ? intent : 1;
-  if (engine::OrbiColorHFT::TransformCreate(&transform, source.profile, destination, lcmsIntent) != kColourOK) {
-    throw failed;
-  }
-  struct Release {
-    ICCTransform transform;
-    ~Release() {
-      try {
-        engine::OrbiColorHFT::TransformRelease(transform);
-      } catch (...) {
-        // The engine went away meanwhile: the transform went with it.
-      }
-    }
-  } release{transform};
-  auto out = std::make_unique<std::uint8_t[]>(pixels * components);
-  // In pieces a 32-bit count holds.
-  constexpr std::uint64_t kPiece = 1 << 20;
-  for (std::uint64_t done = 0; done < pixels; done += kPiece) {
-    const std::uint64_t count = std::min(kPiece, pixels - done);
-    if (engine::OrbiColorHFT::TransformApply(transform, rgb.get() + done * 3, out.get() + done * components,
-                                             static_cast<ASInt32>(count), kColourKindRGB, kind) != kColourOK) {
-      throw failed;
-    }
-  }
-  length = pixels * components;
-  return out;
-}
-
 // The position of a process ink's plate in a CMYK pixel (0 for a name
 // that is none of the four).
 std::size_t PlatePosition(const std::u16string& name) {
@@ -249,14 +201,12 @@ std::unique_ptr<CImage> CPage::RenderPageImage(const CRect& area, CPageImagePara
     calibrate = std::make_unique<SettingRestoreGuard>(&GetCalibrate, &SetCalibrate);
     SetCalibrate(params.CalibrateDeviceSpacesWhenPrinting ? 1 : 0);
   }
-  // An ICC-based image: drawn in sRGB, then taken through a transform to
-  // its profile's space.
+  // An ICC-based image is drawn through its profile.
   ColorResourceGuard profile;
   if (record.colorSpace == engine::Core::AtomFromString("ICCBased")) {
     profile.profile = ProfileOf(space.get());
     if (profile.profile != nullptr) {
-      record.colorSpace = engine::Core::AtomFromString("DeviceRGB");
-      n = 3;
+      record.profile = profile.profile;
     } else {
       // No profile to go by: the device space of as many components.
       static const char* const kDevice[] = {nullptr, "DeviceGray", nullptr, "DeviceRGB", "DeviceCMYK"};
@@ -310,10 +260,6 @@ std::unique_ptr<CImage> CPage::RenderPageImage(const CRect& area, CPageImagePara
     }
     buffer = std::move(picked);
     length = pixelCount * inks.size();
-  }
-  if (profile.profile != nullptr) {
-    buffer = ToProfile(std::move(buffer), static_cast<std::uint64_t>(W) * H, profile.profile, params.RenderIntent,
-                       length);
   }
   if (!inks.empty() && !keepInkAmounts) pixels::InvertBytes(buffer.get(), length);
 

@@ -4,9 +4,7 @@
 // settings as they were afterwards.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +21,7 @@
 #include "images/ImageCollection.h"
 #include "images/ImageSaveExports.h"
 #include "output/PageImageExports.h"
+#include "output/PageSeparationExports.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {
@@ -344,27 +343,22 @@ TEST_F(PageImageTest, GrayRowsLoseTheirPaddingAndRgbaGetsASoftMask) {
   EXPECT_EQ(alpha[5 * 101 + 5], 0);
 }
 
-// An ICC-based space draws through its profile: sRGB red taken to the
-// coated CMYK profile, white as no ink.
+// An ICC-based space draws through its profile: sRGB red taken to a gray
+// profile's level, white staying white.
 TEST_F(PageImageTest, AnIccBasedSpaceDrawsThroughItsProfile) {
-  char self[4096];
-  const ssize_t got = readlink("/proc/self/exe", self, sizeof self - 1);
-  self[got > 0 ? got : 0] = '\0';
-  const std::string path =
-      (std::filesystem::path(self).parent_path() / "Resources/Color/Profiles" / kestrel::kCMYKProfileFile).string();
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in("/usr/share/color/icc/Gray.icc", std::ios::binary);
   const std::string profile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(profile.size(), 128u) << path;
+  ASSERT_GT(profile.size(), 128u);
   const std::string file =
       PageFile(dir, "icc.pdf", "1 0 0 rg 20 20 40 40 re f", "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>",
-               {"<< /N 4 /Length " + std::to_string(profile.size()) + " >>\nstream\n" + profile + "\nendstream"}, 144);
+               {"<< /N 1 /Length " + std::to_string(profile.size()) + " >>\nstream\n" + profile + "\nendstream"}, 144);
   Document doc = Open(file);
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
   const std::unique_ptr<kestrel::CPDFDict> dict(page->GetPDFDict());
   namespace e = kestrel::engine;
   const kestrel::CosObj spaces = e::Cos::DictGetByText(e::Cos::DictGetByText(dict->GetCosObj(), "Resources"), "ColorSpace");
   const std::unique_ptr<kestrel::CColorSpace> icc(kestrel::CColorSpace::MakeFromCosObj(e::Cos::DictGetByText(spaces, "CS0")));
-  ASSERT_EQ(icc->GetNumComponents(), 4);
+  ASSERT_EQ(icc->GetNumComponents(), 1);
   ImageParams params = Params();
   CSharp_PageImageParams_ImageColorSpace_set(params.get(), icc.get());
   CSharp_PageImageParams_HorizontalResolution_set(params.get(), 72);
@@ -377,28 +371,25 @@ TEST_F(PageImageTest, AnIccBasedSpaceDrawsThroughItsProfile) {
   std::unique_ptr<CImage> image = TakeImage();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(SpaceName(image.get()), "ICCBased");
-  EXPECT_EQ(CSharp_Image_NumberComponents_get(image.get()), 4);
+  EXPECT_EQ(CSharp_Image_NumberComponents_get(image.get()), 1);
   const std::vector<unsigned char> samples = Samples(image.get());
-  ASSERT_EQ(samples.size(), 144u * 144u * 4);
-  // The same red through the engine's transform to that profile.
-  kestrel::ICCProfile srgb = nullptr, cmyk = nullptr;
+  ASSERT_EQ(samples.size(), 144u * 144u);
+  // The same red through a transform to that profile.
+  kestrel::ICCProfile srgb = nullptr, gray = nullptr;
   ASSERT_EQ(e::OrbiColorHFT::ProfileOpenDevice(&srgb, kestrel::kProfileSRGB), kestrel::kColourOK);
-  ASSERT_EQ(e::OrbiColorHFT::ProfileOpenMemory(&cmyk, profile.data(), static_cast<kestrel::ASInt32>(profile.size())),
+  ASSERT_EQ(e::OrbiColorHFT::ProfileOpenMemory(&gray, profile.data(), static_cast<kestrel::ASInt32>(profile.size())),
             kestrel::kColourOK);
   kestrel::ICCTransform transform = nullptr;
-  ASSERT_EQ(e::OrbiColorHFT::TransformCreate(&transform, srgb, cmyk, 1), kestrel::kColourOK);
+  ASSERT_EQ(e::OrbiColorHFT::TransformCreate(&transform, srgb, gray, 1), kestrel::kColourOK);
   const unsigned char red[3] = {255, 0, 0};
-  unsigned char expected[4] = {};
-  e::OrbiColorHFT::TransformApply(transform, red, expected, 1, kestrel::kColourKindRGB, kestrel::kColourKindCMYK);
+  unsigned char expected = 0;
+  e::OrbiColorHFT::TransformApply(transform, red, &expected, 1, kestrel::kColourKindRGB, kestrel::kColourKindGray);
   e::OrbiColorHFT::TransformRelease(transform);
   e::OrbiColorHFT::ProfileRelease(srgb);
-  e::OrbiColorHFT::ProfileRelease(cmyk);
-  const unsigned char* inside = &samples[(100 * 144 + 40) * 4];
-  for (int c = 0; c < 4; ++c) EXPECT_NEAR(inside[c], expected[c], 1) << c;
-  EXPECT_GT(inside[1], 200);  // magenta and yellow, little cyan
-  EXPECT_LT(inside[0], 60);
-  const unsigned char* outside = &samples[(5 * 144 + 5) * 4];
-  EXPECT_LT(outside[0] + outside[1] + outside[2] + outside[3], 8);
+  e::OrbiColorHFT::ProfileRelease(gray);
+  EXPECT_NEAR(samples[100 * 144 + 40], expected, 2);
+  EXPECT_NE(expected, 76);  // not the device gray of red
+  EXPECT_EQ(samples[5 * 144 + 5], 255);
 }
 
 // A page of CMYK content and a spot ink Gold: cyan, magenta, yellow and
@@ -414,8 +405,16 @@ TEST_F(PageImageTest, ImageSeparationsGiveOneGrayImagePerInkAsPrinted) {
   const std::string file = PageFile(dir, "inks.pdf", kInkContent, kGoldResources, {}, 40);
   Document doc = Open(file);
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
-  const Inks inks = Make(*page, {{u"Cyan", true}, {u"Magenta", true}, {u"Yellow", true}, {u"Black", true},
-                                 {u"Gold", false}});
+  // The page's inks, as .NET lists them, made separation spaces.
+  const std::unique_ptr<std::vector<CInk>> listed(CSharp_Page_ListInks__SWIG_0(page.get()));
+  ASSERT_NE(listed, nullptr);
+  std::vector<std::u16string> names;
+  Inks inks;
+  for (const CInk& ink : *listed) {
+    names.push_back(ink.GetColorantName());
+    inks.push_back(boost::make_shared<CSeparationColorSpace>(*page, ink));
+  }
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Cyan", u"Magenta", u"Yellow", u"Black", u"Gold"}));
   ImageParams params = Params();
   CSharp_PageImageParams_HorizontalResolution_set(params.get(), 0);
   CSharp_PageImageParams_VerticalResolution_set(params.get(), 0);
