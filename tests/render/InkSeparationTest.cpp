@@ -11,6 +11,7 @@
 #include "color/Ink.h"
 #include "color/SeparationExports.h"
 #include "color/SeparationSpaces.h"
+#include "document/PageExports.h"
 #include "interop/StreamFile.h"
 #include "output/PageSeparationExports.h"
 #include "tests/render/RenderSupport.h"
@@ -267,20 +268,35 @@ struct FailingNozzle : kestrel::BaseOutputNozzle {
   void write(kestrel::ByteVector&) override { throw std::runtime_error("the disk is full"); }
 };
 
+// A .NET nozzle whose write left a .NET exception pending (it called an
+// export that failed) and returned.
+struct HeldExceptionNozzle : kestrel::BaseOutputNozzle {
+  void write(kestrel::ByteVector&) override { CSharp_Page_Rotation_get(nullptr); }
+};
+
 TEST_F(InkSeparationTest, ANozzleThatFailsEndsTheSeparationWithItsError) {
   Document doc = Open(InkFile(dir));
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
   FailingNozzle failing;
-  Collector after;
-  CSeparationPlate first = PlateOf(u"Gold", nullptr);
-  first.AssignNozzleInternal(&failing);
-  CSeparationParams params({first, PlateOf(u"Cyan", &after)});
-  const long blocks = kestrel::test::LiveMemoryBlocks(), streams = kestrel::test::LiveStreams();
-  CSharp_Page_MakeSeparations(page.get(), &params);
-  host::ExpectPending(host::Kind::Application, "the disk is full");
-  EXPECT_TRUE(after.bytes.empty());
-  EXPECT_EQ(kestrel::test::LiveMemoryBlocks(), blocks);
-  EXPECT_EQ(kestrel::test::LiveStreams(), streams);
+  HeldExceptionNozzle held;
+  const struct {
+    kestrel::BaseOutputNozzle* nozzle;
+    host::Kind kind;
+    const char* message;
+  } cases[] = {{&failing, host::Kind::Application, "the disk is full"},
+               {&held, host::Kind::ArgumentNull, "Attempt to dereference null CPage *"}};
+  for (const auto& c : cases) {
+    Collector after;
+    CSeparationPlate first = PlateOf(u"Gold", nullptr);
+    first.AssignNozzleInternal(c.nozzle);
+    CSeparationParams params({first, PlateOf(u"Cyan", &after)});
+    const long blocks = kestrel::test::LiveMemoryBlocks(), streams = kestrel::test::LiveStreams();
+    CSharp_Page_MakeSeparations(page.get(), &params);
+    host::ExpectPending(c.kind, c.message);
+    EXPECT_TRUE(after.bytes.empty()) << c.message;
+    EXPECT_EQ(kestrel::test::LiveMemoryBlocks(), blocks) << c.message;
+    EXPECT_EQ(kestrel::test::LiveStreams(), streams) << c.message;
+  }
 }
 
 TEST_F(InkSeparationTest, TheSeparatedDrawingExport) {

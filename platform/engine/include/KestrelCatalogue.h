@@ -66,6 +66,7 @@
 #include "catalogue/Links.h"
 #include "catalogue/DocumentEdits.h"
 #include "catalogue/Render.h"
+#include "catalogue/Optimizer.h"
 #include "catalogue/Separations.h"
 
 #define KESTREL_SLOTS(S)               \
@@ -99,6 +100,7 @@
   KESTREL_SLOTS_LINKS(S)                \
   KESTREL_SLOTS_DOCUMENT_EDITS(S)       \
   KESTREL_SLOTS_RENDER(S)               \
+  KESTREL_SLOTS_OPTIMIZER(S)             \
   KESTREL_SLOTS_SEPARATIONS(S)
 
 namespace kestrel {
