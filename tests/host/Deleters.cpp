@@ -42,6 +42,7 @@
 #include "optional_content/OptionalContentExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
+#include "output/PageImageExports.h"
 #include "output/WatermarkExports.h"
 #include "output/PDFOptimizerExports.h"
 #include "output/PrintUserParamsExports.h"
@@ -202,6 +203,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PageImageParams, &DeleteAs<kestrel::CPageImageParams, CSharp_delete_PageImageParams>);
   SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
   SetDeleter(FactoryClass::FlattenTransparencyParams,
              &DeleteAs<kestrel::CFlattenTransparencyParams, CSharp_delete_FlattenTransparencyParams>);

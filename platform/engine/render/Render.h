@@ -20,6 +20,7 @@ struct Settings {
   ASUns16 blackPointCompensation = 0;
   ASUns16 thinLineHeuristics = 0;
   ASUns16 smoothing = kSmoothSettingText | kSmoothSettingLineArt | kSmoothSettingImages;
+  ASUns16 calibrateDeviceSpaces = 0;
 };
 Settings& ThreadSettings();
 

@@ -412,6 +412,9 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
   return Draw(job, layout, record->buffer, record->bufferSize, icc ? &*icc : nullptr);
 }
 
+ASUns16 GetCalibrateDeviceSpaces() { return render::ThreadSettings().calibrateDeviceSpaces; }
+void SetCalibrateDeviceSpaces(ASUns16 value) { render::ThreadSettings().calibrateDeviceSpaces = value; }
+
 }  // namespace slots::QMExtras
 
 namespace slots::KestrelLibrary {
