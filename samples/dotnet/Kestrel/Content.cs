@@ -215,7 +215,7 @@ namespace Kestrel
 
         public void AddRun(TextRun run)
         {
-            KestrelPINVOKE.Text_AddRun__SWIG_0(TextCPtr, getCPtr(run));
+            KestrelPINVOKE.Text_AddRun__SWIG_0(TextCPtr, run == null ? new HandleRef(null, IntPtr.Zero) : run.TextRunCPtr);
             Native.Check();
         }
     }
@@ -227,9 +227,9 @@ namespace Kestrel
             : this(Handover.Construct(KestrelPINVOKE.new_TextRun(text, getCPtr(font), getCPtr(state), getCPtr(textState),
                                                                   getCPtr(matrix)), "TextRun")) { }
 
-        public string Text { get { return Native.Checked(KestrelPINVOKE.TextRun_Text_get(CPtr)); } }
-        public Font Font { get { return Handover.Take<Font>(KestrelPINVOKE.TextRun_Font_get(CPtr)); } }
-        public double Advance { get { return Native.Checked(KestrelPINVOKE.TextRun_Advance_get(CPtr)); } }
+        public string Text { get { return Native.Checked(KestrelPINVOKE.TextRun_Text_get(TextRunCPtr)); } }
+        public Font Font { get { return Handover.Take<Font>(KestrelPINVOKE.TextRun_Font_get(TextRunCPtr)); } }
+        public double Advance { get { return Native.Checked(KestrelPINVOKE.TextRun_Advance_get(TextRunCPtr)); } }
     }
 
     public partial class TextState
