@@ -7,7 +7,10 @@ execute_process(COMMAND pdftotext -f 1 -l 1 -raw "${PDF}" - OUTPUT_VARIABLE text
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "pdftotext failed on ${PDF}")
 endif()
-string(REGEX MATCHALL "[^ \t\r\n\f]+" words "${text}")
+# pdftotext ends a page with a form feed.
+string(ASCII 12 form_feed)
+string(REPLACE "${form_feed}" " " text "${text}")
+string(REGEX MATCHALL "[^ \t\r\n]+" words "${text}")
 list(LENGTH words count)
 if(NOT printed MATCHES "Page 1 words: ${count}\n")
   message(FATAL_ERROR "pdftotext finds ${count} words on page 1; the sample printed otherwise")

@@ -162,7 +162,8 @@ internal static class Sample
             square.Color = red;
             square.Width = 1.5;
             square.Contents = "A square around the path";
-            square.GenerateAppearance().Dispose();
+            using (Form appearance = square.GenerateAppearance())
+                square.NormalAppearance = appearance;
         }
         using (var config = new WordFinderConfig())
         using (var finder = new WordFinder(document, 2, config))
@@ -178,7 +179,8 @@ internal static class Sample
                     using (var yellow = new Color(1.0, 0.9, 0.2))
                     {
                         highlight.Color = yellow;
-                        highlight.GenerateAppearance().Dispose();
+                        using (Form appearance = highlight.GenerateAppearance())
+                            highlight.NormalAppearance = appearance;
                     }
                     break;
                 }
@@ -256,11 +258,12 @@ internal static class Sample
     {
         string png = System.IO.Path.Combine(System.IO.Path.GetTempPath(), name + "-page1.png");
         using (Page page = document.GetPage(0))
-        using (Rect area = page.CropBox)
+        using (Rect area = page.CropBox ?? page.MediaBox)
         using (var parameters = new PageImageParams())
         {
             parameters.HorizontalResolution = 100;
             parameters.VerticalResolution = 100;
+            parameters.PageDrawFlags = 0x1;  // with the annotations
             using (Image image = page.GetImage(area, parameters))
             {
                 image.Save(png, ImageType.PNG);

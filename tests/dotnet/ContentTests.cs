@@ -124,7 +124,8 @@ public static class ContentTests
                     {
                         square.Color = red;
                         square.Contents = "around the words";
-                        square.GenerateAppearance().Dispose();
+                        using (Form appearance = square.GenerateAppearance())
+                            square.NormalAppearance = appearance;
                     }
                     using (var config = new WordFinderConfig())
                     using (var finder = new WordFinder(document, 2, config))
@@ -173,7 +174,9 @@ public static class ContentTests
                              "the annotations as their kinds");
                 using (var square = (SquareAnnotation)page.GetAnnotation(0))
                 using (Color color = square.Color)
+                using (Form appearance = square.NormalAppearance)
                 {
+                    Assert.True(appearance != null, "the square keeps its appearance");
                     Assert.Equal("around the words", square.Contents, "the square's contents");
                     Assert.Equal("1 0 0", string.Join(" ", color.Value), "the square's colour");
                 }

@@ -48,6 +48,10 @@ namespace Kestrel
         internal static extern double Annotation_Opacity_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Annotation_Opacity_set")]
         internal static extern void Annotation_Opacity_set(HandleRef self, double opacity);
+        [DllImport(Library, EntryPoint = "CSharp_Annotation_NormalAppearance_get")]
+        internal static extern int Annotation_NormalAppearance_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_Annotation_NormalAppearance_set")]
+        internal static extern void Annotation_NormalAppearance_set(HandleRef self, HandleRef form);
         [DllImport(Library, EntryPoint = "CSharp_Annotation_ToString")]
         [return: MarshalAs(UnmanagedType.BStr)]
         internal static extern string Annotation_ToString(HandleRef self);
@@ -153,6 +157,14 @@ namespace Kestrel
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Opacity_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Opacity_set(CPtr, value); Native.Check(); }
+        }
+
+        // The appearance drawn for the annotation (its /AP /N), or null; a
+        // kind's GenerateAppearance makes one to set here.
+        public Form NormalAppearance
+        {
+            get { return Handover.Take<Form>(KestrelPINVOKE.Annotation_NormalAppearance_get(CPtr)); }
+            set { KestrelPINVOKE.Annotation_NormalAppearance_set(CPtr, value == null ? new HandleRef(null, IntPtr.Zero) : value.FormCPtr); Native.Check(); }
         }
 
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Annotation_ToString(CPtr)); }

@@ -24,6 +24,10 @@ namespace Kestrel
         internal static extern int PageImageParams_PixelHeight_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_PageImageParams_PixelHeight_set")]
         internal static extern void PageImageParams_PixelHeight_set(HandleRef self, int value);
+        [DllImport(Library, EntryPoint = "CSharp_PageImageParams_PageDrawFlags_get")]
+        internal static extern int PageImageParams_PageDrawFlags_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PageImageParams_PageDrawFlags_set")]
+        internal static extern void PageImageParams_PageDrawFlags_set(HandleRef self, int value);
         [DllImport(Library, EntryPoint = "CSharp_PageImageParams_ImageColorSpace_get")]
         internal static extern int PageImageParams_ImageColorSpace_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_PageImageParams_ImageColorSpace_set")]
@@ -62,6 +66,14 @@ namespace Kestrel
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PixelHeight_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_PixelHeight_set(CPtr, value); Native.Check(); }
+        }
+
+        // Draw flags: 0x1 draws the annotations' appearances, 0x4 all optional
+        // content whatever its state.
+        public int PageDrawFlags
+        {
+            get { return Native.Checked(KestrelPINVOKE.PageImageParams_PageDrawFlags_get(CPtr)); }
+            set { KestrelPINVOKE.PageImageParams_PageDrawFlags_set(CPtr, value); Native.Check(); }
         }
 
         public ColorSpace ImageColorSpace
