@@ -28,9 +28,11 @@ void CheckFamily(const CColorSpace* space, bool deviceOnly) {
 float F(double v) { return static_cast<float>(v); }
 
 // A pixel count worked out in doubles; one no int holds is refused as too
-// large (it is, by far).
+// large (it is, by far). The sizes are products of single-precision
+// factors, so a whole count can arrive a hair below itself (100 points at
+// 72 pixels an inch as 99.999996): that rounding error is not a pixel less.
 std::int32_t Pixels(double v) {
-  const double t = std::trunc(v);
+  const double t = std::trunc(v + std::fabs(v) * 1e-6);
   if (!(t >= -2147483648.0 && t <= 2147483647.0)) {
     throw std::runtime_error("The resulting image's width or height is larger than 32760 pixels.");
   }

@@ -216,6 +216,9 @@ TEST_F(PageImageTest, TheImageSizeOfAPageArea) {
       {quarter.get(), letter, 0, 0, 300, 3300, 2550},
       {page.get(), CRect(0, 0, 8000, 10), 0, 0, 300, 33333, 41},  // no limit here
       {page.get(), letter, 0, 0, 0, 0, 0},                        // resolutions as they are
+      // Whole counts are not lost to the single-precision factors.
+      {page.get(), CRect(0, 0, 100, 100), 0, 0, 72, 100, 100},
+      {page.get(), CRect(0, 0, 100, 50), 0, 0, 150, 208, 104},
   };
   for (const Case& c : cases) {
     CSharp_PageImageParams_PixelWidth_set(params.get(), c.pixelWidth);
