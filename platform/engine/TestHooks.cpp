@@ -16,6 +16,7 @@ void ResetHooks() {
   hooks.initOutOfMemory = false;
   hooks.messages.clear();
   hooks.permStatus.reset();
+  ResetBudgets();
   engine::Thread().fault = {};
   engine::Thread().readsBeforeNoMemory = 0;
 }

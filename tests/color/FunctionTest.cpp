@@ -30,6 +30,7 @@
 #include "objects/PDFStream.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -579,6 +580,26 @@ TEST(Calculator, BadProgramsAreErrorsAtOnce) {
     Vec out(1);
     EXPECT_EQ(RunCode(code, {0.5}, out), error) << code.substr(0, 60);
   }
+}
+
+// The operand stack holds 100 numbers, the input among them; a run takes
+// at most its step budget of operators.
+TEST(Calculator, StackAndStepsAtTheirLimits) {
+  std::string full = "{";
+  for (int i = 0; i < 99; ++i) full += " 1";
+  for (int i = 0; i < 99; ++i) full += " pop";
+  full += " }";
+  Vec out(1);
+  EXPECT_EQ(RunCode(full, {0.5}, out), 0);
+  EXPECT_EQ(out[0], 0.5);
+  EXPECT_EQ(RunCode("{ 1" + full.substr(1), {0.5}, out), kestrel::kErrCalculatorStack);
+  const std::string four = "{ dup pop dup pop }";
+  {
+    const kestrel::test::LoweredBudget budget("CalculatorSteps", 4);
+    EXPECT_EQ(RunCode(four, {0.5}, out), 0);
+  }
+  const kestrel::test::LoweredBudget budget("CalculatorSteps", 3);
+  EXPECT_EQ(RunCode(four, {0.5}, out), kestrel::kErrCalculatorTooLong);
 }
 
 // ---- Named functions ----

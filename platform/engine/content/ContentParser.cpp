@@ -243,6 +243,10 @@ class Parser {
   // ---- operators ----
 
   void Operator(const std::string& op) {
+    // Each operator makes elements or state that lasts as long as the
+    // content: a stream of a flood of them would take memory far beyond
+    // its size.
+    if (++operators_ > operatorBudget_) Fail(kErrContentTooLong);
     if (text_ != nullptr && TextOperator(op)) {
       operands_.clear();
       return;
@@ -1022,6 +1026,8 @@ class Parser {
   bool inlineImage_ = false;
   std::vector<Operand> inlineEntries_;
   std::uint64_t sequence_ = 0;
+  std::uint64_t operators_ = 0;
+  const std::uint64_t operatorBudget_ = limits::BudgetOf(limits::Budget::kContentOperators);
 };
 
 }  // namespace
