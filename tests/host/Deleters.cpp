@@ -43,6 +43,8 @@
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "output/WatermarkExports.h"
+#include "output/PDFOptimizerExports.h"
+#include "output/PrintUserParamsExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -195,8 +197,11 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WordProc, &DeleteAs<kestrel::CWordProc, CSharp_delete_WordProc>);
   SetDeleter(FactoryClass::PageRange, &DeleteAs<kestrel::PDPageRange, CSharp_delete_PageRange>);
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
+  SetDeleter(FactoryClass::PrintUserParams, &DeleteAs<kestrel::CPrintUserParams, CSharp_delete_PrintUserParams>);
+  SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
 }
 
 }  // namespace host

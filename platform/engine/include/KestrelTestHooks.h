@@ -60,6 +60,14 @@ KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();
 
+// Optimizers made, destroyed and live, process-wide.
+struct OptimizerCounts {
+  long made = 0;
+  long destroyed = 0;
+  long live = 0;
+};
+KESTREL_TEST_API OptimizerCounts OptimizerCount();
+
 // Calls a report procedure as a long operation would: the texts as engine
 // text objects (null for none), with a details container when asked.
 KESTREL_TEST_API void SendReport(ReportProc proc, void* data, ASInt16 kind, ASErrorCode code,
