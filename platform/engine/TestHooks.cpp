@@ -18,6 +18,7 @@ void ResetHooks() {
   hooks.initOutOfMemory = false;
   hooks.messages.clear();
   hooks.permStatus.reset();
+  ResetBudgets();
   engine::Thread().fault = {};
   engine::Thread().readsBeforeNoMemory = 0;
   engine::Thread().redactionFailAtPage = 0;
