@@ -42,9 +42,11 @@
 #include "optional_content/OptionalContentExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
+#include "output/PageImageExports.h"
 #include "output/WatermarkExports.h"
 #include "output/PDFOptimizerExports.h"
 #include "output/PrintUserParamsExports.h"
+#include "output/ConvertParamsExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -201,7 +203,15 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PageImageParams, &DeleteAs<kestrel::CPageImageParams, CSharp_delete_PageImageParams>);
   SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
+  SetDeleter(FactoryClass::FlattenTransparencyParams,
+             &DeleteAs<kestrel::CFlattenTransparencyParams, CSharp_delete_FlattenTransparencyParams>);
+  SetDeleter(FactoryClass::XPSConvertParams, &DeleteAs<kestrel::CXPSConvertParams, CSharp_delete_XPSConvertParams>);
+  SetDeleter(FactoryClass::PDFAConvertParams,
+             &DeleteAs<kestrel::CPDFAConvertParams, CSharp_delete_PDFAConvertParams>);
+  SetDeleter(FactoryClass::PDFXConvertParams,
+             &DeleteAs<kestrel::CPDFXConvertParams, CSharp_delete_PDFXConvertParams>);
 }
 
 }  // namespace host

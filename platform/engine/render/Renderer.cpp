@@ -195,6 +195,7 @@ class Renderer {
       context_ = slots::PDModel::DocGetOCContext(pdDoc);
     }
     last_ = std::chrono::steady_clock::now();
+    deadline_ = last_ + std::chrono::milliseconds(limits::BudgetOf(limits::Budget::kRenderMilliseconds));
   }
 
   bool warned = false;
@@ -236,14 +237,17 @@ class Renderer {
     if (job_.progress != nullptr) job_.progress(fraction, "KestrelRender", stage, job_.progressData);
   }
 
-  // Asks the cancel procedure every few milliseconds.
+  // Asks the cancel procedure every few milliseconds; a page whose drawing
+  // outlasts the render-time budget stops as a cancelled one does, so a
+  // page made to draw for ever (forms drawing each other many times over)
+  // ends even for a caller without a cancel procedure.
   void CheckCancel() {
-    if (job_.cancel == nullptr) return;
     if (++ticks_ % 32 != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(4)) return;
     last_ = now;
-    if (job_.cancel(job_.cancelData) != 0) Fail(kErrRenderCancelled);
+    if (now > deadline_) Fail(kErrRenderCancelled);
+    if (job_.cancel != nullptr && job_.cancel(job_.cancelData) != 0) Fail(kErrRenderCancelled);
   }
 
  private:
@@ -1063,6 +1067,10 @@ class Renderer {
     QPDFObjectHandle dict = form.xobject->object.getDict();
     if (!Visible(dict.getKey("/OC"))) return;
     const QPDFObjGen id = form.xobject->object.getObjGen();
+    if (forms_.size() >= nestingLimit_) {
+      warned = true;  // nested beyond the budget
+      return;
+    }
     if (id.isIndirect() && !forms_.insert(id).second) {
       warned = true;  // a form that draws itself
       return;
@@ -1157,6 +1165,10 @@ class Renderer {
   void DrawStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& matrix,
                          const StatePtr& outer, int depth) {
     const QPDFObjGen id = stream.getObjGen();
+    if (forms_.size() >= nestingLimit_) {
+      warned = true;  // nested beyond the budget
+      return;
+    }
     if (id.isIndirect() && !forms_.insert(id).second) return;
     std::string data;
     if (cos::ReadDecoded(stream, data)) {
@@ -1680,7 +1692,11 @@ class Renderer {
       cairo_clip(cr_);
       const double opacity = std::clamp(NumberOf(annot.getKey("/CA"), 1), 0.0, 1.0);
       if (opacity < 1) cairo_push_group(cr_);
+      // An appearance nests within its own, smaller budget.
+      const std::size_t savedLimit = nestingLimit_;
+      nestingLimit_ = std::min(nestingLimit_, forms_.size() + appearanceDepth_);
       DrawStreamContent(normal, dict.getKey("/Resources"), placed, nullptr, 0);
+      nestingLimit_ = savedLimit;
       if (opacity < 1) {
         cairo_identity_matrix(cr_);
         cairo_pop_group_to_source(cr_);
@@ -1703,6 +1719,11 @@ class Renderer {
   int type3Depth_ = 0;
   bool shapeOnly_ = false;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::time_point deadline_;
+  // Forms, patterns, glyph procedures and soft masks on the drawing path
+  // (those in forms_) may be at most this many.
+  std::size_t nestingLimit_ = static_cast<std::size_t>(limits::BudgetOf(limits::Budget::kFormNesting));
+  const std::size_t appearanceDepth_ = static_cast<std::size_t>(limits::BudgetOf(limits::Budget::kAppearanceDepth));
   std::optional<Matrix> patternBase_;
   std::unordered_map<std::uint64_t, bool> visible_;
   std::map<std::string, std::shared_ptr<const SpaceConverter>> devices_;
