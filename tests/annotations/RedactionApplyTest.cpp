@@ -647,10 +647,8 @@ TEST_F(RedactionShapeTest, SelfCrossingAndDegenerateFillsAreCut) {
   {
     Document doc = Open(file);
     std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    Quads quads{Box(80, 60, 120, 140)};
-    CSharp_new_Redaction__SWIG_13(page.get(), quads.vector);
-    ASSERT_FALSE(host::Proxies().empty());
-    std::unique_ptr<CAnnotation> mark(static_cast<CAnnotation*>(host::TakeProxy().object));
+    std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(80, 60, 120, 140)});
+    ASSERT_NE(mark, nullptr);
     EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
     ASSERT_TRUE(host::NoPending());
     mark.reset();
