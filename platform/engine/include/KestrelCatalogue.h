@@ -66,6 +66,7 @@
 #include "catalogue/Links.h"
 #include "catalogue/DocumentEdits.h"
 #include "catalogue/Render.h"
+#include "catalogue/Print.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -97,7 +98,8 @@
   KESTREL_SLOTS_WORDS(S)                \
   KESTREL_SLOTS_LINKS(S)                \
   KESTREL_SLOTS_DOCUMENT_EDITS(S)       \
-  KESTREL_SLOTS_RENDER(S)
+  KESTREL_SLOTS_RENDER(S)              \
+  KESTREL_SLOTS_PRINT(S)
 
 namespace kestrel {
 

@@ -134,7 +134,11 @@
   E(kErrRenderCancelled, 0x40200001, "The drawing was cancelled.")                   \
   E(kErrRenderSpace, 0x40200002, "The engine cannot draw into this colour space.")   \
   E(kErrRenderTooLarge, 0x40200003, "The drawing is larger than the engine allows.") \
-  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.")
+  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.") \
+  /* Printing */                                                                      \
+  E(kErrPrintCancelled, 0x402E0001, "The print job was cancelled.")                  \
+  E(kErrPrintOutput, 0x402E0002, "The PostScript output could not be written.")      \
+  E(kErrPrintQueue, 0x402E0003, "The printer queue did not accept the job.")
 
 namespace kestrel {
 

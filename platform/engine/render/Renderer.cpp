@@ -204,11 +204,14 @@ class Renderer {
     plate_ = plate;
     images_.clear();
     imageBytes_ = 0;
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
+    Surface surface(job_.target != nullptr
+                        ? cairo_surface_reference(job_.target)
+                        : cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     Context cr(cairo_create(surface.get()));
     cr_ = cr.get();
-    if (!(job_.transparentBackground && plate < 0)) {
+    // Paper is white already: a target gets no background of its own.
+    if (job_.target == nullptr && !(job_.transparentBackground && plate < 0)) {
       cairo_set_source_rgb(cr_, 1, 1, 1);
       cairo_paint(cr_);
     }
@@ -1639,7 +1642,8 @@ class Renderer {
       CheckCancel();
       if (!annot.isDictionary()) continue;
       const long long flags = annot.getKey("/F").isInteger() ? annot.getKey("/F").getIntValue() : 0;
-      if ((flags & 2) || (flags & 32)) continue;  // hidden, or not for the screen
+      if (flags & 2) continue;  // hidden
+      if (job_.printing ? !(flags & 4) : (flags & 32) != 0) continue;  // not for print, or not for the screen
       if (!Visible(annot.getKey("/OC"))) continue;
       QPDFObjectHandle ap = annot.getKey("/AP");
       if (!ap.isDictionary()) continue;
