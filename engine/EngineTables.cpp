@@ -218,7 +218,7 @@ EngineTable GetExtensionTable(ExtensionId id) {
 void ThrowEngineError() {
   // What the error is about (an object, a path), when the engine names it.
   const char* detail = engine::Core::GetErrorDetail();
-  const std::u16string about = detail != nullptr ? QM::Framework::UTF8ToUTF16(detail) : std::u16string();
+  const std::u16string about = detail != nullptr ? QM::Framework::UTF8ToUTF16Lenient(detail) : std::u16string();
   throw QM::Framework::KestrelLibraryError(engine::Core::GetErrorCode(), u"Kestrel Library Error", about, u"");
 }
 

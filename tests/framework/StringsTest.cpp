@@ -87,6 +87,11 @@ TEST(UtfTranscoders, TableOfCases) {
        nullptr},
       {"32to8 above range", [] { return Widen(UTF32ToUTF8(std::u32string{u'a', 0x110000})); }, {},
        "Error converting UTF-32 to UTF-8"},
+      {"8to16 lenient: Latin-1 bytes and a cut sequence",
+       [] { return Widen(UTF8ToUTF16Lenient("caf\xE9 \xE2\x82\xAC\xE2\x82")); },
+       {u'c', u'a', u'f', 0xFFFD, u' ', 0x20AC, 0xFFFD, 0xFFFD}, nullptr},
+      {"8to16 lenient: overlong NUL", [] { return Widen(UTF8ToUTF16Lenient("\xC0\x80x")); }, {0xFFFD, 0xFFFD, u'x'},
+       nullptr},
       {"empty", [] { return UTF8ToUTF32(""); }, U"", nullptr},
   };
   for (const auto& c : cases) {

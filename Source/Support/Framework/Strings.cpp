@@ -23,17 +23,18 @@ bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 // Decodes UTF-8 leniently by the rules of the library: the lead byte tells
 // how many trailing bytes follow; only well-formed sequences convert.
 // Calls emit(code point) for each; returns false when the input is bad.
+// With lenient set, an ill-formed sequence gives U+FFFD for its first byte
+// and decoding goes on at the next one; otherwise it fails.
 template <class Emit>
-bool DecodeUTF8(const std::string& text, Emit emit) {
+bool DecodeUTF8(const std::string& text, Emit emit, bool lenient = false) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     const unsigned char lead = s[i];
     std::size_t trailing = lead <= 0xBF ? 0 : lead <= 0xDF ? 1 : lead <= 0xEF ? 2 : lead <= 0xF7 ? 3 : lead <= 0xFB ? 4 : 5;
-    if (trailing >= n - i) return false;  // runs past the end
-    if ((lead >= 0x80 && lead <= 0xC1) || lead > 0xF4) return false;
+    bool wellFormed = trailing < n - i && !((lead >= 0x80 && lead <= 0xC1) || lead > 0xF4);
     char32_t cp = trailing == 0 ? lead : lead & (0x3F >> trailing);
-    for (std::size_t k = 1; k <= trailing; ++k) {
+    for (std::size_t k = 1; wellFormed && k <= trailing; ++k) {
       const unsigned char t = s[i + k];
       unsigned char lo = 0x80, hi = 0xBF;
       if (k == 1) {
@@ -42,8 +43,14 @@ bool DecodeUTF8(const std::string& text, Emit emit) {
         if (lead == 0xF0) lo = 0x90;
         if (lead == 0xF4) hi = 0x8F;
       }
-      if (t < lo || t > hi) return false;
+      if (t < lo || t > hi) wellFormed = false;
       cp = (cp << 6) | (t & 0x3F);
+    }
+    if (!wellFormed) {
+      if (!lenient) return false;
+      emit(char32_t{0xFFFD});
+      ++i;
+      continue;
     }
     emit(cp);
     i += trailing + 1;
@@ -163,6 +170,13 @@ std::u16string UTF8ToUTF16(const std::string& text) {
   if (!DecodeUTF8(text, [&](char32_t cp) { AppendUTF16(out, cp); })) {
     throw InternalError("Error converting UTF-8 to UTF-16");
   }
+  return out;
+}
+
+std::u16string UTF8ToUTF16Lenient(const std::string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  DecodeUTF8(text, [&](char32_t cp) { AppendUTF16(out, cp); }, true);
   return out;
 }
 

@@ -43,6 +43,9 @@ std::string UTF16ToUTF8(const std::u16string& text);
 std::u32string UTF16ToUTF32(const std::u16string& text);
 std::u16string UTF32ToUTF16(const std::u32string& text);
 std::string UTF32ToUTF8(const std::u32string& text);
+// For text from outside whose bytes may not be UTF-8 (the engine's error
+// details name objects and paths): each ill-formed byte becomes U+FFFD.
+std::u16string UTF8ToUTF16Lenient(const std::string& text);
 
 // The directory of the library's own module, ending in a separator; "./"
 // when the module name has no directory, empty when it cannot be had.
