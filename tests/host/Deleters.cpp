@@ -44,6 +44,7 @@
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "output/WatermarkExports.h"
+#include "output/PrintUserParamsExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -197,6 +198,8 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::PageRange, &DeleteAs<kestrel::PDPageRange, CSharp_delete_PageRange>);
   SetDeleter(FactoryClass::PrintParams, &DeleteAs<kestrel::CPrintParams, CSharp_delete_PrintParams>);
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
+  SetDeleter(FactoryClass::PrintUserParams, &DeleteAs<kestrel::CPrintUserParams, CSharp_delete_PrintUserParams>);
+  SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
 }

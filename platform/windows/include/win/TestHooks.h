@@ -1,6 +1,7 @@
 // Test-only controls of the Windows layer. Never used by the library itself.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -49,5 +50,31 @@ WIN_API void FailEventSourceRegistration(bool fail);
 // handles registered and not yet deregistered. Both process-wide.
 WIN_API long EventSourceRegistrationCount();
 WIN_API long OpenEventSourceCount();
+
+
+// Global memory blocks allocated and not yet freed, process-wide.
+WIN_API long LiveGlobalBlocks();
+
+// How the test plays the user of the print dialog: PrintDlgW (not in
+// return-default mode) then answers as if the user had chosen this and
+// pressed OK, or Cancel.
+struct PrintDialogAnswer {
+  bool confirm = true;
+  std::u16string printer;        // empty: the default queue
+  std::uint16_t fromPage = 0;    // 0: all pages
+  std::uint16_t toPage = 0;
+  std::int16_t copies = 1;
+  bool collate = false;
+  std::int16_t duplex = 0;       // DMDUP_* value; 0: the queue's default
+};
+// From now on every dialog is answered so, process-wide, until
+// StopAnsweringPrintDialogs.
+WIN_API void AnswerPrintDialogs(const PrintDialogAnswer& answer);
+WIN_API void StopAnsweringPrintDialogs();
+// Dialogs answered so far, process-wide.
+WIN_API long PrintDialogsShown();
+
+// Printer handles opened and not yet closed, process-wide.
+WIN_API long OpenPrinterCount();
 
 }  // namespace win::test
