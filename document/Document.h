@@ -109,6 +109,9 @@ class COptionalContentConfig;
 class COptionalContentContext;
 class COptionalContentGroup;
 class CWatermarkParams;
+class CPrintUserParams;
+class CPrintCancelProc;
+class CPrintProgressProc;
 class CWatermarkTextParams;
 
 // Watches a facade while an operation that calls .NET runs on this thread:
@@ -354,6 +357,17 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   CCollection* GetCollection();
   void CreateCollection();
   void RemoveCollection();
+
+  // ---- Printing and PostScript export (document/DocumentPrint.cpp) ----
+  // One engine print job with the user's settings; the cancel and progress
+  // objects may be null and are hooked into the settings for the job only.
+  // An engine failure is a KestrelLibraryError; an exception of a callback
+  // stops the job and is raised after it.
+  void ExportAsPostScript(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress,
+                          const std::u16string& path);
+  void Print(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress);
+  void PrintToFile(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress,
+                   const std::u16string& path);
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

@@ -17,9 +17,11 @@
 #include "optional_content/OptionalContentExports.h"
 #include "output/PrintCallbacks.h"
 #include "output/PrintExports.h"
-#include "tests/render/RenderSupport.h"
+#include "tests/print/PrintSupport.h"
 
 namespace {
+
+using namespace printtest;
 
 using kestrel::CDocument;
 using kestrel::COptionalContentContext;
@@ -29,51 +31,6 @@ using kestrel::PDPageRange;
 using kestrel::interop::FactoryClass;
 using rendertest::Compare;
 using rendertest::Image;
-
-// Three letter pages, each with its own shapes and a line of text.
-std::string ThreePages(testpdf::TempDir& dir, const std::string& name) {
-  const std::vector<std::string> contents = {
-      "1 0 0 rg 72 500 200 200 re f BT /F1 36 Tf 72 300 Td (First page) Tj ET",
-      "0 0 1 rg 300 100 250 150 re f 0 g 10 w 72 72 m 540 720 l S BT /F1 30 Tf 100 600 Td (Second) Tj ET",
-      "0 0.6 0 rg 150 150 m 450 150 l 300 450 l h f BT /F1 48 Tf 200 650 Td (Third) Tj ET"};
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
-  std::string kids;
-  for (std::size_t i = 0; i < contents.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
-  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 3 >>");
-  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (std::size_t i = 0; i < contents.size(); ++i) {
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                      "/Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
-                      "\nendstream");
-  }
-  const std::string path = dir.File(name);
-  std::ofstream(path, std::ios::binary) << testpdf::Assemble(objects);
-  return path;
-}
-
-// gs's drawing of one page of a PostScript file at dpi.
-Image Ghostscript(const std::string& ps, int page, int dpi) {
-  const std::string out = ps + ".gs.ppm";
-  contenttest::Run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -dTextAlphaBits=4 -dGraphicsAlphaBits=4 -r" + std::to_string(dpi) + " -dFirstPage=" +
-                   std::to_string(page) + " -dLastPage=" + std::to_string(page) + " -sOutputFile='" + out + "' '" +
-                   ps + "'");
-  Image image = rendertest::ReadPnm(out);
-  std::remove(out.c_str());
-  return image;
-}
-
-// How many pages gs finds in a PostScript file.
-int GhostscriptPages(const std::string& ps) {
-  const std::string out = ps + ".count";
-  contenttest::Run("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" + ps + "' 2>'" + out + "'");
-  std::ifstream in(out);
-  std::string line;
-  int pages = 0;
-  while (std::getline(in, line)) pages += line.rfind("%%BoundingBox", 0) == 0 ? 1 : 0;
-  std::remove(out.c_str());
-  return pages;
-}
 
 class PrintTest : public kestrel::test::LibraryTest {
  protected:
@@ -200,22 +157,6 @@ TEST_F(PrintTest, PageRangesBoundingBoxAndContextAreKeptByTheObject) {
 }
 
 // ---- callbacks ----
-
-struct Report {
-  int first, second;
-  float fraction;
-  std::u16string text;
-  int stage;
-};
-std::vector<Report> g_reports;
-bool g_throw = false;
-void OnProgress(int first, int second, float fraction, win::BSTR text, int stage) {
-  g_reports.push_back({first, second, fraction, text != nullptr ? std::u16string(text) : u"?", stage});
-  if (g_throw) throw std::runtime_error("from the progress delegate");
-}
-int g_cancelAfter = 0;
-int g_cancelCalls = 0;
-std::uint32_t OnCancel() { return ++g_cancelCalls > g_cancelAfter ? 1 : 0; }
 
 TEST_F(PrintTest, ProgressReportsAreMappedForTheUsersObject) {
   CSharp_new_PrintProgressProc();
@@ -394,5 +335,6 @@ TEST_F(EngineJob, ProgressCancelAndSelection) {
   Print(doc.get(), dir.File("quiet.ps"));
   EXPECT_TRUE(g_reports.empty());
 }
+
 
 }  // namespace

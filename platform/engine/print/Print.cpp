@@ -91,8 +91,11 @@ struct Placement {
 };
 
 Placement Place(PDPage page, const EnginePrintUserParams& record, const EnginePrintParams& params) {
+  // The crop box, which defaults to the media box.
   FixedRect crop{};
-  slots::PDModel::GetPageBox(page, Atom("CropBox"), &crop);
+  if (slots::PDModel::GetPageBox(page, Atom("CropBox"), &crop) == 0) {
+    slots::PDModel::GetPageBox(page, Atom("MediaBox"), &crop);
+  }
   const auto f = [](ASFixed v) { return v / 65536.0; };
   const double x0 = std::min(f(crop.left), f(crop.right)), x1 = std::max(f(crop.left), f(crop.right));
   const double y0 = std::min(f(crop.bottom), f(crop.top)), y1 = std::max(f(crop.bottom), f(crop.top));
@@ -240,7 +243,8 @@ ASFile OpenOutFile(const char16_t* name) {
 namespace slots::KestrelLibrary {
 
 void PrintDocument(PDDoc doc, EnginePrintUserParams* record) {
-  if (record == nullptr || record->size != sizeof(EnginePrintUserParams) || record->printParams == nullptr ||
+  if (record == nullptr || static_cast<ASUns32>(record->size) != sizeof(EnginePrintUserParams) ||
+      record->printParams == nullptr ||
       record->printParams->size != sizeof(EnginePrintParams)) {
     Raise(kErrBadParameter);
   }

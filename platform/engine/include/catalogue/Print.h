@@ -27,6 +27,7 @@
 #pragma once
 
 #include "KestrelFileSys.h"
+#include "KestrelPrintTypes.h"
 #include "KestrelPrintUserTypes.h"
 
 #define KESTREL_SLOTS_PRINT(S)                                                                                 \
