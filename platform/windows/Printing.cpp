@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -189,6 +190,16 @@ std::string Resource(const std::string& name, const char* suffix) {
   return out + suffix;
 }
 
+std::mutex g_trayNamesMutex;
+std::map<std::string, std::vector<std::u16string>> g_trayNames;
+
+void ApplyTrayNames(Queue& q) {
+  std::lock_guard<std::mutex> lock(g_trayNamesMutex);
+  auto found = g_trayNames.find(q.name);
+  if (found == g_trayNames.end()) return;
+  for (std::size_t i = 0; i < q.trays.size() && i < found->second.size(); ++i) q.trays[i].name = found->second[i];
+}
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 // The PPD is where a queue keeps the names its trays and papers show a user.
@@ -213,6 +224,14 @@ bool ReadPpd(Queue& q) {
     p.name = FromUtf8(choice != nullptr ? choice->text : s.name);
     p.width = TenthsFromPoints(s.width);
     p.length = TenthsFromPoints(s.length);
+    // A PPD gives sizes in whole points; a standard paper keeps its true size.
+    if (pwg_media_t* pwg = pwgMediaForPPD(s.name)) {
+      const LONG width = (pwg->width + 5) / 10, length = (pwg->length + 5) / 10;
+      if (std::abs(width - p.width) <= 10 && std::abs(length - p.length) <= 10) {
+        p.width = width;
+        p.length = length;
+      }
+    }
     if (s.marked) q.defaultPaper = static_cast<int>(q.papers.size());
     q.papers.push_back(std::move(p));
   }
@@ -318,6 +337,7 @@ std::optional<Queue> LoadQueue(const std::string& name) {
   if (q.defaultPaper < 0 && !q.papers.empty()) q.defaultPaper = 0;
   if (q.defaultTray < 0 && !q.trays.empty()) q.defaultTray = 0;
   AssignIdentifiers(q);
+  ApplyTrayNames(q);
   return q;
 }
 
@@ -747,6 +767,15 @@ void StopAnsweringPrintDialogs() {
 long PrintDialogsShown() {
   std::lock_guard<std::mutex> lock(g_dialogMutex);
   return g_dialogsShown;
+}
+
+void SetTrayNames(const std::string& queue, const std::vector<std::u16string>& names) {
+  std::lock_guard<std::mutex> lock(g_trayNamesMutex);
+  if (names.empty()) {
+    g_trayNames.erase(queue);
+  } else {
+    g_trayNames[queue] = names;
+  }
 }
 
 long OpenPrinterCount() {

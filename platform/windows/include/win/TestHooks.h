@@ -74,6 +74,11 @@ WIN_API void StopAnsweringPrintDialogs();
 // Dialogs answered so far, process-wide.
 WIN_API long PrintDialogsShown();
 
+// Makes the trays of a queue report these names, position by position, as
+// a driver might (an empty name, say, which no CUPS queue can have); an
+// empty list undoes it.
+WIN_API void SetTrayNames(const std::string& queue, const std::vector<std::u16string>& names);
+
 // Printer handles opened and not yet closed, process-wide.
 WIN_API long OpenPrinterCount();
 
