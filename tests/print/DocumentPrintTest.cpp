@@ -9,7 +9,9 @@
 #include "document/DocumentPrintExports.h"
 #include "interop/CallbackExports.h"
 #include "output/PrintUserParamsExports.h"
+#include "output/PrintExports.h"
 #include "tests/print/PrintSupport.h"
+#include "tests/support/PrintServer.h"
 
 namespace {
 
@@ -149,6 +151,36 @@ TEST_F(DocumentJob, CallbacksStopTheJobAndAreUnhookedAfterIt) {
   CSharp_Document_Print__SWIG_0(doc.get(), user);
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(failing.calls, calls);
+}
+
+
+TEST_F(DocumentJob, AQueueGetsOneJobWithTheCopiesAndSidesAsked) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  const testprint::PrintServer& server = testprint::PrintServer::Get();
+  contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
+  kestrel::CPrintUserParams* user = NewUserParams();
+  CSharp_PrintUserParams_UseDefaultPrinter(user, doc.get());
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(host::TakeBstr(CSharp_PrintUserParams_DeviceName_get(user)), u"kestrel-main");
+  CSharp_PrintUserParams_NCopies_set(user, 2);
+  CSharp_PrintUserParams_PrintParams_get(user);
+  auto* params = host::Expect<kestrel::CPrintParams>(FactoryClass::PrintParams, 0);
+  CSharp_PrintParams_Duplex_set(params, 2);
+  std::vector<kestrel::PDPageRange> pages = {{1, 2, kestrel::kPageSpecAll, 0}};
+  CSharp_PrintParams_PageRanges_set(params, &pages);
+  server.ClearOutput(testprint::kMainQueue);
+  CSharp_Document_Print__SWIG_0(doc.get(), user);
+  ASSERT_TRUE(host::NoPending());
+  const testprint::Job job = server.WaitForJob(CSharp_PrintUserParams_StartResult_get(user));
+  ASSERT_NE(job.id, 0);
+  EXPECT_EQ(job.Get("job-state"), "9");
+  EXPECT_EQ(job.Get("copies"), "2");
+  EXPECT_EQ(job.Get("sides"), "two-sided-long-edge");
+  // The queue passes PostScript through: its file is the job's, pages 2
+  // and 3 once (the copies are the printer's to make).
+  const std::string ps = dir.File("queued.ps");
+  testpdf::Store(ps, server.ReadOutput(testprint::kMainQueue));
+  EXPECT_EQ(GhostscriptPages(ps), 2);
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ void PrintDocument(PDDoc doc, EnginePrintUserParams* record) {
     std::string bytes;
     sink.bytes = &bytes;
     job.Run(sink);
-    print::SubmitToQueue(*record, bytes);
+    record->StartResult = print::SubmitToQueue(*record, bytes);
   }
 }
 

@@ -12,7 +12,7 @@ void NotifyPagePrinting(PDDoc doc, ASInt32 page);
 void NotifyPagePrinted(PDDoc doc, ASInt32 page);
 
 // Sends the job's PostScript to the queue the record names, with the
-// options of its DEVMODE.
-void SubmitToQueue(const EnginePrintUserParams& record, const std::string& postScript);
+// options of its DEVMODE; answers the print system's job number.
+ASInt32 SubmitToQueue(const EnginePrintUserParams& record, const std::string& postScript);
 
 }  // namespace kestrel::engine::print

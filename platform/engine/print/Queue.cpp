@@ -50,13 +50,13 @@ class TempFile {
 
 }  // namespace
 
-void SubmitToQueue(const EnginePrintUserParams& record, const std::string& postScript) {
+ASInt32 SubmitToQueue(const EnginePrintUserParams& record, const std::string& postScript) {
   if (record.DeviceName == nullptr || record.DeviceName[0] == 0) Raise(kErrPrintQueue, "no printer is named");
   TempFile file;
   file.Write(postScript);
-  if (win::SubmitPostScriptJob(record.DeviceName, record.devMode, file.Path().c_str(), "PDF document") == 0) {
-    Raise(kErrPrintQueue, win::LastPrintSystemMessage());
-  }
+  const int job = win::SubmitPostScriptJob(record.DeviceName, record.devMode, file.Path().c_str(), "PDF document");
+  if (job == 0) Raise(kErrPrintQueue, win::LastPrintSystemMessage());
+  return job;
 }
 
 }  // namespace kestrel::engine::print

@@ -15,7 +15,7 @@
 // images; a nonzero answer stops the job as a cancel does. Pages outside
 // the document or an unknown selection code raise kErrPageRange; output
 // that cannot be written, kErrPrintOutput; a queue that refuses the job,
-// kErrPrintQueue.
+// kErrPrintQueue. A job to a queue leaves its number in StartResult.
 //
 // RegisterNotification adds (number, procedure, data) to the thread's
 // list; the same triple registered twice is called twice. Unregister takes
