@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -63,6 +64,20 @@ inline Image Ghostscript(const std::string& ps, int page, int dpi) {
   }
   std::remove(out.c_str());
   return image;
+}
+
+// The top-left width by height of an image (rasterisers round a page's
+// fractional size apart by a pixel).
+inline Image Cropped(const Image& in, int width, int height) {
+  Image out;
+  out.width = std::min(width, in.width);
+  out.height = std::min(height, in.height);
+  out.channels = in.channels;
+  for (int y = 0; y < out.height; ++y) {
+    const auto row = in.data.begin() + static_cast<std::ptrdiff_t>(y) * in.width * in.channels;
+    out.data.insert(out.data.end(), row, row + static_cast<std::ptrdiff_t>(out.width) * in.channels);
+  }
+  return out;
 }
 
 // How many pages gs finds in a PostScript file.

@@ -277,6 +277,24 @@ TEST_F(EngineJob, PostScriptDrawsLikeThePdf) {
   }
 }
 
+TEST_F(EngineJob, ARealDocumentsTextDrawsLikeThePdf) {
+  const std::string pdf = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+  if (!std::filesystem::exists(pdf)) GTEST_SKIP() << "no " << pdf;
+  contenttest::Document doc = contenttest::Open(pdf);
+  std::vector<PDPageRange> first = {{0, 0, kestrel::kPageSpecAll, 0}};
+  params.SetPageRanges(first);
+  const std::string ps = dir.File("guide.ps");
+  Print(doc.get(), ps);
+  const std::string single = dir.File("guide-1.pdf");
+  contenttest::Run("qpdf '" + pdf + "' --pages . 1 -- '" + single + "'");
+  const Image drawn = Ghostscript(ps, 1, 72), expected = rendertest::Pdftoppm(single, 72);
+  ASSERT_LE(std::abs(drawn.width - expected.width), 1);
+  ASSERT_LE(std::abs(drawn.height - expected.height), 1);
+  const int w = std::min(drawn.width, expected.width), h = std::min(drawn.height, expected.height);
+  const auto agreement = Compare(Cropped(drawn, w, h), Cropped(expected, w, h));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+}
+
 TEST_F(EngineJob, ProgressCancelAndSelection) {
   contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
   CSharp_new_PrintProgressProc();

@@ -623,11 +623,14 @@ class Renderer {
         y -= 0.88 * at.m[3];
       }
       // Glyphs start on a quarter pixel across and a whole pixel down, as
-      // readers place them, so that text looks the same.
-      cairo_user_to_device(cr_, &x, &y);
-      x = std::floor(x * 4) / 4;
-      y = std::floor(y);
-      cairo_device_to_user(cr_, &x, &y);
+      // readers place them, so that text looks the same; a target of the
+      // caller's (a PostScript page) has no pixels and keeps them exact.
+      if (job_.target == nullptr) {
+        cairo_user_to_device(cr_, &x, &y);
+        x = std::floor(x * 4) / 4;
+        y = std::floor(y);
+        cairo_device_to_user(cr_, &x, &y);
+      }
       placed.push_back({index, x, y});
       tm = Advance(tm, glyph, state, vertical, scale);
     }
@@ -649,7 +652,10 @@ class Renderer {
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     if (fills && SetColour(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
       SetMatrix(cr_, ctm);
-      if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
+      if (job_.target != nullptr && !strokes) {
+        // As text, so that the target keeps the font rather than outlines.
+        cairo_show_glyphs(cr_, placed.data(), static_cast<int>(placed.size()));
+      } else if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
         // Outlines filled where they fall.
         SetMatrix(cr_, ctm);
         cairo_new_path(cr_);
@@ -670,10 +676,13 @@ class Renderer {
 
   // Glyphs drawn from masks made once for each glyph, size and quarter
   // pixel across (a bounded cache of the thread); false when the glyphs are
-  // too large for masks. The glyphs' user-space positions are those the
-  // context's matrix (ctm) maps to their pixels.
+  // too large for masks, or drawn onto a target of the caller's (a
+  // PostScript page), where outlines stay sharp at any resolution. The
+  // glyphs' user-space positions are those the context's matrix (ctm) maps
+  // to their pixels.
   bool FillFromMasks(const std::shared_ptr<const DrawFont>& face, const Matrix& device,
                      const std::vector<cairo_glyph_t>& placed) {
+    if (job_.target != nullptr) return false;
     struct Key {
       const DrawFont* font;
       unsigned long glyph;
