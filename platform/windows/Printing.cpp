@@ -10,6 +10,7 @@
 #include <cups/ppd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>

@@ -2,11 +2,14 @@
 // private print server's queues.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <cups/cups.h>
 
 #include "document/DocumentExports.h"
 #include "interop/VectorExports.h"
@@ -273,6 +276,22 @@ TEST_F(PrintUserParams, SettingsRoundTripThroughTheDriver) {
   EXPECT_EQ(plain->devMode->dmCopies, 2);
 }
 
+TEST_F(PrintUserParams, CollationFollowsTheDriverUntilSet) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  CPrintUserParams* params = For(kMainQueue);
+  CSharp_PrintUserParams_UpdateDevModeFromPrintUserParamsInternal(params);
+  ASSERT_NE(params->devMode, nullptr);
+  params->devMode->dmCollate = 1;
+  EXPECT_TRUE(CSharp_PrintUserParams_Collate_get(params));
+  params->devMode->dmCollate = 5;
+  EXPECT_FALSE(CSharp_PrintUserParams_Collate_get(params));
+  host::ExpectPending(Kind::Application, "Unexpected value in devmode");
+  CSharp_PrintUserParams_Collate_set(params, 1);
+  EXPECT_TRUE(CSharp_PrintUserParams_Collate_get(params));
+  params->devMode->dmCollate = 0;
+  EXPECT_TRUE(CSharp_PrintUserParams_Collate_get(params));
+}
+
 TEST_F(PrintUserParams, KeepsTheSettingsOfAPrinterWithALongName) {
   KESTREL_REQUIRE_PRINT_SERVER();
   ASSERT_GE(std::strlen(kLongQueue), 32u);
@@ -292,6 +311,23 @@ TEST_F(PrintUserParams, KeepsTheSettingsOfAPrinterWithALongName) {
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(std::u16string(params->devMode->dmDeviceName), U16(kPlainQueue));
   EXPECT_EQ(params->devMode->dmFields & win::DM_DEFAULTSOURCE, 0u);
+}
+
+TEST_F(PrintUserParams, SaysWhenNoPrintSystemAnswers) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  // This thread alone now asks a server that is not there.
+  const std::string absent = testprint::PrintServer::Get().Folder() + "/absent.sock";
+  cupsSetServer(absent.c_str());
+  struct Restore {
+    ~Restore() { cupsSetServer(nullptr); }
+  } restore;
+  const auto start = std::chrono::steady_clock::now();
+  CPrintUserParams* params = For(kMainQueue);
+  Strings(CSharp_PrintUserParams_EnumeratePaperSources(params));
+  host::ExpectPending(Kind::Application, "The server is unavailable.\r\n");
+  EXPECT_EQ(win::SubmitPostScriptJob(params->DeviceName, nullptr, "/dev/null", nullptr), 0);
+  EXPECT_EQ(win::GetLastError(), win::RPC_S_SERVER_UNAVAILABLE);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST_F(PrintUserParams, TakesTheDefaultPrinter) {

@@ -168,8 +168,8 @@ struct POINT {
 
 // With a null output: the number of entries (or the value, for the single
 // valued capabilities); with one: fills it and returns the same. -1 on
-// failure, with the last error set. port must be given, as on Windows;
-// devMode is not read.
+// failure, with the last error set. The queue is found by device alone;
+// port and devMode are not read.
 WIN_API int DeviceCapabilitiesW(const WCHAR* device, const WCHAR* port, WORD capability, WCHAR* output,
                                 const DEVMODEW* devMode);
 
