@@ -1,6 +1,7 @@
 #include "KestrelTestHooks.h"
 
 #include "EngineInternal.h"
+#include "files/ReadStreams.h"
 
 namespace kestrel::test {
 
@@ -67,6 +68,7 @@ void SetErrorMessage(ASErrorCode code, const char* message) {
 }
 
 long LiveMemoryBlocks() { return engine::LiveMemoryBlockCount(); }
+long LiveStreams() { return engine::streams::LiveStreamCount(); }
 
 long LivePathNames() { return engine::LivePathNameCount(); }
 

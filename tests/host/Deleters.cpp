@@ -44,6 +44,7 @@
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "output/WatermarkExports.h"
+#include "output/PDFOptimizerExports.h"
 #include "output/PrintUserParamsExports.h"
 #include "tests/host/Host.h"
 
@@ -202,6 +203,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
 }
 
 }  // namespace host

@@ -149,6 +149,19 @@ void ConfigureWriterSecurity(Document& document, QPDFWriter& writer) {
   }
 }
 
+void ConfigureCopySecurity(Document& document, QPDFWriter& writer, QPDF& original) {
+  const SecurityChoice& choice = document.security;
+  if (choice.chosen && choice.encrypt && choice.data) {
+    ApplyRecord(*choice.data, writer);
+  } else if (choice.chosen && !choice.encrypt) {
+    writer.setPreserveEncryption(false);
+  } else if (original.isEncrypted()) {
+    writer.copyEncryptionParameters(original);
+  } else {
+    writer.setPreserveEncryption(false);
+  }
+}
+
 bool WritesEncrypted(const Document& document) {
   const SecurityChoice& choice = document.security;
   if (choice.chosen && choice.encrypt && choice.data) return true;

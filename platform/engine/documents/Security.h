@@ -16,6 +16,10 @@ namespace kestrel::engine {
 // the record set last, or no encryption; when nothing was chosen, the
 // file's own encryption is kept.
 void ConfigureWriterSecurity(Document& document, QPDFWriter& writer);
+// The same for a writer of another qpdf document made of the document's
+// decrypted objects (an optimised copy): the security chosen, or else the
+// encryption of original, the document's own qpdf document.
+void ConfigureCopySecurity(Document& document, QPDFWriter& writer, QPDF& original);
 // Whether the next full save writes an encrypted file.
 bool WritesEncrypted(const Document& document);
 // Whether the next save writes another encryption than the file has.

@@ -19,6 +19,8 @@ struct ReadStreamRec {
   bool ended = false;  // the procedure said the data ended
   // Over data:
   std::shared_ptr<const Chunks> data;
+  // Over a write procedure (a stream the engine writes to):
+  EngineWriteProc write = nullptr;
   std::size_t part = 0;    // the chunk being read
   std::size_t offset = 0;  // within it
   // A write stream's file (the stream does not own it).
@@ -94,6 +96,7 @@ ASStm NewDataStream(std::shared_ptr<const Chunks> data) {
 std::size_t Read(ASStm stm, unsigned char* buffer, std::size_t count) {
   const Live live(stm);
   ReadStreamRec& rec = *live;
+  if (rec.write != nullptr) cos::Fail(kErrBadParameter);
   return rec.data ? ReadData(rec, buffer, count) : ReadProc(rec, buffer, count);
 }
 
@@ -112,10 +115,22 @@ void ReadInto(ASStm stm, ChunkSink& sink, long long limit) {
   }
 }
 
-void Write(ASStm stm, const char* bytes, std::size_t count) {
+bool Write(ASStm stm, const unsigned char* data, std::size_t count) {
   const Live live(stm);
-  if ((*live).sink == nullptr) cos::Fail(kErrBadParameter);
-  files::Write((*live).sink, bytes, count);
+  ReadStreamRec& rec = *live;
+  if (rec.sink != nullptr) {
+    files::Write(rec.sink, reinterpret_cast<const char*>(data), count);
+    return true;
+  }
+  if (rec.write == nullptr) cos::Fail(kErrBadParameter);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto give = static_cast<ASInt32>(std::min<std::size_t>(count - done, INT32_MAX));
+    const ASInt32 took = rec.write(reinterpret_cast<const char*>(data + done), give, rec.client);
+    if (took != give) return false;
+    done += static_cast<std::size_t>(give);
+  }
+  return true;
 }
 
 void CheckLive(ASStm stm) { const Live live(stm); }
@@ -130,6 +145,15 @@ ASStm NewProcReadStream(const EngineReadProcs* procs, void* clientData) {
   if (procs == nullptr || procs->size < sizeof(EngineReadProcs) || procs->read == nullptr) Raise(kErrBadParameter);
   auto rec = std::make_shared<ReadStreamRec>();
   rec->procs = *procs;
+  rec->client = clientData;
+  return Streams().Add(std::move(rec));
+}
+
+ASStm NewProcWriteStream(EngineWriteProc write, EngineReleaseProc release, void* clientData) {
+  if (write == nullptr) Raise(kErrBadParameter);
+  auto rec = std::make_shared<ReadStreamRec>();
+  rec->write = write;
+  rec->procs.release = release;
   rec->client = clientData;
   return Streams().Add(std::move(rec));
 }

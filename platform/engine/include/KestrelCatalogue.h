@@ -67,6 +67,8 @@
 #include "catalogue/DocumentEdits.h"
 #include "catalogue/Render.h"
 #include "catalogue/Print.h"
+#include "catalogue/Optimizer.h"
+#include "catalogue/Separations.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -98,8 +100,10 @@
   KESTREL_SLOTS_WORDS(S)                \
   KESTREL_SLOTS_LINKS(S)                \
   KESTREL_SLOTS_DOCUMENT_EDITS(S)       \
-  KESTREL_SLOTS_RENDER(S)              \
-  KESTREL_SLOTS_PRINT(S)
+  KESTREL_SLOTS_RENDER(S)               \
+  KESTREL_SLOTS_PRINT(S)                \
+  KESTREL_SLOTS_OPTIMIZER(S)             \
+  KESTREL_SLOTS_SEPARATIONS(S)
 
 namespace kestrel {
 

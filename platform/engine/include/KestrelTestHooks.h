@@ -41,6 +41,8 @@ KESTREL_TEST_API void SetErrorMessage(ASErrorCode code, const char* message);
 // Live engine objects, process-wide: memory blocks and path names.
 KESTREL_TEST_API long LiveMemoryBlocks();
 KESTREL_TEST_API long LivePathNames();
+// Engine streams (read and write) not yet closed, process-wide.
+KESTREL_TEST_API long LiveStreams();
 
 // Every permission request answers status, without looking at the
 // document, until ResetHooks.
@@ -52,6 +54,14 @@ KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
 
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();
+
+// Optimizers made, destroyed and live, process-wide.
+struct OptimizerCounts {
+  long made = 0;
+  long destroyed = 0;
+  long live = 0;
+};
+KESTREL_TEST_API OptimizerCounts OptimizerCount();
 
 // Calls a report procedure as a long operation would: the texts as engine
 // text objects (null for none), with a details container when asked.

@@ -35,7 +35,7 @@ struct Sink {
     try {
       const auto* text = reinterpret_cast<const char*>(data);
       if (sink.stream != nullptr) {
-        streams::Write(sink.stream, text, length);
+        if (!streams::Write(sink.stream, data, length)) cos::Fail(kErrFileWrite);
       } else if (sink.file != nullptr) {
         files::Write(sink.file, text, length);
       } else {

@@ -1,0 +1,98 @@
+// Writing an optimised copy of a large document (object streams, Flate
+// streams recompressed at level 9) through the optimizer, against qpdf's
+// own writer doing the same rewrite. Each reports the size it wrote; run
+// with --benchmark_min_time=3 (the first run makes the file).
+#include <benchmark/benchmark.h>
+
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <filesystem>
+#include <string>
+
+#include "KestrelOptimizerTypes.h"
+#include "Source/Support/Framework/Strings.h"
+#include "document/Document.h"
+#include "engine/Library.h"
+#include "output/PDFOptimizer.h"
+#include "tests/support/TestPdfs.h"
+
+namespace {
+
+// 2,000 pages of 60 lines of text each, their content streams Flate at
+// level 1 as a quick writer leaves them, and one shared font.
+const std::string& LargeFile() {
+  static testpdf::TempDir dir;
+  static const std::string file = [] {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFPageDocumentHelper pages(pdf);
+    QPDFObjectHandle font =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+    for (int p = 0; p < 2000; ++p) {
+      std::string content = "BT /F1 10 Tf 72 760 Td 12 TL\n";
+      for (int line = 0; line < 60; ++line) {
+        content += "(Line " + std::to_string(line) + " of page " + std::to_string(p) +
+                   ": the quick brown fox jumps over the lazy dog) '\n";
+      }
+      content += "ET\n";
+      QPDFObjectHandle page = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+      page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+      page.replaceKey("/Contents", pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, content)));
+      pages.addPage(page, false);
+    }
+    const std::string name = dir.File("large.pdf");
+    Pl_Flate::setCompressionLevel(1);
+    QPDFWriter writer(pdf, name.c_str());
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.write();
+    Pl_Flate::setCompressionLevel(-1);  // zlib's default again
+    return name;
+  }();
+  return file;
+}
+
+double g_qpdfBytes = 0;  // what qpdf wrote, for the optimizer's ratio
+
+void QpdfRewrite(benchmark::State& state) {
+  const std::string out = LargeFile() + ".qpdf.pdf";
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.processFile(LargeFile().c_str());
+    QPDFWriter writer(pdf, out.c_str());
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.setRecompressFlate(true);
+    Pl_Flate::setCompressionLevel(9);
+    writer.write();
+    Pl_Flate::setCompressionLevel(-1);
+  }
+  g_qpdfBytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["bytes"] = g_qpdfBytes;
+}
+BENCHMARK(QpdfRewrite)->Unit(benchmark::kMillisecond);
+
+void ModelOptimize(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::u16string path = QM::Framework::UTF8ToUTF16(LargeFile());
+  const std::string out = LargeFile() + ".model.pdf";
+  kestrel::CDocument document(path);
+  kestrel::CPDFOptimizer optimizer;
+  // The rewrite qpdf is asked for below, and nothing more.
+  optimizer.SetOption(kestrel::kOptimizeRemoveUnusedResources, false);
+  optimizer.SetOption(kestrel::kOptimizeMergeIdenticalStreams, false);
+  optimizer.SetOption(kestrel::kOptimizeDropThumbnails, false);
+  for (auto _ : state) optimizer.Optimize(document, QM::Framework::UTF8ToUTF16(out), nullptr, nullptr);
+  const double bytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["bytes"] = bytes;
+  state.counters["input"] = static_cast<double>(std::filesystem::file_size(LargeFile()));
+  if (g_qpdfBytes > 0) state.counters["size_vs_qpdf"] = bytes / g_qpdfBytes;
+  document.Close();
+}
+BENCHMARK(ModelOptimize)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
