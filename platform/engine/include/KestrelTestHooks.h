@@ -52,6 +52,10 @@ KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 // file bytes by an update runs out of memory; 0 arms none.
 KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
 
+// Makes the calling thread's next redaction pass fail (kErrGeneral) once
+// it has redacted its nth page, before anything is committed; 0 disarms.
+KESTREL_TEST_API void FailRedactionAtPage(int nth);
+
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();
 
