@@ -117,6 +117,9 @@ class COptionalContentContext;
 class COptionalContentGroup;
 class CRedaction;
 class CWatermarkParams;
+class CPrintUserParams;
+class CPrintCancelProc;
+class CPrintProgressProc;
 class CWatermarkTextParams;
 
 // Watches a facade while an operation that calls .NET runs on this thread:
@@ -384,6 +387,16 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   std::int32_t FlattenTransparency(CFlattenTransparencyParams params, std::int32_t first, std::int32_t last);
   std::int32_t FlattenTransparency(CFlattenTransparencyParams params);
   std::int32_t FlattenTransparency();
+  // ---- Printing and PostScript export (document/DocumentPrint.cpp) ----
+  // One engine print job with the user's settings; the cancel and progress
+  // objects may be null and are hooked into the settings for the job only.
+  // An engine failure is a KestrelLibraryError; an exception of a callback
+  // stops the job and is raised after it.
+  void ExportAsPostScript(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress,
+                          const std::u16string& path);
+  void Print(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress);
+  void PrintToFile(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress,
+                   const std::u16string& path);
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

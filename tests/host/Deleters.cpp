@@ -40,6 +40,7 @@
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
 #include "optional_content/OptionalContentExports.h"
+#include "output/PrintExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
 #include "output/PageImageExports.h"
@@ -198,6 +199,7 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WordFinderConfig, &DeleteAs<kestrel::WordFinderConfig, CSharp_delete_WordFinderConfig>);
   SetDeleter(FactoryClass::WordProc, &DeleteAs<kestrel::CWordProc, CSharp_delete_WordProc>);
   SetDeleter(FactoryClass::PageRange, &DeleteAs<kestrel::PDPageRange, CSharp_delete_PageRange>);
+  SetDeleter(FactoryClass::PrintParams, &DeleteAs<kestrel::CPrintParams, CSharp_delete_PrintParams>);
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
   SetDeleter(FactoryClass::PrintUserParams, &DeleteAs<kestrel::CPrintUserParams, CSharp_delete_PrintUserParams>);
   SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);

@@ -66,6 +66,7 @@
 #include "catalogue/Links.h"
 #include "catalogue/DocumentEdits.h"
 #include "catalogue/Render.h"
+#include "catalogue/Print.h"
 #include "catalogue/Optimizer.h"
 #include "catalogue/Separations.h"
 #include "catalogue/Convert.h"
@@ -103,7 +104,8 @@
   KESTREL_SLOTS_RENDER(S)               \
   KESTREL_SLOTS_OPTIMIZER(S)            \
   KESTREL_SLOTS_SEPARATIONS(S)          \
-  KESTREL_SLOTS_CONVERT(S)
+  KESTREL_SLOTS_CONVERT(S)              \
+  KESTREL_SLOTS_PRINT(S)
 
 namespace kestrel {
 

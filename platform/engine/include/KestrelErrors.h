@@ -143,7 +143,11 @@
   E(kErrConvertFontNotEmbedded, 0x40210002, "A font of the document could not be embedded.") \
   E(kErrConvertFindings, 0x40210003, "The converted document still breaks rules of the standard it was converted to.") \
   E(kErrConvertType, 0x40210004, "The conversion type is not one the engine knows.") \
-  E(kErrXPSFile, 0x40210005, "The XPS file could not be read.")
+  E(kErrXPSFile, 0x40210005, "The XPS file could not be read.") \
+  /* Printing */                                                                      \
+  E(kErrPrintCancelled, 0x402E0001, "The print job was cancelled.")                  \
+  E(kErrPrintOutput, 0x402E0002, "The PostScript output could not be written.")      \
+  E(kErrPrintQueue, 0x402E0003, "The printer queue did not accept the job.")
 
 namespace kestrel {
 

@@ -47,6 +47,12 @@ struct Job {
   // each pass drawing that plate's ink amounts as gray levels.
   std::vector<std::string> plates;
   bool transparentBackground = false;
+  // Draws onto this surface (a PostScript page, say) instead of a new
+  // image surface; the surface's user space is the job's pixel space.
+  cairo_surface_t* target = nullptr;
+  // Annotations as printed: those marked for print, whether or not they
+  // show on screen.
+  bool printing = false;
 };
 
 struct CairoSurfaceCloser {

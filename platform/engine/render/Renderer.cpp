@@ -202,6 +202,10 @@ class Renderer {
 
   // Draws one pass: plate < 0 for sRGB.
   Surface DrawPass(int plate, const std::vector<ElementPtr>& elements) {
+    if (job_.target != nullptr) {
+      DrawPassOnto(plate, elements, job_.target);
+      return Surface(cairo_surface_reference(job_.target));
+    }
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     DrawPassOnto(plate, elements, surface.get());
@@ -215,7 +219,8 @@ class Renderer {
     imageBytes_ = 0;
     Context cr(cairo_create(surface));
     cr_ = cr.get();
-    if (!(job_.transparentBackground && plate < 0)) {
+    // Paper is white already: a target gets no background of its own.
+    if (job_.target == nullptr && !(job_.transparentBackground && plate < 0)) {
       cairo_set_source_rgb(cr_, 1, 1, 1);
       cairo_paint(cr_);
     }
@@ -629,11 +634,14 @@ class Renderer {
         y -= 0.88 * at.m[3];
       }
       // Glyphs start on a quarter pixel across and a whole pixel down, as
-      // readers place them, so that text looks the same.
-      cairo_user_to_device(cr_, &x, &y);
-      x = std::floor(x * 4) / 4;
-      y = std::floor(y);
-      cairo_device_to_user(cr_, &x, &y);
+      // readers place them, so that text looks the same; a target of the
+      // caller's (a PostScript page) has no pixels and keeps them exact.
+      if (job_.target == nullptr) {
+        cairo_user_to_device(cr_, &x, &y);
+        x = std::floor(x * 4) / 4;
+        y = std::floor(y);
+        cairo_device_to_user(cr_, &x, &y);
+      }
       placed.push_back({index, x, y});
       tm = Advance(tm, glyph, state, vertical, scale);
     }
@@ -655,7 +663,10 @@ class Renderer {
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     if (fills && SetColour(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
       SetMatrix(cr_, ctm);
-      if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
+      if (job_.target != nullptr && !strokes) {
+        // As text, so that the target keeps the font rather than outlines.
+        cairo_show_glyphs(cr_, placed.data(), static_cast<int>(placed.size()));
+      } else if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
         // Outlines filled where they fall.
         SetMatrix(cr_, ctm);
         cairo_new_path(cr_);
@@ -676,10 +687,13 @@ class Renderer {
 
   // Glyphs drawn from masks made once for each glyph, size and quarter
   // pixel across (a bounded cache of the thread); false when the glyphs are
-  // too large for masks. The glyphs' user-space positions are those the
-  // context's matrix (ctm) maps to their pixels.
+  // too large for masks, or drawn onto a target of the caller's (a
+  // PostScript page), where outlines stay sharp at any resolution. The
+  // glyphs' user-space positions are those the context's matrix (ctm) maps
+  // to their pixels.
   bool FillFromMasks(const std::shared_ptr<const DrawFont>& face, const Matrix& device,
                      const std::vector<cairo_glyph_t>& placed) {
+    if (job_.target != nullptr) return false;
     struct Key {
       const DrawFont* font;
       unsigned long glyph;
@@ -1656,7 +1670,8 @@ class Renderer {
       CheckCancel();
       if (!annot.isDictionary()) continue;
       const long long flags = annot.getKey("/F").isInteger() ? annot.getKey("/F").getIntValue() : 0;
-      if ((flags & 2) || (flags & 32)) continue;  // hidden, or not for the screen
+      if (flags & 2) continue;  // hidden
+      if (job_.printing ? !(flags & 4) : (flags & 32) != 0) continue;  // not for print, or not for the screen
       if (!Visible(annot.getKey("/OC"))) continue;
       QPDFObjectHandle ap = annot.getKey("/AP");
       if (!ap.isDictionary()) continue;
