@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -538,6 +539,77 @@ TEST_F(Optimizer, StreamsPathsProgressAndCancel) {
   Optimize(o, doc, dir.File(""));
   EXPECT_EQ(host::TakePending().at(0).kind, Kind::Library);
   EXPECT_EQ(testpdf::Read(out), "what was there");
+}
+
+// A copy written over the document's own file: the document still reads
+// the file it opened, and its next save, an update, writes the whole
+// document rather than appending to bytes it did not write.
+TEST_F(Optimizer, OverItsOwnFileTheNextSaveIsWhole) {
+  const std::string file = dir.File("own.pdf");
+  testpdf::Layout layout = testpdf::Layout::Pages(3);
+  layout.content = true;
+  testpdf::Write(file, layout);
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  Optimize(o, doc, file);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_NE(testpdf::Read(file).find("/ObjStm"), std::string::npos);
+  CSharp_Document_DeletePages(doc, 0, 0);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  bool ok = false;
+  const std::string check = Shell("qpdf --check '" + file + "'", &ok);
+  EXPECT_TRUE(ok) << check;
+  EXPECT_EQ(PageCount(file), 2);
+}
+
+// An image whose colour key marks what is not drawn keeps its samples
+// exact when resampled and recompressed: no sample becomes a blend of the
+// key and its neighbours, drawn where nothing was.
+TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  // Blocks of keyed black and of white, five samples wide.
+  std::string samples(600 * 600 * 3, '\0');
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      if ((x / 5 + y / 5) % 2 != 0) samples.replace((static_cast<std::size_t>(y) * 600 + x) * 3, 3, 3, '\xFF');
+    }
+  }
+  QPDFObjectHandle image = Image(pdf, 600, 600, "/DeviceRGB", 8, samples);
+  image.getDict().replaceKey("/Mask", QPDFObjectHandle::parse("[0 0 0 0 0 0]"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  const std::string file = dir.File("keyed.pdf");
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
+  CSharp_PDFOptimizer_SetRecompressionType(o, kColour, 6);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+
+  QPDF copy;
+  copy.processFile(out.c_str());
+  QPDFObjectHandle made = QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey(
+      "/Resources").getKey("/XObject").getKey("/Im1");
+  EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), 150);
+  const std::shared_ptr<Buffer> data = made.getStreamData(qpdf_dl_all);
+  ASSERT_EQ(data->getSize(), 150u * 150 * 3);
+  int blended = 0;
+  for (std::size_t i = 0; i < data->getSize(); ++i) {
+    const unsigned char v = data->getBuffer()[i];
+    if (v != 0 && v != 255) ++blended;
+  }
+  EXPECT_EQ(blended, 0);
 }
 
 // Optimizers and their documents and library deleted in every order: each

@@ -393,7 +393,7 @@ std::vector<Span> Spans(long from, long to) {
   return spans;
 }
 
-// Area averaging, or the nearest sample (indexed images); one-bit samples
+// Area averaging, or the nearest sample (exact samples); one-bit samples
 // are averaged and then thresholded.
 Raster Resampled(const Raster& in, long width, long height, bool nearest) {
   Raster out = in;
@@ -477,10 +477,10 @@ ASInt32 OwnCompression(const std::vector<std::string>& filters, QPDFObjectHandle
   return kFlate;
 }
 
-Encoded Encode(const Raster& raster, ASInt32 type, int quality, bool indexed) {
+Encoded Encode(const Raster& raster, ASInt32 type, int quality, bool exact) {
   const bool mono = raster.bits == 1 && raster.components == 1;
   if ((type == kG3 || type == kG4) && !mono) type = kFlate;
-  if (type == kDct && (raster.bits != 8 || indexed || (raster.components != 1 && raster.components != 3))) {
+  if (type == kDct && (raster.bits != 8 || exact || (raster.components != 1 && raster.components != 3))) {
     type = kFlate;
   }
   const std::string packed = Packed(raster);
@@ -562,6 +562,10 @@ struct Candidate {
   QPDFObjectHandle stream;
   Raster raster;
   bool indexed = false;
+  // Samples must keep their exact values: indexes into a palette, or
+  // colours matched against a colour key (a blend of the key and its
+  // neighbours would be drawn where nothing was).
+  bool exact = false;
   int kind = 0;
   std::vector<std::string> filters;
 };
@@ -581,6 +585,7 @@ bool Describe(QPDFObjectHandle stream, Candidate& c) {
   QPDFObjectHandle space = dict.getKey("/ColorSpace");
   c.indexed = space.isArray() && space.getArrayNItems() > 0 && (space.getArrayItem(0).isNameAndEquals("/Indexed") ||
                                                                space.getArrayItem(0).isNameAndEquals("/I"));
+  c.exact = c.indexed || dict.getKey("/Mask").isArray();
   c.raster.components = c.indexed ? 1 : ComponentsOf(space);
   if (c.raster.components <= 0) return false;
   // A CMYK JPEG's samples may be stored inverted for its Adobe marker:
@@ -623,7 +628,7 @@ std::set<QPDFObjGen> OptimizeImages(QPDF& pdf, const ImageSettings (&kinds)[kOpt
       const ASInt32 type = s.recompression == kKeep ? OwnCompression(c.filters, stream.getDict()) : s.recompression;
       QPDFObjectHandle dict = stream.getDict();
       if (!resample) {
-        const Encoded e = Encode(c.raster, type, s.quality, c.indexed);
+        const Encoded e = Encode(c.raster, type, s.quality, c.exact);
         if (e.data.size() >= RawSize(stream)) continue;  // not worth it
         Store(stream, e, c.raster.width, c.raster.height);
         written.insert(id);
@@ -638,8 +643,8 @@ std::set<QPDFObjGen> OptimizeImages(QPDF& pdf, const ImageSettings (&kinds)[kOpt
         newMask = ResampledMask(pdf, mask, width, height);
         if (!newMask.isInitialized()) continue;
       }
-      const Raster small = Resampled(c.raster, width, height, c.indexed);
-      const Encoded e = Encode(small, type, s.quality, c.indexed);
+      const Raster small = Resampled(c.raster, width, height, c.exact);
+      const Encoded e = Encode(small, type, s.quality, c.exact);
       Store(stream, e, width, height);
       written.insert(id);
       if (newMask.isInitialized()) {
