@@ -612,6 +612,41 @@ TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
   EXPECT_EQ(blended, 0);
 }
 
+// An image of many one-bit components whose samples, one byte each, would
+// take more than one image may hold is left as it is, not expanded.
+TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  constexpr int kWidth = 4096, kHeight = 4097;  // 64 components: just over 2^30 samples
+  QPDFObjectHandle image = Image(pdf, kWidth, kHeight, "/DeviceGray", 1,
+                                 std::string(static_cast<std::size_t>(kWidth) * 64 / 8 * kHeight, '\0'));
+  QPDFObjectHandle profile = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, "profile"));
+  profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(64));
+  image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newArray(
+                                                {QPDFObjectHandle::newName("/ICCBased"), profile}));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  const std::string file = dir.File("wide.pdf");
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+  QPDF copy;
+  copy.processFile(out.c_str());
+  QPDFObjectHandle made = QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey(
+      "/Resources").getKey("/XObject").getKey("/Im1");
+  EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), kWidth);
+}
+
 // Optimizers and their documents and library deleted in every order: each
 // engine optimizer is destroyed exactly once, and a disposed optimizer is
 // refused as any disposed object is.

@@ -417,27 +417,23 @@ Raster Resampled(const Raster& in, long width, long height, bool nearest) {
   const std::vector<Span> across = Spans(in.width, width);
   const std::vector<Span> down = Spans(in.height, height);
   const double top = (1u << in.bits) - 1;
-  std::vector<float> rows(static_cast<std::size_t>(in.height) * width * n);
-  for (long y = 0; y < in.height; ++y) {
-    const std::uint8_t* src = in.samples.data() + static_cast<std::size_t>(y) * in.width * n;
-    float* dst = rows.data() + static_cast<std::size_t>(y) * width * n;
+  // Down first, one target row at a time: the sums need one source row's
+  // worth of room, whatever the image's size.
+  const std::size_t inRow = static_cast<std::size_t>(in.width) * n;
+  std::vector<float> summed(inRow);
+  for (long y = 0; y < height; ++y) {
+    const Span& rows = down[y];
+    std::fill(summed.begin(), summed.end(), 0.0f);
+    for (std::size_t k = 0; k < rows.weights.size(); ++k) {
+      const std::uint8_t* src = in.samples.data() + static_cast<std::size_t>(rows.first + k) * inRow;
+      const float weight = rows.weights[k];
+      for (std::size_t i = 0; i < inRow; ++i) summed[i] += weight * src[i];
+    }
     for (long x = 0; x < width; ++x) {
       const Span& span = across[x];
       for (int c = 0; c < n; ++c) {
-        float sum = 0;
-        for (std::size_t k = 0; k < span.weights.size(); ++k) sum += span.weights[k] * src[(span.first + k) * n + c];
-        dst[x * n + c] = sum;
-      }
-    }
-  }
-  for (long y = 0; y < height; ++y) {
-    const Span& span = down[y];
-    for (long x = 0; x < width; ++x) {
-      for (int c = 0; c < n; ++c) {
         double sum = 0;
-        for (std::size_t k = 0; k < span.weights.size(); ++k) {
-          sum += span.weights[k] * rows[((span.first + k) * width + x) * n + c];
-        }
+        for (std::size_t k = 0; k < span.weights.size(); ++k) sum += span.weights[k] * summed[(span.first + k) * n + c];
         const double value = in.bits == 1 ? (sum >= 0.5 ? 1.0 : 0.0) : std::clamp(std::round(sum), 0.0, top);
         out.samples[(static_cast<std::size_t>(y) * width + x) * n + c] = static_cast<std::uint8_t>(value);
       }
@@ -591,7 +587,9 @@ bool Describe(QPDFObjectHandle stream, Candidate& c) {
   // A CMYK JPEG's samples may be stored inverted for its Adobe marker:
   // such images stay as they are.
   if (Has(c.filters, "/DCTDecode") && c.raster.components == 4) return false;
-  if (!limits::ImageWithinBudget(c.raster.width, c.raster.height, c.raster.components, c.raster.bits)) return false;
+  // The samples are read out one byte each: that is the buffer the budget
+  // bounds, not the packed bytes.
+  if (!limits::ImageWithinBudget(c.raster.width, c.raster.height, c.raster.components, 8)) return false;
   if (c.indexed || c.raster.components >= 3) {
     c.kind = kOptimizeColourImages;
   } else if (c.raster.bits == 1 && c.raster.components == 1) {
