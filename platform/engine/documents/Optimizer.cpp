@@ -382,17 +382,7 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
     Raise(kErrBadParameter);
   }
   saves::Begin(r);
-  struct Ending {
-    const PDSaveRecord& record;
-    bool ended = false;
-    ~Ending() {
-      if (ended) return;
-      try {
-        saves::End(record);
-      } catch (...) {
-      }
-    }
-  } ending{r};
+  saves::Ending ending{r};
   const saves::Progress progress(r);
   // Each step under its own scope: the client's code runs between them,
   // with the engine free.
@@ -413,14 +403,7 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
   report(80);
   files::Guard([&] {
     if (file) {
-      constexpr std::size_t kPiece = std::size_t{1} << 20;
-      std::size_t done = 0;
-      do {
-        const std::size_t n = std::min(kPiece, bytes.size() - done);
-        file->Write(bytes.data() + done, n);
-        done += n;
-        progress.Report(80 + static_cast<int>(bytes.empty() ? 20 : done * 20 / bytes.size()));
-      } while (done < bytes.size());
+      saves::WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); }, 80);
       file->Commit();
     } else {
       progress.Report(100);
@@ -434,8 +417,7 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
   if (job.ownFile) cos::Run([&] {
     if (Document* document = FindDocument(doc)) document->updatable = false;
   });
-  ending.ended = true;
-  saves::End(r);
+  ending.Now();
 }
 
 }  // namespace slots::QMExtras
