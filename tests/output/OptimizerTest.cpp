@@ -445,6 +445,43 @@ TEST_F(Optimizer, AFormThatDrawsItselfEndsTheWalk) {
   EXPECT_EQ(images[0].width, 100);
 }
 
+// An image also placed by forms nested deeper than the walk goes may be
+// drawn there at any size: it is not resampled.
+TEST_F(Optimizer, AnImageBeyondTheNestingOfFormsStaysAsItIs) {
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  // The page draws the image at 300 ppi and form 7; each form draws the
+  // next, and the last draws the image across the whole page (72 ppi).
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources 5 0 R >>",
+      stream("", "q 72 0 0 72 0 0 cm /Im0 Do Q /Fm7 Do"), "<< /XObject << /Im0 6 0 R /Fm7 7 0 R >> >>",
+      stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+             Photo(300, 3))};
+  constexpr int kForms = 40;
+  for (int i = 0; i < kForms; ++i) {
+    const int self = 7 + i;
+    const std::string content =
+        i + 1 < kForms ? "/Fm" + std::to_string(self + 1) + " Do" : "q 300 0 0 300 0 0 cm /Im0 Do Q";
+    objects.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im0 6 0 R"
+                             " /Fm" + std::to_string(self + 1) + " " + std::to_string(self + 1) + " 0 R >> >>",
+                             content));
+  }
+  const std::string file = dir.File("deep.pdf");
+  testpdf::Store(file, testpdf::Assemble(objects, " /Size {size} /Root 1 0 R"));
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+  const std::vector<Listed> images = Images(out);
+  ASSERT_FALSE(images.empty()) << Shell("pdfimages -list '" + out + "'");
+  EXPECT_EQ(images[0].width, 300);
+}
+
 TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
   CDocument* doc = OpenRich("secret.pdf", testpdf::Security::kAES_256);
   CPDFOptimizer* o = New();

@@ -27,7 +27,8 @@ namespace {
 // Image compression codes as the settings give them.
 enum : ASInt32 { kKeep = 0, kNone = 1, kFlate = 2, kLzw = 3, kG3 = 4, kG4 = 5, kDct = 6 };
 
-// Forms nest; a crafted file may nest them deeply or place them very often.
+// Forms nest; a crafted file may nest them deeply or place them very often:
+// past these, no image is resampled.
 constexpr int kMaxFormDepth = 32;
 constexpr std::uint64_t kMaxOperators = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxContentWalks = std::uint64_t{1} << 16;
@@ -70,7 +71,7 @@ class Placements {
  public:
   std::map<QPDFObjGen, double> lowest;
   std::set<QPDFObjGen> unknown;
-  bool complete = true;  // false: the walk stopped at its budget
+  bool complete = true;  // false: the walk stopped at its budget or its depth
 
   void WalkPage(QPDFPageObjectHelper page) {
     QPDFObjectHandle dict = page.getObjectHandle();
@@ -192,13 +193,15 @@ class Placements {
         QPDFObjectHandle xobject = Resource("/XObject");
         if (IsImage(xobject)) {
           owner_.Place(xobject, ctm_);
-        } else if (IsForm(xobject) && depth_ < kMaxFormDepth) {
+        } else if (IsForm(xobject)) {
+          if (!Deeper()) return;
           owner_.WalkForm(xobject, ctm_, depth_, resources_);
         }
-      } else if ((op == "scn" || op == "SCN") && depth_ < kMaxFormDepth) {
+      } else if (op == "scn" || op == "SCN") {
         QPDFObjectHandle pattern = Resource("/Pattern");
         if (pattern.isStream() && pattern.getDict().getKey("/PatternType").isInteger() &&
             pattern.getDict().getKey("/PatternType").getIntValue() == 1) {
+          if (!Deeper()) return;
           // A tiling pattern's space is the default space of the content
           // that names it.
           QPDFObjectHandle own = pattern.getDict().getKey("/Resources");
@@ -206,6 +209,14 @@ class Placements {
                              Then(MatrixOf(pattern.getDict().getKey("/Matrix")), base_), depth_ + 1);
         }
       }
+    }
+
+    // Whether content may nest one level more; past the last, what it
+    // places is not known, and the walk stops.
+    bool Deeper() {
+      if (depth_ < kMaxFormDepth) return true;
+      owner_.complete = false;
+      return false;
     }
 
     Placements& owner_;
