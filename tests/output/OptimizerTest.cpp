@@ -482,6 +482,51 @@ TEST_F(Optimizer, AnImageBeyondTheNestingOfFormsStaysAsItIs) {
   EXPECT_EQ(images[0].width, 300);
 }
 
+// Placements a reader draws too: an annotation's down appearance and a
+// soft mask's group. An image drawn large there is not resampled for its
+// small placement elsewhere.
+TEST_F(Optimizer, EveryAppearanceAndSoftMaskPlacesImages) {
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources 5 0 R";
+  const std::string small = "q 30 0 0 30 0 0 cm /Im0 Do Q", large = "q 300 0 0 300 0 0 cm /Im0 Do Q";
+  struct Case {
+    const char* name;
+    std::string page, resources, appearances;
+  };
+  for (const Case& c :
+       {Case{"down appearance", small, "<< /XObject << /Im0 6 0 R >> >>", "/N 8 0 R /D 10 0 R"},
+        Case{"soft mask", small + " /GS0 gs 0 0 300 300 re f",
+             "<< /XObject << /Im0 6 0 R >> /ExtGState << /GS0 << /SMask << /S /Luminosity /G 7 0 R >> >> >> >>",
+             "/N 8 0 R"}}) {
+    const std::string file = dir.File("placed.pdf");
+    testpdf::Store(file, testpdf::Assemble(
+                             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources 5 0 R"
+                              " /Annots [9 0 R] >>",
+                              stream("", c.page), c.resources,
+                              stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8"
+                                     " /ColorSpace /DeviceRGB",
+                                     Photo(300, 3)),
+                              stream(form + " /Group << /S /Transparency /CS /DeviceGray >>", large),
+                              stream(form, small),
+                              "<< /Type /Annot /Subtype /Widget /Rect [0 0 300 300] /AP << " + c.appearances + " >> >>",
+                              stream(form, large)},
+                             " /Size {size} /Root 1 0 R"));
+    CDocument* doc = Open(file);
+    CPDFOptimizer* o = New();
+    CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
+    CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+    const std::string out = dir.File("out.pdf");
+    Optimize(o, doc, out);
+    ASSERT_TRUE(host::NoPending()) << c.name;
+    const std::vector<Listed> images = Images(out);
+    ASSERT_FALSE(images.empty()) << c.name << Shell("pdfimages -list '" + out + "'");
+    EXPECT_EQ(images[0].width, 300) << c.name;
+  }
+}
+
 TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
   CDocument* doc = OpenRich("secret.pdf", testpdf::Security::kAES_256);
   CPDFOptimizer* o = New();

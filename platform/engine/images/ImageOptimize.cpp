@@ -79,15 +79,18 @@ class Placements {
     QPDFObjectHandle annots = dict.getKey("/Annots");
     if (!annots.isArray()) return;
     for (QPDFObjectHandle annot : annots.aitems()) {
-      if (!annot.isDictionary()) continue;
-      QPDFObjectHandle normal = annot.getKey("/AP").isDictionary() ? annot.getKey("/AP").getKey("/N")
-                                                                    : QPDFObjectHandle::newNull();
+      if (!annot.isDictionary() || !annot.getKey("/AP").isDictionary()) continue;
+      // Normal, rollover and down appearances, each of one stream or of one
+      // for each state.
       std::vector<QPDFObjectHandle> appearances;
-      if (normal.isStream()) {
-        appearances.push_back(normal);
-      } else if (normal.isDictionary()) {
-        for (auto& [state, stream] : normal.ditems()) {
-          if (stream.isStream()) appearances.push_back(stream);
+      for (const char* kind : {"/N", "/R", "/D"}) {
+        QPDFObjectHandle appearance = annot.getKey("/AP").getKey(kind);
+        if (appearance.isStream()) {
+          appearances.push_back(appearance);
+        } else if (appearance.isDictionary()) {
+          for (auto& [state, stream] : appearance.ditems()) {
+            if (stream.isStream()) appearances.push_back(stream);
+          }
         }
       }
       for (QPDFObjectHandle form : appearances) WalkForm(form, AppearanceMatrix(annot, form), 0);
@@ -196,6 +199,15 @@ class Placements {
         } else if (IsForm(xobject)) {
           if (!Deeper()) return;
           owner_.WalkForm(xobject, ctm_, depth_, resources_);
+        }
+      } else if (op == "gs") {
+        // A soft mask's group is drawn in the space current when it is set.
+        QPDFObjectHandle state = Resource("/ExtGState");
+        QPDFObjectHandle mask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle{};
+        QPDFObjectHandle group = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle{};
+        if (group.isStream()) {
+          if (!Deeper()) return;
+          owner_.WalkForm(group, ctm_, depth_, resources_);
         }
       } else if (op == "scn" || op == "SCN") {
         QPDFObjectHandle pattern = Resource("/Pattern");
