@@ -108,6 +108,7 @@ class CDocument;
 class COptionalContentConfig;
 class COptionalContentContext;
 class COptionalContentGroup;
+class CRedaction;
 class CWatermarkParams;
 class CWatermarkTextParams;
 
@@ -171,6 +172,12 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   // hides, and the optional content itself; true when anything changed.
   bool FlattenOptionalContent(COptionalContentContext context);
   bool FlattenOptionalContent();
+
+  // Applies one redaction mark, or every mark of the document when none
+  // is given: what lies under it is removed for good. True on success; an
+  // engine error keeps its code under the title "Applying redactions
+  // generated an error.".
+  bool ApplyRedactions(CRedaction* redaction);
 
   // Places a page, or a text, as a watermark on the parameters' pages.
   void Watermark(const CPage& page, CWatermarkParams& params);

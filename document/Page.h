@@ -23,7 +23,9 @@ class CDocument;
 class CDrawParams;
 class CPDFDict;
 class COptionalContentContext;
+class CInk;
 class CSeparationColorSpace;
+class CSeparationParams;
 
 // A caller's bitmap: five 32-bit fields, as .NET lays them out.
 struct CallerBitmap {
@@ -121,6 +123,13 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   void GenerateMissingAnnotationAppearances() const;
   // Whether drawing the page needs transparency (its annotations too when asked).
   bool HasTransparency(bool annotations) const;
+
+  // Inks and separations (output/Separations.cpp): the process inks, then
+  // the spot inks the page uses (the flag is not read); one PostScript
+  // plate per plate of the parameters, into its nozzle.
+  std::vector<CInk> ListInks() const;
+  std::vector<CInk> ListInks(bool flag) const;
+  void MakeSeparations(CSeparationParams params) const;
 };
 
 }  // namespace kestrel

@@ -8,6 +8,7 @@
 #include "Source/Support/Framework/Strings.h"
 #include "Source/Support/Framework/Exceptions.h"
 #include "engine/EngineCalls.h"
+#include "interop/Callbacks.h"
 #include "interop/Strings.h"
 #include "objects/PDFObject.h"
 #include "win/OleStrings.h"
@@ -186,13 +187,22 @@ std::shared_ptr<CRenderProgressProc::Callback> CRenderProgressProc::MakeCallback
   return std::make_shared<Callback>(proc);
 }
 
+HeldExceptionWatch::HeldExceptionWatch() noexcept : start_(interop::PendingRaisedCount()) {}
+
+void HeldExceptionWatch::Check() const {
+  if (interop::PendingRaisedCount() != start_) throw interop::HeldManagedException{};
+}
+
 ASBool EngineCancelCallback(void* data) {
   auto* holder = static_cast<CCancelProc::Callback*>(data);
   if (holder->error) return 1;
   CCancelProc* proc = holder->Proc();
   if (proc == nullptr) return 0;
   try {
-    return proc->Call() ? 1 : 0;
+    const HeldExceptionWatch watch;
+    const bool stop = proc->Call();
+    watch.Check();
+    return stop ? 1 : 0;
   } catch (...) {
     holder->error = std::current_exception();
     return 1;
@@ -207,6 +217,7 @@ std::int32_t EngineRenderProgressCallback(float fraction, const char* stage, std
   if (fraction < 0) fraction = 0;
   if (fraction > 1.0f) fraction = static_cast<float>(static_cast<double>(fraction) / 100.0);
   try {
+    const HeldExceptionWatch watch;
     const std::string name(stage);
     if (name.rfind("Kestrel", 0) == 0) {
       if (number == 0) proc->Call(0, u"", 0);
@@ -216,6 +227,7 @@ std::int32_t EngineRenderProgressCallback(float fraction, const char* stage, std
     } else {
       proc->Call(fraction, QM::Framework::ToWideString(name), number);
     }
+    watch.Check();
   } catch (...) {
     holder->error = std::current_exception();
   }

@@ -47,6 +47,18 @@ namespace kestrel {
 
 class CPDFObject;
 
+// Watches one call into .NET for a .NET exception it left pending on the
+// thread: the call then counts as having thrown (interop::HeldManagedException).
+class HeldExceptionWatch {
+ public:
+  HeldExceptionWatch() noexcept;
+  // Throws interop::HeldManagedException when one was left.
+  void Check() const;
+
+ private:
+  std::uint64_t start_;
+};
+
 // A holder of a callback object, handed to the engine as client data. It
 // never owns the object: an object deleted while a holder names it is
 // forgotten (the holder names none from then on), so it is never called.

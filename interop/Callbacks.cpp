@@ -30,9 +30,14 @@ void Unregistered(const char* what) {
   win::OutputDebugStringA(text.c_str());
 }
 
+thread_local std::uint64_t t_raised = 0;
+
 }  // namespace
 
+std::uint64_t PendingRaisedCount() noexcept { return t_raised; }
+
 void RaiseException(ExceptionCode code, const char* message) {
+  ++t_raised;
   if (ExceptionCallback callback = g_registry.exceptions[static_cast<int>(code)]) {
     callback(message);
   } else {
@@ -41,6 +46,7 @@ void RaiseException(ExceptionCode code, const char* message) {
 }
 
 void RaiseArgumentException(ArgumentExceptionCode code, const char* message, const char* paramName) {
+  ++t_raised;
   if (ArgumentExceptionCallback callback = g_registry.arguments[static_cast<int>(code)]) {
     callback(message, paramName);
   } else {
@@ -50,6 +56,7 @@ void RaiseArgumentException(ArgumentExceptionCode code, const char* message, con
 
 void RaiseLibraryException(const char* text, std::int32_t code, const std::u16string& title,
                            const std::u16string& info) {
+  ++t_raised;
   if (g_registry.library == nullptr) {
     Unregistered("library exception");
     return;

@@ -44,6 +44,13 @@ void RaiseException(ExceptionCode code, const char* message);
 void RaiseArgumentException(ArgumentExceptionCode code, const char* message, const char* paramName);
 void RaiseLibraryException(const char* text, std::int32_t code, const std::u16string& title,
                            const std::u16string& info);
+// Thrown when a call into .NET returned with a .NET exception pending on
+// the thread: the call counts as having thrown, and the export ends
+// without reporting anything more (the pending exception is the one).
+struct HeldManagedException {};
+// How many pending exceptions the library has raised on the calling
+// thread: a call into .NET during which it grew left one pending.
+std::uint64_t PendingRaisedCount() noexcept;
 // A narrow string result as .NET's string; null when no callback is registered.
 void* MakeNarrowStringResult(const std::string& text);
 

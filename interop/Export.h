@@ -215,6 +215,9 @@ auto Run(std::initializer_list<Check> checks, Body&& body, Convert&& convert = {
       failures.Report();
       return Default<R>();
     }
+    catch (const HeldManagedException&) {
+      return Default<R>();
+    }
     if (!ok) return Default<R>();
     if constexpr (std::is_void_v<T>) {
       return;

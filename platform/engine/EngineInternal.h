@@ -43,6 +43,7 @@ struct ThreadState {
   bool started = false;   // KestrelInit ran, no shutdown since
   InjectedFault fault;
   int readsBeforeNoMemory = 0;  // the test hooks' countdown; 0 when not armed
+  int redactionFailAtPage = 0;  // the test hooks' page of a failing redaction pass; 0 when not armed
 };
 
 ThreadState& Thread();

@@ -1,6 +1,7 @@
 #include "KestrelTestHooks.h"
 
 #include "EngineInternal.h"
+#include "files/ReadStreams.h"
 
 namespace kestrel::test {
 
@@ -18,6 +19,7 @@ void ResetHooks() {
   hooks.permStatus.reset();
   engine::Thread().fault = {};
   engine::Thread().readsBeforeNoMemory = 0;
+  engine::Thread().redactionFailAtPage = 0;
 }
 
 void RemoveTable(const char* name) {
@@ -58,6 +60,8 @@ void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code) {
 
 void RunOutOfMemoryAtFileRead(int nth) { engine::Thread().readsBeforeNoMemory = nth > 0 ? nth : 0; }
 
+void FailRedactionAtPage(int nth) { engine::Thread().redactionFailAtPage = nth > 0 ? nth : 0; }
+
 int FrameDepth() { return engine::Thread().depth; }
 
 void SetErrorMessage(ASErrorCode code, const char* message) {
@@ -67,6 +71,7 @@ void SetErrorMessage(ASErrorCode code, const char* message) {
 }
 
 long LiveMemoryBlocks() { return engine::LiveMemoryBlockCount(); }
+long LiveStreams() { return engine::streams::LiveStreamCount(); }
 
 long LivePathNames() { return engine::LivePathNameCount(); }
 

@@ -8,6 +8,7 @@
 
 #include "KestrelErrors.h"
 #include "engine/EngineCalls.h"
+#include "document/PageExports.h"
 #include "interop/LibraryExports.h"
 #include "optional_content/OptionalContentExports.h"
 #include "tests/render/RenderSupport.h"
@@ -61,6 +62,42 @@ TEST_F(RenderTest, RowsArePaddedToFourBytesAndTheSizeIsAskedFirst) {
   EXPECT_EQ(bytes.size(), 104u * 101u);
   EXPECT_EQ(bytes[104 * 50 + 100], 255);  // the last pixel of a row
   EXPECT_EQ(bytes[104 * 50 + 101], 0);    // then its padding
+}
+
+TEST_F(RenderTest, ICCBasedOutputGoesThroughTheProfile) {
+  const std::string file = PageFile(dir, "icc.pdf", "1 0 0 rg 20 20 40 40 re f 0 1 1 0 k 60 60 40 40 re f", "<< >>", {}, 120);
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  struct Case {
+    kestrel::ASUns32 code;
+    int channels;
+    std::vector<int> red, cmyk, white;
+    int slack;
+  };
+  const Case cases[] = {
+      {kestrel::kProfileGray22, 1, {124}, {124}, {255}, 20},
+      {kestrel::kProfileCMYK, 4, {0, 230, 230, 0}, {0, 255, 255, 0}, {0, 0, 0, 0}, 26},
+      {kestrel::kProfileSRGB, 3, {255, 0, 0}, {237, 28, 36}, {255, 255, 255}, 30},
+  };
+  for (const Case& c : cases) {
+    CDrawParams params;
+    params.Matrix = kestrel::CMatrix(1, 0, 0, -1, 0, 120);
+    params.DestRect = kestrel::CRect(0, 0, 120, 120);
+    kestrel::EngineMemoryDrawRecord record;
+    params.MakeMemoryDrawRecord(record);
+    record.colorSpace = kestrel::engine::Core::AtomFromString("ICCBased");
+    record.profile = kestrel::engine::OrbiColorHFT::ProfileDefault(c.code);
+    std::vector<unsigned char> bytes;
+    page->DrawToBuffer(record, params, bytes);
+    kestrel::engine::OrbiColorHFT::ProfileRelease(record.profile);
+    const Image image = Unpad(bytes, 120, 120, c.channels);
+    ASSERT_EQ(image.width, 120) << c.channels;
+    for (int i = 0; i < c.channels; ++i) {
+      EXPECT_NEAR(image.At(40, 80)[i], c.red[i], c.slack) << c.channels << " " << i;
+      EXPECT_NEAR(image.At(80, 40)[i], c.cmyk[i], c.slack) << c.channels << " " << i;
+      EXPECT_NEAR(image.At(5, 5)[i], c.white[i], 2) << c.channels << " " << i;
+    }
+  }
 }
 
 TEST_F(RenderTest, OtherOutputSpacesAreAnEngineError) {
@@ -391,6 +428,30 @@ TEST_F(RenderTest, ACallbacksExceptionReachesTheCallerOnce) {
   CSharp_DrawParams_CancelProc_set(params.get(), &cancel);
   EXPECT_TRUE(DrawBytes(page.get(), params.get()).empty());
   host::ExpectPending(host::Kind::Application, "the cancel procedure failed");
+  EXPECT_EQ(cancel.calls, 1);
+}
+
+// A procedure that calls an export which fails, leaving a .NET exception
+// pending, and returns as if nothing happened: that counts as a throw.
+struct HeldExceptionCancel : kestrel::CCancelProc {
+  int calls = 0;
+  bool Call() override {
+    ++calls;
+    CSharp_Page_Rotation_get(nullptr);
+    return false;
+  }
+};
+
+TEST_F(RenderTest, AHeldDotNetExceptionStopsTheDrawingAndIsTheOneReported) {
+  const std::string file = PageFile(dir, "many.pdf", ManyPaths());
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 0, 0, 144, 144, 150);
+  HeldExceptionCancel cancel;
+  CSharp_DrawParams_CancelProc_set(params.get(), &cancel);
+  EXPECT_TRUE(DrawBytes(page.get(), params.get()).empty());
+  host::ExpectPending(host::Kind::ArgumentNull, "Attempt to dereference null CPage *");
   EXPECT_EQ(cancel.calls, 1);
 }
 

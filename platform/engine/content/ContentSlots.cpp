@@ -12,6 +12,7 @@
 
 #include "content/ContentParser.h"
 #include "content/ContentWriter.h"
+#include "content/PageContents.h"
 #include "cos/StreamPipes.h"
 #include "documents/Documents.h"
 #include "pages/PagesInternal.h"
@@ -255,6 +256,32 @@ void ReleaseAll(const std::vector<PDEObject>& handles) {
 }
 
 }  // namespace
+std::shared_ptr<Content> ReadPageContentCopy(PDDoc doc, QPDFObjectHandle page) {
+  auto made = std::make_shared<Content>();
+  made->doc = doc;
+  made->page = page;
+  made->cosId = OpenedCosDocument(doc).Id();
+  made->resources = pages::Inherited(page, "/Resources");
+  made->unread = true;
+  EnsureRead(*made);
+  return made;
+}
+
+void PageContentReplaced(Document& document, QPDFObjectHandle page) {
+  if (document.content == nullptr) return;
+  auto found = document.content->pages.find(page.getObjGen());
+  if (found == document.content->pages.end()) return;
+  Content& live = *found->second.content;
+  // Elements handed out keep their own references; the content lets go.
+  live.elements.clear();
+  live.resources = pages::Inherited(page, "/Resources");
+  live.defaultSpaces.clear();
+  live.unread = true;
+  live.edited = false;
+}
+
+std::string CompressContent(const std::string& data) { return Compress(data); }
+
 }  // namespace kestrel::engine::content
 
 namespace kestrel::engine::slots::PagePDEContent {

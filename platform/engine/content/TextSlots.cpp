@@ -7,6 +7,7 @@
 
 #include "Handles.h"
 #include "content/ContentTree.h"
+#include "content/TextGlyphs.h"
 #include "cos/CosInternal.h"
 #include "fonts/ContentFonts.h"
 #include "fonts/FontMaker.h"
@@ -467,6 +468,27 @@ TextRunPtr NewRun(PDEFont font, const GraphicStateRecord* gstate, ASInt32 gstate
 }
 
 }  // namespace
+
+void ReadTextRuns(const std::shared_ptr<TextElement>& text) { ReadRuns(text); }
+
+std::vector<RunGlyph> GlyphsOfRun(TextRunElement& run) {
+  const Layout layout = LayOut(run);
+  std::vector<RunGlyph> out;
+  out.reserve(layout.glyphs.size());
+  for (const GlyphPlace& place : layout.glyphs) {
+    RunGlyph glyph;
+    glyph.tm = place.tm;
+    glyph.byteOffset = place.byteOffset;
+    glyph.byteLength = static_cast<std::size_t>(std::max(place.info.byteLength, 1));
+    const Quad q = QuadOf(run, layout, place);
+    for (int i = 0; i < 4; ++i) {
+      glyph.x[i] = q.x[i];
+      glyph.y[i] = q.y[i];
+    }
+    out.push_back(glyph);
+  }
+  return out;
+}
 
 }  // namespace kestrel::engine::content
 

@@ -19,6 +19,8 @@ struct ReadStreamRec {
   bool ended = false;  // the procedure said the data ended
   // Over data:
   std::shared_ptr<const Chunks> data;
+  // Over a write procedure (a stream the engine writes to):
+  EngineWriteProc write = nullptr;
   std::size_t part = 0;    // the chunk being read
   std::size_t offset = 0;  // within it
   // Held for each read, so a close on another thread waits for it.
@@ -91,6 +93,7 @@ ASStm NewDataStream(std::shared_ptr<const Chunks> data) {
 std::size_t Read(ASStm stm, unsigned char* buffer, std::size_t count) {
   const Live live(stm);
   ReadStreamRec& rec = *live;
+  if (rec.write != nullptr) cos::Fail(kErrBadParameter);
   return rec.data ? ReadData(rec, buffer, count) : ReadProc(rec, buffer, count);
 }
 
@@ -109,6 +112,20 @@ void ReadInto(ASStm stm, ChunkSink& sink, long long limit) {
   }
 }
 
+bool Write(ASStm stm, const unsigned char* data, std::size_t count) {
+  const Live live(stm);
+  ReadStreamRec& rec = *live;
+  if (rec.write == nullptr) cos::Fail(kErrBadParameter);
+  std::size_t done = 0;
+  while (done < count) {
+    const auto give = static_cast<ASInt32>(std::min<std::size_t>(count - done, INT32_MAX));
+    const ASInt32 took = rec.write(reinterpret_cast<const char*>(data + done), give, rec.client);
+    if (took != give) return false;
+    done += static_cast<std::size_t>(give);
+  }
+  return true;
+}
+
 void CheckLive(ASStm stm) { const Live live(stm); }
 
 long LiveStreamCount() { return Streams().LiveCount(); }
@@ -121,6 +138,15 @@ ASStm NewProcReadStream(const EngineReadProcs* procs, void* clientData) {
   if (procs == nullptr || procs->size < sizeof(EngineReadProcs) || procs->read == nullptr) Raise(kErrBadParameter);
   auto rec = std::make_shared<ReadStreamRec>();
   rec->procs = *procs;
+  rec->client = clientData;
+  return Streams().Add(std::move(rec));
+}
+
+ASStm NewProcWriteStream(EngineWriteProc write, EngineReleaseProc release, void* clientData) {
+  if (write == nullptr) Raise(kErrBadParameter);
+  auto rec = std::make_shared<ReadStreamRec>();
+  rec->write = write;
+  rec->procs.release = release;
   rec->client = clientData;
   return Streams().Add(std::move(rec));
 }

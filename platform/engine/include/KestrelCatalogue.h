@@ -67,6 +67,7 @@
 #include "catalogue/DocumentEdits.h"
 #include "catalogue/Render.h"
 #include "catalogue/Optimizer.h"
+#include "catalogue/Separations.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -99,7 +100,8 @@
   KESTREL_SLOTS_LINKS(S)                \
   KESTREL_SLOTS_DOCUMENT_EDITS(S)       \
   KESTREL_SLOTS_RENDER(S)               \
-  KESTREL_SLOTS_OPTIMIZER(S)
+  KESTREL_SLOTS_OPTIMIZER(S)             \
+  KESTREL_SLOTS_SEPARATIONS(S)
 
 namespace kestrel {
 

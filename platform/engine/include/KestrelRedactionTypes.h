@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KestrelColourTypes.h"
+#include "KestrelCosTypes.h"
 #include "KestrelGeometryTypes.h"
 #include "KestrelTextTypes.h"
 
@@ -33,6 +34,16 @@ struct RedactionParams {
   ASUns16 scaleToFit = 0;
   ASText title = nullptr;
   ASText note = nullptr;
+};
+
+// The redactions an apply names: Cos objects of "Redact" annotations.
+struct RedactionRecord {
+  ASUns32 reserved = 0;  // set to 0
+  const CosObj* annots = nullptr;
+  ASUns32 numAnnots = 0;
+  ASInt16 reserved16 = 0;
+  ASUns32 reserved2 = 0;
+  ASUns32 reserved3 = 0;
 };
 
 }  // namespace kestrel

@@ -41,6 +41,8 @@ KESTREL_TEST_API void SetErrorMessage(ASErrorCode code, const char* message);
 // Live engine objects, process-wide: memory blocks and path names.
 KESTREL_TEST_API long LiveMemoryBlocks();
 KESTREL_TEST_API long LivePathNames();
+// Engine streams (read and write) not yet closed, process-wide.
+KESTREL_TEST_API long LiveStreams();
 
 // Every permission request answers status, without looking at the
 // document, until ResetHooks.
@@ -49,6 +51,10 @@ KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 // The calling thread's nth read from now on (1: the next) of a document's
 // file bytes by an update runs out of memory; 0 arms none.
 KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
+
+// Makes the calling thread's next redaction pass fail (kErrGeneral) once
+// it has redacted its nth page, before anything is committed; 0 disarms.
+KESTREL_TEST_API void FailRedactionAtPage(int nth);
 
 // A copy of the record the last save was given, process-wide.
 KESTREL_TEST_API PDSaveRecord LastSaveRecord();

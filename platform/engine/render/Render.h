@@ -59,6 +59,12 @@ using Surface = std::unique_ptr<cairo_surface_t, CairoSurfaceCloser>;
 // an operator was skipped.
 std::vector<Surface> DrawPage(const Job& job);
 
+// Draws the page onto surfaces of the caller's, one pass each: the job's
+// plates in order (empty plates: one sRGB pass onto the first). The job's
+// device matrix maps page space to the surfaces' units, and width and
+// height give their extent in those units.
+void DrawPageOnto(const Job& job, const std::vector<cairo_surface_t*>& targets);
+
 // Whether drawing a page needs transparency (annotations too when asked).
 bool PageNeedsTransparency(PDPage page, bool annotations);
 

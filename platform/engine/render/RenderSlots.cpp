@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "EngineInternal.h"
+#include "colour/Profiles.h"
 #include "documents/Documents.h"
 #include "pages/PagesInternal.h"
 #include "render/Render.h"
@@ -21,7 +23,7 @@ using render::Surface;
 constexpr int kMaxSide = 32767;
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
-enum class Output { kGray, kRgb, kRgba, kCmyk, kDeviceN };
+enum class Output { kGray, kRgb, kRgba, kCmyk, kDeviceN, kIcc };
 
 struct Layout {
   Output output = Output::kRgb;
@@ -38,6 +40,7 @@ Output OutputOf(ASAtom space) {
   if (name == "DeviceRGBA") return Output::kRgba;
   if (name == "DeviceCMYK") return Output::kCmyk;
   if (name == "DeviceN") return Output::kDeviceN;
+  if (name == "ICCBased") return Output::kIcc;
   Raise(kErrRenderSpace);
 }
 
@@ -151,17 +154,67 @@ void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blue
   }
 }
 
-ASInt32 Draw(Job& job, Layout& layout, void* buffer, ASInt32 size) {
+// Output through a profile: drawn as sRGB (CMYK for a four-component
+// profile, from the engine's CMYK default), then taken through the profile
+// with the drawing's intent.
+struct IccOutput {
+  profiles::Profile target;
+  profiles::Profile source;
+  cmsUInt32Number format = 0;
+  bool cmyk = false;
+};
+
+IccOutput IccOf(ICCProfile handle) {
+  IccOutput icc;
+  icc.target = profiles::OfHandle(handle);
+  icc.format = profiles::Format8(icc.target);
+  const int n = profiles::ComponentsOf(static_cast<ASUns32>(cmsGetColorSpace(icc.target->handle)));
+  if (icc.format == 0 || n == 0) Raise(kErrRenderSpace);
+  icc.cmyk = n == 4;
+  icc.source = profiles::Device(icc.cmyk ? kProfileCMYK : kProfileSRGB);
+  if (icc.source == nullptr) Raise(kErrRenderSpace);
+  return icc;
+}
+
+void WriteThroughProfile(const std::vector<Surface>& surfaces, const Layout& layout, const IccOutput& icc,
+                         const Job& job, std::uint8_t* out) {
+  Layout drawn = layout;
+  drawn.output = icc.cmyk ? Output::kCmyk : Output::kRgb;
+  drawn.components = icc.cmyk ? 4 : 3;
+  drawn.stride = static_cast<std::uint64_t>(layout.width) * drawn.components;
+  std::vector<std::uint8_t> pixels(drawn.Size());
+  Write(surfaces, drawn, false, pixels.data());
+  const int intent = job.intent >= 0 && job.intent <= 3 ? job.intent : INTENT_PERCEPTUAL;
+  const auto transform =
+      profiles::Transform(icc.source, icc.cmyk ? TYPE_CMYK_8 : TYPE_RGB_8, icc.target, icc.format,
+                          static_cast<cmsUInt32Number>(intent),
+                          job.blackPointCompensation ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0);
+  if (transform == nullptr) Raise(kErrBadProfile, profiles::Reason());
+  for (int y = 0; y < layout.height; ++y) {
+    std::uint8_t* row = out + static_cast<std::uint64_t>(y) * layout.stride;
+    const std::uint64_t used = static_cast<std::uint64_t>(layout.width) * layout.components;
+    std::memset(row + used, 0, layout.stride - used);
+    // LittleCMS's CMYK is ink amounts, as the engine's CMYK output is.
+    cmsDoTransform(transform->handle, pixels.data() + static_cast<std::uint64_t>(y) * drawn.stride, row,
+                   static_cast<cmsUInt32Number>(layout.width));
+  }
+}
+
+ASInt32 Draw(Job& job, Layout& layout, void* buffer, ASInt32 size, const IccOutput* icc = nullptr) {
   if (layout.Size() > 0x7FFFFFFF) Raise(kErrRenderTooLarge);
   if (buffer == nullptr) return static_cast<ASInt32>(layout.Size());
   if (size < 0 || static_cast<std::uint64_t>(size) < layout.Size()) Raise(kErrBadParameter);
   if (layout.width == 0 || layout.height == 0) return 0;
   job.width = layout.width;
   job.height = layout.height;
-  if (layout.output == Output::kCmyk) job.plates = {"Cyan", "Magenta", "Yellow", "Black"};
+  if (layout.output == Output::kCmyk || (icc != nullptr && icc->cmyk)) job.plates = {"Cyan", "Magenta", "Yellow", "Black"};
   job.transparentBackground = layout.output == Output::kRgba;
   const std::vector<Surface> surfaces = render::DrawPage(job);
-  Write(surfaces, layout, (job.flags & kDrawBlueFirst) != 0, static_cast<std::uint8_t*>(buffer));
+  if (icc != nullptr) {
+    WriteThroughProfile(surfaces, layout, *icc, job, static_cast<std::uint8_t*>(buffer));
+  } else {
+    Write(surfaces, layout, (job.flags & kDrawBlueFirst) != 0, static_cast<std::uint8_t*>(buffer));
+  }
   return static_cast<ASInt32>(layout.Size());
 }
 
@@ -320,9 +373,15 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
       inks.emplace_back(Core::AtomGetString(record->inks[i].name));
     }
   }
+  // Without a profile, ICC-based output is sRGB's.
+  std::optional<IccOutput> icc;
+  if (layout.output == Output::kIcc && record->profile == nullptr) layout.output = Output::kRgb;
+  if (layout.output == Output::kIcc) icc = IccOf(record->profile);
   layout.components = layout.output == Output::kGray   ? 1
                       : layout.output == Output::kRgb  ? 3
                       : layout.output == Output::kRgba || layout.output == Output::kCmyk ? 4
+                      : layout.output == Output::kIcc  ? profiles::ComponentsOf(static_cast<ASUns32>(
+                                                            cmsGetColorSpace(icc->target->handle)))
                                                        : static_cast<int>(inks.size());
   const FloatRect& d = *record->destRect;
   SizeOf(d.left, d.top, d.right, d.bottom, layout);
@@ -343,7 +402,7 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
   job.progressData = record->progressData;
   job.plates = inks;
   Settle(job, record->smoothFlags);
-  return Draw(job, layout, record->buffer, record->bufferSize);
+  return Draw(job, layout, record->buffer, record->bufferSize, icc ? &*icc : nullptr);
 }
 
 }  // namespace slots::QMExtras

@@ -201,12 +201,18 @@ class Renderer {
 
   // Draws one pass: plate < 0 for sRGB.
   Surface DrawPass(int plate, const std::vector<ElementPtr>& elements) {
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    DrawPassOnto(plate, elements, surface.get());
+    return surface;
+  }
+
+  // One pass onto a surface of the caller's (a PostScript page, say).
+  void DrawPassOnto(int plate, const std::vector<ElementPtr>& elements, cairo_surface_t* surface) {
     plate_ = plate;
     images_.clear();
     imageBytes_ = 0;
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
-    Context cr(cairo_create(surface.get()));
+    Context cr(cairo_create(surface));
     cr_ = cr.get();
     if (!(job_.transparentBackground && plate < 0)) {
       cairo_set_source_rgb(cr_, 1, 1, 1);
@@ -222,9 +228,8 @@ class Renderer {
     total_ = std::max<std::size_t>(1, elements.size());
     DrawElements(elements, job_.device, nullptr, 0, true);
     if ((job_.flags & kDrawAnnotations) != 0) DrawAnnotations();
-    cairo_surface_flush(surface.get());
+    cairo_surface_flush(surface);
     cr_ = nullptr;
-    return surface;
   }
 
   void Progress(float fraction, ASInt32 stage) {
@@ -1732,7 +1737,12 @@ std::string PageData(QPDFObjectHandle page) {
 
 }  // namespace
 
-std::vector<Surface> DrawPage(const Job& job) {
+namespace {
+
+// Runs body(renderer, elements) over the page's parsed content, with the
+// document held for the drawing, and records the page's warnings.
+template <class Body>
+auto WithPage(const Job& job, Body&& body) {
   // The client's callbacks run while the page is drawn and may close the
   // document: a reference of the drawing's own keeps it until the end.
   const PDDoc owner = cos::Run([&] { return pages::LivePage(job.page).doc; });
@@ -1752,24 +1762,41 @@ std::vector<Surface> DrawPage(const Job& job) {
     Document& document = LiveDocument(held.doc);
     cos::CosDocument& doc = cos::GetCosDocument(document.cos);
     QPDFObjectHandle page = held.dict;
-    QPDFObjectHandle holder;
-    QPDFObjectHandle resources = pages::Inherited(page, "/Resources", &holder);
+    QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
     ParseResult parsed = ParseContent(PageData(page), resources, doc.Id(), page.getObjGen());
     Renderer renderer(job, doc, held.doc, page);
     renderer.Progress(0, 0);
-    std::vector<Surface> surfaces;
-    if (job.plates.empty()) {
-      surfaces.push_back(renderer.DrawPass(-1, parsed.elements));
-    } else {
-      for (std::size_t p = 0; p < job.plates.size(); ++p) {
-        surfaces.push_back(renderer.DrawPass(static_cast<int>(p), parsed.elements));
-      }
-    }
+    auto result = body(renderer, parsed.elements);
     renderer.Progress(1, 9);
     if (renderer.warned || !parsed.repairs.empty()) {
       // Once a page: a page drawn again adds nothing new to the record.
       const QPDFObjGen id = page.getObjGen();
       if (document.renderWarnedPages.insert(id).second) document.recordedErrors.push_back(kErrRenderWarning);
+    }
+    return result;
+  });
+}
+
+}  // namespace
+
+void DrawPageOnto(const Job& job, const std::vector<cairo_surface_t*>& targets) {
+  WithPage(job, [&](Renderer& renderer, const std::vector<ElementPtr>& elements) {
+    for (std::size_t p = 0; p < targets.size(); ++p) {
+      renderer.DrawPassOnto(job.plates.empty() ? -1 : static_cast<int>(p), elements, targets[p]);
+    }
+    return 0;
+  });
+}
+
+std::vector<Surface> DrawPage(const Job& job) {
+  return WithPage(job, [&](Renderer& renderer, const std::vector<ElementPtr>& elements) {
+    std::vector<Surface> surfaces;
+    if (job.plates.empty()) {
+      surfaces.push_back(renderer.DrawPass(-1, elements));
+    } else {
+      for (std::size_t p = 0; p < job.plates.size(); ++p) {
+        surfaces.push_back(renderer.DrawPass(static_cast<int>(p), elements));
+      }
     }
     return surfaces;
   });

@@ -27,6 +27,20 @@
 // new engine memory; pageNum is the page that lists it (-1 for none), the
 // font size 12 and the fill opacity 1 where the dictionary gives none. It
 // raises kErrCosWrongType for another subtype.
+//
+// RedactionsApply applies the redactions a record names (all of the
+// document's when it is null): on each page, what lies under the areas
+// (the quads, else /Rect) goes from the content and the forms it draws
+// (a form changed is drawn as a copy of its own): glyphs whose boxes meet
+// an area, the parts of paths inside one, images' pixels (an image that
+// cannot be decoded goes whole), shadings clipped out; /ActualText, /Alt
+// and /E over removed glyphs go. Other annotations meeting an area go with
+// their popups (a field left without widgets goes from the form), the
+// page's /Thumb goes, the overlay (interior colour, overlay text) is
+// painted and the applied marks go. It is all or nothing: nothing of the
+// document changes before every page is done. The next save of the
+// document rewrites it whole. kErrBadParameter for a record naming no
+// annotation or one that is no "Redact" annotation on a page of doc.
 #pragma once
 
 #include "KestrelCosTypes.h"
@@ -37,4 +51,5 @@
   S(PDModel, 0x2d80, RedactionGetParams, void, (kestrel::CosObj annot, kestrel::RedactionParams * params))   \
   S(PDModel, 0x2d84, RedactionCreate, kestrel::CosObj,                                                       \
     (kestrel::PDDoc doc, const kestrel::RedactionParams* params))                                            \
-  S(PDModel, 0x2d88, RedactionSetParams, void, (kestrel::CosObj annot, const kestrel::RedactionParams* params))
+  S(PDModel, 0x2d88, RedactionSetParams, void, (kestrel::CosObj annot, const kestrel::RedactionParams* params)) \
+  S(PDModel, 0x2dc0, RedactionsApply, void, (kestrel::PDDoc doc, const kestrel::RedactionRecord* record))

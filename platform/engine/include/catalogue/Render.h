@@ -7,7 +7,11 @@
 // output spaces are DeviceGray, DeviceRGB (blue first with
 // kDrawBlueFirst), DeviceRGBA (unpremultiplied, transparent where nothing
 // is drawn), DeviceCMYK and DeviceN (one byte per ink of the record, in
-// its order): ink amounts, 0 none. Any other space is kErrRenderSpace. The
+// its order): ink amounts, 0 none. "ICCBased" goes through the record's
+// profile (gray, RGB, CMYK or Lab data; the page drawn as sRGB, or as
+// CMYK from the engine's CMYK default for a four-component profile, then
+// converted with the record's intent); without a profile it is DeviceRGB's.
+// Any other space is kErrRenderSpace. The
 // destination rectangle gives the size in pixels; the matrix maps page
 // space to its pixels, y down from its top; the update rectangle (page
 // space) clips. A cancel procedure is asked every few milliseconds:
