@@ -549,7 +549,7 @@ TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
 
   // Security chosen for the next save is the copy's too; the document
   // keeps the choice for its own save.
-  CDocument* plain = Open(MakeRich("plain.pdf"));
+  CDocument* plain = Open(MakeRich(dir.File("plain.pdf")));
   CSharp_Document_Secure__SWIG_1(plain, -4, host::Bstr(u"boss"), host::Bstr(u"reader"), 2);
   ASSERT_TRUE(host::NoPending());
   Optimize(o, plain, out);
