@@ -13,6 +13,7 @@
 #include "KestrelTypes.h"
 #include "Source/Support/Framework/HasImplementation.h"
 #include "document/PageLabel.h"
+#include "output/ConvertParams.h"
 
 namespace kestrel {
 
@@ -62,6 +63,9 @@ class CDocumentImpl : public ContainerImpl, public Disposable {
   // The engine file a document opened from a .NET stream reads; closed
   // with the document unless a save let it go.
   ASFile engineFile = nullptr;
+  // The stored file name is the XPS file the document was made from, which
+  // a save to the stored name must not overwrite.
+  bool fileNameIsXps = false;
 
  private:
   PDDoc pdDoc_ = nullptr;
@@ -82,6 +86,9 @@ DocumentLink RegisterDocumentImpl(PDDoc doc);
 // The live implementation the thread knows for a handle, or null; never
 // creates the thread's map.
 boost::shared_ptr<CDocumentImpl> LookUpDocumentImpl(PDDoc doc);
+
+// The XPS conversion: a new engine document (one reference) of the XPS file.
+PDDoc ConvertXPSToPDF(const std::u16string& path, CXPSConvertParams params);
 
 // Raises the engine error code as a KestrelLibraryError with the title.
 [[noreturn]] void RaiseDocumentError(std::int32_t code, const std::u16string& title);
@@ -110,6 +117,9 @@ class COptionalContentContext;
 class COptionalContentGroup;
 class CRedaction;
 class CWatermarkParams;
+class CPrintUserParams;
+class CPrintCancelProc;
+class CPrintProgressProc;
 class CWatermarkTextParams;
 
 // Watches a facade while an operation that calls .NET runs on this thread:
@@ -361,6 +371,32 @@ class CDocument : public HasImplementation<CDocumentImpl>, public Container {
   CCollection* GetCollection();
   void CreateCollection();
   void RemoveCollection();
+
+  // ---- Conversions through the engine's extensions (DocumentConvert.cpp) ----
+  // Opens an XPS file as a new document; its path is the stored file name,
+  // which a save to the stored name does not overwrite.
+  CDocument(const std::u16string& xpsPath, const CXPSConvertParams& params);
+  // A new PDF/A or PDF/X document of this one (null when the extension
+  // made none), carrying the save flags and version to save it with.
+  std::unique_ptr<CDocument> CloneAsPDFADocument(std::int32_t type, CPDFAConvertParams params);
+  std::unique_ptr<CDocument> CloneAsPDFXDocument(std::int32_t type, CPDFXConvertParams params);
+  std::uint32_t RetrieveCloneAsPDFADocumentSaveFlags() const { return CloneAsPDFADocumentSaveFlags; }
+  std::uint32_t RetrieveCloneAsPDFXDocumentSaveFlags() const { return CloneAsPDFXDocumentSaveFlags; }
+  // Flattens the transparency of pages first to last (-2: the last page);
+  // the number the flattener answers.
+  std::int32_t FlattenTransparency(CFlattenTransparencyParams params, std::int32_t first, std::int32_t last);
+  std::int32_t FlattenTransparency(CFlattenTransparencyParams params);
+  std::int32_t FlattenTransparency();
+  // ---- Printing and PostScript export (document/DocumentPrint.cpp) ----
+  // One engine print job with the user's settings; the cancel and progress
+  // objects may be null and are hooked into the settings for the job only.
+  // An engine failure is a KestrelLibraryError; an exception of a callback
+  // stops the job and is raised after it.
+  void ExportAsPostScript(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress,
+                          const std::u16string& path);
+  void Print(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress);
+  void PrintToFile(CPrintUserParams& params, CPrintCancelProc* cancel, CPrintProgressProc* progress,
+                   const std::u16string& path);
 
   std::int16_t PendingMinorVersion = -1;
   std::int16_t PendingMajorVersion = -1;

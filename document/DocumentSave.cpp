@@ -102,7 +102,10 @@ void CDocument::Save(std::int32_t flags, const std::u16string& path, CProgressMo
   if (code != 0) RaiseDocumentError(code, path);
   // A copy leaves the document of its own file, so its name stays: saves
   // to the stored name go where the document's own saves go.
-  if ((word & kFull) && !(word & kCopy)) impl->fileName = boost::make_shared<UTF16String>(path);
+  if ((word & kFull) && !(word & kCopy)) {
+    impl->fileName = boost::make_shared<UTF16String>(path);
+    impl->fileNameIsXps = false;
+  }
   if (closeAfterSave) impl->OnDispose();
 }
 
@@ -154,7 +157,8 @@ void CDocument::Save(std::int32_t flags) { Save(flags, static_cast<CProgressMoni
 
 void CDocument::Save(std::int32_t flags, CProgressMonitor* monitor, CCancelProc* cancel) {
   const boost::shared_ptr<UTF16String> name = Impl()->fileName;
-  if (!name) throw std::runtime_error("Document does not have a saved filename");
+  // A document made from an XPS file names it, but is no PDF of it.
+  if (!name || Impl()->fileNameIsXps) throw std::runtime_error("Document does not have a saved filename");
   Save(flags, UTF16String(*name), monitor, cancel);
 }
 

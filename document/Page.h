@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class CColorConvertParams;
 class CContent;
 class CDocument;
 class CDrawParams;
+class CImage;
+class CImageCollection;
+class CPageImageParams;
+class CRenderProgressProc;
 class CPDFDict;
 class COptionalContentContext;
 class CInk;
@@ -130,6 +135,28 @@ class CPage : public HasImplementation<CPageImpl>, public Container {
   std::vector<CInk> ListInks() const;
   std::vector<CInk> ListInks(bool flag) const;
   void MakeSeparations(CSeparationParams params) const;
+
+  // Page images (output/PageImage.cpp): an area of the page as an image
+  // element, by the page-image parameters; with inks one channel per ink.
+  using PageInks = std::vector<boost::shared_ptr<CSeparationColorSpace>>;
+  // The image size in pixels, with no limit on it.
+  void CalculateBufferDimension(std::int32_t* width, std::int32_t* height, const CRect& area,
+                                const CPageImageParams& params) const;
+  std::unique_ptr<CImage> GetImage(const CRect& area) const;
+  std::unique_ptr<CImage> GetImage(const CRect& area, const CPageImageParams& params) const;
+  // The ink amounts as drawn (0 = no ink).
+  std::unique_ptr<CImage> GetImage(const CRect& area, const CPageImageParams& params, const PageInks& inks) const;
+  // One DeviceGray image per ink, in their order, in printed gray levels
+  // (0 = full ink).
+  std::unique_ptr<CImageCollection> GetImageSeparations(const CRect& area, const CPageImageParams& params,
+                                                        const PageInks& inks,
+                                                        CRenderProgressProc* progress = nullptr) const;
+  std::unique_ptr<CImage> RenderPageImage(const CRect& area, CPageImageParams params, const PageInks& inks,
+                                          bool keepInkAmounts, CRenderProgressProc* progress) const;
+  // Draws the area into a .NET bitmap of the page-image size; resolutions
+  // of 0 or less become 72 in the caller's parameters.
+  void DrawContentsToCSharpBitmap(CallerBitmap* bitmap, const CRect& area, CPageImageParams& params,
+                                  CRenderProgressProc* progress = nullptr) const;
 };
 
 }  // namespace kestrel

@@ -40,6 +40,23 @@ KESTREL_SLOTS(KESTREL_SLOT_RELEASE)
 #undef KESTREL_SLOT_RELEASE
 }  // namespace release
 
+// Typed calls of the extensions' slots through the tables the thread's
+// record last fetched (GetExtensionTable), which the caller has checked:
+//   kestrel::engine::ext::PDFProcessor::Initialize()
+namespace ext {
+#define KESTREL_EXTENSION_SLOT_CALL(extension, offset, name, result, params)                          \
+  namespace extension {                                                                               \
+  template <class... Args>                                                                            \
+  inline result name(Args&&... args) {                                                                \
+    auto* fn = reinterpret_cast<extension_types::extension::name*>(const_cast<void*>(                 \
+        GetEngineTables().extensions[static_cast<unsigned>(ExtensionId::extension)][offset / 4]));     \
+    return fn(std::forward<Args>(args)...);                                                           \
+  }                                                                                                   \
+  }
+KESTREL_EXTENSION_SLOTS(KESTREL_EXTENSION_SLOT_CALL)
+#undef KESTREL_EXTENSION_SLOT_CALL
+}  // namespace ext
+
 // Calls a slot of a given table pointer, for tables not in the record.
 template <class Fn, class... Args>
 inline auto CallSlot(EngineTable table, unsigned offset, Args&&... args) {

@@ -211,8 +211,7 @@ EngineTable GetExtensionTable(ExtensionId id) {
   const ASAtom atom = engine::Core::AtomFromString(kExtensionNames[index]);
   EngineTable table = engine::Core::GetTable(atom, 1);
   tables.extensions[index] = table;
-  if (table == nullptr) return nullptr;
-  return engine::CallSlot<ASUns16()>(table, 0x4) != 0 ? table : nullptr;
+  return table;
 }
 
 void ThrowEngineError() {

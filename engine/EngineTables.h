@@ -52,8 +52,8 @@ bool FetchEngineTable(const char* name, ASUns32 wanted, ASUns32& version, Engine
 // Shuts the engine down for the calling thread.
 void TerminateEngine();
 
-// Fetches an extension table afresh and asks whether it is ready; null when
-// it is missing or not ready.
+// Fetches an extension table afresh (version 1) into the thread's record;
+// null when the engine has none.
 EngineTable GetExtensionTable(ExtensionId id);
 
 // The handler of the export frames: throws KestrelLibraryError for the

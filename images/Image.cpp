@@ -16,6 +16,7 @@
 #include "content/Clip.h"
 #include "engine/EngineCalls.h"
 #include "engine/Library.h"
+#include "output/PageImageParams.h"
 
 namespace kestrel {
 
@@ -30,18 +31,6 @@ struct ReleaseOnExit {
   PDEObject object;
   ~ReleaseOnExit() { ReleasePDEObject(object); }
 };
-
-// The one-entry Flate filter list of built images.
-ImageFilterList FlateFilters() {
-  ImageFilterList filters;
-  filters.count = 1;
-  filters.entries[0].name = engine::Core::AtomFromString("FlateDecode");
-  return filters;
-}
-
-// The Cos document that images made from samples are built in: the
-// library's scratch document; placing one copies it where it is placed.
-CosDoc BuildDocument() { return engine::PDModel::GetCosDoc(CLibrary::GetScratchDocument()); }
 
 constexpr std::uint64_t kFourGiB = std::uint64_t{1} << 32;
 
@@ -107,6 +96,15 @@ PDEColorSpaceRef ColorantSpace(const ColorSpaceList& colorants) {
 }
 
 }  // namespace
+
+ImageFilterList FlateImageFilters() {
+  ImageFilterList filters;
+  filters.count = 1;
+  filters.entries[0].name = engine::Core::AtomFromString("FlateDecode");
+  return filters;
+}
+
+CosDoc ImageBuildDocument() { return engine::PDModel::GetCosDoc(CLibrary::GetScratchDocument()); }
 
 // ---- CImageImpl ----
 
@@ -234,11 +232,11 @@ PDEObject CImageImpl::GetPDEElement() {
   attrs.height = height;
   attrs.bitsPerComponent = bitsPerComponent;
   attrs.intent = engine::Core::AtomFromString(ToNarrowString(intent).c_str());
-  const ImageFilterList filters = FlateFilters();
+  const ImageFilterList filters = FlateImageFilters();
   FixedMatrix fixed;
   matrix.ToFixed(fixed);
   const PDEColorSpaceRef space = colorSpace != nullptr ? colorSpace->GetPDEColorSpace() : ColorantSpace(colorants);
-  const CosDoc doc = BuildDocument();
+  const CosDoc doc = ImageBuildDocument();
   PDEObject image = engine::PDFEditWrite::ImageCreate(&attrs, sizeof attrs, &fixed, 0, space.get(), nullptr, &filters,
                                                       nullptr, data, dataLength, doc);
   try {
@@ -353,6 +351,35 @@ CImage::CImage(std::uint8_t* data, std::uint32_t length, std::int32_t width, std
   CheckSamples(length, width, height, components);
   image_->colorSpace = colorSpace.QM_SWIG_Internal_Clone();
   SetPendingData(held.release(), length, width, height, components);
+}
+
+CImage::CImage(std::uint8_t* data, std::uint32_t length, std::int32_t width, std::int32_t height, CMatrix matrix,
+               const CPageImageParams& params)
+    : CElement(CLibrary::GetCurrentLibrary(), &MakeImageImpl) {
+  std::unique_ptr<std::uint8_t[]> held(data);
+  Bind();
+  const std::unique_ptr<CColorSpace> space(params.GetImageColorSpace());
+  const bool alpha = space->GetName() == u"DeviceRGBA";
+  const std::int32_t components = space->GetNumComponents();
+  CheckSamples(length, width, height, components);
+  const auto impl = image_;
+  if (alpha) {
+    impl->maskLength = length / 4;
+    impl->maskData = held.get() + 3 * (length / 4);
+  }
+  impl->numComponents = components;
+  impl->dataLength = alpha ? (length / 4) * 3 : length;
+  impl->bitsPerComponent = 8;
+  impl->width = width;
+  impl->height = height;
+  impl->colorSpace = alpha ? CNamedColorSpace::MakeDeviceRGB()
+                           : CColorSpace::MakeFromPDEColorSpace(space->GetPDEColorSpace().get());
+  impl->data = held.release();
+  impl->SetMatrix(matrix);
+  impl->naturalWidth = std::trunc(matrix.A);
+  impl->naturalHeight = std::trunc(matrix.D);
+  impl->horizontalResolution = params.GetHorizontalResolution();
+  impl->verticalResolution = params.GetVerticalResolution();
 }
 
 CImage::CImage(const std::vector<std::uint8_t>& bytes, std::int32_t width, std::int32_t height,

@@ -39,6 +39,7 @@ enum ImageCompression : std::int32_t {
 };
 
 class CImageSaveParams;
+class CPageImageParams;
 struct TiffOutput;
 
 class CImageImpl : public CElementImpl {
@@ -107,6 +108,12 @@ class CImage : public CElement {
          const ColorSpaceList& colorants);
   CImage(std::uint8_t* data, std::uint32_t length, std::int32_t width, std::int32_t height,
          const CColorSpace& colorSpace);
+  // A rendered page: samples in the parameters' colour space, placed by
+  // the matrix, at the parameters' resolution. DeviceRGBA samples are all
+  // the colour samples (three bytes a pixel) followed by the alpha plane,
+  // which becomes a DeviceGray soft mask.
+  CImage(std::uint8_t* data, std::uint32_t length, std::int32_t width, std::int32_t height, CMatrix matrix,
+         const CPageImageParams& params);
   // A copy of the bytes, whose rows may be padded to 4 bytes.
   CImage(const std::vector<std::uint8_t>& bytes, std::int32_t width, std::int32_t height,
          const CColorSpace& colorSpace);
@@ -199,6 +206,10 @@ class CImage : public CElement {
 using DecodeTables = std::vector<std::vector<std::uint8_t>>;
 
 PDEColorSpace MakeDeviceColorSpaceForComponents(std::int32_t components);
+// What images made from samples are built with: one FlateDecode filter, in
+// the library's scratch document (placing one copies it where it goes).
+ImageFilterList FlateImageFilters();
+CosDoc ImageBuildDocument();
 bool RemoveRowPadding(std::uint8_t* buffer, std::uint32_t size, std::int32_t width, std::int32_t components);
 CColorSpace* DeviceColorSpaceOf(const CColorSpace& space);
 // 4-bit RGB rows of width pixels widened to 8 bits; a row's trailing half

@@ -179,6 +179,18 @@ CCancelProc::~CCancelProc() { ForgetCallbackTarget(this); }
 
 CRenderProgressProc::~CRenderProgressProc() { ForgetCallbackTarget(this); }
 
+CPrintCancelProc::~CPrintCancelProc() { ForgetCallbackTarget(this); }
+
+CPrintProgressProc::~CPrintProgressProc() { ForgetCallbackTarget(this); }
+
+std::shared_ptr<CPrintCancelProc::Callback> CPrintCancelProc::MakeCallback(CPrintCancelProc* proc) {
+  return std::make_shared<Callback>(proc);
+}
+
+std::shared_ptr<CPrintProgressProc::Callback> CPrintProgressProc::MakeCallback(CPrintProgressProc* proc) {
+  return std::make_shared<Callback>(proc);
+}
+
 std::shared_ptr<CCancelProc::Callback> CCancelProc::MakeDrawCallback(CCancelProc* proc) {
   return std::make_shared<Callback>(proc);
 }

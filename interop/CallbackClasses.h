@@ -101,8 +101,15 @@ class CCancelProc {
 
 class CPrintCancelProc {
  public:
-  virtual ~CPrintCancelProc() = default;
+  virtual ~CPrintCancelProc();
   virtual bool Call() { return false; }
+
+  // The holder a print job gives the engine with EnginePrintCancelCallback.
+  struct Callback : CallbackHolder {
+    explicit Callback(CPrintCancelProc* proc) : CallbackHolder(proc) {}
+    CPrintCancelProc* Proc() const { return static_cast<CPrintCancelProc*>(Target()); }
+  };
+  static std::shared_ptr<Callback> MakeCallback(CPrintCancelProc* proc);
 };
 
 class CRenderProgressProc {
@@ -126,8 +133,16 @@ std::int32_t EngineRenderProgressCallback(float fraction, const char* stage, std
 
 class CPrintProgressProc {
  public:
-  virtual ~CPrintProgressProc() = default;
+  virtual ~CPrintProgressProc();
   virtual void Call(std::int32_t, std::int32_t, float, const std::u16string&, std::int32_t) {}
+
+  // The holder a print job gives the engine with EnginePrintProgressCallback
+  // and the page callbacks.
+  struct Callback : CallbackHolder {
+    explicit Callback(CPrintProgressProc* proc) : CallbackHolder(proc) {}
+    CPrintProgressProc* Proc() const { return static_cast<CPrintProgressProc*>(Target()); }
+  };
+  static std::shared_ptr<Callback> MakeCallback(CPrintProgressProc* proc);
 };
 
 class CReportProc {

@@ -127,15 +127,20 @@ void CDrawParams::MakeMemoryDrawRecord(EngineMemoryDrawRecord& record) const {
 void CDrawParams::MakeSeparatedDrawRecord(EngineMemoryDrawRecord& record, MallocBlockList& blocks,
                                           const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks) const {
   MakeMemoryDrawRecord(record);
-  if (inks.empty()) return;
-  bool process = true;
+  SetSeparatedInks(record, blocks, inks);
+}
+
+bool AllProcessInks(const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks) {
   for (const auto& ink : inks) {
-    if (ink == nullptr || !ink->GetInk().GetIsProcessColor()) {
-      process = false;
-      break;
-    }
+    if (ink == nullptr || !ink->GetInk().GetIsProcessColor()) return false;
   }
-  if (process) {
+  return true;
+}
+
+void SetSeparatedInks(EngineMemoryDrawRecord& record, MallocBlockList& blocks,
+                      const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks) {
+  if (inks.empty()) return;
+  if (AllProcessInks(inks)) {
     record.colorSpace = engine::Core::AtomFromString("DeviceCMYK");
     return;
   }

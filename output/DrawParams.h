@@ -85,4 +85,11 @@ class CDrawParams {
   mutable FloatMatrix matrixScratch_;
 };
 
+// Every ink a process colour (none null).
+bool AllProcessInks(const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks);
+// A memory record's inks: DeviceCMYK when every ink is a process colour,
+// else DeviceN with the count and ink records, kept alive by blocks.
+void SetSeparatedInks(EngineMemoryDrawRecord& record, MallocBlockList& blocks,
+                      const std::vector<boost::shared_ptr<CSeparationColorSpace>>& inks);
+
 }  // namespace kestrel

@@ -15,35 +15,14 @@
 #include "engine/EngineCalls.h"
 #include "objects/PDFObject.h"
 #include "output/DrawParams.h"
+#include "output/DrawingSupport.h"
 #include "output/Pixels.h"
 
 namespace kestrel {
 
 using QM::Framework::InternalError;
 
-namespace {
-
-constexpr std::int32_t kFormat24 = 137224;
-constexpr std::int32_t kFormat32 = 2498570;
-
-// Keeps an engine-wide setting and gives it back on every exit.
-class SettingRestoreGuard {
- public:
-  SettingRestoreGuard(ASUns16 (*get)(), void (*set)(ASUns16)) : set_(set), saved_(get()) {}
-  ~SettingRestoreGuard() {
-    try {
-      set_(saved_);
-    } catch (...) {
-      // The engine went away meanwhile: nothing is left to restore.
-    }
-  }
-  SettingRestoreGuard(const SettingRestoreGuard&) = delete;
-  SettingRestoreGuard& operator=(const SettingRestoreGuard&) = delete;
-
- private:
-  void (*set_)(ASUns16);
-  ASUns16 saved_;
-};
+namespace drawing {
 
 ASUns16 GetBpc() { return engine::PDModel::GetBlackPointCompensation(); }
 void SetBpc(ASUns16 v) { engine::PDModel::SetBlackPointCompensation(v); }
@@ -51,29 +30,23 @@ ASUns16 GetThin() { return engine::KestrelLibrary::GetThinLineHeuristics(); }
 void SetThin(ASUns16 v) { engine::KestrelLibrary::SetThinLineHeuristics(v); }
 ASUns16 GetSmooth() { return engine::KestrelLibrary::GetSmoothing(); }
 void SetSmooth(ASUns16 v) { engine::KestrelLibrary::SetSmoothing(v); }
+ASUns16 GetCalibrate() { return engine::QMExtras::GetCalibrateDeviceSpaces(); }
+void SetCalibrate(ASUns16 v) { engine::QMExtras::SetCalibrateDeviceSpaces(v); }
 
-// Runs a drawing; an exception a callback threw meanwhile (which stopped
-// the drawing) is what the caller gets, once.
+}  // namespace drawing
+
+using namespace drawing;
+
+namespace {
+
+// The drawing's callbacks.
 template <class Body>
 void WithCallbacks(const CDrawParams& params, Body&& body) {
-  CallbackHolder* holders[2] = {params.CancelHolder().get(), params.ProgressHolder().get()};
-  for (CallbackHolder* holder : holders) {
-    if (holder != nullptr) holder->error = nullptr;
-  }
-  auto held = [&]() -> std::exception_ptr {
-    for (CallbackHolder* holder : holders) {
-      if (holder != nullptr && holder->error) return std::exchange(holder->error, nullptr);
-    }
-    return nullptr;
-  };
-  try {
-    body();
-  } catch (...) {
-    if (std::exception_ptr error = held()) std::rethrow_exception(error);
-    throw;
-  }
-  if (std::exception_ptr error = held()) std::rethrow_exception(error);
+  drawing::WithCallbacks({params.CancelHolder().get(), params.ProgressHolder().get()}, std::forward<Body>(body));
 }
+
+constexpr std::int32_t kFormat24 = 137224;
+constexpr std::int32_t kFormat32 = 2498570;
 
 int RoundedWidth(const CRect& r) {
   return static_cast<int>(std::lround(std::max(r.LLx, r.URx)) - std::lround(std::min(r.LLx, r.URx)));

@@ -1,32 +1,50 @@
-// Print parameters of one job. A small stand-in: the full class with its
-// record, accessors and exports replaces this file.
+// Print parameters: CPrintParams begins with the engine's print-parameter
+// record, handed to the engine as it is, and keeps what the record points
+// to (page ranges, the optional-content context, the flattening record).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
-#include "KestrelTypes.h"
+#include "KestrelPrintTypes.h"
+#include "engine/Geometry.h"
 
 namespace kestrel {
 
-struct EnginePrintParams {
-  ASInt32 size = sizeof(EnginePrintParams);
-  ASInt16 Duplex = 0;  // 0 the driver's choice, 1 short edge, 2 long edge, 3 one side
-};
+class COptionalContentContext;
 
 class CPrintParams {
  public:
-  CPrintParams() = default;
+  // The record's defaults (KestrelPrintTypes.h), with its own flattening
+  // record.
+  CPrintParams();
+  ~CPrintParams();
   CPrintParams(const CPrintParams&) = delete;
   CPrintParams& operator=(const CPrintParams&) = delete;
 
-  EnginePrintParams* GetRecord() { return &record_; }
-  const EnginePrintParams* GetRecord() const { return &record_; }
+  // First, so that the object's address is the record's.
+  EnginePrintParams record;
+
+  EnginePrintParams* GetRecord() { return &record; }
+  std::int16_t GetDuplex() const { return record.Duplex; }
   std::vector<PDPageRange> GetPageRanges() const { return ranges_; }
-  void SetPageRanges(const std::vector<PDPageRange>& ranges) { ranges_ = ranges; }
+  // The record points into a copy the object keeps.
+  void SetPageRanges(const std::vector<PDPageRange>& ranges);
+  // A new copy sharing the stored context's implementation, or null.
+  std::unique_ptr<COptionalContentContext> GetOptionalContentContext() const;
+  // Keeps a copy of the context (its engine context stays alive as long
+  // as the context's implementation); null clears it.
+  void SetOptionalContentContext(const COptionalContentContext* context);
+  float GetFlattenInfoExternalDPI() const { return flatten_->ExternalDPI; }
+  void SetFlattenInfoExternalDPI(float value) { flatten_->ExternalDPI = value; }
+  CRect GetBoundingBox() const;
+  // Stored with ordered corners.
+  void SetBoundingBox(const CRect& box);
 
  private:
-  EnginePrintParams record_;
+  std::unique_ptr<COptionalContentContext> context_;
+  std::unique_ptr<EnginePrintFlattenParams> flatten_;
   std::vector<PDPageRange> ranges_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "KestrelCatalogue.h"
 #include "KestrelErrors.h"
+#include "KestrelReportTypes.h"
 
 namespace kestrel::engine {
 
@@ -104,6 +105,16 @@ void RecordStartup(const KestrelInitRecord& record);
 std::vector<std::u16string> ResourceDirs();
 // The colour-profile directories given at start-up.
 std::vector<std::u16string> ColorProfileDirs();
+
+// A text of a cabinet (core/Reports.cpp), if it holds one under key;
+// raises kErrBadParameter for a dead cabinet.
+std::optional<std::u16string> CabinetText(ASCab cabinet, const std::string& key);
+
+// The table of a conversion extension by name, when version is one it
+// provides (convert/); null otherwise.
+EngineTable FindExtensionTable(const char* name, ASUns32 version);
+// Undoes the conversion extensions' test hooks.
+void ResetConvertHooks();
 
 // Atoms of the names the engine itself compares against.
 ASAtom Atom(const char* text);

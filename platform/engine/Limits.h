@@ -110,4 +110,42 @@ inline constexpr int kMaxCMapDepth = 8;
 inline constexpr std::size_t kMaxShadingMeshBytes = std::size_t{1} << 26;
 inline constexpr std::size_t kMaxShadingMeshItems = std::size_t{1} << 22;
 
+// ---- Budgets ----
+// What one content stream, drawing, walk or chain may spend. Each has a safe
+// default here, read through BudgetOf; a test may lower one for the process
+// (test::SetBudget) to reach it with a small file. The image budgets above
+// and kMaxGlyphsPerFont, kMaxFunctionDepth and kMaxCalculatorStack complete
+// the set; the README lists them all.
+enum class Budget : int {
+  kContentOperators,    // operators one content stream may hold
+  kFormNesting,         // forms, patterns, Type 3 glyphs and soft masks drawn inside each other
+  kAppearanceDepth,     // the same nesting inside an annotation's appearance
+  kCalculatorSteps,     // operators one run of a calculator function may execute
+  kOutlineItems,        // items of one outline
+  kActionChain,         // actions of one /Next chain
+  kRenderMilliseconds,  // the time one page's drawing may take
+  kCount
+};
+
+struct BudgetDefault {
+  const char* name;
+  std::uint64_t value;
+};
+
+// In Budget's order. Real files stay far below each: a map's page holds a
+// few million operators, forms nest a few levels, outlines hold thousands.
+inline constexpr BudgetDefault kBudgetDefaults[] = {
+    {"ContentOperators", std::uint64_t{1} << 23},
+    {"FormNesting", 32},
+    {"AppearanceDepth", 16},
+    {"CalculatorSteps", kMaxCalculatorSteps},
+    {"OutlineItems", std::uint64_t{1} << 20},
+    {"ActionChain", 4096},
+    {"RenderMilliseconds", 120000},
+};
+static_assert(sizeof kBudgetDefaults / sizeof kBudgetDefaults[0] == static_cast<std::size_t>(Budget::kCount));
+
+// The budget's value now: its default unless lowered.
+std::uint64_t BudgetOf(Budget budget);
+
 }  // namespace kestrel::engine::limits

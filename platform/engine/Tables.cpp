@@ -91,7 +91,7 @@ EngineTable GetTable(ASAtom name, ASUns32 version) {
       return version <= table.version ? table.entries.data() : nullptr;
     }
   }
-  return nullptr;
+  return FindExtensionTable(text, version);
 }
 
 }  // namespace slots::Core

@@ -8,6 +8,7 @@ namespace kestrel::test {
 using engine::GetHooks;
 
 void ResetHooks() {
+  engine::ResetConvertHooks();
   auto& hooks = GetHooks();
   std::lock_guard<std::mutex> lock(hooks.mutex);
   hooks.removedTables.clear();
@@ -17,6 +18,7 @@ void ResetHooks() {
   hooks.initOutOfMemory = false;
   hooks.messages.clear();
   hooks.permStatus.reset();
+  ResetBudgets();
   engine::Thread().fault = {};
   engine::Thread().readsBeforeNoMemory = 0;
   engine::Thread().redactionFailAtPage = 0;

@@ -30,6 +30,7 @@
 #include "objects/PDFStream.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -427,6 +428,28 @@ TEST_F(Functions, BrokenStoredFunctionsAreEngineErrors) {
   ExpectEngineError(kestrel::kErrFunctionUndefined);
 }
 
+// Stitching functions nest 16 deep at most: a chain of 17 (objects 3 to
+// 19, the last holding an exponential one) is refused from its top and
+// read from its second.
+TEST_F(Functions, StitchingFunctionsAtTheirDepthLimit) {
+  std::vector<std::pair<std::string, std::string>> objects;
+  for (int i = 0; i < 17; ++i) {
+    objects.emplace_back(i == 0 ? "Top" : i == 1 ? "Second" : "",
+                         "<< /FunctionType 3 /Domain [0 1] /Functions [" + std::to_string(i + 4) +
+                             " 0 R] /Bounds [] /Encode [0 1] >>");
+  }
+  objects.emplace_back("", "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  Open(objects);
+  CFunction* second = Stored("Second");
+  ASSERT_NE(second, nullptr);
+  ExpectNear(Apply(second, {0.25}), {0.25});
+  CFunction* top = Stored("Top");
+  ASSERT_NE(top, nullptr);
+  Vec in{0.25};
+  CSharp_Function_Apply(top, &in);
+  ExpectEngineError(kestrel::kErrFunctionTooDeep);
+}
+
 // ---- The calculator ----
 
 // Runs code on inputs through the engine's calculator; the error code, 0
@@ -579,6 +602,26 @@ TEST(Calculator, BadProgramsAreErrorsAtOnce) {
     Vec out(1);
     EXPECT_EQ(RunCode(code, {0.5}, out), error) << code.substr(0, 60);
   }
+}
+
+// The operand stack holds 100 numbers, the input among them; a run takes
+// at most its step budget of operators.
+TEST(Calculator, StackAndStepsAtTheirLimits) {
+  std::string full = "{";
+  for (int i = 0; i < 99; ++i) full += " 1";
+  for (int i = 0; i < 99; ++i) full += " pop";
+  full += " }";
+  Vec out(1);
+  EXPECT_EQ(RunCode(full, {0.5}, out), 0);
+  EXPECT_EQ(out[0], 0.5);
+  EXPECT_EQ(RunCode("{ 1" + full.substr(1), {0.5}, out), kestrel::kErrCalculatorStack);
+  const std::string four = "{ dup pop dup pop }";
+  {
+    const kestrel::test::LoweredBudget budget("CalculatorSteps", 4);
+    EXPECT_EQ(RunCode(four, {0.5}, out), 0);
+  }
+  const kestrel::test::LoweredBudget budget("CalculatorSteps", 3);
+  EXPECT_EQ(RunCode(four, {0.5}, out), kestrel::kErrCalculatorTooLong);
 }
 
 // ---- Named functions ----

@@ -624,6 +624,8 @@ TEST_F(Content, BadContentIsRepairedOrRefused) {
       {"integer operands no int holds", "288888888888888888 Tr 99999999999 J -99999999999999.5 j 0 0 10 10 re f", 1},
       {"unknown operators", "foo bar 1 2 baz 0 0 10 10 re f", 4, false},
       {"inline image without EI", "0 0 10 10 re f BI /W 2 /H 2 /CS /G /BPC 8 ID \x01\x02\x03", 1},
+      // Written back, the first image's end was guessed past the second.
+      {"inline images without a width or height", "BI ID \x80 EI BI /H 1 ID \x80 EI BI /W 1 /H 1 /CS /G /BPC 8 ID a EI", 1},
       {"unterminated string and array", "0 0 10 10 re f [(abc", 1},
       {"deep q", [] {
          std::string s;
@@ -707,6 +709,32 @@ TEST_F(Content, UnfilteredInlineImagesEndWhereTheirSizeSays) {
       EXPECT_TRUE(host::NoPending());
     }
   }
+}
+
+// Its end found by a search, an image without a size written twice in a
+// row read back as one: the first search took the second image for data.
+TEST_F(Content, AnInlineImageWithoutASizeIsDroppedSoWhatIsWrittenReadsBackTheSame) {
+  const std::string file =
+      Made("unsized.pdf", {{{"q BI ID \x80 EI Q q 20 0 0 20 5 5 cm BI /W 1 /H 1 /CS /G /BPC 8 ID a EI Q"}, CommonResources}});
+  int written = 0;
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    ASSERT_EQ(Count(content.get()), 1);
+    std::unique_ptr<CElement> image = ElementAt(content.get(), 0);
+    CSharp_Element_Clone__SWIG_1(image.get(), 0);
+    std::unique_ptr<CElement> copy = TakeElement();
+    CSharp_Content_AddElement__SWIG_1(content.get(), copy.get(), 0);
+    written = Count(content.get());
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, dir.File("unsized-saved.pdf"));
+    EXPECT_TRUE(host::NoPending());
+  }
+  Document doc = Open(dir.File("unsized-saved.pdf"));
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  EXPECT_EQ(Count(content.get()), written);
 }
 
 TEST_F(Content, StreamsThatCannotBeDecodedKeepWhatCameBefore) {

@@ -1,10 +1,12 @@
 // Files of the tests' own making and a few real ones, damaged in ways that
 // are the same on every run: each opens (repaired where it must be) or
 // fails with one clear library error, within a time limit; those that open
-// are walked through every object, stream, page and tree without a fault.
+// are walked through every object, stream, page and tree, and their first
+// pages drawn small and searched for words, without a fault.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -14,6 +16,11 @@
 
 #include "KestrelErrors.h"
 #include "document/DocumentExports.h"
+#include "document/PageExports.h"
+#include "fonts/WordExports.h"
+#include "interop/GeometryExports.h"
+#include "output/DrawingExports.h"
+#include "output/DrawParams.h"
 #include "tests/support/DocumentWalk.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -157,11 +164,61 @@ std::vector<Damage> Damages() {
   return damages;
 }
 
+// At most one exception per call, and a library one when there is one.
+void ExpectAtMostOneLibraryError() {
+  const auto pending = host::TakePending();
+  ASSERT_LE(pending.size(), 1u);
+  if (!pending.empty()) {
+    EXPECT_EQ(pending[0].kind, Kind::Library) << pending[0].message;
+  }
+}
+
+// The first pages drawn 48 pixels wide and searched for words; how many
+// drawings gave pixels.
+int DrawAndFindWords(CDocument* doc) {
+  int drawn = 0;
+  const int pages = CSharp_Document_NumPages_get(doc);
+  ExpectAtMostOneLibraryError();
+  for (int i = 0; i < pages && i < 2; ++i) {
+    CSharp_Document_GetPage(doc, i);
+    ExpectAtMostOneLibraryError();
+    if (host::Proxies().empty()) continue;
+    std::unique_ptr<kestrel::CPage> page(static_cast<kestrel::CPage*>(host::TakeProxy().object));
+    kestrel::CDrawParams params;
+    params.Matrix = kestrel::CMatrix(0.08, 0, 0, -0.08, 0, 64);
+    params.DestRect = kestrel::CRect(0, 0, 48, 64);
+    params.Flags = kestrel::kDrawAnnotations;
+    std::unique_ptr<std::vector<unsigned char>> pixels(CSharp_Page_DrawContents(page.get(), &params));
+    drawn += pixels != nullptr && !pixels->empty() ? 1 : 0;
+    ExpectAtMostOneLibraryError();
+  }
+  CSharp_new_WordFinder(doc, 0, nullptr);
+  ExpectAtMostOneLibraryError();
+  if (host::Proxies().empty()) return drawn;
+  auto* finder = static_cast<kestrel::CWordFinder*>(host::TakeProxy().object);
+  for (int i = 0; i < pages && i < 2; ++i) {
+    WordVectorNative* words = CSharp_WordFinder_GetWordList(finder, i);
+    ExpectAtMostOneLibraryError();
+    if (words == nullptr) continue;
+    const int n = CSharp_WordVector_size(words);
+    for (int w = 0; w < n && w < 50; ++w) {
+      kestrel::CWord* word = CSharp_WordVector_getitem(words, w);
+      host::TakeBstr(CSharp_Word_Text_get(word));
+      CSharp_delete_Word(word);
+    }
+    CSharp_delete_WordVector(words);
+  }
+  CSharp_delete_WordFinder(finder);
+  ExpectAtMostOneLibraryError();
+  return drawn;
+}
+
 class DamagedFile : public kestrel::test::LibraryTest {};
 
-TEST_F(DamagedFile, OpensRepairedOrFailsClearlyAndWalksWithoutFault) {
+TEST_F(DamagedFile, OpensRepairedOrFailsClearlyAndWalksDrawsAndFindsWordsWithoutFault) {
   int opened = 0;
   int refused = 0;
+  int drawn = 0;
   for (const Source& source : Sources()) {
     for (const Damage& damage : Damages()) {
       SCOPED_TRACE(source.name + ", " + damage.name);
@@ -182,6 +239,7 @@ TEST_F(DamagedFile, OpensRepairedOrFailsClearlyAndWalksWithoutFault) {
         ASSERT_TRUE(pending.empty()) << pending[0].message;
         const kestrel::test::WalkReport report = kestrel::test::DocumentWalk(doc->GetPDDoc()).Run();
         EXPECT_GT(report.objects + report.engineErrors, 0);
+        drawn += DrawAndFindWords(doc);
         CSharp_Document_Close(doc);
         EXPECT_TRUE(host::NoPending());
         ++opened;
@@ -192,6 +250,7 @@ TEST_F(DamagedFile, OpensRepairedOrFailsClearlyAndWalksWithoutFault) {
   // The damage is real: some files are beyond repair, most are repaired.
   EXPECT_GT(opened, 0);
   EXPECT_GT(refused, 0);
+  EXPECT_GT(drawn, opened);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@ using System.Collections.Generic;
 using System.Runtime.InteropServices;
 using System.Threading;
 using Kestrel;
+using Action = System.Action;
 
 internal static class Threads
 {

@@ -5,6 +5,7 @@ using System;
 using System.Collections.Generic;
 using System.IO;
 using Kestrel;
+using Action = System.Action;
 
 // A folder of its own under the temporary folder, removed with the object.
 internal sealed class TempDir : IDisposable

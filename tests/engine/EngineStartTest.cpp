@@ -122,9 +122,13 @@ TEST_F(EngineTest, StartFailuresLeaveTheThreadStopped) {
   EXPECT_TRUE(EngineStarted());
 }
 
-TEST_F(EngineTest, ExtensionsAbsentFromThisEngineAreNotReady) {
+TEST_F(EngineTest, ExtensionTablesAreFoundByNameUnlessHidden) {
   Start();
+  EXPECT_NE(GetExtensionTable(ExtensionId::XPS2PDF), nullptr);
+  kestrel::test::RemoveTable("VNTR:XPS2PDF");
   EXPECT_EQ(GetExtensionTable(ExtensionId::XPS2PDF), nullptr);
+  EXPECT_NE(GetExtensionTable(ExtensionId::PDFProcessor), nullptr);
+  kestrel::test::ResetHooks();
 }
 
 }  // namespace

@@ -40,11 +40,14 @@
 #include "interop/StreamExports.h"
 #include "objects/PDFStreamExports.h"
 #include "optional_content/OptionalContentExports.h"
+#include "output/PrintExports.h"
 #include "navigation/BookmarkExports.h"
 #include "navigation/NavigationExports.h"
+#include "output/PageImageExports.h"
 #include "output/WatermarkExports.h"
 #include "output/PDFOptimizerExports.h"
 #include "output/PrintUserParamsExports.h"
+#include "output/ConvertParamsExports.h"
 #include "tests/host/Host.h"
 
 namespace host {
@@ -196,12 +199,21 @@ void RegisterKnownDeleters() {
   SetDeleter(FactoryClass::WordFinderConfig, &DeleteAs<kestrel::WordFinderConfig, CSharp_delete_WordFinderConfig>);
   SetDeleter(FactoryClass::WordProc, &DeleteAs<kestrel::CWordProc, CSharp_delete_WordProc>);
   SetDeleter(FactoryClass::PageRange, &DeleteAs<kestrel::PDPageRange, CSharp_delete_PageRange>);
+  SetDeleter(FactoryClass::PrintParams, &DeleteAs<kestrel::CPrintParams, CSharp_delete_PrintParams>);
   SetDeleter(FactoryClass::WatermarkParams, &DeleteAs<kestrel::CWatermarkParams, CSharp_delete_WatermarkParams>);
   SetDeleter(FactoryClass::PrintUserParams, &DeleteAs<kestrel::CPrintUserParams, CSharp_delete_PrintUserParams>);
   SetDeleter(FactoryClass::PaperSource, &DeleteAs<kestrel::CPaperSource, CSharp_delete_PaperSource>);
   SetDeleter(FactoryClass::WatermarkTextParams,
              &DeleteAs<kestrel::CWatermarkTextParams, CSharp_delete_WatermarkTextParams>);
+  SetDeleter(FactoryClass::PageImageParams, &DeleteAs<kestrel::CPageImageParams, CSharp_delete_PageImageParams>);
   SetDeleter(FactoryClass::PDFOptimizer, &DeleteAs<kestrel::CPDFOptimizer, CSharp_delete_PDFOptimizer>);
+  SetDeleter(FactoryClass::FlattenTransparencyParams,
+             &DeleteAs<kestrel::CFlattenTransparencyParams, CSharp_delete_FlattenTransparencyParams>);
+  SetDeleter(FactoryClass::XPSConvertParams, &DeleteAs<kestrel::CXPSConvertParams, CSharp_delete_XPSConvertParams>);
+  SetDeleter(FactoryClass::PDFAConvertParams,
+             &DeleteAs<kestrel::CPDFAConvertParams, CSharp_delete_PDFAConvertParams>);
+  SetDeleter(FactoryClass::PDFXConvertParams,
+             &DeleteAs<kestrel::CPDFXConvertParams, CSharp_delete_PDFXConvertParams>);
 }
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include "objects/PDFContainerExports.h"
 #include "objects/PDFObjectExports.h"
 #include "tests/navigation/NavigationTestSupport.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/TestPdfs.h"
 
 namespace navtest {
@@ -377,6 +378,35 @@ TEST_F(Actions, NextChainsThatLoopAreCheckedAndCopiedWithoutEnd) {
   {
     kestrel::EngineExceptionFrame frame;
     EXPECT_EQ(kestrel::engine::PDModel::ActionIsValid(kestrel::EngineAction{copy.a, copy.b}), 1);
+  }
+}
+
+TEST_F(Actions, ANextChainLongerThanItsBudgetIsNoValidAction) {
+  CDocument* doc = NewDocument(1);
+  kestrel::CosObj first;
+  {
+    // Four actions, the last three in an array.
+    kestrel::EngineExceptionFrame frame;
+    const kestrel::CosDoc cosDoc = CosDocOf(doc);
+    first = Cos::NewDict(cosDoc, 1, 2);
+    Cos::DictPutByText(first, "S", Cos::NewName(cosDoc, 0, "Named"));
+    const CosObj list = Cos::NewArray(cosDoc, 0, 3);
+    for (int i = 0; i < 3; ++i) {
+      const CosObj next = Cos::NewDict(cosDoc, 1, 1);
+      Cos::DictPutByText(next, "S", Cos::NewName(cosDoc, 0, "Named"));
+      Cos::ArrayPut(list, i, next);
+    }
+    Cos::DictPutByText(first, "Next", list);
+  }
+  for (const auto& [budget, valid] : {std::pair{4, true}, std::pair{3, false}}) {
+    const kestrel::test::LoweredBudget lowered("ActionChain", static_cast<std::uint64_t>(budget));
+    std::unique_ptr<CAction> action(CAction::FromCosObj(*doc, kestrel::EngineAction{first.a, first.b}));
+    const std::u16string subtype = Text(CSharp_Action_Subtype_get(action.get()));
+    if (valid) {
+      EXPECT_EQ(subtype, u"Named");
+    } else {
+      host::ExpectPending(Kind::Application, kNoLongerValid);
+    }
   }
 }
 

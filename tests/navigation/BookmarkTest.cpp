@@ -13,6 +13,7 @@
 #include "objects/PDFObjectExports.h"
 #include "navigation/BookmarkExports.h"
 #include "tests/navigation/NavigationTestSupport.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/TestPdfs.h"
 
 namespace navtest {
@@ -482,6 +483,36 @@ TEST_F(Bookmarks, AnOutlineWhoseLinksLoopIsReadOnce) {
   EXPECT_EQ(Describe(root), "(4)[A(0) B(1)[B1(0)] C(0)]");
   Save(doc, dir.File("mended.pdf"));
   ExpectQpdfCheckPasses(dir.File("mended.pdf"));
+}
+
+TEST_F(Bookmarks, AnOutlineLongerThanItsBudgetIsCutAtIt) {
+  TempDir dir;
+  const std::string file = testpdf::Assemble({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 3 0 R >>",
+      "<< /Type /Pages /Kids [] /Count 0 >>",
+      "<< /First 4 0 R /Last 6 0 R /Count 3 >>",
+      "<< /Title (A) /Parent 3 0 R /Next 5 0 R /First 7 0 R /Count 1 >>",
+      "<< /Title (B) /Parent 3 0 R /Prev 4 0 R /Next 6 0 R >>",
+      "<< /Title (C) /Parent 3 0 R /Prev 5 0 R >>",
+      "<< /Title (A1) /Parent 4 0 R >>",
+  });
+  struct Case {
+    std::uint64_t items;
+    const char* described;
+    int errors;
+  };
+  for (const Case& c : {Case{4, "(4)[A(1)[A1(0)] B(0) C(0)]", 0}, Case{3, "(3)[A(0) B(0) C(0)]", 1}}) {
+    const kestrel::test::LoweredBudget budget("OutlineItems", c.items);
+    CDocument* doc = OpenBytes(dir, file);
+    EXPECT_EQ(Describe(Root(doc)), c.described);
+    kestrel::EngineExceptionFrame frame;
+    ASSERT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), c.errors);
+    if (c.errors == 0) continue;
+    kestrel::ASErrorCode code = 0;
+    char text[128];
+    ASSERT_EQ(kestrel::engine::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
+    EXPECT_EQ(code, kestrel::kErrOutlineTooLong);
+  }
 }
 
 TEST_F(Bookmarks, ADirectOutlineRootKeepsItsItemsThroughAnEdit) {

@@ -1,5 +1,6 @@
 // Independent documents on separate threads: each thread with its own
-// library works on its own documents at the same time as the others, two
+// library opens, draws, searches, edits and saves its own documents at the
+// same time as the others, two
 // threads copying pages between the same two documents in opposite
 // directions never deadlock, and objects under the global root are used
 // from any thread. Built also with ThreadSanitizer (build-tsan).
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,10 @@
 #include "engine/EngineTables.h"
 #include "engine/Geometry.h"
 #include "engine/Library.h"
+#include "fonts/WordExports.h"
+#include "interop/GeometryExports.h"
+#include "output/DrawParams.h"
+#include "output/DrawingExports.h"
 #include "interop/LibraryExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestObjects.h"
@@ -88,6 +94,61 @@ T* Next(FactoryClass cls) {
   return static_cast<T*>(host::KeepNext());
 }
 
+// A file of `pages` pages, each with a blue square at its lower left corner
+// and the two words "Thread word".
+std::string MadeFile(int pages) {
+  const std::string content = "0 0 1 rg 0 0 100 100 re f BT /F1 24 Tf 72 700 Td (Thread word) Tj ET";
+  std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "", "<< /Font << /F1 4 0 R >> >>",
+                                   "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                       "\nendstream"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) {
+    kids += std::to_string(6 + i) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 3 0 R /Contents 5 0 R >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  return testpdf::Assemble(objects);
+}
+
+// Draws the document's first page small and finds the words of every page:
+// the pages made with content (the first `withContent`) show their square
+// and their two words, the others nothing.
+void DrawAndSearch(CDocument* doc, int withContent, const std::string& tag, Failures& failures) {
+  CSharp_Document_GetPage(doc, 0);
+  auto* page = Next<kestrel::CPage>(FactoryClass::Page);
+  failures.Note(page != nullptr, tag + ": first page");
+  if (page == nullptr) return;
+  kestrel::CDrawParams params;
+  params.Matrix = kestrel::CMatrix(0.1, 0, 0, -0.1, 0, 80);
+  params.DestRect = kestrel::CRect(0, 0, 62, 80);
+  std::unique_ptr<std::vector<unsigned char>> drawn(CSharp_Page_DrawContents(page, &params));
+  // Rows of 62 RGB pixels, padded to 188 bytes.
+  failures.Note(drawn != nullptr && drawn->size() == 188u * 80u, tag + ": drawing");
+  if (drawn != nullptr && drawn->size() == 188u * 80u) {
+    const unsigned char* px = drawn->data() + 75 * 188 + 5 * 3;
+    const bool blue = px[2] > 200 && px[0] < 60 && px[1] < 60;
+    failures.Note(blue == (withContent > 0), tag + ": the square's pixel");
+  }
+  CSharp_new_WordFinder(doc, 0, nullptr);
+  auto* finder = Next<kestrel::CWordFinder>(FactoryClass::WordFinder);
+  failures.Note(finder != nullptr, tag + ": word finder");
+  if (finder == nullptr) return;
+  const int count = CSharp_Document_NumPages_get(doc);
+  for (int i = 0; i < count; ++i) {
+    WordVectorNative* words = CSharp_WordFinder_GetWordList(finder, i);
+    const int n = words != nullptr ? CSharp_WordVector_size(words) : -1;
+    failures.Note(n == (i < withContent ? 2 : 0), tag + ": words of page " + std::to_string(i) + ": " + std::to_string(n));
+    if (n > 0) {
+      kestrel::CWord* word = CSharp_WordVector_getitem(words, 0);
+      failures.Note(host::TakeBstr(CSharp_Word_Text_get(word)) == u"Thread", tag + ": first word");
+      CSharp_delete_Word(word);
+    }
+    if (words != nullptr) CSharp_delete_WordVector(words);
+  }
+  failures.Note(host::NoPending(), tag + ": drawing's and search's exceptions");
+}
+
 // A thread's own library, its documents and their pages, through the
 // exports as .NET would use them; every file it saves is checked.
 void EditRounds(const std::string& file, int thread, int rounds, int startPages, Failures& failures) {
@@ -103,6 +164,9 @@ void EditRounds(const std::string& file, int thread, int rounds, int startPages,
     failures.Note(doc != nullptr, tag + ": open");
     failures.Note(host::NoPending(), tag + ": open's exceptions");
     if (doc == nullptr) break;
+    // The first page is deleted on even rounds: made pages go first, as
+    // new pages go last.
+    DrawAndSearch(doc, std::max(0, startPages - (round + 1) / 2), tag, failures);
 
     // Edit: a title, a page more, on even rounds the first page less, and
     // each page's rotation.
@@ -160,13 +224,13 @@ class Threads : public ::testing::Test {
   testpdf::TempDir dir;
 };
 
-TEST_F(Threads, EightLibrariesEditWalkAndSaveTheirOwnDocumentsAtOnce) {
+TEST_F(Threads, EightLibrariesDrawSearchEditWalkAndSaveTheirOwnDocumentsAtOnce) {
   constexpr int kThreads = 8;
   constexpr int kRounds = 8;
   std::vector<std::string> files;
   for (int t = 0; t < kThreads; ++t) {
     files.push_back(dir.File("doc" + std::to_string(t) + ".pdf"));
-    testpdf::Write(files.back(), testpdf::Layout::Pages(3 + t));
+    testpdf::Store(files.back(), MadeFile(3 + t));
   }
   std::vector<Failures> failures(kThreads);
   std::vector<std::thread> threads;

@@ -1,7 +1,6 @@
 #include "Source/Support/Framework/Disposable.h"
 
 #include <boost/bind/bind.hpp>
-#include <boost/thread/once.hpp>
 #include <boost/thread/tss.hpp>
 #include <mutex>
 #include <stdexcept>
@@ -165,9 +164,9 @@ boost::shared_ptr<DisposalManager> GetThreadDisposalManager() {
 }
 
 boost::shared_ptr<DisposalManager> GetGlobalDisposalManager() {
-  static boost::once_flag once = BOOST_ONCE_INIT;
-  static auto* manager = new boost::shared_ptr<DisposalManager>;  // never destroyed, as above
-  boost::call_once(once, [] { manager->reset(new GlobalDisposalManager); });
+  // A static the compiler guards (ThreadSanitizer follows it); never
+  // destroyed, as above.
+  static auto* manager = new boost::shared_ptr<DisposalManager>(new GlobalDisposalManager);
   return *manager;
 }
 

@@ -493,10 +493,11 @@ Program Program::Parse(const char* text, std::size_t size) {
 void Program::Run(const double* inputs, int inputCount, double* outputs, int outputCount) const {
   Machine machine;
   for (int k = 0; k < inputCount; ++k) machine.PushReal(inputs[k]);
-  std::size_t steps = 0;
+  std::uint64_t steps = 0;
+  const std::uint64_t budget = limits::BudgetOf(limits::Budget::kCalculatorSteps);
   const std::size_t end = code_.size();
   for (std::size_t pc = 0; pc < end;) {
-    if (++steps > limits::kMaxCalculatorSteps) Fail(kErrCalculatorTooLong);
+    if (++steps > budget) Fail(kErrCalculatorTooLong);
     const Op& op = code_[pc];
     if (op.code == kJump) {
       pc = static_cast<std::size_t>(op.integer);

@@ -243,6 +243,10 @@ class Parser {
   // ---- operators ----
 
   void Operator(const std::string& op) {
+    // Each operator makes elements or state that lasts as long as the
+    // content: a stream of a flood of them would take memory far beyond
+    // its size.
+    if (++operators_ > operatorBudget_) Fail(kErrContentTooLong);
     if (text_ != nullptr && TextOperator(op)) {
       operands_.clear();
       return;
@@ -818,12 +822,34 @@ class Parser {
     return true;
   }
 
+  // Whether the inline image being read gives a width and a height above 0.
+  bool HasInlineSize() const {
+    bool width = false, height = false;
+    for (std::size_t i = 0; i + 1 < inlineEntries_.size(); i += 2) {
+      const Operand& key = inlineEntries_[i];
+      const Operand& value = inlineEntries_[i + 1];
+      if (!Has(key.object) || !key.object.isName() || !value.IsNumber() || !(value.number > 0)) continue;
+      const std::string& k = key.object.getName();
+      width = width || k == "/W" || k == "/Width";
+      height = height || k == "/H" || k == "/Height";
+    }
+    return width && height;
+  }
+
   void FinishInlineImage(const std::string& data) {
     if (!inlineImage_) {
       Note("inline image data without BI was dropped");
       return;
     }
     inlineImage_ = false;
+    if (!HasInlineSize()) {
+      // No reader can draw it, and written back its end is a guess: where
+      // its bytes look like more data, the guess would take the content
+      // after it as data too.
+      inlineEntries_.clear();
+      Note("an inline image without its width or height was dropped");
+      return;
+    }
     auto element = std::make_shared<XObjectElement>(kElementImage);
     element->inlineEntries = std::move(inlineEntries_);
     element->inlineData = data;
@@ -1022,6 +1048,8 @@ class Parser {
   bool inlineImage_ = false;
   std::vector<Operand> inlineEntries_;
   std::uint64_t sequence_ = 0;
+  std::uint64_t operators_ = 0;
+  const std::uint64_t operatorBudget_ = limits::BudgetOf(limits::Budget::kContentOperators);
 };
 
 }  // namespace

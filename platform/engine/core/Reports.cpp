@@ -1,5 +1,8 @@
 // Reports to clients: their detail containers, and the test hook that makes
 // a report as a long operation would.
+#include <map>
+#include <string>
+
 #include "EngineInternal.h"
 #include "Handles.h"
 #include "KestrelReportTypes.h"
@@ -8,9 +11,23 @@
 namespace kestrel::engine {
 namespace {
 
-// Details of a report. This engine's reports carry none of their own yet;
-// the container exists so that its owner can be held to destroying it.
-struct Cabinet {};
+// Details of a report, or the settings of a conversion: named texts, which
+// the cabinet owns. Reports carry none of their own yet; the container
+// exists so that its owner can be held to destroying it.
+struct Cabinet {
+  std::map<std::string, ASText> texts;
+  Cabinet() = default;
+  Cabinet(const Cabinet&) = delete;
+  Cabinet& operator=(const Cabinet&) = delete;
+  ~Cabinet() {
+    for (auto& [key, text] : texts) {
+      try {
+        slots::ASExtra::DestroyText(text);
+      } catch (...) {  // a text destroyed elsewhere: nothing is left to free
+      }
+    }
+  }
+};
 
 HandleRegistry<Cabinet, ASCab>& Cabinets() { return Lasting<HandleRegistry<Cabinet, ASCab>>(); }
 
@@ -18,12 +35,34 @@ HandleRegistry<Cabinet, ASCab>& Cabinets() { return Lasting<HandleRegistry<Cabin
 
 namespace slots::ASExtra {
 
+ASCab NewCabinet() { return Cabinets().Add(std::make_unique<Cabinet>()); }
+
+void PutTextInCabinet(ASCab cabinet, const char* key, ASText text) {
+  if (key == nullptr || text == nullptr) Raise(kErrBadParameter);
+  std::shared_ptr<Cabinet> found = Cabinets().Find(cabinet);
+  if (found == nullptr) Raise(kErrBadParameter);
+  TextObjectUnits(text);  // a dead text is refused before the cabinet takes it
+  auto [at, added] = found->texts.emplace(key, text);
+  if (!added && at->second != text) {
+    slots::ASExtra::DestroyText(at->second);
+    at->second = text;
+  }
+}
+
 void DestroyCabinet(ASCab cabinet) {
   if (cabinet == nullptr) return;
   if (Cabinets().Remove(cabinet) == nullptr) Raise(kErrBadParameter);
 }
 
 }  // namespace slots::ASExtra
+
+std::optional<std::u16string> CabinetText(ASCab cabinet, const std::string& key) {
+  std::shared_ptr<Cabinet> found = Cabinets().Find(cabinet);
+  if (found == nullptr) Raise(kErrBadParameter);
+  auto at = found->texts.find(key);
+  if (at == found->texts.end()) return std::nullopt;
+  return TextObjectUnits(at->second);
+}
 
 }  // namespace kestrel::engine
 

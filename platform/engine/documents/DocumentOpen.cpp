@@ -4,6 +4,7 @@
 // qpdf; objects are read when first asked for. An encrypted file that its
 // empty user password does not open stays locked (no Cos document) until a
 // permission request brings a password that opens it.
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
 
@@ -305,6 +306,12 @@ std::optional<Access> TryPassword(PDDoc handle, Document& document, const char* 
 }
 
 }  // namespace
+
+PDDoc OpenDocumentFromBytes(const std::string& bytes) {
+  auto buffer = std::make_shared<Buffer>(bytes.size());
+  if (!bytes.empty()) std::memcpy(buffer->getBuffer(), bytes.data(), bytes.size());
+  return Open(MemorySource(std::move(buffer)), false, "");
+}
 
 namespace slots::Core {
 

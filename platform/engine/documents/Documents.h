@@ -138,6 +138,10 @@ SourceMaker DiskSource(const std::string& file);
 // long as the qpdf document that reads them, whatever becomes of the maker.
 SourceMaker MemorySource(std::shared_ptr<Buffer> bytes);
 
+// A new document of a PDF file's bytes, as an open of the file makes it
+// but of no file: its saves name their target. Not inside a lock scope.
+PDDoc OpenDocumentFromBytes(const std::string& bytes);
+
 // Enters a new document, inside a lock scope which then holds it.
 PDDoc AddDocument(std::unique_ptr<Document> document);
 

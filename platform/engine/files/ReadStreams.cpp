@@ -23,6 +23,8 @@ struct ReadStreamRec {
   EngineWriteProc write = nullptr;
   std::size_t part = 0;    // the chunk being read
   std::size_t offset = 0;  // within it
+  // A write stream's file (the stream does not own it).
+  ASFile sink = nullptr;
   // Held for each read, so a close on another thread waits for it.
   // Recursive: a read procedure is the client's code.
   std::recursive_mutex mutex;
@@ -64,6 +66,7 @@ std::size_t ReadData(ReadStreamRec& rec, unsigned char* buffer, std::size_t coun
 }
 
 std::size_t ReadProc(ReadStreamRec& rec, unsigned char* buffer, std::size_t count) {
+  if (rec.procs.read == nullptr) cos::Fail(kErrBadParameter);  // a write stream
   std::size_t done = 0;
   while (done < count && !rec.ended) {
     const auto ask = static_cast<ASInt32>(std::min<std::size_t>(count - done, INT32_MAX));
@@ -115,6 +118,10 @@ void ReadInto(ASStm stm, ChunkSink& sink, long long limit) {
 bool Write(ASStm stm, const unsigned char* data, std::size_t count) {
   const Live live(stm);
   ReadStreamRec& rec = *live;
+  if (rec.sink != nullptr) {
+    files::Write(rec.sink, reinterpret_cast<const char*>(data), count);
+    return true;
+  }
   if (rec.write == nullptr) cos::Fail(kErrBadParameter);
   std::size_t done = 0;
   while (done < count) {
@@ -159,6 +166,13 @@ ASInt32 ReadStreamRead(char* buffer, ASInt32 itemSize, ASInt32 itemCount, ASStm 
     const std::size_t got = streams::Read(stm, reinterpret_cast<unsigned char*>(buffer), static_cast<std::size_t>(total));
     return static_cast<ASInt32>(got / static_cast<std::size_t>(itemSize));
   });
+}
+
+ASStm OpenFileWriteStream(ASFile file, ASInt32 flags) {
+  if (file == nullptr || flags != 0) Raise(kErrBadParameter);
+  auto rec = std::make_shared<ReadStreamRec>();
+  rec->sink = file;
+  return Streams().Add(std::move(rec));
 }
 
 void ReadStreamClose(ASStm stm) {

@@ -19,9 +19,10 @@ ASStm NewDataStream(std::shared_ptr<const Chunks> data);
 std::size_t Read(ASStm stm, unsigned char* buffer, std::size_t count);
 // Reads to the end (or limit bytes, when limit is not -1) into sink.
 void ReadInto(ASStm stm, ChunkSink& sink, long long limit);
-// Hands count bytes to a write stream's procedure; false when it took
-// fewer. Throws cos::CosError for a handle that is no write stream. Must not
-// run under the layer's lock.
+// Hands count bytes to a write stream's procedure, or writes them all to
+// its file (OpenFileWriteStream); false when a procedure took fewer.
+// Throws cos::CosError for a handle that is no write stream. Must not run
+// under the layer's lock.
 bool Write(ASStm stm, const unsigned char* data, std::size_t count);
 // Throws cos::CosError for a handle that is not live.
 void CheckLive(ASStm stm);

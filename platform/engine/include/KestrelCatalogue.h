@@ -66,8 +66,10 @@
 #include "catalogue/Links.h"
 #include "catalogue/DocumentEdits.h"
 #include "catalogue/Render.h"
+#include "catalogue/Print.h"
 #include "catalogue/Optimizer.h"
 #include "catalogue/Separations.h"
+#include "catalogue/Convert.h"
 
 #define KESTREL_SLOTS(S)               \
   KESTREL_SLOTS_BASE(S)                \
@@ -100,8 +102,10 @@
   KESTREL_SLOTS_LINKS(S)                \
   KESTREL_SLOTS_DOCUMENT_EDITS(S)       \
   KESTREL_SLOTS_RENDER(S)               \
-  KESTREL_SLOTS_OPTIMIZER(S)             \
-  KESTREL_SLOTS_SEPARATIONS(S)
+  KESTREL_SLOTS_OPTIMIZER(S)            \
+  KESTREL_SLOTS_SEPARATIONS(S)          \
+  KESTREL_SLOTS_CONVERT(S)              \
+  KESTREL_SLOTS_PRINT(S)
 
 namespace kestrel {
 
@@ -142,5 +146,17 @@ namespace slot_types {
 KESTREL_SLOTS(KESTREL_SLOT_TYPE)
 #undef KESTREL_SLOT_TYPE
 }  // namespace slot_types
+
+// The same for the slots of the extensions, as
+// kestrel::extension_types::<extension>::<name>.
+namespace extension_types {
+#define KESTREL_EXTENSION_SLOT_TYPE(extension, offset, name, result, params) \
+  namespace extension {                                                    \
+  using name = result params;                                              \
+  inline constexpr unsigned name##_offset = offset;                        \
+  }
+KESTREL_EXTENSION_SLOTS(KESTREL_EXTENSION_SLOT_TYPE)
+#undef KESTREL_EXTENSION_SLOT_TYPE
+}  // namespace extension_types
 
 }  // namespace kestrel

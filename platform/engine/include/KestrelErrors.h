@@ -65,6 +65,8 @@
   E(kErrOutlineLoop, 0x40080006,                                                     \
     "The outline links an item it holds already; the link was cut.")                 \
   E(kErrBookmarkRoot, 0x40080007, "The outline's root cannot be added to the outline.") \
+  E(kErrOutlineTooLong, 0x40080040,                                                  \
+    "The outline holds more items than the engine allows; the rest was cut.")        \
   E(kErrBadXMP, 0x40050001, "The XMP metadata is not a well-formed packet.")        \
   /* Attachments and collections */                                                  \
   E(kErrNoEmbeddedFile, 0x400D0001, "The filespec holds no embedded file.") \
@@ -100,6 +102,7 @@
   E(kErrContentHoldsItself, 0x40120002, "A content cannot hold itself.")            \
   E(kErrContentRepaired, 0x40120003, "The page content was damaged and has been repaired as readers repair it.") \
   E(kErrNotContent, 0x40120004, "The object is not a content element of the kind needed.") \
+  E(kErrContentTooLong, 0x40120040, "The page content holds more operators than the engine allows.") \
   E(kErrBadPathData, 0x40120020, "The path data is not valid.")                       \
   /* Fonts */                                                                          \
   E(kErrBadFont, 0x40130021, "The font dictionary is not valid.")                    \
@@ -134,7 +137,17 @@
   E(kErrRenderCancelled, 0x40200001, "The drawing was cancelled.")                   \
   E(kErrRenderSpace, 0x40200002, "The engine cannot draw into this colour space.")   \
   E(kErrRenderTooLarge, 0x40200003, "The drawing is larger than the engine allows.") \
-  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.")
+  E(kErrRenderInks, 0x40200004, "The inks of a separated drawing are not valid.") \
+  /* Conversions */                                                                   \
+  E(kErrConvertXFA, 0x40210001, "The document holds an XFA form, and the conversion was asked to stop for one.") \
+  E(kErrConvertFontNotEmbedded, 0x40210002, "A font of the document could not be embedded.") \
+  E(kErrConvertFindings, 0x40210003, "The converted document still breaks rules of the standard it was converted to.") \
+  E(kErrConvertType, 0x40210004, "The conversion type is not one the engine knows.") \
+  E(kErrXPSFile, 0x40210005, "The XPS file could not be read.") \
+  /* Printing */                                                                      \
+  E(kErrPrintCancelled, 0x402E0001, "The print job was cancelled.")                  \
+  E(kErrPrintOutput, 0x402E0002, "The PostScript output could not be written.")      \
+  E(kErrPrintQueue, 0x402E0003, "The printer queue did not accept the job.")
 
 namespace kestrel {
 

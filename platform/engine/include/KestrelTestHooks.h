@@ -2,6 +2,7 @@
 // library never calls them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,12 @@ KESTREL_TEST_API void RunOutOfMemoryInInit(bool fail);
 // The calling thread's next call of the slot raises code.
 KESTREL_TEST_API void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code);
 
+
+// The engine's budgets by name ("ContentOperators", "FormNesting", ...):
+// sets one process-wide (false for an unknown name); ResetBudgets, and
+// ResetHooks, bring back every default.
+KESTREL_TEST_API bool SetBudget(const char* name, std::uint64_t value);
+KESTREL_TEST_API void ResetBudgets();
 
 // The calling thread's open exception frames.
 KESTREL_TEST_API int FrameDepth();

@@ -29,8 +29,12 @@ QPDFObjectHandle NewActionDict(cos::CosDocument& doc, const std::string& subtype
 
 // Calls visit with the action and each action of its /Next chain (a
 // dictionary or an array of them), each once, so a chain that loops ends;
-// visit returns false to stop, and so does the walk.
+// visit returns false to stop, and so does the walk. A chain longer than
+// its budget stops the walk too: no viewer runs so many actions for one
+// click.
 bool ForEachAction(QPDFObjectHandle first, const std::function<bool(QPDFObjectHandle&)>& visit) {
+  const std::uint64_t budget = limits::BudgetOf(limits::Budget::kActionChain);
+  std::uint64_t visited = 0;
   std::unordered_set<QPDFObjGen, cos::ObjGenHash> indirect;
   std::unordered_set<const QPDFObject*> direct;
   std::vector<QPDFObjectHandle> pending{first};
@@ -45,7 +49,7 @@ bool ForEachAction(QPDFObjectHandle first, const std::function<bool(QPDFObjectHa
       for (int i = item.getArrayNItems() - 1; i >= 0; --i) pending.push_back(item.getArrayItem(i));
       continue;
     }
-    if (!visit(item)) return false;
+    if (++visited > budget || !visit(item)) return false;
     if (item.isDictionary()) pending.push_back(item.getKey("/Next"));
   }
   return true;

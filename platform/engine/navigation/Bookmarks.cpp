@@ -294,7 +294,9 @@ class Outline {
     first.open = isRoot || CountOf(top) > 0;
     std::vector<QPDFObjGen> order{topOg};
     bool cut = false;
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    bool full = false;
+    const std::uint64_t budget = limits::BudgetOf(limits::Budget::kOutlineItems);
+    for (std::size_t i = 0; i < order.size() && !full; ++i) {
       const QPDFObjGen parent = order[i];
       QPDFObjectHandle child = nodes.at(parent).dict.getKey("/First");
       QPDFObjGen prev;
@@ -302,6 +304,10 @@ class Outline {
         const QPDFObjGen og = child.getObjGen();
         if (nodes.count(og) != 0) {
           cut = true;
+          break;
+        }
+        if (nodes.size() > budget) {
+          full = true;  // the root is no item
           break;
         }
         OutlineNode& node = nodes[og];
@@ -324,10 +330,9 @@ class Outline {
       const OutlineNode& node = nodes.at(order[i]);
       nodes.at(node.parent).descendants += Weight(node);
     }
-    if (cut) {
-      std::vector<ASErrorCode>& errors = opened_.document.recordedErrors;
-      if (errors.empty() || errors.back() != kErrOutlineLoop) errors.push_back(kErrOutlineLoop);
-    }
+    std::vector<ASErrorCode>& errors = opened_.document.recordedErrors;
+    if (cut && (errors.empty() || errors.back() != kErrOutlineLoop)) errors.push_back(kErrOutlineLoop);
+    if (full && (errors.empty() || errors.back() != kErrOutlineTooLong)) errors.push_back(kErrOutlineTooLong);
   }
 
   void Link(QPDFObjGen og, const char* key, QPDFObjGen target) {

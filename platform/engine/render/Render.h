@@ -20,6 +20,7 @@ struct Settings {
   ASUns16 blackPointCompensation = 0;
   ASUns16 thinLineHeuristics = 0;
   ASUns16 smoothing = kSmoothSettingText | kSmoothSettingLineArt | kSmoothSettingImages;
+  ASUns16 calibrateDeviceSpaces = 0;
 };
 Settings& ThreadSettings();
 
@@ -46,6 +47,12 @@ struct Job {
   // each pass drawing that plate's ink amounts as gray levels.
   std::vector<std::string> plates;
   bool transparentBackground = false;
+  // Draws onto this surface (a PostScript page, say) instead of a new
+  // image surface; the surface's user space is the job's pixel space.
+  cairo_surface_t* target = nullptr;
+  // Annotations as printed: those marked for print, whether or not they
+  // show on screen.
+  bool printing = false;
 };
 
 struct CairoSurfaceCloser {
@@ -67,5 +74,10 @@ void DrawPageOnto(const Job& job, const std::vector<cairo_surface_t*>& targets);
 
 // Whether drawing a page needs transparency (annotations too when asked).
 bool PageNeedsTransparency(PDPage page, bool annotations);
+// The same for one extended graphic state, and for an XObject (its soft
+// mask, its group, what its resources hold). The caller holds the lock of
+// the objects' document.
+bool ExtGStateNeedsTransparency(QPDFObjectHandle state);
+bool XObjectNeedsTransparency(QPDFObjectHandle xobject);
 
 }  // namespace kestrel::engine::render

@@ -319,6 +319,13 @@ bool ResourcesTransparent(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen
 
 namespace render {
 
+bool ExtGStateNeedsTransparency(QPDFObjectHandle state) { return ExtGStateTransparent(state); }
+
+bool XObjectNeedsTransparency(QPDFObjectHandle xobject) {
+  std::set<QPDFObjGen> seen;
+  return XObjectTransparent(xobject, seen, 0);
+}
+
 bool PageNeedsTransparency(PDPage page, bool annotations) {
   return cos::Run([&] {
     pages::Page& held = pages::LivePage(page);
@@ -404,6 +411,9 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
   Settle(job, record->smoothFlags);
   return Draw(job, layout, record->buffer, record->bufferSize, icc ? &*icc : nullptr);
 }
+
+ASUns16 GetCalibrateDeviceSpaces() { return render::ThreadSettings().calibrateDeviceSpaces; }
+void SetCalibrateDeviceSpaces(ASUns16 value) { render::ThreadSettings().calibrateDeviceSpaces = value; }
 
 }  // namespace slots::QMExtras
 

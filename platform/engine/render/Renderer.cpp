@@ -195,12 +195,17 @@ class Renderer {
       context_ = slots::PDModel::DocGetOCContext(pdDoc);
     }
     last_ = std::chrono::steady_clock::now();
+    deadline_ = last_ + std::chrono::milliseconds(limits::BudgetOf(limits::Budget::kRenderMilliseconds));
   }
 
   bool warned = false;
 
   // Draws one pass: plate < 0 for sRGB.
   Surface DrawPass(int plate, const std::vector<ElementPtr>& elements) {
+    if (job_.target != nullptr) {
+      DrawPassOnto(plate, elements, job_.target);
+      return Surface(cairo_surface_reference(job_.target));
+    }
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     DrawPassOnto(plate, elements, surface.get());
@@ -214,7 +219,8 @@ class Renderer {
     imageBytes_ = 0;
     Context cr(cairo_create(surface));
     cr_ = cr.get();
-    if (!(job_.transparentBackground && plate < 0)) {
+    // Paper is white already: a target gets no background of its own.
+    if (job_.target == nullptr && !(job_.transparentBackground && plate < 0)) {
       cairo_set_source_rgb(cr_, 1, 1, 1);
       cairo_paint(cr_);
     }
@@ -236,14 +242,17 @@ class Renderer {
     if (job_.progress != nullptr) job_.progress(fraction, "KestrelRender", stage, job_.progressData);
   }
 
-  // Asks the cancel procedure every few milliseconds.
+  // Asks the cancel procedure every few milliseconds; a page whose drawing
+  // outlasts the render-time budget stops as a cancelled one does, so a
+  // page made to draw for ever (forms drawing each other many times over)
+  // ends even for a caller without a cancel procedure.
   void CheckCancel() {
-    if (job_.cancel == nullptr) return;
     if (++ticks_ % 32 != 0) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_ < std::chrono::milliseconds(4)) return;
     last_ = now;
-    if (job_.cancel(job_.cancelData) != 0) Fail(kErrRenderCancelled);
+    if (now > deadline_) Fail(kErrRenderCancelled);
+    if (job_.cancel != nullptr && job_.cancel(job_.cancelData) != 0) Fail(kErrRenderCancelled);
   }
 
  private:
@@ -625,11 +634,14 @@ class Renderer {
         y -= 0.88 * at.m[3];
       }
       // Glyphs start on a quarter pixel across and a whole pixel down, as
-      // readers place them, so that text looks the same.
-      cairo_user_to_device(cr_, &x, &y);
-      x = std::floor(x * 4) / 4;
-      y = std::floor(y);
-      cairo_device_to_user(cr_, &x, &y);
+      // readers place them, so that text looks the same; a target of the
+      // caller's (a PostScript page) has no pixels and keeps them exact.
+      if (job_.target == nullptr) {
+        cairo_user_to_device(cr_, &x, &y);
+        x = std::floor(x * 4) / 4;
+        y = std::floor(y);
+        cairo_device_to_user(cr_, &x, &y);
+      }
       placed.push_back({index, x, y});
       tm = Advance(tm, glyph, state, vertical, scale);
     }
@@ -651,7 +663,10 @@ class Renderer {
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
     if (fills && SetColour(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
       SetMatrix(cr_, ctm);
-      if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
+      if (job_.target != nullptr && !strokes) {
+        // As text, so that the target keeps the font rather than outlines.
+        cairo_show_glyphs(cr_, placed.data(), static_cast<int>(placed.size()));
+      } else if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
         // Outlines filled where they fall.
         SetMatrix(cr_, ctm);
         cairo_new_path(cr_);
@@ -672,10 +687,13 @@ class Renderer {
 
   // Glyphs drawn from masks made once for each glyph, size and quarter
   // pixel across (a bounded cache of the thread); false when the glyphs are
-  // too large for masks. The glyphs' user-space positions are those the
-  // context's matrix (ctm) maps to their pixels.
+  // too large for masks, or drawn onto a target of the caller's (a
+  // PostScript page), where outlines stay sharp at any resolution. The
+  // glyphs' user-space positions are those the context's matrix (ctm) maps
+  // to their pixels.
   bool FillFromMasks(const std::shared_ptr<const DrawFont>& face, const Matrix& device,
                      const std::vector<cairo_glyph_t>& placed) {
+    if (job_.target != nullptr) return false;
     struct Key {
       const DrawFont* font;
       unsigned long glyph;
@@ -1063,6 +1081,10 @@ class Renderer {
     QPDFObjectHandle dict = form.xobject->object.getDict();
     if (!Visible(dict.getKey("/OC"))) return;
     const QPDFObjGen id = form.xobject->object.getObjGen();
+    if (forms_.size() >= nestingLimit_) {
+      warned = true;  // nested beyond the budget
+      return;
+    }
     if (id.isIndirect() && !forms_.insert(id).second) {
       warned = true;  // a form that draws itself
       return;
@@ -1157,6 +1179,10 @@ class Renderer {
   void DrawStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& matrix,
                          const StatePtr& outer, int depth) {
     const QPDFObjGen id = stream.getObjGen();
+    if (forms_.size() >= nestingLimit_) {
+      warned = true;  // nested beyond the budget
+      return;
+    }
     if (id.isIndirect() && !forms_.insert(id).second) return;
     std::string data;
     if (cos::ReadDecoded(stream, data)) {
@@ -1644,7 +1670,8 @@ class Renderer {
       CheckCancel();
       if (!annot.isDictionary()) continue;
       const long long flags = annot.getKey("/F").isInteger() ? annot.getKey("/F").getIntValue() : 0;
-      if ((flags & 2) || (flags & 32)) continue;  // hidden, or not for the screen
+      if (flags & 2) continue;  // hidden
+      if (job_.printing ? !(flags & 4) : (flags & 32) != 0) continue;  // not for print, or not for the screen
       if (!Visible(annot.getKey("/OC"))) continue;
       QPDFObjectHandle ap = annot.getKey("/AP");
       if (!ap.isDictionary()) continue;
@@ -1680,7 +1707,11 @@ class Renderer {
       cairo_clip(cr_);
       const double opacity = std::clamp(NumberOf(annot.getKey("/CA"), 1), 0.0, 1.0);
       if (opacity < 1) cairo_push_group(cr_);
+      // An appearance nests within its own, smaller budget.
+      const std::size_t savedLimit = nestingLimit_;
+      nestingLimit_ = std::min(nestingLimit_, forms_.size() + appearanceDepth_);
       DrawStreamContent(normal, dict.getKey("/Resources"), placed, nullptr, 0);
+      nestingLimit_ = savedLimit;
       if (opacity < 1) {
         cairo_identity_matrix(cr_);
         cairo_pop_group_to_source(cr_);
@@ -1703,6 +1734,11 @@ class Renderer {
   int type3Depth_ = 0;
   bool shapeOnly_ = false;
   std::chrono::steady_clock::time_point last_;
+  std::chrono::steady_clock::time_point deadline_;
+  // Forms, patterns, glyph procedures and soft masks on the drawing path
+  // (those in forms_) may be at most this many.
+  std::size_t nestingLimit_ = static_cast<std::size_t>(limits::BudgetOf(limits::Budget::kFormNesting));
+  const std::size_t appearanceDepth_ = static_cast<std::size_t>(limits::BudgetOf(limits::Budget::kAppearanceDepth));
   std::optional<Matrix> patternBase_;
   std::unordered_map<std::uint64_t, bool> visible_;
   std::map<std::string, std::shared_ptr<const SpaceConverter>> devices_;

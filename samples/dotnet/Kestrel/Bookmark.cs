@@ -58,7 +58,7 @@ namespace Kestrel
         }
     }
 
-    public class Bookmark : NativeProxy
+    public partial class Bookmark : NativeProxy
     {
         internal Bookmark(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 

@@ -21,7 +21,7 @@ namespace Kestrel
             return method != null && method.DeclaringType != director && method.DeclaringType.IsSubclassOf(director);
         }
 
-        internal static void Guard(Action action)
+        internal static void Guard(System.Action action)
         {
             try { action(); }
             catch (Exception e) { PendingException.SetFromCallback(e); }

@@ -222,7 +222,7 @@ namespace Kestrel
     }
 
     // A page of a document; it goes with its document.
-    public class Page : NativeProxy
+    public partial class Page : NativeProxy
     {
         internal Page(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 

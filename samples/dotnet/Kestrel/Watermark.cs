@@ -8,10 +8,6 @@ namespace Kestrel
 {
     internal static partial class KestrelPINVOKE
     {
-        [DllImport(Library, EntryPoint = "SWIGRegisterPageRangeObjectFactoryCallback_Kestrel")]
-        internal static extern void SWIGRegisterPageRangeObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
-        [DllImport(Library, EntryPoint = "SWIGRegisterWatermarkParamsObjectFactoryCallback_Kestrel")]
-        internal static extern void SWIGRegisterWatermarkParamsObjectFactoryCallback_Kestrel(ObjectFactoryDelegate callback);
 
         [DllImport(Library, EntryPoint = "CSharp_new_PageRange__SWIG_1")]
         internal static extern int new_PageRange__SWIG_1(int start, int end, int pageSpec);

@@ -27,6 +27,8 @@
 //
 // The settings are 16-bit values held per thread: black-point compensation
 // (0 or 1), thin-line heuristics (0 or 1) and smoothing (kSmoothSetting*).
+// Calibrate-device-spaces (0 or 1) is held beside them for printing, which
+// reads it; drawings into memory and device contexts do not.
 // PageHasTransparency answers whether drawing the page needs transparency
 // (soft masks, constant alpha below 1, blend modes other than Normal,
 // transparency groups, images with soft masks), its annotations'
@@ -54,4 +56,6 @@
   S(KestrelLibrary, 0x2c9c, SetThinLineHeuristics, void, (kestrel::ASUns16 value))                              \
   S(KestrelLibrary, 0x2ca0, GetSmoothing, kestrel::ASUns16, ())                                                 \
   S(KestrelLibrary, 0x2ca4, SetSmoothing, void, (kestrel::ASUns16 value))                                       \
-  S(PDModel, 0x2ca8, PageHasTransparency, kestrel::ASUns16, (kestrel::PDPage page, kestrel::ASUns8 annotations))
+  S(PDModel, 0x2ca8, PageHasTransparency, kestrel::ASUns16, (kestrel::PDPage page, kestrel::ASUns8 annotations)) \
+  S(QMExtras, 0x2e40, GetCalibrateDeviceSpaces, kestrel::ASUns16, ())                                          \
+  S(QMExtras, 0x2e44, SetCalibrateDeviceSpaces, void, (kestrel::ASUns16 value))

@@ -1,0 +1,68 @@
+// Writing images to files: the file types, the save parameters and
+// Image.Save.
+using System;
+using System.Runtime.InteropServices;
+
+namespace Kestrel
+{
+    // The file types Image.Save writes.
+    public enum ImageType
+    {
+        TIFF = 1,
+        JPEG = 2,
+        BMP = 3,
+        PNG = 4,
+        GIF = 5,
+    }
+
+    internal static partial class KestrelPINVOKE
+    {
+        [DllImport(Library, EntryPoint = "CSharp_new_ImageSaveParams")]
+        internal static extern int new_ImageSaveParams();
+        [DllImport(Library, EntryPoint = "CSharp_ImageSaveParams_Compression_get")]
+        internal static extern int ImageSaveParams_Compression_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ImageSaveParams_Compression_set")]
+        internal static extern void ImageSaveParams_Compression_set(HandleRef self, int value);
+        [DllImport(Library, EntryPoint = "CSharp_ImageSaveParams_JPEGQuality_get")]
+        internal static extern int ImageSaveParams_JPEGQuality_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ImageSaveParams_JPEGQuality_set")]
+        internal static extern void ImageSaveParams_JPEGQuality_set(HandleRef self, int value);
+        [DllImport(Library, EntryPoint = "CSharp_Image_Save__SWIG_0")]
+        internal static extern void Image_Save__SWIG_0(HandleRef self, [MarshalAs(UnmanagedType.BStr)] string path, int type, HandleRef parameters);
+        [DllImport(Library, EntryPoint = "CSharp_Image_Save__SWIG_1")]
+        internal static extern void Image_Save__SWIG_1(HandleRef self, [MarshalAs(UnmanagedType.BStr)] string path, int type);
+    }
+
+    public partial class ImageSaveParams
+    {
+        public ImageSaveParams() : this(Handover.Construct(KestrelPINVOKE.new_ImageSaveParams(), "ImageSaveParams")) { }
+
+        // An ImageCompression code; 0 the writer's default.
+        public int Compression
+        {
+            get { return Native.Checked(KestrelPINVOKE.ImageSaveParams_Compression_get(CPtr)); }
+            set { KestrelPINVOKE.ImageSaveParams_Compression_set(CPtr, value); Native.Check(); }
+        }
+
+        public int JPEGQuality
+        {
+            get { return Native.Checked(KestrelPINVOKE.ImageSaveParams_JPEGQuality_get(CPtr)); }
+            set { KestrelPINVOKE.ImageSaveParams_JPEGQuality_set(CPtr, value); Native.Check(); }
+        }
+    }
+
+    public partial class Image
+    {
+        public void Save(string path, ImageType type)
+        {
+            KestrelPINVOKE.Image_Save__SWIG_1(ImageCPtr, path, (int)type);
+            Native.Check();
+        }
+
+        public void Save(string path, ImageType type, ImageSaveParams parameters)
+        {
+            KestrelPINVOKE.Image_Save__SWIG_0(ImageCPtr, path, (int)type, getCPtr(parameters));
+            Native.Check();
+        }
+    }
+}

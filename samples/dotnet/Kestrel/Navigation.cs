@@ -1,0 +1,104 @@
+// Where links and bookmarks lead: view destinations (a page and how to
+// fit it) and actions (go-to actions, and the others by their subtype).
+using System;
+using System.Runtime.InteropServices;
+
+namespace Kestrel
+{
+    internal static partial class KestrelPINVOKE
+    {
+        [DllImport(Library, EntryPoint = "CSharp_new_ViewDestination")]
+        internal static extern int new_ViewDestination(HandleRef document, int page, [MarshalAs(UnmanagedType.BStr)] string fit,
+                                                       HandleRef rect, double zoom);
+        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_PageNumber_get")]
+        internal static extern int ViewDestination_PageNumber_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_FitType_get")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string ViewDestination_FitType_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_Zoom_get")]
+        internal static extern double ViewDestination_Zoom_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string ViewDestination_ToString(HandleRef self);
+
+        [DllImport(Library, EntryPoint = "CSharp_new_Action")]
+        internal static extern int new_Action(HandleRef document, [MarshalAs(UnmanagedType.BStr)] string subtype);
+        [DllImport(Library, EntryPoint = "CSharp_Action_Subtype_get")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string Action_Subtype_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_Action_ToString")]
+        [return: MarshalAs(UnmanagedType.BStr)]
+        internal static extern string Action_ToString(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_new_GoToAction")]
+        internal static extern int new_GoToAction(HandleRef destination);
+        [DllImport(Library, EntryPoint = "CSharp_GoToAction_Destination_get")]
+        internal static extern int GoToAction_Destination_get(HandleRef self);
+
+        [DllImport(Library, EntryPoint = "CSharp_Bookmark_CreateNewChild__SWIG_0")]
+        internal static extern int Bookmark_CreateNewChild__SWIG_0(HandleRef self, HandleRef page, [MarshalAs(UnmanagedType.BStr)] string title);
+        [DllImport(Library, EntryPoint = "CSharp_Bookmark_ViewDestination_get")]
+        internal static extern int Bookmark_ViewDestination_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_Bookmark_Action_get")]
+        internal static extern int Bookmark_Action_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_Bookmark_Action_set")]
+        internal static extern void Bookmark_Action_set(HandleRef self, HandleRef action);
+    }
+
+    public partial class ViewDestination
+    {
+        // A page of the document (0-based) shown as fit says ("XYZ", "Fit",
+        // "FitH", ...), with the rectangle and zoom that fit uses.
+        public ViewDestination(Document document, int page, string fit, Rect rect, double zoom)
+            : this(Handover.Construct(KestrelPINVOKE.new_ViewDestination(getCPtr(document), page, fit, getCPtr(rect), zoom),
+                                      "ViewDestination")) { }
+
+        public int PageNumber { get { return Native.Checked(KestrelPINVOKE.ViewDestination_PageNumber_get(CPtr)); } }
+        public string FitType { get { return Native.Checked(KestrelPINVOKE.ViewDestination_FitType_get(CPtr)); } }
+        public double Zoom { get { return Native.Checked(KestrelPINVOKE.ViewDestination_Zoom_get(CPtr)); } }
+
+        public override string ToString() { return Native.Checked(KestrelPINVOKE.ViewDestination_ToString(CPtr)); }
+    }
+
+    public partial class Action
+    {
+        // An action of the subtype ("GoTo", "URI", "Launch", ...).
+        public Action(Document document, string subtype)
+            : this(Handover.Construct(KestrelPINVOKE.new_Action(getCPtr(document), subtype), "Action")) { }
+
+        public string Subtype { get { return Native.Checked(KestrelPINVOKE.Action_Subtype_get(CPtr)); } }
+
+        public override string ToString() { return Native.Checked(KestrelPINVOKE.Action_ToString(CPtr)); }
+    }
+
+    public partial class GoToAction
+    {
+        public GoToAction(ViewDestination destination)
+            : this(Handover.Construct(KestrelPINVOKE.new_GoToAction(getCPtr(destination)), "GoToAction")) { }
+
+        public ViewDestination Destination
+        {
+            get { return Handover.Take<ViewDestination>(KestrelPINVOKE.GoToAction_Destination_get(GoToActionCPtr)); }
+        }
+    }
+
+    public partial class Bookmark
+    {
+        // A new last child that shows the page.
+        public Bookmark CreateNewChild(Page page, string title)
+        {
+            return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_CreateNewChild__SWIG_0(CPtr, getCPtr(page), title));
+        }
+
+        // Where the item leads: its destination, or its go-to action's; null when neither.
+        public ViewDestination ViewDestination
+        {
+            get { return Handover.Take<ViewDestination>(KestrelPINVOKE.Bookmark_ViewDestination_get(CPtr)); }
+        }
+
+        public Action Action
+        {
+            get { return Handover.Take<Action>(KestrelPINVOKE.Bookmark_Action_get(CPtr)); }
+            set { KestrelPINVOKE.Bookmark_Action_set(CPtr, getCPtr(value)); PendingException.ThrowIfPending(); }
+        }
+    }
+}

@@ -1,0 +1,510 @@
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <atomic>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "KestrelConvertTestHooks.h"
+#include "KestrelErrors.h"
+#include "document/DocumentConvertExports.h"
+#include "document/DocumentExports.h"
+#include "document/DocumentPropertiesExports.h"
+#include "output/ConvertParamsExports.h"
+#include "tests/render/RenderSupport.h"
+
+namespace {
+
+using host::Kind;
+using kestrel::CDocument;
+using kestrel::CFlattenTransparencyParams;
+using kestrel::CPDFAConvertParams;
+using kestrel::CPDFXConvertParams;
+using kestrel::CXPSConvertParams;
+using kestrel::interop::FactoryClass;
+using kestrel::test::ExtensionFault;
+using rendertest::Compare;
+using rendertest::Pdftoppm;
+
+constexpr char kProcessor[] = "VNTR:PDFProcessor";
+constexpr char kFlattener[] = "VNTR:DIZavuderir";
+constexpr char kXps[] = "VNTR:XPS2PDF";
+
+std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// What an independent program prints.
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  char buffer[4096];
+  while (pipe != nullptr && std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  if (pipe != nullptr) ::pclose(pipe);
+  return out;
+}
+
+// Helvetica, never embedded, and an RGB image.
+const std::string kFont = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+const std::string kImage =
+    "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+    "/Filter /ASCIIHexDecode /Length 25 >>\nstream\nFF000000FF000000FFFFFF00>\nendstream";
+const std::string kHalf = "<< /Type /ExtGState /ca 0.5 /CA 0.5 >>";
+
+class Convert : public kestrel::test::LibraryTest {
+ protected:
+  void TearDown() override {
+    kestrel::test::ResetHooks();
+    LibraryTest::TearDown();
+  }
+  CDocument* Open(const std::string& path) {
+    CSharp_new_Document__SWIG_1(host::Bstr(Wide(path)));
+    return host::Expect<CDocument>(FactoryClass::Document);
+  }
+  static void Save(CDocument* doc, int flags, const std::string& path) {
+    CSharp_Document_Save__SWIG_0(doc, flags, host::Bstr(Wide(path)));
+    ASSERT_TRUE(host::NoPending());
+  }
+  static CPDFAConvertParams* PdfaParams() {
+    CSharp_new_PDFAConvertParams__SWIG_0();
+    return host::Expect<CPDFAConvertParams>(FactoryClass::PDFAConvertParams);
+  }
+  static CPDFXConvertParams* PdfxParams() {
+    CSharp_new_PDFXConvertParams__SWIG_0();
+    return host::Expect<CPDFXConvertParams>(FactoryClass::PDFXConvertParams);
+  }
+  // The PDF/A copy, saved as its save flags say.
+  CDocument* ToPdfa(CDocument* source, int type, const std::string& out) {
+    CSharp_Document_CloneAsPDFADocumentInternal(source, type, PdfaParams());
+    auto* copy = host::Expect<CDocument>(FactoryClass::Document);
+    Save(copy, CSharp_Document_RetrieveCloneAsPDFADocumentSaveFlags(copy), out);
+    return copy;
+  }
+  CDocument* ToPdfx(CDocument* source, int type, const std::string& out) {
+    CSharp_Document_CloneAsPDFXDocumentInternal(source, type, PdfxParams());
+    auto* copy = host::Expect<CDocument>(FactoryClass::Document);
+    Save(copy, CSharp_Document_RetrieveCloneAsPDFXDocumentSaveFlags(copy), out);
+    return copy;
+  }
+  // A one-page file of 200 by 200 points.
+  std::string Page(const std::string& name, const std::string& content, const std::string& resources,
+                   const std::vector<std::string>& extra = {}, const std::string& pageExtra = "",
+                   const std::string& catalogExtra = "") {
+    return rendertest::PageFile(dir, name, content, resources, extra, 200, pageExtra, catalogExtra);
+  }
+  static void ExpectLooksAlike(const std::string& a, const std::string& b) {
+    const auto agreement = Compare(Pdftoppm(a, 72), Pdftoppm(b, 72));
+    EXPECT_TRUE(agreement.Holds()) << a << " against " << b << ": " << agreement;
+  }
+  testpdf::TempDir dir;
+};
+
+TEST_F(Convert, PdfA2bOfAnEncryptedFileWithScriptAndUnembeddedFont) {
+  const std::string plain = Page(
+      "plain.pdf", "q 0.9 0.2 0.2 rg 20 20 80 60 re f Q q 60 0 0 60 120 120 cm /Im0 Do Q BT /F1 24 Tf 20 150 Td (Hello) Tj ET",
+      "<< /Font << /F1 5 0 R >> /XObject << /Im0 6 0 R >> >>",
+      {kFont, kImage, "<< /S /JavaScript /JS (app.alert\\(1\\);) >>", "<< /Names [(a) 7 0 R] >>"}, "",
+      "/OpenAction 7 0 R /Names << /JavaScript 8 0 R >>");
+  const std::string encrypted = dir.File("encrypted.pdf");
+  ASSERT_EQ(rendertest::Run("qpdf --encrypt '' owner 256 -- '" + plain + "' '" + encrypted + "'"), 0);
+  CDocument* source = Open(encrypted);
+  const std::string out = dir.File("a2b.pdf");
+  CDocument* copy = ToPdfa(source, kestrel::kPDFA2b, out);
+  // Only the copy carries save flags, and only its PDF/A ones.
+  EXPECT_EQ(CSharp_Document_RetrieveCloneAsPDFADocumentSaveFlags(source), 0);
+  EXPECT_EQ(CSharp_Document_RetrieveCloneAsPDFXDocumentSaveFlags(copy), 0);
+  EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2b), "");
+
+  EXPECT_TRUE(rendertest::QpdfCheck(out)) << Output("qpdf --check " + out);
+  const std::string fonts = Output("pdffonts " + out);
+  EXPECT_NE(fonts.find("Helvetica"), std::string::npos) << fonts;
+  // The emb column, fifth from the end of each font's line, says yes.
+  std::istringstream lines(fonts);
+  std::string line;
+  int listed = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    if (words.size() < 6 || words[0] == "name" || words[0].rfind("---", 0) == 0) continue;
+    ++listed;
+    EXPECT_EQ(words[words.size() - 5], "yes") << line;
+  }
+  EXPECT_EQ(listed, 1) << fonts;
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  EXPECT_FALSE(pdf.isEncrypted());
+  EXPECT_EQ(pdf.getPDFVersion(), "1.7");
+  QPDFObjectHandle root = pdf.getRoot();
+  EXPECT_FALSE(root.getKey("/Names").hasKey("/JavaScript"));
+  EXPECT_FALSE(root.hasKey("/OpenAction"));
+  QPDFObjectHandle intent = root.getKey("/OutputIntents").getArrayItem(0);
+  EXPECT_TRUE(intent.getKey("/S").isNameAndEquals("/GTS_PDFA1"));
+  EXPECT_EQ(intent.getKey("/DestOutputProfile").getDict().getKey("/N").getIntValue(), 3);
+  const auto xmp = root.getKey("/Metadata").getStreamData();
+  const std::string packet(reinterpret_cast<const char*>(xmp->getBuffer()), xmp->getSize());
+  EXPECT_NE(packet.find("<pdfaid:part>2</pdfaid:part>"), std::string::npos);
+  EXPECT_NE(packet.find("<pdfaid:conformance>B</pdfaid:conformance>"), std::string::npos);
+  ExpectLooksAlike(plain, out);
+
+  // The "u" level maps the font's codes to text.
+  const std::string u = dir.File("a2u.pdf");
+  CDocument* unicode = ToPdfa(source, kestrel::kPDFA2u, u);
+  EXPECT_EQ(kestrel::test::ConformanceFindings(unicode->GetPDDoc(), false, kestrel::kPDFA2u), "");
+  EXPECT_NE(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2u)
+                .find("font without ToUnicode: /F1\n"),
+            std::string::npos);
+  const std::string uniFonts = Output("pdffonts " + u + " | tail -1");
+  std::istringstream uniFields(uniFonts);
+  std::vector<std::string> uniWords{std::istream_iterator<std::string>(uniFields), {}};
+  ASSERT_GE(uniWords.size(), 6u) << uniFonts;
+  EXPECT_EQ(uniWords[uniWords.size() - 3], "yes") << uniFonts;
+  EXPECT_NE(Output("pdftotext " + u + " -").find("Hello"), std::string::npos);
+}
+
+TEST_F(Convert, PdfA1bFlattensAPageGroup) {
+  const std::string plain =
+      Page("group.pdf", "BT /F1 24 Tf 20 150 Td (Under) Tj ET q /G0 gs 0 0 1 rg 10 130 150 50 re f Q",
+           "<< /Font << /F1 5 0 R >> /ExtGState << /G0 6 0 R >> >>", {kFont, kHalf},
+           "/Group << /S /Transparency /CS /DeviceRGB >>");
+  CDocument* source = Open(plain);
+  const std::string out = dir.File("a1b.pdf");
+  CDocument* copy = ToPdfa(source, kestrel::kPDFA1b, out);
+  EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA1b), "");
+  EXPECT_TRUE(rendertest::QpdfCheck(out));
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  EXPECT_EQ(pdf.getPDFVersion(), "1.4");
+  QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+  EXPECT_FALSE(page.hasKey("/Group"));
+  ExpectLooksAlike(plain, out);
+  EXPECT_NE(Output("pdftotext " + out + " -").find("Under"), std::string::npos);
+}
+
+TEST_F(Convert, PdfXCarriesIntentVersionAndTrimBox) {
+  const std::string plain = Page("rgb.pdf", "1 0 0 rg 20 20 100 100 re f BT 0 0 1 rg /F1 24 Tf 20 150 Td (Ink) Tj ET",
+                                 "<< /Font << /F1 5 0 R >> >>", {kFont});
+  CDocument* source = Open(plain);
+  struct Case {
+    int type;
+    const char* version;
+    const char* pdfVersion;
+  };
+  for (const Case& c : {Case{kestrel::kPDFX4, "PDF/X-4", "1.6"}, Case{kestrel::kPDFX1a, "PDF/X-1a:2001", "1.3"}}) {
+    SCOPED_TRACE(c.version);
+    const std::string out = dir.File(std::string("x") + std::to_string(c.type) + ".pdf");
+    CDocument* copy = ToPdfx(source, c.type, out);
+    EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), true, c.type), "");
+    EXPECT_EQ(CSharp_Document_RetrieveCloneAsPDFADocumentSaveFlags(copy), 0);
+    EXPECT_TRUE(rendertest::QpdfCheck(out));
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    EXPECT_EQ(pdf.getPDFVersion(), c.pdfVersion);
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    EXPECT_EQ(info.getKey("/GTS_PDFXVersion").getUTF8Value(), c.version);
+    EXPECT_TRUE(info.getKey("/Trapped").isName());
+    QPDFObjectHandle intent = pdf.getRoot().getKey("/OutputIntents").getArrayItem(0);
+    EXPECT_TRUE(intent.getKey("/S").isNameAndEquals("/GTS_PDFX"));
+    EXPECT_EQ(intent.getKey("/DestOutputProfile").getDict().getKey("/N").getIntValue(), 4);
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+    EXPECT_TRUE(page.getKey("/TrimBox").isRectangle());
+    const std::string text = Output("pdftotext " + out + " -");
+    EXPECT_NE(text.find("Ink"), std::string::npos);
+    if (c.type == kestrel::kPDFX1a) {
+      // No RGB left: the red square is a CMYK red.
+      const std::string content = Output("qpdf --qdf --object-streams=disable " + out + " - | grep -a ' rg$\\| RG$'");
+      EXPECT_EQ(content, "");
+    }
+  }
+}
+
+TEST_F(Convert, ConversionOutcomesOfTheExtensions) {
+  const std::string plain = Page("one.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>");
+  CDocument* source = Open(plain);
+  const long documents = kestrel::test::LiveDocuments();
+  struct Case {
+    ExtensionFault fault;
+    Kind kind;
+    std::string pdfa, pdfx;  // empty: no exception, no document
+  };
+  const Case cases[] = {
+      {ExtensionFault::kInitializeFails, Kind::Application, "Could not convert the document to PDF/A.",
+       "Could not convert the document to PDF/X."},
+      {ExtensionFault::kTableCheckFails, Kind::Application, "Could not convert the document to PDF/A.",
+       "Could not convert the document to PDF/X."},
+      {ExtensionFault::kEngineError, Kind::Library, "", ""},
+      {ExtensionFault::kAnswerZero, Kind::Application, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.fault));
+    kestrel::test::SetExtensionFault(kProcessor, c.fault);
+    for (bool pdfx : {false, true}) {
+      if (pdfx) {
+        CSharp_Document_CloneAsPDFXDocumentInternal(source, kestrel::kPDFX4, PdfxParams());
+      } else {
+        CSharp_Document_CloneAsPDFADocumentInternal(source, kestrel::kPDFA2b, PdfaParams());
+      }
+      if (c.fault == ExtensionFault::kEngineError) {
+        const host::Pending p = host::TakePending().at(0);
+        EXPECT_EQ(p.kind, Kind::Library);
+        EXPECT_EQ(p.code, kestrel::kErrConvertFindings);
+        EXPECT_EQ(p.title, pdfx ? u"Document.CloneAsPDFXDocument failed." : u"Document.CloneAsPDFADocument failed.");
+      } else if (!(pdfx ? c.pdfx : c.pdfa).empty()) {
+        host::ExpectPending(c.kind, pdfx ? c.pdfx : c.pdfa);
+      } else {
+        EXPECT_TRUE(host::NoPending());
+      }
+      EXPECT_TRUE(host::Proxies().empty());
+      EXPECT_EQ(kestrel::test::LiveDocuments(), documents);  // the new engine document was closed
+    }
+    const auto calls = kestrel::test::ExtensionCallCounts(kProcessor);
+    EXPECT_EQ(calls.initialized, calls.terminated);
+  }
+  // A missing extension is a failed start.
+  kestrel::test::ResetHooks();
+  kestrel::test::RemoveTable(kProcessor);
+  CSharp_Document_CloneAsPDFADocumentInternal(source, kestrel::kPDFA2b, PdfaParams());
+  host::ExpectPending(Kind::Application, "Could not convert the document to PDF/A.");
+  kestrel::test::ResetHooks();
+
+  // The low half of the save flags is not sign-extended.
+  kestrel::test::ForceConversionSaveFlags(0x8001, 0x2);
+  CSharp_Document_CloneAsPDFADocumentInternal(source, kestrel::kPDFA2b, PdfaParams());
+  auto* copy = host::Expect<CDocument>(FactoryClass::Document);
+  EXPECT_EQ(static_cast<unsigned>(CSharp_Document_RetrieveCloneAsPDFADocumentSaveFlags(copy)), 0x28001u);
+
+  CSharp_Document_CloneAsPDFADocumentInternal(source, 2, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CPDFAConvertParams");
+  CSharp_Document_RetrieveCloneAsPDFXDocumentSaveFlags(nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CDocument const *");
+}
+
+TEST_F(Convert, PdfAConversionsOnTwoThreadsNeverOverlap) {
+  const std::string plain = Page("t.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>");
+  kestrel::test::SetConversionDelay(150);
+  std::atomic<int> made{0};
+  auto convert = [&] {
+    kestrel::CLibrary library;
+    CDocument doc(Wide(plain));
+    if (doc.CloneAsPDFADocument(kestrel::kPDFA2b, CPDFAConvertParams()) != nullptr) ++made;
+  };
+  std::thread one(convert), two(convert);
+  one.join();
+  two.join();
+  EXPECT_EQ(made.load(), 2);
+  EXPECT_EQ(kestrel::test::MostConversionsAtOnce(), 1);
+}
+
+TEST_F(Convert, FlatteningKeepsTextAndLook) {
+  const std::string plain = Page(
+      "flat.pdf",
+      "BT /F1 20 Tf 10 20 Td (Beside) Tj ET BT /F1 20 Tf 20 150 Td (Under) Tj ET q /G0 gs 0 0.5 0 rg 10 130 170 50 re f Q",
+      "<< /Font << /F1 5 0 R >> /ExtGState << /G0 6 0 R >> >>", {kFont, kHalf});
+  CDocument* doc = Open(plain);
+  EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_0(doc), 1);
+  const auto call = kestrel::test::LastFlattenCall();
+  EXPECT_EQ(call.first, 0);
+  EXPECT_EQ(call.last, 0);
+  EXPECT_EQ(call.settings.externalDPI, 300.0f);
+  const std::string out = dir.File("flat-out.pdf");
+  Save(doc, 1, out);
+  EXPECT_TRUE(rendertest::QpdfCheck(out));
+  const std::string text = Output("pdftotext " + out + " -");
+  EXPECT_NE(text.find("Beside"), std::string::npos) << text;
+  EXPECT_NE(text.find("Under"), std::string::npos) << text;
+  ExpectLooksAlike(plain, out);
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+  QPDFObjectHandle states = page.getKey("/Resources").getKey("/ExtGState");
+  EXPECT_TRUE(!states.isDictionary() || !states.hasKey("/G0"));
+
+  // An update of the flattened page reopens with it.
+  const std::string copy = dir.File("flat-copy.pdf");
+  ASSERT_EQ(rendertest::Run("cp '" + plain + "' '" + copy + "'"), 0);
+  CDocument* again = Open(copy);
+  EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_0(again), 1);
+  Save(again, 0, copy);
+  EXPECT_TRUE(rendertest::QpdfCheck(copy));
+  QPDF updated;
+  updated.processFile(copy.c_str());
+  QPDFObjectHandle updatedPage = QPDFPageDocumentHelper(updated).getAllPages().at(0).getObjectHandle();
+  QPDFObjectHandle updatedStates = updatedPage.getKey("/Resources").getKey("/ExtGState");
+  EXPECT_TRUE(!updatedStates.isDictionary() || !updatedStates.hasKey("/G0"));
+  ExpectLooksAlike(plain, copy);
+}
+
+TEST_F(Convert, FlatteningRangesQualityAndDescription) {
+  std::vector<std::string> contents(3, "q /G0 gs 1 0 0 rg 10 10 100 100 re f Q BT /F1 20 Tf 20 150 Td (Kept) Tj ET");
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
+  for (int i = 0; i < 3; ++i) {
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 9 0 R >> "
+                      "/ExtGState << /G0 10 0 R >> >> /Contents " + std::to_string(4 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
+                      "\nendstream");
+  }
+  objects.push_back(kFont);
+  objects.push_back(kHalf);
+  const std::string plain = dir.File("three.pdf");
+  testpdf::Store(plain, testpdf::Assemble(objects));
+  CDocument* doc = Open(plain);
+  CSharp_new_FlattenTransparencyParams__SWIG_0();
+  auto* params = host::Expect<CFlattenTransparencyParams>(FactoryClass::FlattenTransparencyParams);
+
+  // 3 to 1 reaches the flattener as it is, and flattens nothing.
+  EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_2(doc, params, 3, 1), 0);
+  EXPECT_EQ(kestrel::test::LastFlattenCall().first, 3);
+  EXPECT_EQ(kestrel::test::LastFlattenCall().last, 1);
+  EXPECT_FALSE(kestrel::test::LastFlattenCall().hadDescription);
+
+  // Quality 0 draws the page whole: its text goes with it.
+  CSharp_FlattenTransparencyParams_Quality_set(params, 0);
+  CSharp_FlattenTransparencyParams_ColorCompressionScheme_set(params, 2);  // JPEG 2000
+  CSharp_FlattenTransparencyParams_ProfileDescription_set(params, host::Bstr(u"Proof"));
+  EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_1(doc, params), 3);
+  EXPECT_EQ(kestrel::test::LastFlattenCall().last, 2);
+  EXPECT_EQ(kestrel::test::LastFlattenCall().description, u"Proof");
+  const std::string out = dir.File("whole.pdf");
+  Save(doc, 1, out);
+  EXPECT_TRUE(rendertest::QpdfCheck(out));
+  EXPECT_EQ(Output("pdftotext " + out + " -").find("Kept"), std::string::npos);
+  EXPECT_NE(Output("pdfimages -list " + out).find("jpx"), std::string::npos);
+  ExpectLooksAlike(plain, out);
+
+  // A start that fails destroys the description it made.
+  const long texts = kestrel::test::LiveTextObjects();
+  kestrel::test::SetExtensionFault(kFlattener, ExtensionFault::kInitializeFails);
+  CSharp_Document_FlattenTransparency__SWIG_1(doc, params);
+  host::ExpectPending(Kind::Application, "Error initializing PDF flattener.");
+  EXPECT_EQ(kestrel::test::LiveTextObjects(), texts);
+  const auto calls = kestrel::test::ExtensionCallCounts(kFlattener);
+  EXPECT_EQ(calls.initialized, calls.terminated);
+
+  CSharp_Document_FlattenTransparency__SWIG_1(doc, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CFlattenTransparencyParams");
+}
+
+TEST_F(Convert, FlattenedShadesUseTheGradientResolution) {
+  const std::string plain =
+      Page("shade.pdf", "q /G0 gs 50 50 100 100 re W n /Sh0 sh Q",
+           "<< /ExtGState << /G0 5 0 R >> /Shading << /Sh0 6 0 R >> >>",
+           {kHalf, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 150 0] /Function << /FunctionType 2 "
+                   "/Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"});
+  CDocument* doc = Open(plain);
+  CSharp_new_FlattenTransparencyParams__SWIG_1(1, 1, 1, 72, 300, 1, 100);
+  auto* params = host::Expect<CFlattenTransparencyParams>(FactoryClass::FlattenTransparencyParams);
+  CSharp_FlattenTransparencyParams_ColorCompressionScheme_set(params, 1);
+  EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_1(doc, params), 1);
+  const std::string out = dir.File("shade-out.pdf");
+  Save(doc, 1, out);
+  // Drawn at 72 pixels an inch, not 300.
+  const std::string images = Output("pdfimages -list " + out + " | tail -1");
+  std::istringstream fields(images);
+  std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+  ASSERT_GE(words.size(), 14u) << images;
+  EXPECT_EQ(words[12], "72") << images;  // x-ppi
+  ExpectLooksAlike(plain, out);
+}
+
+// An XPS package of one 360 by 270 point page: a red path, an image and a
+// line of TrueType text.
+std::string MakeXps(const testpdf::TempDir& dir) {
+  const std::string root = dir.File("xps");
+  const std::string pages = root + "/Documents/1/Pages";
+  rendertest::Run("mkdir -p '" + pages + "' '" + root + "/_rels' '" + root + "/Resources'");
+  auto write = [&](const std::string& name, const std::string& text) { testpdf::Store(root + "/" + name, text); };
+  write("[Content_Types].xml",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"fdseq\" ContentType=\"application/vnd.ms-package.xps-fixeddocumentsequence+xml\"/>"
+        "<Default Extension=\"fdoc\" ContentType=\"application/vnd.ms-package.xps-fixeddocument+xml\"/>"
+        "<Default Extension=\"fpage\" ContentType=\"application/vnd.ms-package.xps-fixedpage+xml\"/>"
+        "<Default Extension=\"ttf\" ContentType=\"application/vnd.ms-opentype\"/>"
+        "<Default Extension=\"png\" ContentType=\"image/png\"/></Types>");
+  write("_rels/.rels",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Type=\"http://schemas.microsoft.com/xps/2005/06/fixedrepresentation\" "
+        "Target=\"/FixedDocumentSequence.fdseq\" Id=\"R0\"/></Relationships>");
+  write("FixedDocumentSequence.fdseq",
+        "<FixedDocumentSequence xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+        "<DocumentReference Source=\"/Documents/1/FixedDocument.fdoc\"/></FixedDocumentSequence>");
+  write("Documents/1/FixedDocument.fdoc",
+        "<FixedDocument xmlns=\"http://schemas.microsoft.com/xps/2005/06\">"
+        "<PageContent Source=\"/Documents/1/Pages/1.fpage\"/></FixedDocument>");
+  write("Documents/1/Pages/1.fpage",
+        "<FixedPage Width=\"480\" Height=\"360\" xmlns=\"http://schemas.microsoft.com/xps/2005/06\" xml:lang=\"en-US\">"
+        "<Path Fill=\"#FFFF0000\" Data=\"M 20,20 L 120,20 120,120 20,120 Z\"/>"
+        "<Path Data=\"M 200,20 L 300,20 300,120 200,120 Z\"><Path.Fill>"
+        "<ImageBrush ImageSource=\"/Resources/blue.png\" Viewbox=\"0,0,4,4\" ViewboxUnits=\"Absolute\" "
+        "Viewport=\"200,20,100,100\" ViewportUnits=\"Absolute\"/></Path.Fill></Path>"
+        "<Glyphs Fill=\"#FF000000\" FontUri=\"/Resources/font.ttf\" FontRenderingEmSize=\"32\" OriginX=\"20\" "
+        "OriginY=\"250\" UnicodeString=\"Hello XPS\"/></FixedPage>");
+  rendertest::Run("cp /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf '" + root + "/Resources/font.ttf'");
+  rendertest::Run("convert -size 4x4 xc:blue '" + root + "/Resources/blue.png'");
+  const std::string file = dir.File("page.xps");
+  rendertest::Run("cd '" + root + "' && zip -q -X -r '" + file + "' '[Content_Types].xml' _rels FixedDocumentSequence.fdseq "
+                  "Documents Resources");
+  return file;
+}
+
+TEST_F(Convert, XpsPackageOpensAsADocument) {
+  const std::string xps = MakeXps(dir);
+  CSharp_new_Document__SWIG_3(host::Bstr(Wide(xps)), nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CXPSConvertParams");
+  CSharp_new_XPSConvertParams__SWIG_0();
+  auto* params = host::Expect<CXPSConvertParams>(FactoryClass::XPSConvertParams);
+  CSharp_new_Document__SWIG_3(host::Bstr(Wide(xps)), params);
+  auto* doc = host::Expect<CDocument>(FactoryClass::Document);
+  EXPECT_EQ(host::TakeBstr(CSharp_Document_FileName_get(doc)), Wide(xps));
+  // The XPS file is never written over.
+  CSharp_Document_Save__SWIG_2(doc, 1);
+  host::ExpectPending(Kind::Application, "Document does not have a saved filename");
+  const std::string out = dir.File("from-xps.pdf");
+  Save(doc, 1, out);
+  EXPECT_TRUE(rendertest::QpdfCheck(out));
+  EXPECT_NE(Output("pdfinfo " + out).find(" 360 x 270 pts"), std::string::npos)
+      << Output("pdfinfo " + out + " | grep 'Page size'");
+  EXPECT_NE(Output("pdftotext " + out + " -").find("Hello XPS"), std::string::npos);
+  const auto page = Pdftoppm(out, 72);
+  ASSERT_EQ(page.width, 360);
+  auto at = [&](int x, int y, int c) { return page.data[(static_cast<std::size_t>(y) * page.width + x) * 3 + c]; };
+  EXPECT_GT(at(50, 50, 0), 200);   // the red path
+  EXPECT_LT(at(50, 50, 2), 60);
+  EXPECT_GT(at(190, 50, 2), 200);  // the blue image
+  EXPECT_LT(at(190, 50, 0), 60);
+}
+
+TEST_F(Convert, XpsFailures) {
+  const std::string xps = MakeXps(dir);
+  const auto before = kestrel::test::ExtensionCallCounts(kXps);
+  CSharp_new_XPSConvertParams__SWIG_1(host::Bstr(Wide(dir.File("none.joboptions"))));
+  auto* missing = host::Expect<CXPSConvertParams>(FactoryClass::XPSConvertParams);
+  CSharp_new_Document__SWIG_3(host::Bstr(Wide(xps)), missing);
+  host::ExpectPending(Kind::Application, "The specified .joboptions file does not exist!");
+  EXPECT_EQ(kestrel::test::ExtensionCallCounts(kXps).initialized, before.initialized);
+
+  CSharp_new_XPSConvertParams__SWIG_0();
+  auto* params = host::Expect<CXPSConvertParams>(FactoryClass::XPSConvertParams);
+  CSharp_new_Document__SWIG_3(nullptr, params);
+  host::ExpectPending(Kind::ArgumentNull, "null string");
+  kestrel::test::SetExtensionFault(kXps, ExtensionFault::kInitializeFails);
+  CSharp_new_Document__SWIG_3(host::Bstr(Wide(xps)), params);
+  host::ExpectPending(Kind::Application, "Error initializing XPS converter.");
+  kestrel::test::SetExtensionFault(kXps, ExtensionFault::kAnswerZero);
+  CSharp_new_Document__SWIG_3(host::Bstr(Wide(xps)), params);
+  host::ExpectPending(Kind::Application, "XPS to PDF conversion failed. No document was created.");
+  kestrel::test::ResetHooks();
+  const std::string junk = dir.File("junk.xps");
+  testpdf::Store(junk, "not a package");
+  CSharp_new_Document__SWIG_3(host::Bstr(Wide(junk)), params);
+  EXPECT_EQ(host::TakePending().at(0).code, kestrel::kErrXPSFile);
+  EXPECT_TRUE(host::Proxies().empty());
+  const auto after = kestrel::test::ExtensionCallCounts(kXps);
+  EXPECT_EQ(after.initialized, after.terminated);
+  EXPECT_EQ(kestrel::test::LiveCabinets(), 0);
+}
+
+}  // namespace
