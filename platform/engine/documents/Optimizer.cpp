@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -85,6 +86,9 @@ std::string RawData(QPDFObjectHandle stream) {
 // Level 9 of zlib, with its largest state (a little smaller than the
 // default's); empty when it cannot.
 std::string Deflate9(const std::string& data) {
+  // One call takes 32-bit counts: a larger stream would be cut short, so it
+  // stays as it is.
+  if (data.size() > std::numeric_limits<uInt>::max() / 2) return {};
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
