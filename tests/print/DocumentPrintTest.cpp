@@ -183,4 +183,20 @@ TEST_F(DocumentJob, AQueueGetsOneJobWithTheCopiesAndSidesAsked) {
   EXPECT_EQ(GhostscriptPages(ps), 2);
 }
 
+TEST_F(DocumentJob, PrintToFileWithAnEmptyPathFailsInsteadOfPrinting) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
+  kestrel::CPrintUserParams* user = NewUserParams();
+  CSharp_PrintUserParams_UseDefaultPrinter(user, doc.get());
+  ASSERT_TRUE(host::NoPending());
+  const testprint::PrintServer& server = testprint::PrintServer::Get();
+  server.ClearOutput(testprint::kMainQueue);
+  // The caller asked for a file: the printer named in the settings must not
+  // get the job.
+  CSharp_Document_PrintToFile__SWIG_0(doc.get(), user, host::Bstr(u""));
+  host::ExpectPending(host::Kind::Application, "empty file name");
+  EXPECT_EQ(CSharp_PrintUserParams_StartResult_get(user), 0);
+  EXPECT_EQ(user->OutFileName, nullptr);
+}
+
 }  // namespace
