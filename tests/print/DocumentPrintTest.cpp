@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -197,6 +198,27 @@ TEST_F(DocumentJob, PrintToFileWithAnEmptyPathFailsInsteadOfPrinting) {
   host::ExpectPending(host::Kind::Application, "empty file name");
   EXPECT_EQ(CSharp_PrintUserParams_StartResult_get(user), 0);
   EXPECT_EQ(user->OutFileName, nullptr);
+}
+
+TEST_F(DocumentJob, AQueueJobWithNoPlaceForItsFileIsAnEngineError) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
+  kestrel::CPrintUserParams* user = NewUserParams();
+  CSharp_PrintUserParams_UseDefaultPrinter(user, doc.get());
+  ASSERT_TRUE(host::NoPending());
+  // The job's PostScript waits in the temporary folder: one that is not
+  // there fails the job as the engine's error, not as a stray exception.
+  const char* own = std::getenv("TMPDIR");
+  const std::string kept = own != nullptr ? own : "";
+  setenv("TMPDIR", dir.File("no-such-folder").c_str(), 1);
+  CSharp_Document_Print__SWIG_0(doc.get(), user);
+  if (own != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(OneLibraryError().code, kestrel::kErrPrintOutput);
+  EXPECT_EQ(CSharp_PrintUserParams_StartResult_get(user), 0);
 }
 
 }  // namespace
