@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "Source/Support/Framework/Strings.h"
 #include "document/Document.h"
@@ -176,6 +177,9 @@ void CDocument::PrintToFile(CPrintUserParams& params, CPrintCancelProc* cancel, 
   EnginePrintUserParams& record = params;
   const OutputSwitches switches(record, 0, 1);
   RunJob(record, cancel, progress, u"Document.PrintToFile failed.", nullptr, [&] {
+    // An empty name would read as no file at all and send the job to the
+    // printer: it is refused as an export refuses it.
+    if (path.empty()) throw std::runtime_error("empty file name");
     params.UpdateDevModeFromPrintUserParamsInternal();
     const char16_t* own = record.OutFileName;
     const Finally restore([&] { record.OutFileName = own; });

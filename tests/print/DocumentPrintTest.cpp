@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -181,6 +182,43 @@ TEST_F(DocumentJob, AQueueGetsOneJobWithTheCopiesAndSidesAsked) {
   const std::string ps = dir.File("queued.ps");
   testpdf::Store(ps, server.ReadOutput(testprint::kMainQueue));
   EXPECT_EQ(GhostscriptPages(ps), 2);
+}
+
+TEST_F(DocumentJob, PrintToFileWithAnEmptyPathFailsInsteadOfPrinting) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
+  kestrel::CPrintUserParams* user = NewUserParams();
+  CSharp_PrintUserParams_UseDefaultPrinter(user, doc.get());
+  ASSERT_TRUE(host::NoPending());
+  const testprint::PrintServer& server = testprint::PrintServer::Get();
+  server.ClearOutput(testprint::kMainQueue);
+  // The caller asked for a file: the printer named in the settings must not
+  // get the job.
+  CSharp_Document_PrintToFile__SWIG_0(doc.get(), user, host::Bstr(u""));
+  host::ExpectPending(host::Kind::Application, "empty file name");
+  EXPECT_EQ(CSharp_PrintUserParams_StartResult_get(user), 0);
+  EXPECT_EQ(user->OutFileName, nullptr);
+}
+
+TEST_F(DocumentJob, AQueueJobWithNoPlaceForItsFileIsAnEngineError) {
+  KESTREL_REQUIRE_PRINT_SERVER();
+  contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
+  kestrel::CPrintUserParams* user = NewUserParams();
+  CSharp_PrintUserParams_UseDefaultPrinter(user, doc.get());
+  ASSERT_TRUE(host::NoPending());
+  // The job's PostScript waits in the temporary folder: one that is not
+  // there fails the job as the engine's error, not as a stray exception.
+  const char* own = std::getenv("TMPDIR");
+  const std::string kept = own != nullptr ? own : "";
+  setenv("TMPDIR", dir.File("no-such-folder").c_str(), 1);
+  CSharp_Document_Print__SWIG_0(doc.get(), user);
+  if (own != nullptr) {
+    setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(OneLibraryError().code, kestrel::kErrPrintOutput);
+  EXPECT_EQ(CSharp_PrintUserParams_StartResult_get(user), 0);
 }
 
 }  // namespace

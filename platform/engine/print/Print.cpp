@@ -58,12 +58,12 @@ struct SurfaceCloser {
 std::vector<ASInt32> SelectedPages(const EnginePrintUserParams& record, const EnginePrintParams& params,
                                    ASInt32 count) {
   std::vector<ASInt32> pages;
-  const auto add = [&](ASInt32 first, ASInt32 last, ASInt32 spec) {
+  const auto add = [&](ASInt32 first, ASInt32 last, ASInt32 pageSpec) {
     if (first < 0 || last < first || last >= count) Raise(kErrPageRange);
-    if (spec != kPageSpecAll && spec != kPageSpecOdd && spec != kPageSpecEven) Raise(kErrPageRange);
+    if (pageSpec != kPageSpecAll && pageSpec != kPageSpecOdd && pageSpec != kPageSpecEven) Raise(kErrPageRange);
     for (ASInt32 i = first; i <= last; ++i) {
-      if (spec == kPageSpecOdd && i % 2 != 0) continue;
-      if (spec == kPageSpecEven && i % 2 == 0) continue;
+      if (pageSpec == kPageSpecOdd && i % 2 != 0) continue;
+      if (pageSpec == kPageSpecEven && i % 2 == 0) continue;
       pages.push_back(i);
     }
   };

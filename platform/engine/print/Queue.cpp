@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "EngineInternal.h"
 #include "print/Print.h"
@@ -17,7 +18,11 @@ namespace {
 class TempFile {
  public:
   TempFile() {
-    path_ = (std::filesystem::temp_directory_path() / "kestrel-job-XXXXXX").string();
+    // The error code form: an exception must not leave the engine.
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    if (error) Raise(kErrPrintOutput);
+    path_ = (folder / "kestrel-job-XXXXXX").string();
     fd_ = ::mkstemp(path_.data());
     if (fd_ < 0) Raise(kErrPrintOutput);
   }
