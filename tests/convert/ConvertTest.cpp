@@ -218,6 +218,49 @@ TEST_F(Convert, PdfXCarriesIntentVersionAndTrimBox) {
   }
 }
 
+// Scripts reached from bookmarks and form fields leave the copy; the
+// source keeps them. The second bookmark links back to the first.
+TEST_F(Convert, CopiesLoseScriptsOfBookmarksAndFields) {
+  const std::string plain = Page(
+      "scripts.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>",
+      {"<< /S /JavaScript /JS (app.alert\\(1\\);) >>",
+       "<< /Type /Outlines /First 7 0 R /Last 8 0 R /Count 2 >>",
+       "<< /Title (one) /Parent 6 0 R /A 5 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>",
+       "<< /Title (two) /Parent 6 0 R /Prev 7 0 R /Next 7 0 R /Dest [3 0 R /Fit] "
+       "/A << /S /GoTo /D [3 0 R /Fit] /Next 5 0 R >> >>",
+       "<< /FT /Tx /T (parent) /AA << /K 5 0 R /F 5 0 R >> /Kids [10 0 R] >>",
+       "<< /T (kid) /Parent 9 0 R /A 5 0 R >>"},
+      "", "/Outlines 6 0 R /AcroForm << /Fields [9 0 R] >>");
+  CDocument* source = Open(plain);
+  for (bool pdfx : {false, true}) {
+    SCOPED_TRACE(pdfx ? "PDF/X-4" : "PDF/A-2b");
+    const std::string out = dir.File(pdfx ? "scripts-x.pdf" : "scripts-a.pdf");
+    if (pdfx) {
+      ToPdfx(source, kestrel::kPDFX4, out);
+    } else {
+      ToPdfa(source, kestrel::kPDFA2b, out);
+    }
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    QPDFObjectHandle one = pdf.getRoot().getKey("/Outlines").getKey("/First");
+    QPDFObjectHandle two = one.getKey("/Next");
+    EXPECT_EQ(one.getKey("/Title").getUTF8Value(), "one");
+    EXPECT_FALSE(one.hasKey("/A"));
+    EXPECT_TRUE(one.getKey("/Dest").isArray());
+    EXPECT_TRUE(two.getKey("/A").getKey("/S").isNameAndEquals("/GoTo"));
+    EXPECT_FALSE(two.getKey("/A").hasKey("/Next"));
+    QPDFObjectHandle parent = pdf.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0);
+    EXPECT_FALSE(parent.hasKey("/AA"));
+    EXPECT_FALSE(parent.getKey("/Kids").getArrayItem(0).hasKey("/A"));
+  }
+  const std::string kept = dir.File("source.pdf");
+  Save(source, 1, kept);
+  QPDF again;
+  again.processFile(kept.c_str());
+  EXPECT_TRUE(again.getRoot().getKey("/Outlines").getKey("/First").hasKey("/A"));
+  EXPECT_TRUE(again.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0).hasKey("/AA"));
+}
+
 TEST_F(Convert, ConversionOutcomesOfTheExtensions) {
   const std::string plain = Page("one.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>");
   CDocument* source = Open(plain);

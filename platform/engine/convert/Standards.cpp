@@ -187,6 +187,39 @@ void CleanAnnotations(pages::Opened& doc, const Target& target, bool removeAll) 
   }
 }
 
+// Bookmarks and form fields carry actions of their own: a bookmark's /A, a
+// field's /A and /AA (its keystroke and format scripts among them). Each
+// tree is walked once per item, however its links loop.
+void CleanItemActions(pages::Opened& doc, QPDFObjectHandle item, std::set<QPDFObjGen>& seen) {
+  if (!item.isDictionary()) return;
+  if (item.isIndirect() && !seen.insert(item.getObjGen()).second) return;
+  bool changed = item.hasKey("/AA");
+  item.removeKey("/AA");
+  if (ActionForbidden(item.getKey("/A"))) {
+    item.removeKey("/A");
+    changed = true;
+  }
+  CleanActionChain(item.getKey("/A"));
+  if (changed && item.isIndirect()) doc.cos.MarkChanged(item.getObjGen());
+}
+
+void CleanOutlineActions(pages::Opened& doc, QPDFObjectHandle first, std::set<QPDFObjGen>& seen, int depth) {
+  for (QPDFObjectHandle item = first; item.isDictionary() && depth <= 64; item = item.getKey("/Next")) {
+    if (item.isIndirect() && seen.count(item.getObjGen()) != 0) return;
+    CleanItemActions(doc, item, seen);
+    CleanOutlineActions(doc, item.getKey("/First"), seen, depth + 1);
+  }
+}
+
+void CleanFieldActions(pages::Opened& doc, QPDFObjectHandle fields, std::set<QPDFObjGen>& seen, int depth) {
+  if (!fields.isArray() || depth > 64) return;
+  for (auto& field : fields.aitems()) {
+    if (!field.isDictionary() || (field.isIndirect() && seen.count(field.getObjGen()) != 0)) continue;
+    CleanItemActions(doc, field, seen);
+    CleanFieldActions(doc, field.getKey("/Kids"), seen, depth + 1);
+  }
+}
+
 void CleanCatalog(pages::Opened& doc, const Target& target, bool abortIfXFA) {
   QPDFObjectHandle root = doc.pdf.getRoot();
   QPDFObjectHandle form = root.getKey("/AcroForm");
@@ -195,6 +228,10 @@ void CleanCatalog(pages::Opened& doc, const Target& target, bool abortIfXFA) {
     form.removeKey("/XFA");
   }
   if (form.isDictionary()) form.removeKey("/NeedAppearances");
+  std::set<QPDFObjGen> seen;
+  if (form.isDictionary()) CleanFieldActions(doc, form.getKey("/Fields"), seen, 0);
+  QPDFObjectHandle outlines = root.getKey("/Outlines");
+  if (outlines.isDictionary()) CleanOutlineActions(doc, outlines.getKey("/First"), seen, 0);
   root.removeKey("/AA");
   if (ActionForbidden(root.getKey("/OpenAction"))) root.removeKey("/OpenAction");
   CleanActionChain(root.getKey("/OpenAction"));
