@@ -261,6 +261,68 @@ TEST_F(Convert, CopiesLoseScriptsOfBookmarksAndFields) {
   EXPECT_TRUE(again.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0).hasKey("/AA"));
 }
 
+// LZW of literal codes only: a clear code, each byte as its own 9-bit
+// code, the end code (short data never widens the codes).
+std::string Lzw(const std::string& data) {
+  std::vector<int> codes = {256};
+  for (unsigned char c : data) codes.push_back(c);
+  codes.push_back(257);
+  std::string out;
+  unsigned long bits = 0;
+  int held = 0;
+  for (int code : codes) {
+    bits = (bits << 9) | static_cast<unsigned>(code);
+    held += 9;
+    while (held >= 8) {
+      out += static_cast<char>((bits >> (held - 8)) & 0xff);
+      held -= 8;
+    }
+  }
+  if (held > 0) out += static_cast<char>((bits << (8 - held)) & 0xff);
+  return out;
+}
+
+std::string Hex(const std::string& data) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + ">";
+}
+
+// Content compressed with LZW, alone or after another filter, is Flate in
+// the copy and draws the same.
+TEST_F(Convert, LzwContentIsRecompressed) {
+  const std::string content = "BT /F1 24 Tf 20 150 Td (Packed) Tj ET 0 0 1 rg 20 20 60 60 re f";
+  struct Case {
+    const char* filter;
+    std::string data;
+  };
+  int made = 0;
+  for (const Case& c : {Case{"/LZWDecode", Lzw(content)}, Case{"[/ASCIIHexDecode /LZWDecode]", Hex(Lzw(content))}}) {
+    SCOPED_TRACE(c.filter);
+    const std::string plain = dir.File("lzw" + std::to_string(++made) + ".pdf");
+    testpdf::Store(plain, testpdf::Assemble({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(c.data.size()) + " /Filter " + c.filter + " >>\nstream\n" + c.data +
+            "\nendstream",
+        kFont}));
+    ASSERT_NE(Output("pdftotext " + plain + " -").find("Packed"), std::string::npos);
+    CDocument* source = Open(plain);
+    const std::string out = dir.File("lzw-a" + std::to_string(made) + ".pdf");
+    CDocument* copy = ToPdfa(source, kestrel::kPDFA2b, out);
+    EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2b), "");
+    EXPECT_EQ(Output("qpdf --qdf --object-streams=disable " + out + " - | grep -ac LZWDecode"), "0\n");
+    EXPECT_NE(Output("pdftotext " + out + " -").find("Packed"), std::string::npos);
+    ExpectLooksAlike(plain, out);
+  }
+}
+
 TEST_F(Convert, ConversionOutcomesOfTheExtensions) {
   const std::string plain = Page("one.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>");
   CDocument* source = Open(plain);

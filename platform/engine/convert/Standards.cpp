@@ -247,16 +247,21 @@ void CleanCatalog(pages::Opened& doc, const Target& target, bool abortIfXFA) {
   doc.cos.MarkChanged(root.getObjGen());
 }
 
+bool LzwFiltered(QPDFObjectHandle stream) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  if (filter.isNameAndEquals("/LZWDecode")) return true;
+  if (!filter.isArray()) return false;
+  for (auto& item : filter.aitems()) {
+    if (item.isNameAndEquals("/LZWDecode")) return true;
+  }
+  return false;
+}
+
 // Streams compressed with LZW get Flate instead.
 void RecompressLzw(pages::Opened& doc) {
   for (QPDFObjectHandle& object : doc.pdf.getAllObjects()) {
     if (!object.isStream()) continue;
-    QPDFObjectHandle filter = object.getDict().getKey("/Filter");
-    bool lzw = filter.isNameAndEquals("/LZWDecode");
-    if (filter.isArray()) {
-      for (auto& item : filter.aitems()) lzw = lzw || item.isNameAndEquals("/LZWDecode");
-    }
-    if (!lzw) continue;
+    if (!LzwFiltered(object)) continue;
     std::string decoded;
     Pl_String sink("LZW stream", nullptr, decoded);
     bool filtered = false;
@@ -772,12 +777,7 @@ std::vector<std::string> Check(PDDoc doc, const Target& target) {
     if (form.isDictionary() && form.hasKey("/XFA")) findings.push_back("XFA");
     for (QPDFObjectHandle& object : pdf.getAllObjects()) {
       if (!object.isStream()) continue;
-      QPDFObjectHandle filter = object.getDict().getKey("/Filter");
-      bool lzw = filter.isNameAndEquals("/LZWDecode");
-      if (filter.isArray()) {
-        for (auto& item : filter.aitems()) lzw = lzw || item.isNameAndEquals("/LZWDecode");
-      }
-      if (lzw) findings.push_back("LZW stream");
+      if (LzwFiltered(object)) findings.push_back("LZW stream");
     }
     std::set<QPDFObjGen> seen;
     const int count = pages::PageCount(opened);
