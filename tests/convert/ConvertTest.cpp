@@ -181,6 +181,45 @@ TEST_F(Convert, PdfA1bFlattensAPageGroup) {
   EXPECT_NE(Output("pdftotext " + out + " -").find("Under"), std::string::npos);
 }
 
+// An annotation drawn with transparency draws without it where the target
+// forbids transparency.
+TEST_F(Convert, AnnotationAppearancesLoseTransparencyWhereForbidden) {
+  const std::string plain = Page(
+      "annot.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>",
+      {kHalf,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency >> "
+       "/Resources << /ExtGState << /G0 5 0 R >> >> /Length 26 >>\nstream\n/G0 gs 1 0 0 rg 0 0 40 40 re f\nendstream",
+       "<< /Type /Annot /Subtype /Square /Rect [100 100 140 140] /F 4 /AP << /N 6 0 R >> >>"},
+      "/Annots [7 0 R]");
+  CDocument* source = Open(plain);
+  struct Case {
+    bool pdfx;
+    int type;
+    bool keeps;
+  };
+  int made = 0;
+  for (const Case& c : {Case{false, kestrel::kPDFA1b, false}, Case{true, kestrel::kPDFX1a, false},
+                        Case{false, kestrel::kPDFA2b, true}}) {
+    SCOPED_TRACE(c.type);
+    const std::string out = dir.File("annot" + std::to_string(++made) + ".pdf");
+    if (c.pdfx) {
+      ToPdfx(source, c.type, out);
+    } else {
+      ToPdfa(source, c.type, out);
+    }
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+    QPDFObjectHandle form = page.getKey("/Annots").getArrayItem(0).getKey("/AP").getKey("/N");
+    ASSERT_TRUE(form.isStream());
+    QPDFObjectHandle state = form.getDict().getKey("/Resources").getKey("/ExtGState").getKey("/G0");
+    const bool translucent = state.isDictionary() && state.getKey("/ca").isNumber() &&
+                             state.getKey("/ca").getNumericValue() < 1;
+    EXPECT_EQ(translucent, c.keeps);
+    EXPECT_EQ(form.getDict().hasKey("/Group"), c.keeps);
+  }
+}
+
 TEST_F(Convert, PdfXCarriesIntentVersionAndTrimBox) {
   const std::string plain = Page("rgb.pdf", "1 0 0 rg 20 20 100 100 re f BT 0 0 1 rg /F1 24 Tf 20 150 Td (Ink) Tj ET",
                                  "<< /Font << /F1 5 0 R >> >>", {kFont});

@@ -140,6 +140,48 @@ bool AnnotationForbidden(const std::string& subtype, const Target& target) {
   return target.part == 1 && !target.pdfx && subtype == "/Highlight";
 }
 
+// Where the target knows no transparency, an appearance draws without it:
+// its group goes, and its graphics states (copies, as the page may share
+// them) become opaque and normal. Nested forms are followed the same way.
+void MakeAppearanceOpaque(pages::Opened& doc, QPDFObjectHandle form, std::set<QPDFObjGen>& seen, int depth) {
+  if (!form.isStream() || depth > 64 || !seen.insert(form.getObjGen()).second) return;
+  QPDFObjectHandle dict = form.getDict();
+  QPDFObjectHandle group = dict.getKey("/Group");
+  if (group.isDictionary() && group.getKey("/S").isNameAndEquals("/Transparency")) dict.removeKey("/Group");
+  QPDFObjectHandle resources = dict.getKey("/Resources");
+  if (resources.isDictionary()) {
+    resources = resources.shallowCopy();
+    QPDFObjectHandle states = resources.getKey("/ExtGState");
+    if (states.isDictionary()) {
+      QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+      for (auto& [name, state] : states.ditems()) {
+        if (!state.isDictionary() || !render::ExtGStateNeedsTransparency(state)) {
+          kept.replaceKey(name, state);
+          continue;
+        }
+        QPDFObjectHandle opaque = state.shallowCopy();
+        opaque.replaceKey("/ca", QPDFObjectHandle::newReal(1.0, 1));
+        opaque.replaceKey("/CA", QPDFObjectHandle::newReal(1.0, 1));
+        opaque.replaceKey("/BM", QPDFObjectHandle::newName("/Normal"));
+        opaque.replaceKey("/SMask", QPDFObjectHandle::newName("/None"));
+        kept.replaceKey(name, opaque);
+      }
+      resources.replaceKey("/ExtGState", kept);
+    }
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      for (auto& [name, xobject] : xobjects.ditems()) {
+        if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+          MakeAppearanceOpaque(doc, xobject, seen, depth + 1);
+        }
+      }
+    }
+    dict.replaceKey("/Resources", resources);
+    doc.cos.Adopt(resources, form.getObjGen());
+  }
+  doc.cos.MarkChanged(form.getObjGen());
+}
+
 void CleanAnnotations(pages::Opened& doc, const Target& target, bool removeAll) {
   const int count = pages::PageCount(doc);
   for (int i = 0; i < count; ++i) {
@@ -177,6 +219,15 @@ void CleanAnnotations(pages::Opened& doc, const Target& target, bool removeAll) 
           // Only the normal appearance may stay.
           ap.removeKey("/R");
           ap.removeKey("/D");
+          if (target.Flattens()) {
+            std::set<QPDFObjGen> seen;
+            QPDFObjectHandle normal = ap.getKey("/N");
+            if (normal.isStream()) {
+              MakeAppearanceOpaque(doc, normal, seen, 0);
+            } else {
+              for (auto& [state, form] : normal.ditems()) MakeAppearanceOpaque(doc, form, seen, 0);
+            }
+          }
         }
       }
       if (annot.isIndirect()) doc.cos.MarkChanged(annot.getObjGen());
