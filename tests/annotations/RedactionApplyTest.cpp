@@ -515,3 +515,157 @@ TEST_F(RedactionImageTest, AShadingIsClippedOutOfTheArea) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace annottest;
+
+// What can hold a page's content under an area outside the page's own
+// stream, on one 300 x 300 page whose lower half (y 0..150) a mark covers:
+// an image used only here (gray samples spelling IMGSECRT) with an explicit
+// stencil mask (bytes MASKSECR), a form used only here that shows FORMONLY,
+// a PostScript XObject holding PSSECRET, and a bar across both halves
+// filled with a tiling pattern whose cells show TILESECRET. Marked content
+// LOW in the lower half has a structure element whose replacement text is
+// STRUCTSECRET; ABOVE stays in the upper half with its own, ABOVETEXT.
+void MakeHidden(const std::string& file) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto stream = [&](const std::string& dict, const std::string& data) {
+    QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf, data);
+    QPDFObjectHandle entries = QPDFObjectHandle::parse(dict);
+    for (const std::string& key : entries.getKeys()) s.getDict().replaceKey(key, entries.getKey(key));
+    return s;
+  };
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  QPDFObjectHandle image = stream("<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ColorSpace /DeviceGray "
+                                  "/BitsPerComponent 8 >>",
+                                  "IMGSECRT");
+  image.getDict().replaceKey("/Mask", stream("<< /Type /XObject /Subtype /Image /Width 64 /Height 1 /ImageMask true "
+                                             "/BitsPerComponent 1 >>",
+                                             "MASKSECR"));
+  QPDFObjectHandle form = stream("<< /Type /XObject /Subtype /Form /BBox [0 0 300 300] >>",
+                                 "BT /F1 12 Tf 20 60 Td (FORMONLY) Tj ET\n");
+  form.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< /Font << >> >>"));
+  form.getDict().getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+  QPDFObjectHandle ps = stream("<< /Type /XObject /Subtype /PS >>", "(PSSECRET) show\n");
+  QPDFObjectHandle tiles = stream("<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 20] "
+                                  "/XStep 100 /YStep 20 >>",
+                                  "BT /F1 10 Tf 0 5 Td (TILESECRET) Tj ET\n");
+  tiles.getDict().replaceKey("/Resources", form.getDict().getKey("/Resources"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 300 300] /Resources << /Font << >> /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+  QPDFObjectHandle xobjects = page.getKey("/Resources").getKey("/XObject");
+  xobjects.replaceKey("/Im1", image);
+  xobjects.replaceKey("/Fm1", form);
+  xobjects.replaceKey("/Ps1", ps);
+  page.getKey("/Resources").replaceKey("/Pattern", QPDFObjectHandle::newDictionary());
+  page.getKey("/Resources").getKey("/Pattern").replaceKey("/P1", tiles);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                   &pdf, "/Span << /MCID 1 >> BDC BT /F1 12 Tf 20 250 Td (ABOVE) Tj ET EMC\n"
+                                   "/Span << /MCID 0 >> BDC BT /F1 12 Tf 20 80 Td (LOW) Tj ET EMC\nq 200 0 0 20 20 20 cm /Im1 Do Q\n/Fm1 Do\n/Ps1 Do\n"
+                                   "/Pattern cs /P1 scn 20 100 260 100 re f\n"));
+  page.replaceKey("/StructParents", QPDFObjectHandle::newInteger(0));
+  QPDFObjectHandle root = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructTreeRoot >>"));
+  auto element = [&](int mcid, const char* text) {
+    QPDFObjectHandle e = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /StructElem /S /Span >>"));
+    e.replaceKey("/P", root);
+    e.replaceKey("/Pg", page);
+    e.replaceKey("/K", QPDFObjectHandle::newInteger(mcid));
+    e.replaceKey("/ActualText", QPDFObjectHandle::newString(text));
+    return e;
+  };
+  QPDFObjectHandle low = element(0, "STRUCTSECRET"), high = element(1, "ABOVETEXT");
+  root.replaceKey("/K", QPDFObjectHandle::newArray({low, high}));
+  root.replaceKey("/ParentTree", QPDFObjectHandle::newDictionary());
+  root.getKey("/ParentTree").replaceKey("/Nums", QPDFObjectHandle::newArray({QPDFObjectHandle::newInteger(0),
+                                                                              QPDFObjectHandle::newArray({low, high})}));
+  pdf.getRoot().replaceKey("/StructTreeRoot", root);
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+}
+
+class RedactionHiddenTest : public AnnotationTest {};
+
+TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
+  const std::string file = dir.File("hidden.pdf");
+  MakeHidden(file);
+  for (int flags : {1, 0}) {
+    SCOPED_TRACE(flags == 1 ? "full save" : "asked as an update");
+    const std::string out = dir.File("out" + std::to_string(flags) + ".pdf");
+    std::filesystem::copy_file(file, out, std::filesystem::copy_options::overwrite_existing);
+    {
+      Document doc = Open(out);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(0, 0, 300, 150)});
+      ASSERT_NE(mark, nullptr);
+      EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+      ASSERT_TRUE(host::NoPending());
+      mark.reset();
+      page.reset();
+      Save(doc.get(), flags, out);
+      ASSERT_TRUE(host::NoPending());
+    }
+    EXPECT_TRUE(QpdfCheck(out));
+    const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
+    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET", "STRUCTSECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
+    EXPECT_TRUE(Has(bytes, "ABOVE"));
+    EXPECT_TRUE(Has(bytes, "ABOVETEXT"));
+    const std::string text = Text(out, 0, 0, dir.File("hidden.txt"));
+    EXPECT_FALSE(Has(text, "FORMONLY"));
+    EXPECT_TRUE(Has(text, "ABOVE"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace annottest;
+
+class RedactionShapeTest : public AnnotationTest {};
+
+// Fills whose outline crosses itself, or has no area, are still cut:
+// what they paint under the area goes and the rest stays.
+TEST_F(RedactionShapeTest, SelfCrossingAndDegenerateFillsAreCut) {
+  const std::string file = dir.File("shapes.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>"));
+    // A bow tie across the page, a fill of a single line and one of a
+    // single point, all red.
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "1 0 0 rg 10 10 m 190 190 l 190 10 l 10 190 l h f\n"
+                                                                   "20 100 m 180 100 l h f\n100 100 m h f\n"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+  }
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(80, 60, 120, 140)});
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+    ASSERT_TRUE(host::NoPending());
+    mark.reset();
+    page.reset();
+    Save(doc.get(), 1, dir.File("out.pdf"));
+  }
+  EXPECT_TRUE(QpdfCheck(dir.File("out.pdf")));
+  const Raster after = Render144(dir.File("out.pdf"), 0, dir.File("after"));
+  // The crossing lies under the area: not red there (black or the paper).
+  EXPECT_FALSE(after.At(100, 100).Red()) << after.At(100, 100);
+  EXPECT_FALSE(after.At(100, 80).Red()) << after.At(100, 80);
+  // Both triangles, left and right of the area, still red; above and
+  // below them the paper.
+  EXPECT_TRUE(after.At(40, 100).Red()) << after.At(40, 100);
+  EXPECT_TRUE(after.At(160, 100).Red()) << after.At(160, 100);
+  EXPECT_TRUE(after.At(100, 170).White()) << after.At(100, 170);
+  EXPECT_TRUE(after.At(40, 170).White()) << after.At(40, 170);
+}
+
+}  // namespace

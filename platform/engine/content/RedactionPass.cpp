@@ -7,6 +7,7 @@
 // into false uninitialised-use warnings where its templates are expanded.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
+#include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <algorithm>
@@ -210,6 +211,26 @@ BPolygon PolygonOf(const std::vector<Pt>& points) {
 
 // ---- paths ----
 
+// What a closed outline fills. One that crosses itself is not a polygon the
+// set operations take (they would drop it whole): it is read as the even-odd
+// sum of the triangles fanned from its first point, which for the plain
+// crossings of practice is what both rules paint.
+BMultiPolygon FilledBy(const std::vector<Pt>& points) {
+  BPolygon whole = PolygonOf(points);
+  if (bg::is_valid(whole)) return {whole};
+  BMultiPolygon shape;
+  for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+    const Pt& a = points[0];
+    const Pt& b = points[i];
+    const Pt& c = points[i + 1];
+    if (std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) < 1e-12) continue;
+    BMultiPolygon next;
+    bg::sym_difference(shape, BMultiPolygon{PolygonOf({a, b, c})}, next);
+    shape = std::move(next);
+  }
+  return shape;
+}
+
 struct Subpath {
   std::vector<Pt> points;  // in page space, curves flattened
   bool closed = false;
@@ -311,9 +332,60 @@ std::vector<double> InSpaceOf(const std::vector<double>& c, int components) {
 
 // ---- the pass over one page ----
 
+// The names that content uses with an operator (operator right after the
+// name). Bytes of inline image data that look like a use keep an entry,
+// which is the safe side.
+std::set<std::string> DrawnNames(const std::string& data, const std::string& op) {
+  std::set<std::string> names;
+  for (std::size_t at = data.find(op); at != std::string::npos; at = data.find(op, at + op.size())) {
+    const std::size_t after = at + op.size();
+    if (after < data.size() && !std::isspace(static_cast<unsigned char>(data[after])) && data[after] != '/' &&
+        data[after] != '[' && data[after] != '<' && data[after] != '(') {
+      continue;
+    }
+    std::size_t end = at;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(data[end - 1]))) --end;
+    std::size_t begin = end;
+    while (begin > 0 && data[begin - 1] != '/' && !std::isspace(static_cast<unsigned char>(data[begin - 1]))) --begin;
+    if (begin > 0 && data[begin - 1] == '/') names.insert(data.substr(begin - 1, end - begin + 1));
+  }
+  return names;
+}
+
+// Resources without the XObjects in replaced that the content no longer
+// draws: kept, the originals would carry what lay under the areas into the
+// saved file. The same handle when nothing goes, else a new dictionary.
+QPDFObjectHandle WithoutReplaced(QPDFObjectHandle resources, const std::string& data, const std::set<QPDFObjGen>& replaced) {
+  if (replaced.empty() || !resources.isDictionary()) return resources;
+  QPDFObjectHandle out;
+  for (const auto& [category, ops] : {std::pair<const char*, std::vector<std::string>>{"/XObject", {"Do"}},
+                                      std::pair<const char*, std::vector<std::string>>{"/Pattern", {"scn", "SCN"}}}) {
+    QPDFObjectHandle entries = resources.getKey(category);
+    if (!entries.isDictionary()) continue;
+    std::set<std::string> used;
+    for (const std::string& op : ops) used.merge(DrawnNames(data, op));
+    QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+    bool dropped = false;
+    for (auto& [name, value] : entries.ditems()) {
+      if (value.isIndirect() && replaced.count(value.getObjGen()) != 0 && used.count(name) == 0) {
+        dropped = true;
+        continue;
+      }
+      kept.replaceKey(name, value);
+    }
+    if (!dropped) continue;
+    if (!out.isInitialized()) {
+      out = QPDFObjectHandle::newDictionary();
+      for (auto& [key, value] : resources.ditems()) out.replaceKey(key, value);
+    }
+    out.replaceKey(category, kept);
+  }
+  return out.isInitialized() ? out : resources;
+}
+
 class Redactor {
  public:
-  explicit Redactor(const Areas& areas) : areas_(areas) {}
+  Redactor(const Areas& areas, cos::CosDocument& doc) : areas_(areas), doc_(doc) {}
 
   // True when anything under the areas went.
   bool Walk(std::vector<ElementPtr>& elements, const Matrix& outer, int depth, bool* glyphsGone) {
@@ -337,7 +409,11 @@ class Redactor {
           std::vector<ElementPtr> pieces;
           if (CutPath(path, outer, pieces)) {
             changed = true;
-            for (ElementPtr& piece : pieces) kept.push_back(std::move(piece));
+            WithoutTiles(path);
+            for (ElementPtr& piece : pieces) {
+              WithoutTiles(*piece);
+              kept.push_back(std::move(piece));
+            }
           } else {
             kept.push_back(std::move(element));
           }
@@ -349,14 +425,30 @@ class Redactor {
           break;
         }
         case kElementImage: {
+          auto& image = static_cast<XObjectElement&>(*element);
+          const QPDFObjGen was = Original(image);
           bool remove = false;
-          if (RedactImage(static_cast<XObjectElement&>(*element), outer, &remove)) changed = true;
+          if (RedactImage(image, outer, &remove)) {
+            changed = true;
+            replaced_.insert(was);
+          }
           if (!remove) kept.push_back(std::move(element));
           break;
         }
         case kElementForm: {
-          if (RedactForm(static_cast<XObjectElement&>(*element), outer, depth, glyphsGone)) changed = true;
+          auto& form = static_cast<XObjectElement&>(*element);
+          const QPDFObjGen was = Original(form);
+          if (RedactForm(form, outer, depth, glyphsGone)) {
+            changed = true;
+            replaced_.insert(was);
+          }
           kept.push_back(std::move(element));
+          break;
+        }
+        case kElementPostScript: {
+          // What it paints, and where, no reader can tell: it goes.
+          replaced_.insert(Original(static_cast<XObjectElement&>(*element)));
+          changed = true;
           break;
         }
         case kElementContainer:
@@ -366,6 +458,7 @@ class Redactor {
           if (mark.content != nullptr && Walk(mark.content->elements, outer, depth + 1, &inner)) changed = true;
           if (inner) {
             *glyphsGone = true;
+            NoteMarkedContent(mark);
             DropReplacementText(mark);
           }
           kept.push_back(std::move(element));
@@ -380,7 +473,44 @@ class Redactor {
     return changed;
   }
 
+  // The marked-content numbers of the page's own stream whose glyphs went.
+  const std::set<long long>& GoneMarkedContent() const { return mcids_; }
+
+  // The XObjects this pass drew as copies or dropped, as they were.
+  const std::set<QPDFObjGen>& Replaced() const { return replaced_; }
+
  private:
+  // A tiling pattern painted where an area was keeps its cells, which
+  // may hold what lay there, whatever the path now covers: it is drawn as
+  // a copy that paints nothing.
+  void WithoutTiles(Element& element) {
+    GraphicState state = *element.state;
+    bool swapped = false;
+    for (Colour* colour : {&state.fill, &state.stroke}) {
+      if (colour->pattern == nullptr || !Has(colour->pattern->object) || !colour->pattern->object.isStream()) continue;
+      QPDFObjectHandle original = colour->pattern->object;
+      if (!original.getDict().getKey("/PatternType").isInteger() || original.getDict().getKey("/PatternType").getIntValue() != 1) continue;
+      ResourcePtr& empty = emptied_[original.getObjGen()];
+      if (empty == nullptr) {
+        QPDFObjectHandle copy = original.copyStream();
+        copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        copy.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        auto resource = std::make_shared<Resource>(*colour->pattern);
+        resource->object = copy;
+        resource->holder = QPDFObjGen();
+        empty = resource;
+      }
+      if (original.isIndirect()) replaced_.insert(original.getObjGen());
+      colour->pattern = empty;
+      swapped = true;
+    }
+    if (swapped) element.state = std::make_shared<const GraphicState>(std::move(state));
+  }
+
+  static QPDFObjGen Original(const XObjectElement& element) {
+    return element.xobject != nullptr && Has(element.xobject->object) ? element.xobject->object.getObjGen() : QPDFObjGen();
+  }
+
   Rect BoxIn(const Element& element, const Matrix& outer) const {
     const Rect local = element.Box();
     if (local.empty) return local;
@@ -465,6 +595,18 @@ class Redactor {
   }
 
   // Replacement texts said what the removed glyphs were.
+  // A form's numbers belong to the form's own structure parents.
+  void NoteMarkedContent(const MarkElement& mark) {
+    if (formDepth_ != 0) return;
+    QPDFObjectHandle properties = mark.properties;
+    if ((!Has(properties) || !properties.isDictionary()) && mark.propertiesResource != nullptr) {
+      properties = mark.propertiesResource->object;
+    }
+    if (Has(properties) && properties.isDictionary() && properties.getKey("/MCID").isInteger()) {
+      mcids_.insert(properties.getKey("/MCID").getIntValue());
+    }
+  }
+
   void DropReplacementText(MarkElement& mark) {
     QPDFObjectHandle properties = mark.properties;
     if (!Has(properties) || !properties.isDictionary()) {
@@ -513,7 +655,7 @@ class Redactor {
       BMultiPolygon shape;
       for (const Subpath& sub : subpaths) {
         if (sub.points.size() < 3) continue;
-        BMultiPolygon ring{PolygonOf(sub.points)};
+        const BMultiPolygon ring = FilledBy(sub.points);
         BMultiPolygon next;
         if (evenOdd) {
           bg::sym_difference(shape, ring, next);
@@ -682,20 +824,22 @@ class Redactor {
       copy.replaceStreamData(CompressContent(samples), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
       copy.getDict().removeKey("/DecodeParms");
-      // Its soft mask would still show the shapes under the area.
-      QPDFObjectHandle smask = copy.getDict().getKey("/SMask");
-      if (smask.isStream()) {
+      // Its soft mask or stencil mask would still show the shapes under
+      // the area.
+      for (const char* key : {"/SMask", "/Mask"}) {
+        QPDFObjectHandle stencil = copy.getDict().getKey(key);
+        if (!stencil.isStream()) continue;
         auto mask = std::make_shared<XObjectElement>(kElementImage);
         mask->ctm = image.ctm;
         mask->cosId = image.cosId;
-        mask->xobject = std::make_shared<Resource>(Resource{"/XObject", "", smask, image.xobject->cosId, {}});
+        mask->xobject = std::make_shared<Resource>(Resource{"/XObject", "", stencil, image.xobject->cosId, {}});
         bool unreadable = false;
-        if (RedactImage(*mask, outer, &unreadable, true)) {
+        if (RedactImage(*mask, outer, &unreadable, std::string(key) == "/SMask")) {
           if (unreadable) {
             *remove = true;
             return true;
           }
-          copy.getDict().replaceKey("/SMask", mask->xobject->object);
+          copy.getDict().replaceKey(key, mask->xobject->object);
         }
       }
       auto resource = std::make_shared<Resource>(*image.xobject);
@@ -761,7 +905,10 @@ class Redactor {
       matrix = Matrix{{fm.a, fm.b, fm.c, fm.d, fm.e, fm.f}};
     }
     bool inner = false;
-    if (!Walk(FormContent(form).elements, matrix.Then(form.ctm).Then(outer), depth + 1, &inner)) return false;
+    ++formDepth_;
+    const bool cut = Walk(FormContent(form).elements, matrix.Then(form.ctm).Then(outer), depth + 1, &inner);
+    --formDepth_;
+    if (!cut) return false;
     if (inner) *glyphsGone = true;
     // Others may draw the form as it was: this page draws a copy, written
     // now though nothing names it until the pages are committed.
@@ -771,14 +918,50 @@ class Redactor {
     resource->holder = QPDFObjGen();
     form.xobject = resource;
     RewriteForm(form);
+    QPDFObjectHandle dict = copy.getDict();
+    const std::shared_ptr<Buffer> data = copy.getStreamData(qpdf_dl_generalized);
+    QPDFObjectHandle resources = WithoutReplaced(
+        dict.getKey("/Resources"), std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), replaced_);
+    if (!resources.isSameObjectAs(dict.getKey("/Resources"))) {
+      dict.replaceKey("/Resources", resources);
+      doc_.Adopt(resources, copy.getObjGen());
+    }
     done_[id] = form.xobject;
     return true;
   }
 
   using Key = std::pair<QPDFObjGen, std::array<double, 6>>;
   const Areas& areas_;
+  cos::CosDocument& doc_;
   std::map<Key, ResourcePtr> done_;
+  std::set<QPDFObjGen> replaced_;
+  std::map<QPDFObjGen, ResourcePtr> emptied_;
+  std::set<long long> mcids_;
+  int formDepth_ = 0;
 };
+
+// The structure elements that own the page's marked contents numbered in
+// mcids: their replacement texts spoke of the glyphs that went. A damaged
+// parent tree names none.
+std::vector<QPDFObjectHandle> StructureOf(QPDF& pdf, QPDFObjectHandle page, const std::set<long long>& mcids) {
+  std::vector<QPDFObjectHandle> found;
+  QPDFObjectHandle key = page.getKey("/StructParents");
+  QPDFObjectHandle root = pdf.getRoot().getKey("/StructTreeRoot");
+  if (mcids.empty() || !key.isInteger() || !root.isDictionary() || !root.getKey("/ParentTree").isDictionary()) return found;
+  try {
+    QPDFNumberTreeObjectHelper tree(root.getKey("/ParentTree"), pdf);
+    QPDFObjectHandle owners;
+    if (!tree.findObject(key.getIntValue(), owners) || !owners.isArray()) return found;
+    for (long long mcid : mcids) {
+      if (mcid < 0 || mcid >= owners.getArrayNItems()) continue;
+      QPDFObjectHandle element = owners.getArrayItem(static_cast<int>(mcid));
+      if (element.isDictionary()) found.push_back(element);
+    }
+  } catch (const std::exception&) {
+    found.clear();
+  }
+  return found;
+}
 
 // ---- overlay ----
 
@@ -1031,6 +1214,7 @@ struct PagePlan {
   std::shared_ptr<Content> content;
   Written written;
   bool rewritten = false;
+  std::vector<QPDFObjectHandle> structure;  // whose replacement texts go
 };
 
 void Commit(pages::Opened& opened, PagePlan& plan, const Areas& areas) {
@@ -1075,6 +1259,10 @@ void Commit(pages::Opened& opened, PagePlan& plan, const Areas& areas) {
     }
     for (QPDFObjectHandle& widget : widgets) RemoveWidget(doc, widget);
     page.replaceKey("/Annots", kept);
+  }
+  for (QPDFObjectHandle& element : plan.structure) {
+    for (const char* key : {"/ActualText", "/Alt", "/E"}) element.removeKey(key);
+    if (element.isIndirect()) doc.MarkChanged(element.getObjGen());
   }
   page.removeKey("/Thumb");
   doc.NoteEdit(page);
@@ -1177,8 +1365,10 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
       }
       plan.content = ReadPageContentCopy(doc, plan.page);
       bool glyphs = false;
-      Redactor redactor(areas);
+      Redactor redactor(areas, cosDoc);
       if (!areas.list.empty()) redactor.Walk(plan.content->elements, Matrix{}, 0, &glyphs);
+      const std::set<QPDFObjGen> replaced = redactor.Replaced();
+      plan.structure = StructureOf(cosDoc.Pdf(), plan.page, redactor.GoneMarkedContent());
       for (const Mark& mark : plan.marks) {
         auto overlay = std::make_shared<XObjectElement>(kElementForm);
         overlay->xobject = std::make_shared<Resource>(Resource{"/XObject", "/Overlay", OverlayForm(cosDoc, mark), cosDoc.Id(), {}});
@@ -1187,6 +1377,11 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
       }
       CopyCache copies;
       plan.written = WriteContent(*plan.content, cosDoc, copies);
+      QPDFObjectHandle resources = WithoutReplaced(plan.written.resources, plan.written.data, replaced);
+      if (!resources.isSameObjectAs(plan.written.resources)) {
+        plan.written.resources = resources;
+        plan.written.changed = true;
+      }
       plan.rewritten = true;
       if (failAt != 0 && ++done == failAt) Fail(kErrGeneral);
     }
