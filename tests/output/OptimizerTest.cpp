@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -444,6 +445,88 @@ TEST_F(Optimizer, AFormThatDrawsItselfEndsTheWalk) {
   EXPECT_EQ(images[0].width, 100);
 }
 
+// An image also placed by forms nested deeper than the walk goes may be
+// drawn there at any size: it is not resampled.
+TEST_F(Optimizer, AnImageBeyondTheNestingOfFormsStaysAsItIs) {
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  // The page draws the image at 300 ppi and form 7; each form draws the
+  // next, and the last draws the image across the whole page (72 ppi).
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources 5 0 R >>",
+      stream("", "q 72 0 0 72 0 0 cm /Im0 Do Q /Fm7 Do"), "<< /XObject << /Im0 6 0 R /Fm7 7 0 R >> >>",
+      stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8 /ColorSpace /DeviceRGB",
+             Photo(300, 3))};
+  constexpr int kForms = 40;
+  for (int i = 0; i < kForms; ++i) {
+    const int self = 7 + i;
+    const std::string content =
+        i + 1 < kForms ? "/Fm" + std::to_string(self + 1) + " Do" : "q 300 0 0 300 0 0 cm /Im0 Do Q";
+    objects.push_back(stream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources << /XObject << /Im0 6 0 R"
+                             " /Fm" + std::to_string(self + 1) + " " + std::to_string(self + 1) + " 0 R >> >>",
+                             content));
+  }
+  const std::string file = dir.File("deep.pdf");
+  testpdf::Store(file, testpdf::Assemble(objects, " /Size {size} /Root 1 0 R"));
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+  const std::vector<Listed> images = Images(out);
+  ASSERT_FALSE(images.empty()) << Shell("pdfimages -list '" + out + "'");
+  EXPECT_EQ(images[0].width, 300);
+}
+
+// Placements a reader draws too: an annotation's down appearance and a
+// soft mask's group. An image drawn large there is not resampled for its
+// small placement elsewhere.
+TEST_F(Optimizer, EveryAppearanceAndSoftMaskPlacesImages) {
+  const auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources 5 0 R";
+  const std::string small = "q 30 0 0 30 0 0 cm /Im0 Do Q", large = "q 300 0 0 300 0 0 cm /Im0 Do Q";
+  struct Case {
+    const char* name;
+    std::string page, resources, appearances;
+  };
+  for (const Case& c :
+       {Case{"down appearance", small, "<< /XObject << /Im0 6 0 R >> >>", "/N 8 0 R /D 10 0 R"},
+        Case{"soft mask", small + " /GS0 gs 0 0 300 300 re f",
+             "<< /XObject << /Im0 6 0 R >> /ExtGState << /GS0 << /SMask << /S /Luminosity /G 7 0 R >> >> >> >>",
+             "/N 8 0 R"}}) {
+    const std::string file = dir.File("placed.pdf");
+    testpdf::Store(file, testpdf::Assemble(
+                             {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                              "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents 4 0 R /Resources 5 0 R"
+                              " /Annots [9 0 R] >>",
+                              stream("", c.page), c.resources,
+                              stream("/Type /XObject /Subtype /Image /Width 300 /Height 300 /BitsPerComponent 8"
+                                     " /ColorSpace /DeviceRGB",
+                                     Photo(300, 3)),
+                              stream(form + " /Group << /S /Transparency /CS /DeviceGray >>", large),
+                              stream(form, small),
+                              "<< /Type /Annot /Subtype /Widget /Rect [0 0 300 300] /AP << " + c.appearances + " >> >>",
+                              stream(form, large)},
+                             " /Size {size} /Root 1 0 R"));
+    CDocument* doc = Open(file);
+    CPDFOptimizer* o = New();
+    CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
+    CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+    const std::string out = dir.File("out.pdf");
+    Optimize(o, doc, out);
+    ASSERT_TRUE(host::NoPending()) << c.name;
+    const std::vector<Listed> images = Images(out);
+    ASSERT_FALSE(images.empty()) << c.name << Shell("pdfimages -list '" + out + "'");
+    EXPECT_EQ(images[0].width, 300) << c.name;
+  }
+}
+
 TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
   CDocument* doc = OpenRich("secret.pdf", testpdf::Security::kAES_256);
   CPDFOptimizer* o = New();
@@ -466,7 +549,7 @@ TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
 
   // Security chosen for the next save is the copy's too; the document
   // keeps the choice for its own save.
-  CDocument* plain = Open(MakeRich("plain.pdf"));
+  CDocument* plain = Open(MakeRich(dir.File("plain.pdf")));
   CSharp_Document_Secure__SWIG_1(plain, -4, host::Bstr(u"boss"), host::Bstr(u"reader"), 2);
   ASSERT_TRUE(host::NoPending());
   Optimize(o, plain, out);
@@ -538,6 +621,112 @@ TEST_F(Optimizer, StreamsPathsProgressAndCancel) {
   Optimize(o, doc, dir.File(""));
   EXPECT_EQ(host::TakePending().at(0).kind, Kind::Library);
   EXPECT_EQ(testpdf::Read(out), "what was there");
+}
+
+// A copy written over the document's own file: the document still reads
+// the file it opened, and its next save, an update, writes the whole
+// document rather than appending to bytes it did not write.
+TEST_F(Optimizer, OverItsOwnFileTheNextSaveIsWhole) {
+  const std::string file = dir.File("own.pdf");
+  testpdf::Layout layout = testpdf::Layout::Pages(3);
+  layout.content = true;
+  testpdf::Write(file, layout);
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  Optimize(o, doc, file);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_NE(testpdf::Read(file).find("/ObjStm"), std::string::npos);
+  CSharp_Document_DeletePages(doc, 0, 0);
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Save__SWIG_2(doc, 0);
+  ASSERT_TRUE(host::NoPending());
+  bool ok = false;
+  const std::string check = Shell("qpdf --check '" + file + "'", &ok);
+  EXPECT_TRUE(ok) << check;
+  EXPECT_EQ(PageCount(file), 2);
+}
+
+// An image whose colour key marks what is not drawn keeps its samples
+// exact when resampled and recompressed: no sample becomes a blend of the
+// key and its neighbours, drawn where nothing was.
+TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  // Blocks of keyed black and of white, five samples wide.
+  std::string samples(600 * 600 * 3, '\0');
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      if ((x / 5 + y / 5) % 2 != 0) samples.replace((static_cast<std::size_t>(y) * 600 + x) * 3, 3, 3, '\xFF');
+    }
+  }
+  QPDFObjectHandle image = Image(pdf, 600, 600, "/DeviceRGB", 8, samples);
+  image.getDict().replaceKey("/Mask", QPDFObjectHandle::parse("[0 0 0 0 0 0]"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  const std::string file = dir.File("keyed.pdf");
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
+  CSharp_PDFOptimizer_SetRecompressionType(o, kColour, 6);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+
+  QPDF copy;
+  copy.processFile(out.c_str());
+  QPDFObjectHandle made = QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey(
+      "/Resources").getKey("/XObject").getKey("/Im1");
+  EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), 150);
+  const std::shared_ptr<Buffer> data = made.getStreamData(qpdf_dl_all);
+  ASSERT_EQ(data->getSize(), 150u * 150 * 3);
+  int blended = 0;
+  for (std::size_t i = 0; i < data->getSize(); ++i) {
+    const unsigned char v = data->getBuffer()[i];
+    if (v != 0 && v != 255) ++blended;
+  }
+  EXPECT_EQ(blended, 0);
+}
+
+// An image of many one-bit components whose samples, one byte each, would
+// take more than one image may hold is left as it is, not expanded.
+TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  constexpr int kWidth = 4096, kHeight = 4097;  // 64 components: just over 2^30 samples
+  QPDFObjectHandle image = Image(pdf, kWidth, kHeight, "/DeviceGray", 1,
+                                 std::string(static_cast<std::size_t>(kWidth) * 64 / 8 * kHeight, '\0'));
+  QPDFObjectHandle profile = pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, "profile"));
+  profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(64));
+  image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newArray(
+                                                {QPDFObjectHandle::newName("/ICCBased"), profile}));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  const std::string file = dir.File("wide.pdf");
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+  QPDF copy;
+  copy.processFile(out.c_str());
+  QPDFObjectHandle made = QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey(
+      "/Resources").getKey("/XObject").getKey("/Im1");
+  EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), kWidth);
 }
 
 // Optimizers and their documents and library deleted in every order: each

@@ -6,6 +6,9 @@
 // Boost.Geometry's envelope and rescaling code trips GCC's flow analysis
 // into false uninitialised-use warnings where its templates are expanded.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// Its math constants still include a header Boost has deprecated; the
+// note it prints on every build says nothing about this code.
+#define BOOST_ALLOW_DEPRECATED_HEADERS
 #include <boost/geometry.hpp>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 #include <qpdf/QPDFObjectHandle.hh>

@@ -107,23 +107,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   const bool custom = r.fs != nullptr;
   if (custom && r.target == nullptr) Raise(kErrBadParameter);
   Begin(r);
-  // The monitor's operation ends also when the save fails; a failure of
-  // the client's code there cannot be reported over the save's own.
-  struct Ending {
-    const PDSaveRecord& record;
-    bool ended = false;
-    ~Ending() {
-      if (ended) return;
-      try {
-        End(record);
-      } catch (...) {
-      }
-    }
-    void Now() {
-      ended = true;
-      End(record);
-    }
-  } ending{r};
+  saves::Ending ending{r};
   std::string bytes;
   bool full = (r.flags & kSaveFull) != 0;
   std::string target;

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -84,6 +86,9 @@ std::string RawData(QPDFObjectHandle stream) {
 // Level 9 of zlib, with its largest state (a little smaller than the
 // default's); empty when it cannot.
 std::string Deflate9(const std::string& data) {
+  // One call takes 32-bit counts: a larger stream would be cut short, so it
+  // stays as it is.
+  if (data.size() > std::numeric_limits<uInt>::max() / 2) return {};
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
@@ -227,14 +232,23 @@ struct Job {
   std::unique_ptr<QPDFWriter> writer;
   std::string copyBytes;  // what copy reads
   bool encrypted = false;  // the result is written encrypted
+  bool ownFile = false;    // the target is the disk file the document was read from
 };
+
+// Whether two paths name one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
 
 // Writes the copy's bytes as qpdf's writer makes them of the document, its
 // streams decrypted and as they are, and sets up the writer of the result
 // with the document's security.
-void MakeCopy(PDDoc doc, Job& job) {
+void MakeCopy(PDDoc doc, const std::string& target, Job& job) {
   Document& document = LiveDocument(doc);
   if (document.cos == nullptr) Fail(kErrNeedPassword);
+  job.ownFile = SameFile(target, document.path);
   cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
   QPDF& pdf = cosDoc.Pdf();
   pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
@@ -372,17 +386,7 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
     Raise(kErrBadParameter);
   }
   saves::Begin(r);
-  struct Ending {
-    const PDSaveRecord& record;
-    bool ended = false;
-    ~Ending() {
-      if (ended) return;
-      try {
-        saves::End(record);
-      } catch (...) {
-      }
-    }
-  } ending{r};
+  saves::Ending ending{r};
   const saves::Progress progress(r);
   // Each step under its own scope: the client's code runs between them,
   // with the engine free.
@@ -390,7 +394,7 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
   report(0);
   std::optional<saves::ReplacementFile> file;
   cos::Run([&] {
-    MakeCopy(doc, job);
+    MakeCopy(doc, path, job);
     if (!custom) file.emplace(path);  // a target that cannot be written fails before the work
   });
   report(20);
@@ -403,14 +407,7 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
   report(80);
   files::Guard([&] {
     if (file) {
-      constexpr std::size_t kPiece = std::size_t{1} << 20;
-      std::size_t done = 0;
-      do {
-        const std::size_t n = std::min(kPiece, bytes.size() - done);
-        file->Write(bytes.data() + done, n);
-        done += n;
-        progress.Report(80 + static_cast<int>(bytes.empty() ? 20 : done * 20 / bytes.size()));
-      } while (done < bytes.size());
+      saves::WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); }, 80);
       file->Commit();
     } else {
       progress.Report(100);
@@ -418,8 +415,13 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
     }
     return 0;
   });
-  ending.ended = true;
-  saves::End(r);
+  // The document's file now holds the copy, numbered its own way: the
+  // document (which still reads the bytes it opened) cannot append an
+  // update to it, and its next save rewrites the file.
+  if (job.ownFile) cos::Run([&] {
+    if (Document* document = FindDocument(doc)) document->updatable = false;
+  });
+  ending.Now();
 }
 
 }  // namespace slots::QMExtras

@@ -109,16 +109,18 @@ class Progress final {
   const PDSaveRecord& record_;
 };
 
-// Writes the bytes of a save in pieces, reporting after each.
+// Writes the bytes of a save in pieces, reporting after each: from the
+// percentage given (what came before the writing) to 100.
 template <class WritePiece>
-void WriteReporting(const std::string& bytes, const Progress& progress, WritePiece write) {
+void WriteReporting(const std::string& bytes, const Progress& progress, WritePiece write, int from = 0) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;
+  const std::size_t rest = static_cast<std::size_t>(100 - from);
   std::size_t done = 0;
   do {
     const std::size_t n = std::min(kPiece, bytes.size() - done);
     write(bytes.data() + done, n);
     done += n;
-    progress.Report(bytes.empty() ? 100 : static_cast<int>(done * 100 / bytes.size()));
+    progress.Report(from + static_cast<int>(bytes.empty() ? rest : done * rest / bytes.size()));
   } while (done < bytes.size());
 }
 
@@ -131,6 +133,24 @@ inline void Begin(const PDSaveRecord& record) {
 inline void End(const PDSaveRecord& record) {
   if (record.monitor != nullptr && record.monitor->end != nullptr) record.monitor->end(record.monitorData);
 }
+
+// Ends the monitor's operation also when the work fails; a failure of the
+// client's code there cannot be reported over the work's own.
+struct Ending {
+  const PDSaveRecord& record;
+  bool ended = false;
+  ~Ending() {
+    if (ended) return;
+    try {
+      End(record);
+    } catch (...) {
+    }
+  }
+  void Now() {
+    ended = true;
+    End(record);
+  }
+};
 
 // Collects what is written; the bytes go to their file once the layer's
 // lock is released.

@@ -27,7 +27,8 @@ namespace {
 // Image compression codes as the settings give them.
 enum : ASInt32 { kKeep = 0, kNone = 1, kFlate = 2, kLzw = 3, kG3 = 4, kG4 = 5, kDct = 6 };
 
-// Forms nest; a crafted file may nest them deeply or place them very often.
+// Forms nest; a crafted file may nest them deeply or place them very often:
+// past these, no image is resampled.
 constexpr int kMaxFormDepth = 32;
 constexpr std::uint64_t kMaxOperators = std::uint64_t{1} << 24;
 constexpr std::uint64_t kMaxContentWalks = std::uint64_t{1} << 16;
@@ -70,7 +71,7 @@ class Placements {
  public:
   std::map<QPDFObjGen, double> lowest;
   std::set<QPDFObjGen> unknown;
-  bool complete = true;  // false: the walk stopped at its budget
+  bool complete = true;  // false: the walk stopped at its budget or its depth
 
   void WalkPage(QPDFPageObjectHelper page) {
     QPDFObjectHandle dict = page.getObjectHandle();
@@ -78,15 +79,18 @@ class Placements {
     QPDFObjectHandle annots = dict.getKey("/Annots");
     if (!annots.isArray()) return;
     for (QPDFObjectHandle annot : annots.aitems()) {
-      if (!annot.isDictionary()) continue;
-      QPDFObjectHandle normal = annot.getKey("/AP").isDictionary() ? annot.getKey("/AP").getKey("/N")
-                                                                    : QPDFObjectHandle::newNull();
+      if (!annot.isDictionary() || !annot.getKey("/AP").isDictionary()) continue;
+      // Normal, rollover and down appearances, each of one stream or of one
+      // for each state.
       std::vector<QPDFObjectHandle> appearances;
-      if (normal.isStream()) {
-        appearances.push_back(normal);
-      } else if (normal.isDictionary()) {
-        for (auto& [state, stream] : normal.ditems()) {
-          if (stream.isStream()) appearances.push_back(stream);
+      for (const char* kind : {"/N", "/R", "/D"}) {
+        QPDFObjectHandle appearance = annot.getKey("/AP").getKey(kind);
+        if (appearance.isStream()) {
+          appearances.push_back(appearance);
+        } else if (appearance.isDictionary()) {
+          for (auto& [state, stream] : appearance.ditems()) {
+            if (stream.isStream()) appearances.push_back(stream);
+          }
         }
       }
       for (QPDFObjectHandle form : appearances) WalkForm(form, AppearanceMatrix(annot, form), 0);
@@ -192,13 +196,24 @@ class Placements {
         QPDFObjectHandle xobject = Resource("/XObject");
         if (IsImage(xobject)) {
           owner_.Place(xobject, ctm_);
-        } else if (IsForm(xobject) && depth_ < kMaxFormDepth) {
+        } else if (IsForm(xobject)) {
+          if (!Deeper()) return;
           owner_.WalkForm(xobject, ctm_, depth_, resources_);
         }
-      } else if ((op == "scn" || op == "SCN") && depth_ < kMaxFormDepth) {
+      } else if (op == "gs") {
+        // A soft mask's group is drawn in the space current when it is set.
+        QPDFObjectHandle state = Resource("/ExtGState");
+        QPDFObjectHandle mask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle{};
+        QPDFObjectHandle group = mask.isDictionary() ? mask.getKey("/G") : QPDFObjectHandle{};
+        if (group.isStream()) {
+          if (!Deeper()) return;
+          owner_.WalkForm(group, ctm_, depth_, resources_);
+        }
+      } else if (op == "scn" || op == "SCN") {
         QPDFObjectHandle pattern = Resource("/Pattern");
         if (pattern.isStream() && pattern.getDict().getKey("/PatternType").isInteger() &&
             pattern.getDict().getKey("/PatternType").getIntValue() == 1) {
+          if (!Deeper()) return;
           // A tiling pattern's space is the default space of the content
           // that names it.
           QPDFObjectHandle own = pattern.getDict().getKey("/Resources");
@@ -206,6 +221,14 @@ class Placements {
                              Then(MatrixOf(pattern.getDict().getKey("/Matrix")), base_), depth_ + 1);
         }
       }
+    }
+
+    // Whether content may nest one level more; past the last, what it
+    // places is not known, and the walk stops.
+    bool Deeper() {
+      if (depth_ < kMaxFormDepth) return true;
+      owner_.complete = false;
+      return false;
     }
 
     Placements& owner_;
@@ -393,7 +416,7 @@ std::vector<Span> Spans(long from, long to) {
   return spans;
 }
 
-// Area averaging, or the nearest sample (indexed images); one-bit samples
+// Area averaging, or the nearest sample (exact samples); one-bit samples
 // are averaged and then thresholded.
 Raster Resampled(const Raster& in, long width, long height, bool nearest) {
   Raster out = in;
@@ -417,27 +440,23 @@ Raster Resampled(const Raster& in, long width, long height, bool nearest) {
   const std::vector<Span> across = Spans(in.width, width);
   const std::vector<Span> down = Spans(in.height, height);
   const double top = (1u << in.bits) - 1;
-  std::vector<float> rows(static_cast<std::size_t>(in.height) * width * n);
-  for (long y = 0; y < in.height; ++y) {
-    const std::uint8_t* src = in.samples.data() + static_cast<std::size_t>(y) * in.width * n;
-    float* dst = rows.data() + static_cast<std::size_t>(y) * width * n;
+  // Down first, one target row at a time: the sums need one source row's
+  // worth of room, whatever the image's size.
+  const std::size_t inRow = static_cast<std::size_t>(in.width) * n;
+  std::vector<float> summed(inRow);
+  for (long y = 0; y < height; ++y) {
+    const Span& rows = down[y];
+    std::fill(summed.begin(), summed.end(), 0.0f);
+    for (std::size_t k = 0; k < rows.weights.size(); ++k) {
+      const std::uint8_t* src = in.samples.data() + static_cast<std::size_t>(rows.first + k) * inRow;
+      const float weight = rows.weights[k];
+      for (std::size_t i = 0; i < inRow; ++i) summed[i] += weight * src[i];
+    }
     for (long x = 0; x < width; ++x) {
       const Span& span = across[x];
       for (int c = 0; c < n; ++c) {
-        float sum = 0;
-        for (std::size_t k = 0; k < span.weights.size(); ++k) sum += span.weights[k] * src[(span.first + k) * n + c];
-        dst[x * n + c] = sum;
-      }
-    }
-  }
-  for (long y = 0; y < height; ++y) {
-    const Span& span = down[y];
-    for (long x = 0; x < width; ++x) {
-      for (int c = 0; c < n; ++c) {
         double sum = 0;
-        for (std::size_t k = 0; k < span.weights.size(); ++k) {
-          sum += span.weights[k] * rows[((span.first + k) * width + x) * n + c];
-        }
+        for (std::size_t k = 0; k < span.weights.size(); ++k) sum += span.weights[k] * summed[(span.first + k) * n + c];
         const double value = in.bits == 1 ? (sum >= 0.5 ? 1.0 : 0.0) : std::clamp(std::round(sum), 0.0, top);
         out.samples[(static_cast<std::size_t>(y) * width + x) * n + c] = static_cast<std::uint8_t>(value);
       }
@@ -477,10 +496,10 @@ ASInt32 OwnCompression(const std::vector<std::string>& filters, QPDFObjectHandle
   return kFlate;
 }
 
-Encoded Encode(const Raster& raster, ASInt32 type, int quality, bool indexed) {
+Encoded Encode(const Raster& raster, ASInt32 type, int quality, bool exact) {
   const bool mono = raster.bits == 1 && raster.components == 1;
   if ((type == kG3 || type == kG4) && !mono) type = kFlate;
-  if (type == kDct && (raster.bits != 8 || indexed || (raster.components != 1 && raster.components != 3))) {
+  if (type == kDct && (raster.bits != 8 || exact || (raster.components != 1 && raster.components != 3))) {
     type = kFlate;
   }
   const std::string packed = Packed(raster);
@@ -562,6 +581,10 @@ struct Candidate {
   QPDFObjectHandle stream;
   Raster raster;
   bool indexed = false;
+  // Samples must keep their exact values: indexes into a palette, or
+  // colours matched against a colour key (a blend of the key and its
+  // neighbours would be drawn where nothing was).
+  bool exact = false;
   int kind = 0;
   std::vector<std::string> filters;
 };
@@ -581,12 +604,15 @@ bool Describe(QPDFObjectHandle stream, Candidate& c) {
   QPDFObjectHandle space = dict.getKey("/ColorSpace");
   c.indexed = space.isArray() && space.getArrayNItems() > 0 && (space.getArrayItem(0).isNameAndEquals("/Indexed") ||
                                                                space.getArrayItem(0).isNameAndEquals("/I"));
+  c.exact = c.indexed || dict.getKey("/Mask").isArray();
   c.raster.components = c.indexed ? 1 : ComponentsOf(space);
   if (c.raster.components <= 0) return false;
   // A CMYK JPEG's samples may be stored inverted for its Adobe marker:
   // such images stay as they are.
   if (Has(c.filters, "/DCTDecode") && c.raster.components == 4) return false;
-  if (!limits::ImageWithinBudget(c.raster.width, c.raster.height, c.raster.components, c.raster.bits)) return false;
+  // The samples are read out one byte each: that is the buffer the budget
+  // bounds, not the packed bytes.
+  if (!limits::ImageWithinBudget(c.raster.width, c.raster.height, c.raster.components, 8)) return false;
   if (c.indexed || c.raster.components >= 3) {
     c.kind = kOptimizeColourImages;
   } else if (c.raster.bits == 1 && c.raster.components == 1) {
@@ -623,7 +649,7 @@ std::set<QPDFObjGen> OptimizeImages(QPDF& pdf, const ImageSettings (&kinds)[kOpt
       const ASInt32 type = s.recompression == kKeep ? OwnCompression(c.filters, stream.getDict()) : s.recompression;
       QPDFObjectHandle dict = stream.getDict();
       if (!resample) {
-        const Encoded e = Encode(c.raster, type, s.quality, c.indexed);
+        const Encoded e = Encode(c.raster, type, s.quality, c.exact);
         if (e.data.size() >= RawSize(stream)) continue;  // not worth it
         Store(stream, e, c.raster.width, c.raster.height);
         written.insert(id);
@@ -638,8 +664,8 @@ std::set<QPDFObjGen> OptimizeImages(QPDF& pdf, const ImageSettings (&kinds)[kOpt
         newMask = ResampledMask(pdf, mask, width, height);
         if (!newMask.isInitialized()) continue;
       }
-      const Raster small = Resampled(c.raster, width, height, c.indexed);
-      const Encoded e = Encode(small, type, s.quality, c.indexed);
+      const Raster small = Resampled(c.raster, width, height, c.exact);
+      const Encoded e = Encode(small, type, s.quality, c.exact);
       Store(stream, e, width, height);
       written.insert(id);
       if (newMask.isInitialized()) {

@@ -16,10 +16,11 @@
 // and its flags stay as they are. Only objects the copy reaches are written
 // (objects of deleted pages are not), through qpdf's writer, keeping the
 // document's encryption (or the one chosen for its next save) and
-// passwords. An image XObject placed on pages, forms, tiling patterns or
-// annotation appearances whose lowest resolution over all its placements
-// is above its kind's maximum is resampled to the resample-to resolution
-// (area averaging; nearest sample for indexed images), its soft mask to
+// passwords. An image XObject placed on pages, forms, tiling patterns,
+// soft masks' groups or annotation appearances whose lowest resolution
+// over all its placements is above its kind's maximum is resampled to the
+// resample-to resolution (area averaging; nearest sample for indexed and
+// colour-keyed images, which never become DCT), its soft mask to
 // the same size, and written with the kind's recompression type; with a
 // type other than 0 every image of the kind is recompressed. Image masks,
 // JPX and JBIG2 images, and images of more than 8 bits or of a filter the
