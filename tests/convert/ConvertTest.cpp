@@ -181,6 +181,45 @@ TEST_F(Convert, PdfA1bFlattensAPageGroup) {
   EXPECT_NE(Output("pdftotext " + out + " -").find("Under"), std::string::npos);
 }
 
+// An annotation drawn with transparency draws without it where the target
+// forbids transparency.
+TEST_F(Convert, AnnotationAppearancesLoseTransparencyWhereForbidden) {
+  const std::string plain = Page(
+      "annot.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>",
+      {kHalf,
+       "<< /Type /XObject /Subtype /Form /BBox [0 0 40 40] /Group << /S /Transparency >> "
+       "/Resources << /ExtGState << /G0 5 0 R >> >> /Length 26 >>\nstream\n/G0 gs 1 0 0 rg 0 0 40 40 re f\nendstream",
+       "<< /Type /Annot /Subtype /Square /Rect [100 100 140 140] /F 4 /AP << /N 6 0 R >> >>"},
+      "/Annots [7 0 R]");
+  CDocument* source = Open(plain);
+  struct Case {
+    bool pdfx;
+    int type;
+    bool keeps;
+  };
+  int made = 0;
+  for (const Case& c : {Case{false, kestrel::kPDFA1b, false}, Case{true, kestrel::kPDFX1a, false},
+                        Case{false, kestrel::kPDFA2b, true}}) {
+    SCOPED_TRACE(c.type);
+    const std::string out = dir.File("annot" + std::to_string(++made) + ".pdf");
+    if (c.pdfx) {
+      ToPdfx(source, c.type, out);
+    } else {
+      ToPdfa(source, c.type, out);
+    }
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+    QPDFObjectHandle form = page.getKey("/Annots").getArrayItem(0).getKey("/AP").getKey("/N");
+    ASSERT_TRUE(form.isStream());
+    QPDFObjectHandle state = form.getDict().getKey("/Resources").getKey("/ExtGState").getKey("/G0");
+    const bool translucent = state.isDictionary() && state.getKey("/ca").isNumber() &&
+                             state.getKey("/ca").getNumericValue() < 1;
+    EXPECT_EQ(translucent, c.keeps);
+    EXPECT_EQ(form.getDict().hasKey("/Group"), c.keeps);
+  }
+}
+
 TEST_F(Convert, PdfXCarriesIntentVersionAndTrimBox) {
   const std::string plain = Page("rgb.pdf", "1 0 0 rg 20 20 100 100 re f BT 0 0 1 rg /F1 24 Tf 20 150 Td (Ink) Tj ET",
                                  "<< /Font << /F1 5 0 R >> >>", {kFont});
@@ -215,6 +254,111 @@ TEST_F(Convert, PdfXCarriesIntentVersionAndTrimBox) {
       const std::string content = Output("qpdf --qdf --object-streams=disable " + out + " - | grep -a ' rg$\\| RG$'");
       EXPECT_EQ(content, "");
     }
+  }
+}
+
+// Scripts reached from bookmarks and form fields leave the copy; the
+// source keeps them. The second bookmark links back to the first.
+TEST_F(Convert, CopiesLoseScriptsOfBookmarksAndFields) {
+  const std::string plain = Page(
+      "scripts.pdf", "0 0 1 rg 10 10 50 50 re f", "<< >>",
+      {"<< /S /JavaScript /JS (app.alert\\(1\\);) >>",
+       "<< /Type /Outlines /First 7 0 R /Last 8 0 R /Count 2 >>",
+       "<< /Title (one) /Parent 6 0 R /A 5 0 R /Next 8 0 R /Dest [3 0 R /Fit] >>",
+       "<< /Title (two) /Parent 6 0 R /Prev 7 0 R /Next 7 0 R /Dest [3 0 R /Fit] "
+       "/A << /S /GoTo /D [3 0 R /Fit] /Next 5 0 R >> >>",
+       "<< /FT /Tx /T (parent) /AA << /K 5 0 R /F 5 0 R >> /Kids [10 0 R] >>",
+       "<< /T (kid) /Parent 9 0 R /A 5 0 R >>"},
+      "", "/Outlines 6 0 R /AcroForm << /Fields [9 0 R] >>");
+  CDocument* source = Open(plain);
+  for (bool pdfx : {false, true}) {
+    SCOPED_TRACE(pdfx ? "PDF/X-4" : "PDF/A-2b");
+    const std::string out = dir.File(pdfx ? "scripts-x.pdf" : "scripts-a.pdf");
+    if (pdfx) {
+      ToPdfx(source, kestrel::kPDFX4, out);
+    } else {
+      ToPdfa(source, kestrel::kPDFA2b, out);
+    }
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    QPDFObjectHandle one = pdf.getRoot().getKey("/Outlines").getKey("/First");
+    QPDFObjectHandle two = one.getKey("/Next");
+    EXPECT_EQ(one.getKey("/Title").getUTF8Value(), "one");
+    EXPECT_FALSE(one.hasKey("/A"));
+    EXPECT_TRUE(one.getKey("/Dest").isArray());
+    EXPECT_TRUE(two.getKey("/A").getKey("/S").isNameAndEquals("/GoTo"));
+    EXPECT_FALSE(two.getKey("/A").hasKey("/Next"));
+    QPDFObjectHandle parent = pdf.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0);
+    EXPECT_FALSE(parent.hasKey("/AA"));
+    EXPECT_FALSE(parent.getKey("/Kids").getArrayItem(0).hasKey("/A"));
+  }
+  const std::string kept = dir.File("source.pdf");
+  Save(source, 1, kept);
+  QPDF again;
+  again.processFile(kept.c_str());
+  EXPECT_TRUE(again.getRoot().getKey("/Outlines").getKey("/First").hasKey("/A"));
+  EXPECT_TRUE(again.getRoot().getKey("/AcroForm").getKey("/Fields").getArrayItem(0).hasKey("/AA"));
+}
+
+// LZW of literal codes only: a clear code, each byte as its own 9-bit
+// code, the end code (short data never widens the codes).
+std::string Lzw(const std::string& data) {
+  std::vector<int> codes = {256};
+  for (unsigned char c : data) codes.push_back(c);
+  codes.push_back(257);
+  std::string out;
+  unsigned long bits = 0;
+  int held = 0;
+  for (int code : codes) {
+    bits = (bits << 9) | static_cast<unsigned>(code);
+    held += 9;
+    while (held >= 8) {
+      out += static_cast<char>((bits >> (held - 8)) & 0xff);
+      held -= 8;
+    }
+  }
+  if (held > 0) out += static_cast<char>((bits << (8 - held)) & 0xff);
+  return out;
+}
+
+std::string Hex(const std::string& data) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : data) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out + ">";
+}
+
+// Content compressed with LZW, alone or after another filter, is Flate in
+// the copy and draws the same.
+TEST_F(Convert, LzwContentIsRecompressed) {
+  const std::string content = "BT /F1 24 Tf 20 150 Td (Packed) Tj ET 0 0 1 rg 20 20 60 60 re f";
+  struct Case {
+    const char* filter;
+    std::string data;
+  };
+  int made = 0;
+  for (const Case& c : {Case{"/LZWDecode", Lzw(content)}, Case{"[/ASCIIHexDecode /LZWDecode]", Hex(Lzw(content))}}) {
+    SCOPED_TRACE(c.filter);
+    const std::string plain = dir.File("lzw" + std::to_string(++made) + ".pdf");
+    testpdf::Store(plain, testpdf::Assemble({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(c.data.size()) + " /Filter " + c.filter + " >>\nstream\n" + c.data +
+            "\nendstream",
+        kFont}));
+    ASSERT_NE(Output("pdftotext " + plain + " -").find("Packed"), std::string::npos);
+    CDocument* source = Open(plain);
+    const std::string out = dir.File("lzw-a" + std::to_string(made) + ".pdf");
+    CDocument* copy = ToPdfa(source, kestrel::kPDFA2b, out);
+    EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2b), "");
+    EXPECT_EQ(Output("qpdf --qdf --object-streams=disable " + out + " - | grep -ac LZWDecode"), "0\n");
+    EXPECT_NE(Output("pdftotext " + out + " -").find("Packed"), std::string::npos);
+    ExpectLooksAlike(plain, out);
   }
 }
 

@@ -140,6 +140,48 @@ bool AnnotationForbidden(const std::string& subtype, const Target& target) {
   return target.part == 1 && !target.pdfx && subtype == "/Highlight";
 }
 
+// Where the target knows no transparency, an appearance draws without it:
+// its group goes, and its graphics states (copies, as the page may share
+// them) become opaque and normal. Nested forms are followed the same way.
+void MakeAppearanceOpaque(pages::Opened& doc, QPDFObjectHandle form, std::set<QPDFObjGen>& seen, int depth) {
+  if (!form.isStream() || depth > 64 || !seen.insert(form.getObjGen()).second) return;
+  QPDFObjectHandle dict = form.getDict();
+  QPDFObjectHandle group = dict.getKey("/Group");
+  if (group.isDictionary() && group.getKey("/S").isNameAndEquals("/Transparency")) dict.removeKey("/Group");
+  QPDFObjectHandle resources = dict.getKey("/Resources");
+  if (resources.isDictionary()) {
+    resources = resources.shallowCopy();
+    QPDFObjectHandle states = resources.getKey("/ExtGState");
+    if (states.isDictionary()) {
+      QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+      for (auto& [name, state] : states.ditems()) {
+        if (!state.isDictionary() || !render::ExtGStateNeedsTransparency(state)) {
+          kept.replaceKey(name, state);
+          continue;
+        }
+        QPDFObjectHandle opaque = state.shallowCopy();
+        opaque.replaceKey("/ca", QPDFObjectHandle::newReal(1.0, 1));
+        opaque.replaceKey("/CA", QPDFObjectHandle::newReal(1.0, 1));
+        opaque.replaceKey("/BM", QPDFObjectHandle::newName("/Normal"));
+        opaque.replaceKey("/SMask", QPDFObjectHandle::newName("/None"));
+        kept.replaceKey(name, opaque);
+      }
+      resources.replaceKey("/ExtGState", kept);
+    }
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      for (auto& [name, xobject] : xobjects.ditems()) {
+        if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form")) {
+          MakeAppearanceOpaque(doc, xobject, seen, depth + 1);
+        }
+      }
+    }
+    dict.replaceKey("/Resources", resources);
+    doc.cos.Adopt(resources, form.getObjGen());
+  }
+  doc.cos.MarkChanged(form.getObjGen());
+}
+
 void CleanAnnotations(pages::Opened& doc, const Target& target, bool removeAll) {
   const int count = pages::PageCount(doc);
   for (int i = 0; i < count; ++i) {
@@ -177,6 +219,15 @@ void CleanAnnotations(pages::Opened& doc, const Target& target, bool removeAll) 
           // Only the normal appearance may stay.
           ap.removeKey("/R");
           ap.removeKey("/D");
+          if (target.Flattens()) {
+            std::set<QPDFObjGen> seen;
+            QPDFObjectHandle normal = ap.getKey("/N");
+            if (normal.isStream()) {
+              MakeAppearanceOpaque(doc, normal, seen, 0);
+            } else {
+              for (auto& [state, form] : normal.ditems()) MakeAppearanceOpaque(doc, form, seen, 0);
+            }
+          }
         }
       }
       if (annot.isIndirect()) doc.cos.MarkChanged(annot.getObjGen());
@@ -184,6 +235,39 @@ void CleanAnnotations(pages::Opened& doc, const Target& target, bool removeAll) 
     }
     page.replaceKey("/Annots", kept);
     doc.cos.MarkChanged(page);
+  }
+}
+
+// Bookmarks and form fields carry actions of their own: a bookmark's /A, a
+// field's /A and /AA (its keystroke and format scripts among them). Each
+// tree is walked once per item, however its links loop.
+void CleanItemActions(pages::Opened& doc, QPDFObjectHandle item, std::set<QPDFObjGen>& seen) {
+  if (!item.isDictionary()) return;
+  if (item.isIndirect() && !seen.insert(item.getObjGen()).second) return;
+  bool changed = item.hasKey("/AA");
+  item.removeKey("/AA");
+  if (ActionForbidden(item.getKey("/A"))) {
+    item.removeKey("/A");
+    changed = true;
+  }
+  CleanActionChain(item.getKey("/A"));
+  if (changed && item.isIndirect()) doc.cos.MarkChanged(item.getObjGen());
+}
+
+void CleanOutlineActions(pages::Opened& doc, QPDFObjectHandle first, std::set<QPDFObjGen>& seen, int depth) {
+  for (QPDFObjectHandle item = first; item.isDictionary() && depth <= 64; item = item.getKey("/Next")) {
+    if (item.isIndirect() && seen.count(item.getObjGen()) != 0) return;
+    CleanItemActions(doc, item, seen);
+    CleanOutlineActions(doc, item.getKey("/First"), seen, depth + 1);
+  }
+}
+
+void CleanFieldActions(pages::Opened& doc, QPDFObjectHandle fields, std::set<QPDFObjGen>& seen, int depth) {
+  if (!fields.isArray() || depth > 64) return;
+  for (auto& field : fields.aitems()) {
+    if (!field.isDictionary() || (field.isIndirect() && seen.count(field.getObjGen()) != 0)) continue;
+    CleanItemActions(doc, field, seen);
+    CleanFieldActions(doc, field.getKey("/Kids"), seen, depth + 1);
   }
 }
 
@@ -195,6 +279,10 @@ void CleanCatalog(pages::Opened& doc, const Target& target, bool abortIfXFA) {
     form.removeKey("/XFA");
   }
   if (form.isDictionary()) form.removeKey("/NeedAppearances");
+  std::set<QPDFObjGen> seen;
+  if (form.isDictionary()) CleanFieldActions(doc, form.getKey("/Fields"), seen, 0);
+  QPDFObjectHandle outlines = root.getKey("/Outlines");
+  if (outlines.isDictionary()) CleanOutlineActions(doc, outlines.getKey("/First"), seen, 0);
   root.removeKey("/AA");
   if (ActionForbidden(root.getKey("/OpenAction"))) root.removeKey("/OpenAction");
   CleanActionChain(root.getKey("/OpenAction"));
@@ -210,16 +298,21 @@ void CleanCatalog(pages::Opened& doc, const Target& target, bool abortIfXFA) {
   doc.cos.MarkChanged(root.getObjGen());
 }
 
+bool LzwFiltered(QPDFObjectHandle stream) {
+  QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
+  if (filter.isNameAndEquals("/LZWDecode")) return true;
+  if (!filter.isArray()) return false;
+  for (auto& item : filter.aitems()) {
+    if (item.isNameAndEquals("/LZWDecode")) return true;
+  }
+  return false;
+}
+
 // Streams compressed with LZW get Flate instead.
 void RecompressLzw(pages::Opened& doc) {
   for (QPDFObjectHandle& object : doc.pdf.getAllObjects()) {
     if (!object.isStream()) continue;
-    QPDFObjectHandle filter = object.getDict().getKey("/Filter");
-    bool lzw = filter.isNameAndEquals("/LZWDecode");
-    if (filter.isArray()) {
-      for (auto& item : filter.aitems()) lzw = lzw || item.isNameAndEquals("/LZWDecode");
-    }
-    if (!lzw) continue;
+    if (!LzwFiltered(object)) continue;
     std::string decoded;
     Pl_String sink("LZW stream", nullptr, decoded);
     bool filtered = false;
@@ -735,12 +828,7 @@ std::vector<std::string> Check(PDDoc doc, const Target& target) {
     if (form.isDictionary() && form.hasKey("/XFA")) findings.push_back("XFA");
     for (QPDFObjectHandle& object : pdf.getAllObjects()) {
       if (!object.isStream()) continue;
-      QPDFObjectHandle filter = object.getDict().getKey("/Filter");
-      bool lzw = filter.isNameAndEquals("/LZWDecode");
-      if (filter.isArray()) {
-        for (auto& item : filter.aitems()) lzw = lzw || item.isNameAndEquals("/LZWDecode");
-      }
-      if (lzw) findings.push_back("LZW stream");
+      if (LzwFiltered(object)) findings.push_back("LZW stream");
     }
     std::set<QPDFObjGen> seen;
     const int count = pages::PageCount(opened);
