@@ -99,6 +99,27 @@ struct Sink {
   }
 };
 
+// One code point as UTF-8 bytes, a lone surrogate as U+FFFD.
+template <class Put>
+void EncodeUtf8(char32_t cp, Put put) {
+  if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    put(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    put(static_cast<char>(0xC0 | (cp >> 6)));
+    put(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    put(static_cast<char>(0xE0 | (cp >> 12)));
+    put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    put(static_cast<char>(0xF0 | (cp >> 18)));
+    put(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    put(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
 bool ValidCodePage(UINT cp) { return cp == CP_ACP || cp == CP_1252 || cp == CP_UTF8; }
 
 int Fail(DWORD code) {
@@ -134,6 +155,20 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       out.push_back(static_cast<char16_t>(cp));
     }
     i += len;
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(const char16_t* text) {
+  std::string out;
+  if (text == nullptr) return out;
+  for (const char16_t* p = text; *p != 0; ++p) {
+    char32_t cp = *p;
+    if (IsHigh(*p) && IsLow(p[1])) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (char32_t(p[1]) - 0xDC00);
+      ++p;
+    }
+    EncodeUtf8(cp, [&](char b) { out += b; });
   }
   return out;
 }
@@ -219,22 +254,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, const WCHAR* src, int srcLen
       }
       continue;
     }
-    if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate
-    if (cp < 0x80) {
-      sink.PutByte(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      sink.PutByte(static_cast<char>(0xC0 | (cp >> 6)));
-      sink.PutByte(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      sink.PutByte(static_cast<char>(0xE0 | (cp >> 12)));
-      sink.PutByte(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      sink.PutByte(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      sink.PutByte(static_cast<char>(0xF0 | (cp >> 18)));
-      sink.PutByte(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      sink.PutByte(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      sink.PutByte(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    EncodeUtf8(cp, [&](char b) { sink.PutByte(b); });
   }
   if (usedDefault) *usedDefault = defaulted ? 1 : 0;
   return Finish(sink);
