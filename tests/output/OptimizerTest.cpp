@@ -110,6 +110,25 @@ QPDFObjectHandle Content(QPDF& pdf, const std::string& text) {
   return pdf.makeIndirectObject(QPDFObjectHandle::newStream(&pdf, text));
 }
 
+// A file of one page that draws the image as /Im1 on an inch square.
+void WriteImagePage(QPDF& pdf, QPDFObjectHandle image, const std::string& file) {
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+}
+
+// The first page's /Im1 of a file read by qpdf's library (kept open by the
+// caller's QPDF).
+QPDFObjectHandle FirstPageImage(QPDF& copy, const std::string& file) {
+  copy.processFile(file.c_str());
+  return QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey(
+      "/XObject").getKey("/Im1");
+}
+
 // Four letter pages, written with qpdf with their content unfiltered: text
 // on each; page 1 a 600-ppi colour photo in a form, a square annotation
 // whose appearance holds a 400-ppi gray picture, a thumbnail and fonts and
@@ -661,14 +680,8 @@ TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
   }
   QPDFObjectHandle image = Image(pdf, 600, 600, "/DeviceRGB", 8, samples);
   image.getDict().replaceKey("/Mask", QPDFObjectHandle::parse("[0 0 0 0 0 0]"));
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
-  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
-  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
   const std::string file = dir.File("keyed.pdf");
-  QPDFWriter writer(pdf, file.c_str());
-  writer.write();
+  WriteImagePage(pdf, image, file);
 
   CDocument* doc = Open(file);
   CPDFOptimizer* o = New();
@@ -680,9 +693,7 @@ TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
   ASSERT_TRUE(host::NoPending());
 
   QPDF copy;
-  copy.processFile(out.c_str());
-  QPDFObjectHandle made = QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey(
-      "/Resources").getKey("/XObject").getKey("/Im1");
+  QPDFObjectHandle made = FirstPageImage(copy, out);
   EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), 150);
   const std::shared_ptr<Buffer> data = made.getStreamData(qpdf_dl_all);
   ASSERT_EQ(data->getSize(), 150u * 150 * 3);
@@ -706,14 +717,8 @@ TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
   profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(64));
   image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newArray(
                                                 {QPDFObjectHandle::newName("/ICCBased"), profile}));
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 144 144] /Resources << /XObject << >> >> >>"));
-  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
-  page.replaceKey("/Contents", Content(pdf, "q 72 0 0 72 36 36 cm /Im1 Do Q\n"));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
   const std::string file = dir.File("wide.pdf");
-  QPDFWriter writer(pdf, file.c_str());
-  writer.write();
+  WriteImagePage(pdf, image, file);
 
   CDocument* doc = Open(file);
   CPDFOptimizer* o = New();
@@ -723,9 +728,7 @@ TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
   Optimize(o, doc, out);
   ASSERT_TRUE(host::NoPending());
   QPDF copy;
-  copy.processFile(out.c_str());
-  QPDFObjectHandle made = QPDFPageDocumentHelper(copy).getAllPages().at(0).getObjectHandle().getKey(
-      "/Resources").getKey("/XObject").getKey("/Im1");
+  QPDFObjectHandle made = FirstPageImage(copy, out);
   EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), kWidth);
 }
 
