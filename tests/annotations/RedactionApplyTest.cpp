@@ -400,31 +400,38 @@ Pnm ReadPnm(const std::string& file) {
   return pnm;
 }
 
-class RedactionImageTest : public AnnotationTest {};
+// The tests that mark areas of a file's first page, apply the marks and
+// save the result (flags 1 full, 0 asked as an update).
+class RedactingTest : public AnnotationTest {
+ protected:
+  void RedactFirstPage(const std::string& in, std::initializer_list<CQuad> boxes, std::int32_t flags,
+                       const std::string& out) {
+    Document doc = Open(in);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CRedaction> mark = Mark(page.get(), boxes);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
+    ASSERT_TRUE(host::NoPending());
+    mark.reset();
+    page.reset();
+    Save(doc.get(), flags, out);
+    ASSERT_TRUE(host::NoPending());
+  }
+};
+
+class RedactionImageTest : public RedactingTest {};
 
 TEST_F(RedactionImageTest, CoveredCellsAreOverwrittenAndTheRestIsAsBefore) {
   const std::string jpeg = dir.File("gray.jpg");
   ASSERT_EQ(contenttest::Run("convert -size 16x16 xc:'gray(128)' -quality 95 '" + jpeg + "'"), 0);
   const std::string file = dir.File("images.pdf");
   MakeImages(file, Slurp(jpeg));
-  {
-    Document doc = Open(file);
-    std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    // The top left 3 x 3 cells of the first image, the mask's rows 1 to 3
-    // of its first 3 columns, the
-    // top left 2 x 2 of the inline image, the top left 2 x 2 of the DCT
-    // image's part on the page (its rows 1 and 2, as row 0 lies off it).
-    Quads quads{Box(21, 91, 49, 119), Box(151, 201, 179, 229), Box(21, 171, 39, 189), Box(151, 121, 169, 139)};
-    CSharp_new_Redaction__SWIG_13(page.get(), quads.vector);
-    ASSERT_FALSE(host::Proxies().empty());
-    std::unique_ptr<CAnnotation> mark(static_cast<CAnnotation*>(host::TakeProxy().object));
-    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
-    ASSERT_TRUE(host::NoPending());
-    mark.reset();
-    page.reset();
-    Save(doc.get(), 1, dir.File("out.pdf"));
-    ASSERT_TRUE(host::NoPending());
-  }
+  // The top left 3 x 3 cells of the first image, the mask's rows 1 to 3 of
+  // its first 3 columns, the top left 2 x 2 of the inline image, the top
+  // left 2 x 2 of the DCT image's part on the page (its rows 1 and 2, as
+  // row 0 lies off it).
+  RedactFirstPage(file, {Box(21, 91, 49, 119), Box(151, 201, 179, 229), Box(21, 171, 39, 189), Box(151, 121, 169, 139)},
+                  1, dir.File("out.pdf"));
   EXPECT_TRUE(QpdfCheck(dir.File("out.pdf")));
   ASSERT_EQ(contenttest::Run("pdfimages '" + dir.File("out.pdf") + "' '" + dir.File("img") + "'"), 0);
   const Pnm flate = ReadPnm(dir.File("img-000.ppm"));
@@ -588,7 +595,7 @@ void MakeHidden(const std::string& file) {
   writer.write();
 }
 
-class RedactionHiddenTest : public AnnotationTest {};
+class RedactionHiddenTest : public RedactingTest {};
 
 TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
   const std::string file = dir.File("hidden.pdf");
@@ -597,18 +604,7 @@ TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
     SCOPED_TRACE(flags == 1 ? "full save" : "asked as an update");
     const std::string out = dir.File("out" + std::to_string(flags) + ".pdf");
     std::filesystem::copy_file(file, out, std::filesystem::copy_options::overwrite_existing);
-    {
-      Document doc = Open(out);
-      std::unique_ptr<CPage> page = Page(doc.get(), 0);
-      std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(0, 0, 300, 150)});
-      ASSERT_NE(mark, nullptr);
-      EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
-      ASSERT_TRUE(host::NoPending());
-      mark.reset();
-      page.reset();
-      Save(doc.get(), flags, out);
-      ASSERT_TRUE(host::NoPending());
-    }
+    RedactFirstPage(out, {Box(0, 0, 300, 150)}, flags, out);
     EXPECT_TRUE(QpdfCheck(out));
     const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
     for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET", "STRUCTSECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
@@ -626,7 +622,7 @@ namespace {
 
 using namespace annottest;
 
-class RedactionShapeTest : public AnnotationTest {};
+class RedactionShapeTest : public RedactingTest {};
 
 // Fills whose outline crosses itself, or has no area, are still cut:
 // what they paint under the area goes and the rest stays.
@@ -644,17 +640,7 @@ TEST_F(RedactionShapeTest, SelfCrossingAndDegenerateFillsAreCut) {
     QPDFWriter writer(pdf, file.c_str());
     writer.write();
   }
-  {
-    Document doc = Open(file);
-    std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    std::unique_ptr<CRedaction> mark = Mark(page.get(), {Box(80, 60, 120, 140)});
-    ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(doc.get()), 1u);
-    ASSERT_TRUE(host::NoPending());
-    mark.reset();
-    page.reset();
-    Save(doc.get(), 1, dir.File("out.pdf"));
-  }
+  RedactFirstPage(file, {Box(80, 60, 120, 140)}, 1, dir.File("out.pdf"));
   EXPECT_TRUE(QpdfCheck(dir.File("out.pdf")));
   const Raster after = Render144(dir.File("out.pdf"), 0, dir.File("after"));
   // The crossing lies under the area: not red there (black or the paper).
