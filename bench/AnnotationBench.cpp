@@ -1,4 +1,4 @@
-// A page's annotations: the subtype, rectangle and colour of every
+// A page's annotations: the subtype, rectangle and color of every
 // annotation of a page of N, through the model's annotation objects and
 // through qpdf's annotation helper, on the same file; and N annotations
 // added to a page one at a time, which should cost N times one addition.
@@ -17,13 +17,13 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "annotations/Annotation.h"
-#include "content/Form.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "model/annotations/Annotation.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/content/Form.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ std::string AnnotatedFile(int n) {
 void ModelReadAnnotations(benchmark::State& state) {
   kestrel::CLibrary library;
   const int n = static_cast<int>(state.range(0));
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(AnnotatedFile(n)));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(AnnotatedFile(n)));
   kestrel::EngineExceptionFrame frame;
   kestrel::CPage page(document, 0);
   for (auto _ : state) {
@@ -78,9 +78,9 @@ void QpdfGetAnnotations(benchmark::State& state) {
     for (QPDFAnnotationObjectHelper& annot : page.getAnnotations()) {
       benchmark::DoNotOptimize(annot.getSubtype());
       benchmark::DoNotOptimize(annot.getRect());
-      std::vector<double> colour;
-      for (auto& item : annot.getObjectHandle().getKey("/C").aitems()) colour.push_back(item.getNumericValue());
-      benchmark::DoNotOptimize(colour);
+      std::vector<double> color;
+      for (auto& item : annot.getObjectHandle().getKey("/C").aitems()) color.push_back(item.getNumericValue());
+      benchmark::DoNotOptimize(color);
     }
   }
   state.SetItemsProcessed(state.iterations() * n);
@@ -143,7 +143,7 @@ std::string InkFile(int n) {
   }
   {
     kestrel::CLibrary library;
-    kestrel::CDocument document(QM::Framework::UTF8ToUTF16(drawn));
+    kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(drawn));
     kestrel::EngineExceptionFrame frame;
     kestrel::CPage page(document, 0);
     std::unique_ptr<kestrel::CAnnotation> ink(page.GetAnnotation(0));
@@ -151,7 +151,7 @@ std::string InkFile(int n) {
     ink->SetNormalAppearance(form.get());
     form.reset();
     ink.reset();
-    document.Save(1, QM::Framework::UTF8ToUTF16(file + ".part"));
+    document.Save(1, kestrel::framework::UTF8ToUTF16(file + ".part"));
   }
   std::filesystem::remove(drawn);
   std::filesystem::rename(file + ".part", file);
@@ -162,7 +162,7 @@ void ModelInkAppearance(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string file = InkFile(n);
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(file));
   kestrel::EngineExceptionFrame frame;
   kestrel::CPage page(document, 0);
   std::unique_ptr<kestrel::CAnnotation> ink(page.GetAnnotation(0));

@@ -16,10 +16,10 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Attachments.h"
-#include "document/Document.h"
-#include "engine/Library.h"
+#include "model/binding/Library.h"
+#include "model/documents/Attachments.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ const std::string& Host() {
   return file;
 }
 
-std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
+std::u16string Wide(const std::string& text) { return kestrel::framework::UTF8ToUTF16(text); }
 
 void ModelAttach(benchmark::State& state) {
   kestrel::CLibrary library;

@@ -13,11 +13,11 @@
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
-#include "navigation/Navigation.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
+#include "model/navigation/Navigation.h"
 
 namespace {
 
@@ -86,9 +86,9 @@ void ModelWalkAndSearch(benchmark::State& state) {
   kestrel::CLibrary library;
   const int n = static_cast<int>(state.range(0));
   const std::string file = OutlineFile(n);
-  const std::u16string last = QM::Framework::UTF8ToUTF16(TitleOf(n - 1));
+  const std::u16string last = kestrel::framework::UTF8ToUTF16(TitleOf(n - 1));
   for (auto _ : state) {
-    kestrel::CDocument document(QM::Framework::UTF8ToUTF16(file));
+    kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(file));
     kestrel::EngineExceptionFrame frame;
     const kestrel::CBookmark root = document.GetBookmarkRoot();
     if (Walk(root) != n) state.SkipWithError("walk");
@@ -130,8 +130,8 @@ BENCHMARK(QpdfWalkAndSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecon
 void ModelWalkOpened(benchmark::State& state) {
   kestrel::CLibrary library;
   const int n = static_cast<int>(state.range(0));
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(OutlineFile(n)));
-  const std::u16string last = QM::Framework::UTF8ToUTF16(TitleOf(n - 1));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(OutlineFile(n)));
+  const std::u16string last = kestrel::framework::UTF8ToUTF16(TitleOf(n - 1));
   kestrel::EngineExceptionFrame frame;
   const kestrel::CBookmark root = document.GetBookmarkRoot();
   for (auto _ : state) {

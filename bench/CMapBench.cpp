@@ -9,7 +9,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "CMaps.h"
+#include "engine/fonts/CMaps.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "PageTarget.h"
-#include "Source/Support/Framework/Strings.h"
-#include "content/Content.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "bench/PageTarget.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/content/Content.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ BENCHMARK(QpdfParseContents)->Unit(benchmark::kMillisecond);
 void ModelReadContent(benchmark::State& state) {
   const Target target = TheTarget();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   kestrel::CPage page(document, target.page);
   kestrel::EngineExceptionFrame frame;
   for (auto _ : state) {
@@ -64,7 +64,7 @@ BENCHMARK(ModelReadContent)->Unit(benchmark::kMillisecond);
 void ModelReadAndWriteContent(benchmark::State& state) {
   const Target target = TheTarget();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   kestrel::CPage page(document, target.page);
   kestrel::EngineExceptionFrame frame;
   for (auto _ : state) {

@@ -13,11 +13,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -53,19 +53,19 @@ std::string NamedFile(int n) {
 void EngineResolve(benchmark::State& state) {
   kestrel::CLibrary library;
   const int n = static_cast<int>(state.range(0));
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(NamedFile(n)));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(NamedFile(n)));
   kestrel::EngineExceptionFrame frame;
   const kestrel::PDDoc doc = document.GetPDDoc();
-  const kestrel::CosDoc cosDoc = kestrel::engine::PDModel::GetCosDoc(doc);
+  const kestrel::CosDoc cosDoc = kestrel::binding::PDModel::GetCosDoc(doc);
   std::vector<kestrel::CosObj> keys;
   keys.reserve(n);
   for (int i = 0; i < n; ++i) {
     const std::string key = Key(i);
-    keys.push_back(kestrel::engine::Cos::NewString(cosDoc, 0, key.data(), static_cast<kestrel::ASInt32>(key.size())));
+    keys.push_back(kestrel::binding::Cos::NewString(cosDoc, 0, key.data(), static_cast<kestrel::ASInt32>(key.size())));
   }
   for (auto _ : state) {
     for (const kestrel::CosObj& key : keys) {
-      benchmark::DoNotOptimize(kestrel::engine::PDModel::ViewDestResolve(doc, key));
+      benchmark::DoNotOptimize(kestrel::binding::PDModel::ViewDestResolve(doc, key));
     }
   }
   state.SetItemsProcessed(state.iterations() * n);

@@ -10,10 +10,10 @@
 #include <map>
 #include <string>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -30,12 +30,12 @@ const std::string& FileOf(int pages) {
 
 void ModelOpen(benchmark::State& state) {
   kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(FileOf(static_cast<int>(state.range(0))));
+  const std::u16string path = kestrel::framework::UTF8ToUTF16(FileOf(static_cast<int>(state.range(0))));
   for (auto _ : state) {
     kestrel::CDocument document(path);
     kestrel::EngineExceptionFrame frame;
     benchmark::DoNotOptimize(
-        kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(document.GetPDDoc())));
+        kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(document.GetPDDoc())));
     document.Close();
   }
 }
@@ -67,7 +67,7 @@ const std::string& LargeFile() {
 
 void ModelOpenAndSave(benchmark::State& state) {
   kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(LargeFile());
+  const std::u16string path = kestrel::framework::UTF8ToUTF16(LargeFile());
   const std::u16string out = path + u".model.pdf";
   for (auto _ : state) {
     kestrel::CDocument document(path);

@@ -21,10 +21,10 @@
 #include <functional>
 #include <string>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/Library.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -67,7 +67,7 @@ const std::string& LargeFile() {
   return file;
 }
 
-std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
+std::u16string Wide(const std::string& text) { return kestrel::framework::UTF8ToUTF16(text); }
 
 // The peak resident size, in MB, of a fresh process of this program that
 // runs only the named work on file (see main), as that process measures

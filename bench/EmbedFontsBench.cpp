@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/Library.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ const std::string& Source() {
 
 void ModelEmbedFonts(benchmark::State& state) {
   kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(Source());
+  const std::u16string path = kestrel::framework::UTF8ToUTF16(Source());
   for (auto _ : state) {
     kestrel::CDocument document(path);
     document.EmbedFonts();
@@ -82,7 +82,7 @@ BENCHMARK(ModelEmbedFonts)->Unit(benchmark::kMillisecond);
 // embedding itself.
 void ModelOpenAndClose(benchmark::State& state) {
   kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(Source());
+  const std::u16string path = kestrel::framework::UTF8ToUTF16(Source());
   for (auto _ : state) {
     kestrel::CDocument document(path);
     benchmark::DoNotOptimize(document.GetNumPages());

@@ -2,8 +2,8 @@
 // exception frame and the handlers around a member that does almost nothing.
 #include <benchmark/benchmark.h>
 
-#include "engine/Library.h"
-#include "interop/Export.h"
+#include "model/binding/Library.h"
+#include "model/interop/Export.h"
 
 namespace frame = kestrel::interop::frame;
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 #include "tests/fonts/FontSupport.h"
 
 namespace {
@@ -34,7 +34,7 @@ void FontLayerText(benchmark::State& state) {
   kestrel::EngineExceptionFrame frame;
   std::size_t characters = 0;
   for (auto _ : state) {
-    kestrel::CDocument document(QM::Framework::UTF8ToUTF16(file));
+    kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(file));
     {
       fonttest::PageTexts texts(&document, file);
       characters = 0;
@@ -43,7 +43,7 @@ void FontLayerText(benchmark::State& state) {
     document.Close();
   }
   // How far the text is from pdftotext's, white space aside.
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(file));
   std::u16string ours;
   {
     fonttest::PageTexts texts(&document, file);
@@ -51,12 +51,12 @@ void FontLayerText(benchmark::State& state) {
   }
   document.Close();
   const std::u16string theirs =
-      fonttest::Squeezed(QM::Framework::UTF8ToUTF16(fonttest::Run("pdftotext -raw -enc UTF-8 '" + file + "' -")));
+      fonttest::Squeezed(kestrel::framework::UTF8ToUTF16(fonttest::Run("pdftotext -raw -enc UTF-8 '" + file + "' -")));
   ours = fonttest::Squeezed(ours);
   if (const char* dump = std::getenv("KESTREL_BENCH_FONTS_DUMP")) {
     std::FILE* out = std::fopen(dump, "wb");
     if (out != nullptr) {
-      const std::string text = QM::Framework::UTF16ToUTF8(ours);
+      const std::string text = kestrel::framework::UTF16ToUTF8(ours);
       std::fwrite(text.data(), 1, text.size(), out);
       std::fclose(out);
     }
@@ -65,8 +65,8 @@ void FontLayerText(benchmark::State& state) {
   while (same < ours.size() && same < theirs.size() && ours[same] == theirs[same]) ++same;
   if (same < ours.size() || same < theirs.size()) {
     std::fprintf(stderr, "first difference at %zu: ours \"%s\", pdftotext \"%s\"\n", same,
-                 QM::Framework::UTF16ToUTF8(ours.substr(same, 24)).c_str(),
-                 QM::Framework::UTF16ToUTF8(theirs.substr(same, 24)).c_str());
+                 kestrel::framework::UTF16ToUTF8(ours.substr(same, 24)).c_str(),
+                 kestrel::framework::UTF16ToUTF8(theirs.substr(same, 24)).c_str());
   }
   state.counters["characters"] = static_cast<double>(characters);
   state.counters["same_as_pdftotext"] = ours == theirs ? 1 : 0;

@@ -1,4 +1,4 @@
-// A million evaluations of two functions a page's colours go through: a
+// A million evaluations of two functions a page's colors go through: a
 // sampled function of 2 inputs and 4 outputs (17 x 17 samples of 8 bits,
 // stored in a file) and a calculator tint transform of 1 input and 4
 // outputs, each through the model's Apply and through the engine's
@@ -16,12 +16,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "color/Function.h"
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
-#include "objects/PDFObject.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/color/Function.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
+#include "model/objects/PDFObject.h"
 
 namespace {
 
@@ -63,10 +63,10 @@ std::array<double, 2> Point(long n) { return {(n % 1000) / 999.0, ((n / 1000) % 
 
 struct Sampled {
   kestrel::CLibrary library;
-  kestrel::CDocument document{QM::Framework::UTF8ToUTF16(SampledFile())};
+  kestrel::CDocument document{kestrel::framework::UTF8ToUTF16(SampledFile())};
   std::unique_ptr<kestrel::CFunction> function{kestrel::CFunction::MakeFromCosObj(
-      document, kestrel::engine::Cos::DictGetByText(
-                    kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(document.GetPDDoc())), "Sampled"))};
+      document, kestrel::binding::Cos::DictGetByText(
+                    kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(document.GetPDDoc())), "Sampled"))};
 };
 
 void SampledApply(benchmark::State& state) {
@@ -88,7 +88,7 @@ void SampledEngine(benchmark::State& state) {
   for (auto _ : state) {
     const auto p = Point(n++);
     const float in[2] = {static_cast<float>(p[0]), static_cast<float>(p[1])};
-    benchmark::DoNotOptimize(kestrel::engine::PDModel::FunctionEvaluate(object, in, 2, out, 4));
+    benchmark::DoNotOptimize(kestrel::binding::PDModel::FunctionEvaluate(object, in, 2, out, 4));
   }
 }
 
@@ -134,7 +134,7 @@ void TintEngine(benchmark::State& state) {
   float out[4];
   for (auto _ : state) {
     const float in = static_cast<float>((n++ % 1000) / 999.0);
-    benchmark::DoNotOptimize(kestrel::engine::PDModel::FunctionEvaluate(object, &in, 1, out, 4));
+    benchmark::DoNotOptimize(kestrel::binding::PDModel::FunctionEvaluate(object, &in, 1, out, 4));
   }
 }
 

@@ -13,17 +13,17 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "KestrelContentTypes.h"
-#include "PageTarget.h"
-#include "Source/Support/Framework/Strings.h"
-#include "content/Content.h"
-#include "content/Element.h"
-#include "content/GraphicState.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "bench/PageTarget.h"
+#include "engine/include/KestrelContentTypes.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/content/Content.h"
+#include "model/content/Element.h"
+#include "model/content/GraphicState.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int VisitAll(const kestrel::CContent& content, Visit&& visit, int depth = 0) {
     std::unique_ptr<kestrel::CElement> element(content.GetElement(i));
     const kestrel::PDEObject handle = element->GetPDEElement();
     count += visit(handle);
-    const kestrel::ASInt32 kind = kestrel::engine::PDFEditRead::ElementGetType(handle);
+    const kestrel::ASInt32 kind = kestrel::binding::PDFEditRead::ElementGetType(handle);
     if ((kind == kestrel::kElementContainer || kind == kestrel::kElementGroup) && depth < 64) {
       count += VisitAll(kestrel::CContent(*element), visit, depth + 1);
     }
@@ -69,7 +69,7 @@ int VisitAll(const kestrel::CContent& content, Visit&& visit, int depth = 0) {
 void ModelReadGraphicStates(benchmark::State& state) {
   const Target target = TheTarget();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   kestrel::CPage page(document, target.page);
   kestrel::EngineExceptionFrame frame;
   int states = 0;
@@ -77,7 +77,7 @@ void ModelReadGraphicStates(benchmark::State& state) {
     kestrel::CContent content = page.GetContent();
     states = VisitAll(content, [&](kestrel::PDEObject element) {
       kestrel::GraphicStateRecord record;
-      if (kestrel::engine::PDFEditRead::ElementGetGState(element, &record, sizeof record) == 0) return 0;
+      if (kestrel::binding::PDFEditRead::ElementGetGState(element, &record, sizeof record) == 0) return 0;
       kestrel::CGraphicState graphicState(library, record);
       benchmark::DoNotOptimize(graphicState.GetWidth());
       return 1;
@@ -92,7 +92,7 @@ BENCHMARK(ModelReadGraphicStates)->Unit(benchmark::kMillisecond);
 void ModelReadElements(benchmark::State& state) {
   const Target target = TheTarget();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   kestrel::CPage page(document, target.page);
   kestrel::EngineExceptionFrame frame;
   for (auto _ : state) {

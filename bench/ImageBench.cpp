@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "color/ColorSpace.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
-#include "images/Image.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/color/ColorSpace.h"
+#include "model/images/Image.h"
 
 namespace {
 
@@ -36,16 +36,16 @@ struct Fixture {
     kestrel::EngineExceptionFrame frame;
     image->SetCompression(kestrel::kCompressionDCT);
     kestrel::CosObj object{};
-    kestrel::engine::PDFEditRead::ImageGetCosObj(image->GetPDEImage(), &object);
-    const kestrel::ASStm stm = kestrel::engine::Cos::StreamOpen(object, kestrel::kStreamRaw);
+    kestrel::binding::PDFEditRead::ImageGetCosObj(image->GetPDEImage(), &object);
+    const kestrel::ASStm stm = kestrel::binding::Cos::StreamOpen(object, kestrel::kStreamRaw);
     std::vector<char> piece(1 << 16);
     for (;;) {
       const kestrel::ASInt32 n =
-          kestrel::engine::OrbiSupport::ReadStreamRead(piece.data(), 1, static_cast<kestrel::ASInt32>(piece.size()), stm);
+          kestrel::binding::OrbiSupport::ReadStreamRead(piece.data(), 1, static_cast<kestrel::ASInt32>(piece.size()), stm);
       if (n <= 0) break;
       stream.append(piece.data(), static_cast<std::size_t>(n));
     }
-    kestrel::engine::OrbiSupport::ReadStreamClose(stm);
+    kestrel::binding::OrbiSupport::ReadStreamClose(stm);
   }
 };
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineCalls.h"
-#include "engine/EnginePathName.h"
-#include "engine/Library.h"
-#include "images/ImageReaders.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EnginePathName.h"
+#include "model/binding/Library.h"
+#include "model/images/ImageReaders.h"
 
 namespace {
 
@@ -48,9 +48,9 @@ void Import(benchmark::State& state, const std::string& path) {
   kestrel::CLibrary library;
   const kestrel::EnginePathName name(std::u16string(path.begin(), path.end()));
   for (auto _ : state) {
-    kestrel::ASFile file = kestrel::engine::OrbiSupport::FileOpen(nullptr, name.Get(), kestrel::kFileRead);
+    kestrel::ASFile file = kestrel::binding::OrbiSupport::FileOpen(nullptr, name.Get(), kestrel::kFileRead);
     auto image = kestrel::images::ReadImageFile(file);
-    kestrel::engine::OrbiSupport::FileClose(file);
+    kestrel::binding::OrbiSupport::FileClose(file);
     benchmark::DoNotOptimize(image.data.data());
   }
 }

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "color/ColorSpace.h"
-#include "engine/Library.h"
-#include "images/Image.h"
-#include "images/ImageSave.h"
+#include "model/binding/Library.h"
+#include "model/color/ColorSpace.h"
+#include "model/images/Image.h"
+#include "model/images/ImageSave.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "KestrelOptimizerTypes.h"
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/Library.h"
-#include "output/PDFOptimizer.h"
+#include "engine/include/KestrelOptimizerTypes.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
+#include "model/output/PDFOptimizer.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -76,7 +76,7 @@ BENCHMARK(QpdfRewrite)->Unit(benchmark::kMillisecond);
 
 void ModelOptimize(benchmark::State& state) {
   kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(LargeFile());
+  const std::u16string path = kestrel::framework::UTF8ToUTF16(LargeFile());
   const std::string out = LargeFile() + ".model.pdf";
   kestrel::CDocument document(path);
   kestrel::CPDFOptimizer optimizer;
@@ -84,7 +84,7 @@ void ModelOptimize(benchmark::State& state) {
   optimizer.SetOption(kestrel::kOptimizeRemoveUnusedResources, false);
   optimizer.SetOption(kestrel::kOptimizeMergeIdenticalStreams, false);
   optimizer.SetOption(kestrel::kOptimizeDropThumbnails, false);
-  for (auto _ : state) optimizer.Optimize(document, QM::Framework::UTF8ToUTF16(out), nullptr, nullptr);
+  for (auto _ : state) optimizer.Optimize(document, kestrel::framework::UTF8ToUTF16(out), nullptr, nullptr);
   const double bytes = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = bytes;
   state.counters["input"] = static_cast<double>(std::filesystem::file_size(LargeFile()));

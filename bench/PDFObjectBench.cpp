@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
-#include "objects/PDFObject.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/objects/PDFObject.h"
 
 namespace {
 
@@ -29,22 +29,22 @@ void ModelDictionary(benchmark::State& state) {
   const std::vector<std::string> keys = Keys();
   for (auto _ : state) {
     kestrel::CDocument document;
-    const kestrel::CosDoc doc = kestrel::engine::PDModel::GetCosDoc(document.GetPDDoc());
+    const kestrel::CosDoc doc = kestrel::binding::PDModel::GetCosDoc(document.GetPDDoc());
     kestrel::CosObj dict;
     {
       kestrel::EngineExceptionFrame frame;
-      dict = kestrel::engine::Cos::NewDict(doc, 0, 0);
+      dict = kestrel::binding::Cos::NewDict(doc, 0, 0);
     }
     for (int i = 0; i < kCount; ++i) {
       kestrel::EngineExceptionFrame frame;
-      kestrel::engine::Cos::DictPutByText(dict, keys[i].c_str(), kestrel::engine::Cos::NewInteger(doc, 0, i));
+      kestrel::binding::Cos::DictPutByText(dict, keys[i].c_str(), kestrel::binding::Cos::NewInteger(doc, 0, i));
     }
     long sum = 0;
     for (int i = 0; i < kCount; ++i) {
       kestrel::EngineExceptionFrame frame;
       std::unique_ptr<kestrel::CPDFObject> value(
-          kestrel::CreatePDFObject(&document, kestrel::engine::Cos::DictGetByText(dict, keys[i].c_str())));
-      sum += kestrel::engine::Cos::IntegerValue(value->GetCosObj());
+          kestrel::CreatePDFObject(&document, kestrel::binding::Cos::DictGetByText(dict, keys[i].c_str())));
+      sum += kestrel::binding::Cos::IntegerValue(value->GetCosObj());
     }
     benchmark::DoNotOptimize(sum);
     document.Close();

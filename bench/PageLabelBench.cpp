@@ -13,9 +13,9 @@
 #include <qpdf/QPDFPageLabelDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/Library.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ const std::string& LabelledFile() {
 
 void ModelLabels(benchmark::State& state) {
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(LabelledFile()));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(LabelledFile()));
   for (auto _ : state) {
     std::size_t total = 0;
     for (int page = 0; page < kPages; ++page) total += document.FindLabelForPageNum(page).size();
@@ -70,7 +70,7 @@ BENCHMARK(ModelLabels)->Unit(benchmark::kMillisecond);
 // The reverse lookup: the page of each page's label.
 void ModelPagesForLabels(benchmark::State& state) {
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(LabelledFile()));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(LabelledFile()));
   std::vector<std::u16string> labels;
   for (int page = 0; page < kPages; ++page) labels.push_back(document.FindLabelForPageNum(page));
   for (auto _ : state) {

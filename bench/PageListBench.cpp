@@ -10,10 +10,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
 
 namespace {
 

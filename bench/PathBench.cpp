@@ -17,14 +17,14 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
 
-#include "PageTarget.h"
-#include "Source/Support/Framework/Strings.h"
-#include "content/Content.h"
-#include "content/Path.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "bench/PageTarget.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/content/Content.h"
+#include "model/content/Path.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ std::size_t ReadSegments(const std::vector<std::unique_ptr<kestrel::CElement>>& 
 void ModelReadSegments(benchmark::State& state) {
   const Target target = TheTarget();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   kestrel::CPage page(document, target.page);
   kestrel::EngineExceptionFrame frame;
   {
@@ -92,7 +92,7 @@ BENCHMARK(ModelReadSegments)->Unit(benchmark::kMillisecond);
 void ModelReadContentAndSegments(benchmark::State& state) {
   const Target target = TheTarget();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   kestrel::CPage page(document, target.page);
   kestrel::EngineExceptionFrame frame;
   for (auto _ : state) {

@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "KestrelPrintUserTypes.h"
-#include "PageTarget.h"
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
-#include "output/PrintParams.h"
+#include "bench/PageTarget.h"
+#include "engine/include/KestrelPrintUserTypes.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
+#include "model/output/PrintParams.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ double Seconds(const std::string& command) {
 void BM_PostScriptPages(benchmark::State& state) {
   const bench::PageTarget target = Target();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   const std::string out = Out();
   const std::u16string path(out.begin(), out.end());
   kestrel::CPrintParams params;
@@ -46,7 +46,7 @@ void BM_PostScriptPages(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     kestrel::EngineExceptionFrame frame;
-    kestrel::engine::KestrelLibrary::PrintDocument(document.GetPDDoc(), &record);
+    kestrel::binding::KestrelLibrary::PrintDocument(document.GetPDDoc(), &record);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetItemsProcessed(state.iterations() * target.page);

@@ -12,13 +12,13 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "Source/Support/Framework/Strings.h"
-#include "annotations/Redaction.h"
-#include "content/Content.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "model/annotations/Redaction.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/content/Content.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void ReadAndWriteBackEveryPage(benchmark::State& state) {
   kestrel::CLibrary library;
   kestrel::EngineExceptionFrame frame;
   for (auto _ : state) {
-    kestrel::CDocument document(QM::Framework::UTF8ToUTF16(TextDocument()));
+    kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(TextDocument()));
     for (int i = 0; i < kPages; ++i) {
       kestrel::CPage page(document, i);
       kestrel::CContent content = page.GetContent();
@@ -74,7 +74,7 @@ void RedactEveryPage(benchmark::State& state) {
   kestrel::CLibrary library;
   kestrel::EngineExceptionFrame frame;
   for (auto _ : state) {
-    kestrel::CDocument document(QM::Framework::UTF8ToUTF16(TextDocument()));
+    kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(TextDocument()));
     for (int i = 0; i < kPages; ++i) {
       kestrel::CPage page(document, i);
       const std::vector<kestrel::CQuad> quads{kestrel::CQuad(kestrel::CPoint(100, 575), kestrel::CPoint(220, 575),

@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "PageTarget.h"
-#include "document/Document.h"
-#include "document/Page.h"
-#include "engine/Library.h"
-#include "Source/Support/Framework/Strings.h"
-#include "output/DrawParams.h"
+#include "bench/PageTarget.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/framework/Strings.h"
+#include "model/output/DrawParams.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ void Peer(benchmark::State& state, const std::string& program) {
 void BM_DrawPages150Dpi(benchmark::State& state) {
   const bench::PageTarget target = Target();
   kestrel::CLibrary library;
-  kestrel::CDocument document(QM::Framework::UTF8ToUTF16(target.file));
+  kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(target.file));
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < target.page; ++i) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "annotations/TextMarkupAnnotationExports.h"
-#include "document/DocumentExports.h"
-#include "document/PageExports.h"
-#include "interop/LibraryExports.h"
+#include "model/annotations/TextMarkupAnnotationExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/fonts/WordSupport.h"
 #include "tests/host/Host.h"
 
@@ -49,7 +49,7 @@ void AnnotatedTextAgainstWordList(benchmark::State& state) {
   host::Install();
   CSharp_new_Library__SWIG_0();
   auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
-  const host::Bstr path(QM::Framework::UTF8ToUTF16(kFile));
+  const host::Bstr path(kestrel::framework::UTF8ToUTF16(kFile));
   CSharp_new_Document__SWIG_1(path);
   auto* doc = static_cast<kestrel::CDocument*>(host::TakeProxy().object);
   CSharp_Document_GetPage(doc, kPage);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+#include "model/framework/Strings.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -44,10 +44,10 @@ const std::string& FileFor(int thread) {
 void OpenWalkSave(benchmark::State& state) {
   const std::string& file = FileFor(state.thread_index());
   kestrel::CLibrary library;
-  const std::u16string path = QM::Framework::UTF8ToUTF16(file);
+  const std::u16string path = kestrel::framework::UTF8ToUTF16(file);
   const std::u16string out = path + u".saved.pdf";
-  namespace PDModel = kestrel::engine::PDModel;
-  namespace Cos = kestrel::engine::Cos;
+  namespace PDModel = kestrel::binding::PDModel;
+  namespace Cos = kestrel::binding::Cos;
   for (auto _ : state) {
     kestrel::CDocument document(path);
     {

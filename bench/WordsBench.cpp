@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "document/DocumentExports.h"
-#include "document/PageExports.h"
-#include "interop/LibraryExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/fonts/WordSupport.h"
 #include "tests/host/Host.h"
 
@@ -36,7 +36,7 @@ void WordsAgainstPdftotext(benchmark::State& state) {
   std::size_t words = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    const host::Bstr path(QM::Framework::UTF8ToUTF16(file));
+    const host::Bstr path(kestrel::framework::UTF8ToUTF16(file));
     CSharp_new_Document__SWIG_1(path);
     auto* doc = static_cast<kestrel::CDocument*>(host::TakeProxy().object);
     pages = std::min(200, CSharp_Document_NumPages_get(doc));

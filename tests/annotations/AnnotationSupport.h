@@ -13,16 +13,16 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "annotations/AnnotationExports.h"
-#include "annotations/FreeTextAnnotationExports.h"
-#include "annotations/LinkAnnotationExports.h"
-#include "annotations/PointListAnnotationExports.h"
-#include "annotations/RedactionExports.h"
-#include "annotations/ShapeAnnotationExports.h"
-#include "annotations/TextMarkupAnnotationExports.h"
-#include "color/ColorExports.h"
-#include "interop/GeometryExports.h"
-#include "objects/PDFContainerExports.h"
+#include "model/annotations/AnnotationExports.h"
+#include "model/annotations/FreeTextAnnotationExports.h"
+#include "model/annotations/LinkAnnotationExports.h"
+#include "model/annotations/PointListAnnotationExports.h"
+#include "model/annotations/RedactionExports.h"
+#include "model/annotations/ShapeAnnotationExports.h"
+#include "model/annotations/TextMarkupAnnotationExports.h"
+#include "model/color/ColorExports.h"
+#include "model/interop/GeometryExports.h"
+#include "model/objects/PDFContainerExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -142,20 +142,20 @@ inline std::vector<double> Numbers(QPDFObjectHandle array) {
 }
 
 // A page drawn by pdftoppm at 144 dpi in RGB, read at points of PDF space.
-struct Colour {
+struct Color {
   int r = -1, g = -1, b = -1;
   bool White() const { return r > 200 && g > 200 && b > 200; }
   bool Red() const { return r > 180 && g < 90 && b < 90; }
   bool Green() const { return g > 150 && r < 90 && b < 90; }
   bool Blue() const { return b > 150 && r < 90 && g < 90; }
 };
-inline std::ostream& operator<<(std::ostream& out, const Colour& c) {
+inline std::ostream& operator<<(std::ostream& out, const Color& c) {
   return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
 struct Raster {
   int width = 0, height = 0;
   std::string pixels;
-  Colour At(double x, double y) const {
+  Color At(double x, double y) const {
     const int px = static_cast<int>(x * 2), py = height - 1 - static_cast<int>(y * 2);
     if (px < 0 || py < 0 || px >= width || py >= height) return {};
     const std::size_t at = (static_cast<std::size_t>(py) * width + px) * 3;

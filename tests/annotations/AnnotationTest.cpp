@@ -5,13 +5,13 @@
 
 #include <functional>
 
-#include "KestrelAnnotationTestHooks.h"
-#include "KestrelErrors.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "optional_content/OptionalContent.h"
-#include "optional_content/OptionalContentExports.h"
-#include "objects/PDFObjectExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelAnnotationTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/objects/PDFObjectExports.h"
+#include "model/optional_content/OptionalContent.h"
+#include "model/optional_content/OptionalContentExports.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -39,7 +39,7 @@ TEST_F(AnnotationTest, EverySubtypeReachesItsCallbackAndEntriesThatAreNoDictiona
   for (std::size_t i = 0; i < kSubtypes.size(); ++i) {
     std::unique_ptr<CAnnotation> annot = Annot(p.get(), static_cast<int>(i));
     ASSERT_NE(annot, nullptr) << kSubtypes[i];
-    EXPECT_EQ(Text(CSharp_Annotation_Subtype_get(annot.get())), QM::Framework::UTF8ToUTF16(kSubtypes[i]));
+    EXPECT_EQ(Text(CSharp_Annotation_Subtype_get(annot.get())), kestrel::framework::UTF8ToUTF16(kSubtypes[i]));
   }
   for (int i : {14, 15}) {
     CSharp_Page_GetAnnotation(p.get(), i);
@@ -141,7 +141,7 @@ TEST_F(AnnotationTest, CommonPropertiesReadBackAfterASave) {
     int count;
     std::vector<double> values;
   };
-  const ColorCase colours[] = {{1, {0.5}}, {3, {1, 0, 0.25}}, {4, {0, 0.5, 1, 0}}};
+  const ColorCase colors[] = {{1, {0.5}}, {3, {1, 0, 0.25}}, {4, {0, 0.5, 1, 0}}};
   {
     Document doc = Open(file);
     std::unique_ptr<CPage> p = Page(doc.get(), 0);
@@ -153,12 +153,12 @@ TEST_F(AnnotationTest, CommonPropertiesReadBackAfterASave) {
       swapped.URx = 30 + i;
       swapped.URy = 20;
       CSharp_Annotation_Rect_set(annot.get(), &swapped);
-      const auto& v = colours[i].values;
+      const auto& v = colors[i].values;
       if (v.size() == 1) CSharp_new_Color__SWIG_0(v[0]);
       if (v.size() == 3) CSharp_new_Color__SWIG_1(v[0], v[1], v[2]);
       if (v.size() == 4) CSharp_new_Color__SWIG_2(v[0], v[1], v[2], v[3]);
-      std::unique_ptr<CColor> colour = Taken<CColor>(FactoryClass::Color);
-      CSharp_Annotation_Color_set(annot.get(), colour.get());
+      std::unique_ptr<CColor> color = Taken<CColor>(FactoryClass::Color);
+      CSharp_Annotation_Color_set(annot.get(), color.get());
       CSharp_Annotation_Contents_set(annot.get(), host::Bstr(contents));
       CSharp_Annotation_Title_set(annot.get(), host::Bstr(title));
       CSharp_Annotation_Flags_set(annot.get(), i == 2 ? static_cast<int>(0x80000004u) : 4 + i);
@@ -170,7 +170,7 @@ TEST_F(AnnotationTest, CommonPropertiesReadBackAfterASave) {
   for (int i = 0; i < 3; ++i) {
     QPDFObjectHandle dict = read.annots.at(i).getObjectHandle();
     EXPECT_EQ(Numbers(dict.getKey("/Rect")), (std::vector<double>{30.0 + i, 20, 150, 120}));
-    EXPECT_EQ(Numbers(dict.getKey("/C")), colours[i].values);
+    EXPECT_EQ(Numbers(dict.getKey("/C")), colors[i].values);
     EXPECT_EQ(dict.getKey("/Contents").getUTF8Value(), "Привет, 世界 — ½");
     EXPECT_EQ(dict.getKey("/T").getUTF8Value(), "Ελένη");
   }
@@ -183,10 +183,10 @@ TEST_F(AnnotationTest, CommonPropertiesReadBackAfterASave) {
     EXPECT_EQ(rect->LLx, 30 + i);
     EXPECT_EQ(rect->URy, 120);
     CSharp_Annotation_Color_get(annot.get());
-    std::unique_ptr<CColor> colour = Taken<CColor>(FactoryClass::Color);
-    std::vector<double> value = colour->GetValue();
-    ASSERT_EQ(value.size(), colours[i].values.size());
-    for (std::size_t k = 0; k < value.size(); ++k) EXPECT_NEAR(value[k], colours[i].values[k], 1e-4);
+    std::unique_ptr<CColor> color = Taken<CColor>(FactoryClass::Color);
+    std::vector<double> value = color->GetValue();
+    ASSERT_EQ(value.size(), colors[i].values.size());
+    for (std::size_t k = 0; k < value.size(); ++k) EXPECT_NEAR(value[k], colors[i].values[k], 1e-4);
     EXPECT_EQ(Text(CSharp_Annotation_Contents_get(annot.get())), contents);
     EXPECT_EQ(Text(CSharp_Annotation_Title_get(annot.get())), title);
     EXPECT_EQ(static_cast<unsigned>(CSharp_Annotation_Flags_get(annot.get())), i == 2 ? 0x80000004u : 4u + i);
@@ -201,7 +201,7 @@ TEST_F(AnnotationTest, CommonPropertiesReadBackAfterASave) {
   EXPECT_EQ(Text(CSharp_Annotation_Contents_get(plain.get())), u"");
 }
 
-TEST_F(AnnotationTest, InteriorColourAndOpacityCases) {
+TEST_F(AnnotationTest, InteriorColorAndOpacityCases) {
   const std::string file = dir.File("ic.pdf");
   MakeFile(file, {{Dict("Square", "/IC [0.25 0.5 1]"), Dict("Square", "/IC [0.5]"),
                     Dict("Square", "/IC [0 0 0 1]"), Dict("Square", "/IC []"), Dict("Square", "/IC [1 0]"),
@@ -213,11 +213,11 @@ TEST_F(AnnotationTest, InteriorColourAndOpacityCases) {
   for (int i = 0; i < 3; ++i) {
     std::unique_ptr<CAnnotation> annot = Annot(p.get(), i);
     CSharp_Annotation_InteriorColor_get(annot.get());
-    std::unique_ptr<CColor> colour = Taken<CColor>(FactoryClass::Color);
-    ASSERT_NE(colour, nullptr);
-    EXPECT_EQ(colour->GetValue(), reads[i]);
+    std::unique_ptr<CColor> color = Taken<CColor>(FactoryClass::Color);
+    ASSERT_NE(color, nullptr);
+    EXPECT_EQ(color->GetValue(), reads[i]);
   }
-  for (int i : {3, 5, 6}) {  // [] (no colour), not an array, absent
+  for (int i : {3, 5, 6}) {  // [] (no color), not an array, absent
     std::unique_ptr<CAnnotation> annot = Annot(p.get(), i);
     CSharp_Annotation_InteriorColor_get(annot.get());
     EXPECT_TRUE(host::Proxies().empty()) << i;
@@ -351,7 +351,7 @@ TEST_F(AnnotationTest, MembershipFollowsTheGroupStateAfterASave) {
     CSharp_Annotation_PDFDict_get(second.get());
     std::unique_ptr<kestrel::CPDFDict> dict = Taken<kestrel::CPDFDict>(FactoryClass::PDFDict);
     kestrel::EngineExceptionFrame frame;
-    kestrel::engine::Cos::DictPutByText(dict->GetCosObj(), "OC", group->GetCosObj());
+    kestrel::binding::Cos::DictPutByText(dict->GetCosObj(), "OC", group->GetCosObj());
     Save(doc.get(), 1, file);
     ASSERT_TRUE(host::NoPending());
   }

@@ -4,11 +4,11 @@
 
 #include <fstream>
 
-#include "content/Form.h"
-#include "engine/EngineTables.h"
-#include "content/GraphicState.h"
-#include "content/GraphicStateExports.h"
-#include "content/Path.h"
+#include "model/binding/EngineTables.h"
+#include "model/content/Form.h"
+#include "model/content/GraphicState.h"
+#include "model/content/GraphicStateExports.h"
+#include "model/content/Path.h"
 #include "tests/annotations/AnnotationSupport.h"
 #include "tests/content/ContentFiles.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <set>
 
-#include "content/GraphicState.h"
-#include "content/Path.h"
+#include "model/content/GraphicState.h"
+#include "model/content/Path.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -229,7 +229,7 @@ TEST_F(AnnotationTest, SquareAndCircleStreamsHoldTheInsetShapeWithTheBordersPain
   EXPECT_TRUE(QpdfCheck(file));
 }
 
-TEST_F(AnnotationTest, ShapesDrawInsideRectFilledOnlyWithAnInteriorColour) {
+TEST_F(AnnotationTest, ShapesDrawInsideRectFilledOnlyWithAnInteriorColor) {
   const std::string file = dir.File("drawn.pdf");
   const std::string red = "/C [1 0 0] /BS << /W 3 >>", blue = "/IC [0 0 1]";
   MakeFile(file, {{Dict("Square", "[20 20 90 60]", red + blue), Dict("Square", "[110 20 180 60]", red),
@@ -266,11 +266,11 @@ TEST_F(AnnotationTest, ShapesDrawInsideRectFilledOnlyWithAnInteriorColour) {
       {145, 178, "red"}, {145, 150, "white"},
       // Width 0: filled without a border; nothing without "IC".
       {40, 90, "blue"}, {21, 90, "blue"}, {20.2, 90, "white"}, {130, 90, "white"}, {111, 90, "white"},
-      // No colour in "C": filled, not stroked.
+      // No color in "C": filled, not stroked.
       {82, 90, "blue"}, {67.6, 90, "blue"},
   };
   for (const Probe& probe : probes) {
-    const Colour c = page.At(probe.x, probe.y);
+    const Color c = page.At(probe.x, probe.y);
     const std::string want = probe.expect;
     const bool ok = want == "red" ? c.Red() : want == "blue" ? c.Blue() : c.White();
     EXPECT_TRUE(ok) << probe.x << ", " << probe.y << " wants " << want << " has " << c;

@@ -10,10 +10,10 @@
 #include <iterator>
 #include <sstream>
 
-#include "content/GraphicState.h"
-#include "content/Path.h"
-#include "content/Text.h"
-#include "document/DocumentPropertiesExports.h"
+#include "model/content/GraphicState.h"
+#include "model/content/Path.h"
+#include "model/content/Text.h"
+#include "model/documents/DocumentPropertiesExports.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -39,8 +39,8 @@ std::unique_ptr<CFreeTextAnnotation> NewFreeText(CPage* page, CRect rect, const 
 }
 
 std::vector<double> ColorValues(FactoryClass cls = FactoryClass::Color) {
-  std::unique_ptr<CColor> colour = Take<CColor>(cls);
-  return colour != nullptr ? colour->GetValue() : std::vector<double>{-1};
+  std::unique_ptr<CColor> color = Take<CColor>(cls);
+  return color != nullptr ? color->GetValue() : std::vector<double>{-1};
 }
 
 std::unique_ptr<CForm> Generated(CFreeTextAnnotation* annot) {
@@ -57,7 +57,7 @@ struct Placed {
   }
 };
 std::ostream& operator<<(std::ostream& out, const Placed& p) {
-  return out << "(\"" << QM::Framework::ToNarrowString(p.text) << "\" " << p.h << " " << p.v << ")";
+  return out << "(\"" << kestrel::framework::ToNarrowString(p.text) << "\" " << p.h << " " << p.v << ")";
 }
 
 std::vector<Placed> Layout(CFreeTextAnnotation* annot) {
@@ -130,7 +130,7 @@ TEST_F(FreeTextTest, DefaultAppearanceGivesFontFaceAndSizeAndIsStoredAsGiven) {
   Document doc = Open(file);
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
   for (const Case& c : cases) {
-    const std::string label = QM::Framework::ToNarrowString(c.da);
+    const std::string label = kestrel::framework::ToNarrowString(c.da);
     std::unique_ptr<CFreeTextAnnotation> annot = NewFreeText(page.get(), CRect(10, 10, 110, 60), c.da);
     ASSERT_NE(annot, nullptr) << label;
     EXPECT_EQ(Text(CSharp_FreeTextAnnotation_FontFace_get(annot.get())), c.face) << label;
@@ -156,7 +156,7 @@ TEST_F(FreeTextTest, DefaultAppearanceGivesFontFaceAndSizeAndIsStoredAsGiven) {
   EXPECT_EQ(Text(CSharp_FreeTextAnnotation_DefaultAppearance_get(annot.get())), u"0 g /Cour 20 Tf");
   EXPECT_EQ(Text(CSharp_FreeTextAnnotation_FontFace_get(annot.get())), u"Helv");
   EXPECT_EQ(CSharp_FreeTextAnnotation_FontSize_get(annot.get()), 12.0);
-  // The base's interior colour is "C" here.
+  // The base's interior color is "C" here.
   CColor green(0.0, 1.0, 0.0);
   CSharp_Annotation_InteriorColor_set(CSharp_FreeTextAnnotationUpcast(annot.get()), &green);
   CSharp_FreeTextAnnotation_Color_get(annot.get());
@@ -286,6 +286,13 @@ TEST_F(FreeTextTest, ContentsAreLaidOutInLinesThatFitTheBox) {
 // a hundred thousand characters of text, is laid out in time about linear
 // in its length (a quadratic cut took minutes), in the pieces of a short one.
 TEST_F(FreeTextTest, HugeContentsAreLaidOutInTimeAboutLinearInTheirLength) {
+  // A few seconds in the plain build; the sanitizer build runs about sixteen
+  // times slower, and more on a loaded machine.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kLimitSeconds = 180;
+#else
+  constexpr double kLimitSeconds = 60;
+#endif
   const std::string file = Blank("huge.pdf");
   Document doc = Open(file);
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
@@ -312,7 +319,7 @@ TEST_F(FreeTextTest, HugeContentsAreLaidOutInTimeAboutLinearInTheirLength) {
     const std::vector<Placed> runs = Layout(annot.get());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::cout << c.name << ": " << seconds << " s, " << runs.size() << " runs\n";
-    EXPECT_LT(seconds, 60) << c.name;
+    EXPECT_LT(seconds, kLimitSeconds) << c.name;
     ASSERT_TRUE(host::NoPending()) << c.name;
     std::u16string joined;
     for (const Placed& run : runs) joined += run.text;
@@ -481,13 +488,13 @@ TEST_F(FreeTextTest, InstalledAppearancesDrawTheBoxAndTheTextWhichExtractorsRead
   const Raster raster = Render144(file, 0, dir.File("drawn"));
   ASSERT_GT(raster.width, 0);
   EXPECT_TRUE(raster.At(270, 190).Green()) << raster.At(270, 190);
-  const Colour border = raster.At(21.5, 230);
+  const Color border = raster.At(21.5, 230);
   EXPECT_TRUE(border.r < 80 && border.g < 80 && border.b < 80) << border;
   const auto ink = [&](double x0, double x1, double y0, double y1) {
     int dark = 0;
     for (double x = x0; x < x1; x += 0.5)
       for (double y = y0; y < y1; y += 0.5) {
-        const Colour c = raster.At(x, y);
+        const Color c = raster.At(x, y);
         // Black text, also at half opacity over the pink box.
         dark += c.r < 170 && c.g < 100 && c.b < 100;
       }
@@ -495,7 +502,7 @@ TEST_F(FreeTextTest, InstalledAppearancesDrawTheBoxAndTheTextWhichExtractorsRead
   };
   EXPECT_GT(ink(24, 90, 268, 276), 20);  // "Hello world" from the left
   EXPECT_EQ(ink(200, 276, 240, 276), 0);
-  const Colour pink = raster.At(30, 30);  // red at half opacity over white
+  const Color pink = raster.At(30, 30);  // red at half opacity over white
   EXPECT_TRUE(pink.r > 200 && pink.g > 90 && pink.g < 170 && pink.b > 90 && pink.b < 170) << pink;
   EXPECT_EQ(ink(22, 140, 100, 118), 0);  // "Right side" ends at the right
   EXPECT_GT(ink(150, 268, 100, 118), 20);

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "annotations/LineEndings.h"
-#include "content/Path.h"
-#include "content/Segment.h"
-#include "engine/EngineCalls.h"
+#include "model/annotations/LineEndings.h"
+#include "model/binding/EngineCalls.h"
+#include "model/content/Path.h"
+#include "model/content/Segment.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -94,12 +94,12 @@ TEST_F(AnnotationTest, EndingsAreTheirShapesAtAScaledLinearlyWithTheSize) {
   const char* names[] = {"Square", "Circle", "Diamond", "OpenArrow", "ClosedArrow", "Butt",
                          "ReverseOpenArrow", "ReverseClosedArrow", "Slash", "None"};
   for (int code = 0; code < 10; ++code) {
-    const kestrel::ASAtom atom = kestrel::engine::Core::AtomFromString(names[code]);
+    const kestrel::ASAtom atom = kestrel::binding::Core::AtomFromString(names[code]);
     EXPECT_EQ(kestrel::LineEndingStyleFromAtom(atom), code);
     EXPECT_EQ(kestrel::LineEndingStyleToAtom(code), atom);
   }
-  EXPECT_EQ(kestrel::LineEndingStyleFromAtom(kestrel::engine::Core::AtomFromString("Link")), 9);
-  EXPECT_EQ(kestrel::LineEndingStyleToAtom(10), kestrel::engine::Core::AtomFromString("None"));
+  EXPECT_EQ(kestrel::LineEndingStyleFromAtom(kestrel::binding::Core::AtomFromString("Link")), 9);
+  EXPECT_EQ(kestrel::LineEndingStyleToAtom(10), kestrel::binding::Core::AtomFromString("None"));
 }
 
 std::string LineDict(const std::string& extra) {
@@ -272,7 +272,7 @@ TEST_F(AnnotationTest, LinesDrawTheirEndingsWhereTheGeometrySaysAndRectEnclosesT
                                     << " " << at(spot);
       }
       for (const Spot& spot : ending.inside) {
-        const Colour c = at(spot);
+        const Color c = at(spot);
         EXPECT_TRUE(interior ? c.Green() : c.White())
             << names[style] << " end " << end << " inside " << spot.along << ", " << spot.side << " " << c;
       }

@@ -8,16 +8,16 @@
 #include <iterator>
 #include <sstream>
 
-#include "KestrelAnnotationTestHooks.h"
-#include "KestrelErrors.h"
-#include "annotations/LinkAnnotation.h"
-#include "content/Form.h"
-#include "document/DocumentPropertiesExports.h"
-#include "document/PageExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "navigation/Navigation.h"
-#include "navigation/NavigationExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelAnnotationTestHooks.h"
+#include "model/annotations/LinkAnnotation.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/content/Form.h"
+#include "model/documents/DocumentPropertiesExports.h"
+#include "model/documents/PageExports.h"
+#include "model/navigation/Navigation.h"
+#include "model/navigation/NavigationExports.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -261,8 +261,8 @@ TEST_F(LinkTest, HighlightModesAndFeatureLevelsFollowTheirKeys) {
     EXPECT_EQ(CSharp_LinkAnnotation_Highlight_get(named.get()), code);
     CSharp_LinkAnnotation_Highlight_set(named.get(), 7);  // changes nothing
     kestrel::EngineExceptionFrame frame;
-    const kestrel::CosObj h = kestrel::engine::Cos::DictGetByText(named->GetCosObj(), "H");
-    EXPECT_STREQ(kestrel::engine::Core::AtomGetString(kestrel::engine::Cos::NameAtom(h)), names[code] + 1);
+    const kestrel::CosObj h = kestrel::binding::Cos::DictGetByText(named->GetCosObj(), "H");
+    EXPECT_STREQ(kestrel::binding::Core::AtomGetString(kestrel::binding::Cos::NameAtom(h)), names[code] + 1);
   }
 
   // Lower levels take their keys away; no level is refused.
@@ -320,7 +320,7 @@ TEST_F(LinkTest, TheAppearanceStrokesTheBorderInsideTheRectangle) {
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(std::stod(drawn[0][i]), c.rect[i], 1e-3) << text;
     EXPECT_EQ(drawn[1], std::vector<std::string>{"S"});
   }
-  // Width 0, and a border without a colour: an empty form.
+  // Width 0, and a border without a color: an empty form.
   for (int i : {1, 5}) EXPECT_EQ(Operations(AppearanceText(back.annots[i].getObjectHandle())).size(), 0u) << i;
   EXPECT_EQ(AppearanceText(back.annots[2].getObjectHandle()), "<none>");
   EXPECT_TRUE(QpdfCheck(out));
@@ -545,7 +545,7 @@ TEST_F(LinkTest, RefusedCopiesAndPastesReleaseTheirCopyDataOnce) {
   ASSERT_EQ(contenttest::Run("qpdf --encrypt user owner 256 --extract=n -- '" + plain + "' '" + noCopy + "'"), 0);
   ASSERT_EQ(contenttest::Run("qpdf --encrypt user owner 256 --annotate=n -- '" + plain + "' '" + noAnnots + "'"), 0);
   const auto openAsUser = [](const std::string& file) {
-    CSharp_new_Document__SWIG_2(host::Bstr(QM::Framework::UTF8ToUTF16(file)), host::Bstr(u"user"),
+    CSharp_new_Document__SWIG_2(host::Bstr(kestrel::framework::UTF8ToUTF16(file)), host::Bstr(u"user"),
                                 kestrel::kPermOpOpen, 1);
     return Document(static_cast<CDocument*>(host::TakeProxy().object));
   };

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/EngineCalls.h"
+#include "model/binding/EngineCalls.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -139,7 +139,7 @@ void CheckVertices(const VertexExports<C>& x, const std::string& file) {
   ASSERT_EQ(numbers.size(), 4u);
   EXPECT_NEAR(numbers[0], 0.1, 1.0 / 65536);
   EXPECT_EQ(numbers[3], 40);
-  // Only the subtype, "Rect" and "Vertices": no colour, border or endings.
+  // Only the subtype, "Rect" and "Vertices": no color, border or endings.
   EXPECT_EQ(made.getKeys(), (std::set<std::string>{"/Type", "/Subtype", "/Rect", "/Vertices"}));
   EXPECT_EQ(Numbers(read.annots.at(1).getObjectHandle().getKey("/Vertices")), (std::vector<double>{1, 1, 2, 2, 3, 3}));
   QPDFObjectHandle emptied = read.annots.at(3).getObjectHandle().getKey("/Vertices");
@@ -380,7 +380,7 @@ TEST_F(AnnotationTest, PointListAppearancesDrawWhereThePointsAreAndRectHoldsAllO
     ASSERT_FALSE(raster.pixels.empty());
     for (const Probe& probe : probes) {
       if (probe.page != page) continue;
-      const Colour c = raster.At(probe.x, probe.y);
+      const Color c = raster.At(probe.x, probe.y);
       const std::string want = probe.expect;
       const bool ok = want == "red"    ? c.Red()
                       : want == "blue" ? c.Blue()
@@ -418,7 +418,7 @@ TEST_F(AnnotationTest, PointListFeatureLevelsAndTheirRefusalBelowTheBound) {
         << cases[i].subtype << " " << cases[i].entries;
   }
   auto has = [](const CAnnotation& annot, const char* key) {
-    return kestrel::engine::Cos::DictHasKeyByText(annot.GetCosObj(), key) != 0;
+    return kestrel::binding::Cos::DictHasKeyByText(annot.GetCosObj(), key) != 0;
   };
   // Refused below 1.5 with nothing removed; 1.6 takes "Measure" only.
   std::unique_ptr<CAnnotation> polygon = Annot(p.get(), 2), polyline = Annot(p.get(), 3), ink = Annot(p.get(), 6);

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <sstream>
 
-#include "KestrelErrors.h"
-#include "KestrelTestHooks.h"
-#include "annotations/Redaction.h"
-#include "document/DocumentRedactionExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/annotations/DocumentRedactionExports.h"
+#include "model/annotations/Redaction.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -217,12 +217,12 @@ TEST_F(RedactionApplyTest, SavedFileHoldsNoneOfTheRedactedWordsAndEveryOther) {
     EXPECT_EQ(Subtypes(read), std::vector<std::string>{"/Link"});
     EXPECT_EQ(read.pdf->getRoot().getKey("/AcroForm").getKey("/Fields").getArrayNItems(), 0);
 
-    // Inside the areas the interior colour (black by default), outside
+    // Inside the areas the interior color (black by default), outside
     // them the page as it was.
     Raster after = Render144(out, 0, dir.File("after"));
     ASSERT_EQ(after.width, before.width);
     for (auto [x, y] : std::vector<std::pair<double, double>>{{30, 224}, {80, 194}, {220, 50}, {18, 140}}) {
-      const Colour c = after.At(x, y);
+      const Color c = after.At(x, y);
       EXPECT_TRUE(c.r < 40 && c.g < 40 && c.b < 40) << x << "," << y << " " << c;
     }
     int differing = 0;
@@ -486,7 +486,7 @@ namespace {
 using namespace annottest;
 
 // A shading painted over the whole page and a mark without an interior
-// colour: the shading is clipped out of the area, which shows the paper.
+// color: the shading is clipped out of the area, which shows the paper.
 TEST_F(RedactionImageTest, AShadingIsClippedOutOfTheArea) {
   const std::string file = dir.File("shading.pdf");
   {

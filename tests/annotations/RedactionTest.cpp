@@ -3,8 +3,8 @@
 // is refused, two objects over one mark, and the mark as pdftoppm draws it.
 #include <gtest/gtest.h>
 
-#include "KestrelTestHooks.h"
-#include "annotations/Redaction.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/annotations/Redaction.h"
 #include "tests/annotations/AnnotationSupport.h"
 
 namespace {
@@ -32,17 +32,17 @@ std::unique_ptr<CRedaction> TakeRedaction() {
   return std::unique_ptr<CRedaction>(static_cast<CRedaction*>(host::TakeProxy().object));
 }
 
-std::unique_ptr<CColor> TakeColour() { return Taken<CColor>(FactoryClass::Color); }
+std::unique_ptr<CColor> TakeColor() { return Taken<CColor>(FactoryClass::Color); }
 
-std::vector<double> Values(CColor* colour) {
+std::vector<double> Values(CColor* color) {
   std::vector<double> values;
-  if (colour != nullptr) values = colour->GetValue();
+  if (color != nullptr) values = color->GetValue();
   return values;
 }
 
-std::vector<double> ColourOf(int (*get)(CRedaction*), CRedaction* mark) {
+std::vector<double> ColorOf(int (*get)(CRedaction*), CRedaction* mark) {
   get(mark);
-  return Values(TakeColour().get());
+  return Values(TakeColor().get());
 }
 
 class RedactionTest : public AnnotationTest {
@@ -65,10 +65,10 @@ TEST_F(RedactionTest, PageAndQuadsTakeTheDefaultsAndLeaveOneMarkOnThePage) {
     std::unique_ptr<CRedaction> mark = TakeRedaction();
     ASSERT_NE(mark, nullptr);
     ASSERT_TRUE(host::NoPending());
-    EXPECT_EQ(ColourOf(&CSharp_Redaction_InternalColor_get, mark.get()), std::vector<double>{0.0});
-    EXPECT_EQ(ColourOf(&CSharp_Redaction_BorderColor_get, mark.get()), std::vector<double>{0.0});
-    EXPECT_EQ(ColourOf(&CSharp_Redaction_FillColor_get, mark.get()), std::vector<double>{1.0});
-    EXPECT_EQ(ColourOf(&CSharp_Redaction_TextColor_get, mark.get()), std::vector<double>{1.0});
+    EXPECT_EQ(ColorOf(&CSharp_Redaction_InternalColor_get, mark.get()), std::vector<double>{0.0});
+    EXPECT_EQ(ColorOf(&CSharp_Redaction_BorderColor_get, mark.get()), std::vector<double>{0.0});
+    EXPECT_EQ(ColorOf(&CSharp_Redaction_FillColor_get, mark.get()), std::vector<double>{1.0});
+    EXPECT_EQ(ColorOf(&CSharp_Redaction_TextColor_get, mark.get()), std::vector<double>{1.0});
     EXPECT_EQ(CSharp_Redaction_FillRedacted_get(mark.get()), 1u);
     EXPECT_EQ(CSharp_Redaction_DrawBorder_get(mark.get()), 1u);
     EXPECT_EQ(CSharp_Redaction_FillNormal_get(mark.get()), 0u);
@@ -96,7 +96,7 @@ TEST_F(RedactionTest, PageAndQuadsTakeTheDefaultsAndLeaveOneMarkOnThePage) {
   EXPECT_EQ(Numbers(dict.getKey("/IC")), std::vector<double>{0});
   EXPECT_EQ(Numbers(dict.getKey("/C")), std::vector<double>{0});
   EXPECT_EQ(dict.getKey("/DA").getStringValue(), "/Helvetica 12 Tf 1 g");
-  // No fill colour and no overlay text were sent.
+  // No fill color and no overlay text were sent.
   EXPECT_FALSE(dict.getKey("/RedactMark").hasKey("/Fill"));
   EXPECT_FALSE(dict.hasKey("/OverlayText"));
   EXPECT_TRUE(dict.getKey("/P").isDictionary());
@@ -129,10 +129,10 @@ TEST_F(RedactionTest, EverySettingIsWrittenAndReadsBackWithItsPresence) {
   std::unique_ptr<CAnnotation> annotation = Annot(page.get(), 0);
   auto* mark = dynamic_cast<CRedaction*>(annotation.get());
   ASSERT_NE(mark, nullptr);
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_InternalColor_get, mark), (std::vector<double>{1, 0, 0}));
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_BorderColor_get, mark), (std::vector<double>{0, 0, 1}));
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_FillColor_get, mark), (std::vector<double>{0, 1, 0, 0}));
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_TextColor_get, mark), std::vector<double>{0.25});
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_InternalColor_get, mark), (std::vector<double>{1, 0, 0}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_BorderColor_get, mark), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_FillColor_get, mark), (std::vector<double>{0, 1, 0, 0}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_TextColor_get, mark), std::vector<double>{0.25});
   EXPECT_EQ(CSharp_Redaction_FillRedacted_get(mark), 1u);
   EXPECT_EQ(CSharp_Redaction_DrawBorder_get(mark), 1u);
   EXPECT_EQ(CSharp_Redaction_FillNormal_get(mark), 1u);
@@ -150,7 +150,7 @@ TEST_F(RedactionTest, EverySettingIsWrittenAndReadsBackWithItsPresence) {
   ASSERT_EQ(CSharp_QuadVector_size(back), 2);
   CSharp_delete_QuadVector(back);
 
-  // Fields turned off read back absent: no interior, border or fill colour.
+  // Fields turned off read back absent: no interior, border or fill color.
   CSharp_Redaction_FillRedacted_set(mark, 0);
   CSharp_Redaction_DrawBorder_set(mark, 0);
   CSharp_Redaction_FillNormal_set(mark, 0);
@@ -163,11 +163,11 @@ TEST_F(RedactionTest, EverySettingIsWrittenAndReadsBackWithItsPresence) {
   EXPECT_EQ(CSharp_Redaction_DrawBorder_get(again.get()), 0u);
   EXPECT_EQ(CSharp_Redaction_FillNormal_get(again.get()), 0u);
   EXPECT_EQ(Text(CSharp_Redaction_OverlayText_get(again.get())), u"");
-  // The colours an object keeps while they are off come back when turned on.
+  // The colors an object keeps while they are off come back when turned on.
   CSharp_Redaction_DrawBorder_set(mark, 1);
   CSharp_Page_GetAnnotation(page.get(), 0);
   again = TakeRedaction();
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_BorderColor_get, again.get()), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_BorderColor_get, again.get()), (std::vector<double>{0, 0, 1}));
 }
 
 TEST_F(RedactionTest, TwoObjectsOverOneMarkLoseNoChangeOfTheOther) {
@@ -200,11 +200,11 @@ TEST_F(RedactionTest, WrappingTakesTheDictionaryAsItIs) {
   std::unique_ptr<CAnnotation> first = Annot(page.get(), 0);
   auto* mark = dynamic_cast<CRedaction*>(first.get());
   ASSERT_NE(mark, nullptr);
-  // An interior colour without a border colour draws no border.
+  // An interior color without a border color draws no border.
   EXPECT_EQ(CSharp_Redaction_FillRedacted_get(mark), 1u);
   EXPECT_EQ(CSharp_Redaction_DrawBorder_get(mark), 0u);
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_BorderColor_get, mark), (std::vector<double>{1, 1, 1}));
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_TextColor_get, mark), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_BorderColor_get, mark), (std::vector<double>{1, 1, 1}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_TextColor_get, mark), (std::vector<double>{0, 0, 1}));
   EXPECT_EQ(Text(CSharp_Redaction_FontFace_get(mark)), u"Cour");
   EXPECT_EQ(CSharp_Redaction_FontSize_get(mark), 7.0);
   EXPECT_EQ(CSharp_Redaction_Align_get(mark), 1);
@@ -217,7 +217,7 @@ TEST_F(RedactionTest, WrappingTakesTheDictionaryAsItIs) {
   ASSERT_NE(damaged, nullptr);
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(CSharp_Redaction_FontSize_get(damaged), 12.0);
-  EXPECT_EQ(ColourOf(&CSharp_Redaction_TextColor_get, damaged), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(ColorOf(&CSharp_Redaction_TextColor_get, damaged), (std::vector<double>{0, 0, 0}));
   quads = CSharp_Redaction_Quads_get(damaged);
   EXPECT_EQ(CSharp_QuadVector_size(quads), 0);
   CSharp_delete_QuadVector(quads);
@@ -260,7 +260,7 @@ TEST_F(RedactionTest, BadSettingsAreRefusedAndChangeNothing) {
     const std::vector<host::Pending> pending = host::TakePending();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].kind, Kind::Application);
-    EXPECT_EQ(ColourOf(&CSharp_Redaction_FillColor_get, mark.get()), std::vector<double>{1.0});
+    EXPECT_EQ(ColorOf(&CSharp_Redaction_FillColor_get, mark.get()), std::vector<double>{1.0});
     EXPECT_EQ(CSharp_Redaction_FontSize_get(mark.get()), 12.0);
     EXPECT_EQ(CSharp_Redaction_PageNo_get(mark.get()), 0);
   }
@@ -289,7 +289,7 @@ TEST_F(RedactionTest, TheMarkIsDrawnWithItsFillAtItsOpacityAndItsBorder) {
   }
   const Raster raster = Render144(dir.File("drawn.pdf"), 0, dir.File("drawn"));
   ASSERT_GT(raster.width, 0);
-  const Colour inside = raster.At(100, 80);
+  const Color inside = raster.At(100, 80);
   EXPECT_GT(inside.r, 240) << inside;
   EXPECT_NEAR(inside.g, 128, 12) << inside;
   EXPECT_NEAR(inside.b, 128, 12) << inside;

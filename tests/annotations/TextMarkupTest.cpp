@@ -10,15 +10,15 @@
 #include <functional>
 #include <sstream>
 
-#include "KestrelWordTestHooks.h"
-#include "content/Content.h"
-#include "content/Element.h"
-#include "content/Form.h"
-#include "content/GraphicState.h"
-#include "content/Path.h"
-#include "content/Segment.h"
-#include "document/DocumentExports.h"
-#include "document/PageExports.h"
+#include "engine/testing/KestrelWordTestHooks.h"
+#include "model/content/Content.h"
+#include "model/content/Element.h"
+#include "model/content/Form.h"
+#include "model/content/GraphicState.h"
+#include "model/content/Path.h"
+#include "model/content/Segment.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
 #include "tests/annotations/AnnotationSupport.h"
 #include "tests/fonts/WordSupport.h"
 
@@ -158,7 +158,7 @@ TEST_F(TextMarkupTest, QuadsAreWrittenAsQuadPointsWithARectHoldingEveryCorner) {
     Document doc = Open(file);
     std::unique_ptr<CPage> p = Page(doc.get(), 0);
     // What the file holds: ten numbers are two quads, the second's missing
-    // numbers 0; no array, no quads; a wrapped underline keeps its colour.
+    // numbers 0; no array, no quads; a wrapped underline keeps its color.
     std::unique_ptr<CAnnotation> ten = Annot(p.get(), 0), none = Annot(p.get(), 1), other = Annot(p.get(), 2);
     ASSERT_TRUE(dynamic_cast<CUnderlineAnnotation*>(ten.get()) && dynamic_cast<CHighlightAnnotation*>(none.get()));
     EXPECT_EQ(typeid(*other), typeid(CAnnotation));
@@ -385,12 +385,12 @@ TEST_F(TextMarkupTest, AnnotatedTextOfARealPageIsWhatPdftotextReadsInTheSameRegi
             << " -y " << y << " -W " << w << " -H " << h << " '" << real << "' -";
     theirs += wordtest::Run(command.str()) + "\n";
   }
-  EXPECT_EQ(wordtest::Utf8(wordtest::Nfkc(QM::Framework::UTF8ToUTF16(Normalised(ours)))),
-            wordtest::Utf8(wordtest::Nfkc(QM::Framework::UTF8ToUTF16(Normalised(theirs)))));
+  EXPECT_EQ(wordtest::Utf8(wordtest::Nfkc(kestrel::framework::UTF8ToUTF16(Normalised(ours)))),
+            wordtest::Utf8(wordtest::Nfkc(kestrel::framework::UTF8ToUTF16(Normalised(theirs)))));
   ASSERT_TRUE(host::NoPending());
 }
 
-bool Yellow(const Colour& c) { return c.r > 200 && c.g > 200 && c.b < 80; }
+bool Yellow(const Color& c) { return c.r > 200 && c.g > 200 && c.b < 80; }
 
 // The stroked segments of an underline's form: width and the two points.
 struct Stroke {
@@ -494,7 +494,7 @@ TEST_F(TextMarkupTest, AppearancesDrawAGreenLineUnderTheWordsAndAYellowMultiplie
   int yellow = 0, dark = 0, samples = 0;
   for (double x = light.LLx; x < light.URx; x += 0.5) {
     for (double y = light.LLy; y < light.URy; y += 0.5) {
-      const Colour c = drawn.At(x, y);
+      const Color c = drawn.At(x, y);
       ++samples;
       if (Yellow(c)) ++yellow;
       if (c.r < 80 && c.g < 80 && c.b < 80) ++dark;

@@ -1,4 +1,4 @@
-// CalGray, CalRGB, Lab, ICC-based and indexed colour spaces, through the
+// CalGray, CalRGB, Lab, ICC-based and indexed color spaces, through the
 // exports: made from checked values, read from real files, saved with a page
 // that draws in them and checked by independent readers.
 #include <gtest/gtest.h>
@@ -24,20 +24,20 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "color/ColorExports.h"
-#include "document/DocumentExports.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "interop/Handover.h"
-#include "objects/PDFObject.h"
-#include "objects/PDFStream.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/color/ColorExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/framework/Exceptions.h"
+#include "model/interop/Handover.h"
+#include "model/objects/PDFObject.h"
+#include "model/objects/PDFStream.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
-#include "tests/support/SquareColours.h"
+#include "tests/support/SquareColors.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ using kestrel::CColorSpace;
 using kestrel::CDocument;
 using kestrel::CosObj;
 using kestrel::interop::FactoryClass;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -108,7 +108,7 @@ std::string CMYKProfilePath() {
   return (std::filesystem::path(self).parent_path() / "Resources/Color/Profiles" / kestrel::kCMYKProfileFile).string();
 }
 
-class ColourKinds : public kestrel::test::LibraryTest {
+class ColorKinds : public kestrel::test::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
@@ -163,8 +163,8 @@ class ColourKinds : public kestrel::test::LibraryTest {
     return document;
   }
 
-  CosObj Root() { return engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc())); }
-  CosObj Entry(const char* key) { return engine::Cos::DictGetByText(engine::Cos::DictGetByText(Root(), "Test"), key); }
+  CosObj Root() { return binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(document->GetPDDoc())); }
+  CosObj Entry(const char* key) { return binding::Cos::DictGetByText(binding::Cos::DictGetByText(Root(), "Test"), key); }
 
   // A space made from a PDF object, handed to .NET as its class.
   CColorSpace* FromCos(CosObj object, FactoryClass expected) {
@@ -191,7 +191,7 @@ void ExpectRefused(const std::function<void()>& call, const std::string& message
   EXPECT_EQ(kestrel::test::LiveContentObjects(), before);
 }
 
-TEST_F(ColourKinds, WhiteAndBlackPointChecksInTheirOrder) {
+TEST_F(ColorKinds, WhiteAndBlackPointChecksInTheirOrder) {
   const Vec d65{0.9505, 1.0, 1.089};
   struct Case {
     Vec white, black;
@@ -238,7 +238,7 @@ TEST_F(ColourKinds, WhiteAndBlackPointChecksInTheirOrder) {
   }
 }
 
-TEST_F(ColourKinds, KindChecksAfterThePoints) {
+TEST_F(ColorKinds, KindChecksAfterThePoints) {
   Vec white{0.9505, 1.0, 1.089}, black{0, 0, 0}, badWhite{0.9505, 2, 1.089};
   struct Case {
     Vec white, gamma, matrix;
@@ -301,7 +301,7 @@ TEST_F(ColourKinds, KindChecksAfterThePoints) {
   host::ExpectPending(Kind::ArgumentNull, "std::vector<double > const & type is null");
 }
 
-TEST_F(ColourKinds, ValuesReadBackAtSinglePrecisionWithTexts) {
+TEST_F(ColorKinds, ValuesReadBackAtSinglePrecisionWithTexts) {
   Vec white{0.9505, 1.0, 1.089}, black{0, 0, 0}, gamma3{1.8, 1.8, 1.8};
   Vec matrix{0.5, 0.25, 0, 0.25, 0.5, 0.25, 0, 0.25, 0.5}, range{-128, 127, -128, 127};
   CSharp_new_CalGrayColorSpace__SWIG_0(&white, &black, 2.2);
@@ -374,7 +374,7 @@ TEST_F(ColourKinds, ValuesReadBackAtSinglePrecisionWithTexts) {
 
 // ---- Indexed spaces ----
 
-TEST_F(ColourKinds, IndexedConstructorChecksInTheirOrder) {
+TEST_F(ColorKinds, IndexedConstructorChecksInTheirOrder) {
   CSharp_NamedColorSpace_MakeDeviceRGB();
   auto* rgb = CSharp_NamedColorSpaceUpcast(host::Expect<kestrel::CNamedColorSpace>(FactoryClass::NamedColorSpace));
   CSharp_NamedColorSpace_MakeDeviceGray();
@@ -436,7 +436,7 @@ TEST_F(ColourKinds, IndexedConstructorChecksInTheirOrder) {
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null std::vector<long > const");
 }
 
-TEST_F(ColourKinds, IndexedSpaceHoldsItsBase) {
+TEST_F(ColorKinds, IndexedSpaceHoldsItsBase) {
   Vec white{0.9505, 1.0, 1.089};
   CSharp_new_CalRGBColorSpace__SWIG_1(&white);
   auto* cal = host::Expect<CColorSpace>(FactoryClass::CalRGBColorSpace);
@@ -465,7 +465,7 @@ TEST_F(ColourKinds, IndexedSpaceHoldsItsBase) {
   EXPECT_EQ(Text(second), text);
 }
 
-TEST_F(ColourKinds, IndexedSpacesFromFilesAreCheckedWithoutOverReading) {
+TEST_F(ColorKinds, IndexedSpacesFromFilesAreCheckedWithoutOverReading) {
   // Lookups one byte short, as a string and as Flate streams; a stream is
   // read only as far as the table needs.
   MakeDocument({
@@ -498,23 +498,23 @@ TEST_F(ColourKinds, IndexedSpacesFromFilesAreCheckedWithoutOverReading) {
     const CosObj space = Entry(key);
     kestrel::PDEColorSpace made = nullptr;
     const kestrel::ASErrorCode code =
-        kestrel::CatchEngineError([&] { made = engine::PDFEditWrite::ColorSpaceFromCosObj(&space); });
+        kestrel::CatchEngineError([&] { made = binding::PDFEditWrite::ColorSpaceFromCosObj(&space); });
     EXPECT_EQ(code, kestrel::kErrBadColorSpace);
     EXPECT_EQ(made, nullptr);
   }
   // The error names the object the bad table is in.
-  const CosObj shortStream = engine::Cos::ArrayGet(Entry("ShortStream"), 3);
+  const CosObj shortStream = binding::Cos::ArrayGet(Entry("ShortStream"), 3);
   const CosObj shortArray = Entry("Short");
   for (const CosObj& named : {shortStream, shortArray}) {
-    const CosObj space = engine::Cos::ObjEqual(named, shortStream) ? Entry("ShortStream") : shortArray;
+    const CosObj space = binding::Cos::ObjEqual(named, shortStream) ? Entry("ShortStream") : shortArray;
     try {
       kestrel::EngineExceptionFrame frame;
-      engine::PDFEditWrite::ColorSpaceFromCosObj(&space);
+      binding::PDFEditWrite::ColorSpaceFromCosObj(&space);
       ADD_FAILURE() << "no error";
-    } catch (const QM::Framework::KestrelLibraryError& e) {
+    } catch (const kestrel::framework::KestrelLibraryError& e) {
       EXPECT_EQ(e.errorCode, kestrel::kErrBadColorSpace);
       EXPECT_EQ(Narrow(e.GetAdditionalInformation()),
-                "object " + std::to_string(engine::Cos::ObjGetNumber(named)) + " 0");
+                "object " + std::to_string(binding::Cos::ObjGetNumber(named)) + " 0");
     }
   }
 }
@@ -546,13 +546,13 @@ QPDFObjectHandle ProfileStream(QPDF& pdf, const std::string& data, bool flate) {
 }
 
 std::string DecodedData(CosObj stream) {
-  const kestrel::ASStm opened = engine::Cos::StreamOpen(stream, kestrel::kStreamDecoded);
+  const kestrel::ASStm opened = binding::Cos::StreamOpen(stream, kestrel::kStreamDecoded);
   std::string data;
   char buffer[4096];
-  for (kestrel::ASInt32 got; (got = engine::OrbiSupport::ReadStreamRead(buffer, 1, sizeof buffer, opened)) > 0;) {
+  for (kestrel::ASInt32 got; (got = binding::OrbiSupport::ReadStreamRead(buffer, 1, sizeof buffer, opened)) > 0;) {
     data.append(buffer, static_cast<std::size_t>(got));
   }
-  engine::OrbiSupport::ReadStreamClose(opened);
+  binding::OrbiSupport::ReadStreamClose(opened);
   return data;
 }
 
@@ -561,7 +561,7 @@ std::string Patched(std::string profile, const char* dataSpace) {
   return profile;
 }
 
-TEST_F(ColourKinds, ICCProfilesGiveTheirComponents) {
+TEST_F(ColorKinds, ICCProfilesGiveTheirComponents) {
   std::vector<std::pair<std::string, std::function<QPDFObjectHandle(QPDF&)>>> entries;
   for (const Profile& p : RealProfiles()) {
     const std::string data = ReadFile(p.path);
@@ -588,13 +588,13 @@ TEST_F(ColourKinds, ICCProfilesGiveTheirComponents) {
       // The engine's copy of the profile: a Flate stream with /N.
       CSharp_ICCBasedColorSpace_Stream_get(space);
       auto* copy = host::Expect<kestrel::CPDFStream>(FactoryClass::PDFStream);
-      const CosObj dict = engine::Cos::StreamDict(copy->GetCosObj());
-      EXPECT_EQ(engine::Cos::IntegerValue(engine::Cos::DictGetByText(dict, "N")), p.components);
-      EXPECT_EQ(engine::Cos::NameAtom(engine::Cos::DictGetByText(dict, "Filter")),
-                engine::Core::AtomFromString("FlateDecode"));
+      const CosObj dict = binding::Cos::StreamDict(copy->GetCosObj());
+      EXPECT_EQ(binding::Cos::IntegerValue(binding::Cos::DictGetByText(dict, "N")), p.components);
+      EXPECT_EQ(binding::Cos::NameAtom(binding::Cos::DictGetByText(dict, "Filter")),
+                binding::Core::AtomFromString("FlateDecode"));
       // Its stored bytes are the profile's Flate data, made when first read.
       EXPECT_EQ(DecodedData(copy->GetCosObj()), ReadFile(p.path));
-      EXPECT_GT(engine::Cos::StreamLength(copy->GetCosObj()), 0);
+      EXPECT_GT(binding::Cos::StreamLength(copy->GetCosObj()), 0);
       // A count given must be one the profile agrees with.
       CSharp_new_ICCBasedColorSpace__SWIG_0(stream.get(), p.components);
       host::Expect<kestrel::CICCBasedColorSpace>(FactoryClass::ICCBasedColorSpace);
@@ -619,7 +619,7 @@ TEST_F(ColourKinds, ICCProfilesGiveTheirComponents) {
     const host::Pending pending = host::ExpectPending(
         Kind::Library, "Kestrel Library Error: The ICC profile could not be read. Error number: " +
                            std::to_string(kestrel::kErrBadProfile) + ", Additional information: object " +
-                           std::to_string(engine::Cos::ObjGetNumber(stream->GetCosObj())) + " 0");
+                           std::to_string(binding::Cos::ObjGetNumber(stream->GetCosObj())) + " 0");
     EXPECT_EQ(pending.code, kestrel::kErrBadProfile);
     EXPECT_EQ(kestrel::test::LiveContentObjects(), before);
   }
@@ -627,7 +627,7 @@ TEST_F(ColourKinds, ICCProfilesGiveTheirComponents) {
   host::ExpectPending(Kind::ArgumentNull, "CPDFStream const & type is null");
 }
 
-TEST_F(ColourKinds, ICCRangeAndAlternate) {
+TEST_F(ColorKinds, ICCRangeAndAlternate) {
   const std::string gray = ReadFile(kProfiles + "Gray.icc");
   const std::string srgb = ReadFile(kProfiles + "sRGB.icc");
   MakeDocument({{"Gray", [gray](QPDF& pdf) {
@@ -645,7 +645,7 @@ TEST_F(ColourKinds, ICCRangeAndAlternate) {
   EXPECT_EQ(Take(CSharp_ICCBasedColorSpace_Range_get(rgbICC)), (Vec{0, 1, 0, 1, 0, 1}));
   EXPECT_EQ(CSharp_ICCBasedColorSpace_Alternate_get(rgbICC), 0);  // none: nothing handed over
   EXPECT_TRUE(host::Proxies().empty());
-  const CosObj grayDict = engine::Cos::StreamDict(engine::Cos::ArrayGet(Entry("Gray"), 1));
+  const CosObj grayDict = binding::Cos::StreamDict(binding::Cos::ArrayGet(Entry("Gray"), 1));
   auto dictText = [&] { return kestrel::test::ObjectText(grayDict); };
   const std::string untouched = dictText();
   CSharp_NamedColorSpace_MakeDeviceRGB();
@@ -653,9 +653,9 @@ TEST_F(ColourKinds, ICCRangeAndAlternate) {
   CColorSpace* pattern = nullptr;
   {
     const kestrel::PDEColorSpace made =
-        engine::PDFEditWrite::ColorSpaceFromName(engine::Core::AtomFromString("Pattern"));
+        binding::PDFEditWrite::ColorSpaceFromName(binding::Core::AtomFromString("Pattern"));
     pattern = CColorSpace::MakeFromPDEColorSpace(made);
-    engine::PDFEditRead::ReleaseObject(made);
+    binding::PDFEditRead::ReleaseObject(made);
     kestrel::interop::MakeManagedColorSpace(pattern, kestrel::interop::kOwned);
     host::Expect<CColorSpace>(FactoryClass::ColorSpace);
   }
@@ -706,7 +706,7 @@ TEST_F(ColourKinds, ICCRangeAndAlternate) {
   EXPECT_FALSE(reread.anyWarnings());
 }
 
-TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
+TEST_F(ColorKinds, MadeSpacesLeaveNothingBehind) {
   const std::string srgb = ReadFile(kProfiles + "sRGB.icc");
   MakeDocument({{"sRGB", [srgb](QPDF& pdf) { return ProfileStream(pdf, srgb, true); }},
                 {"Space", [srgb](QPDF& pdf) {
@@ -718,7 +718,7 @@ TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
   Vec white{0.9505, 1.0, 1.089};
   // An indexed space over a space of the file is made in the file, with
   // nothing of its base copied.
-  const kestrel::CosDoc file = engine::PDModel::GetCosDoc(document->GetPDDoc());
+  const kestrel::CosDoc file = binding::PDModel::GetCosDoc(document->GetPDDoc());
   CColorSpace* fileSpace = FromCos(Entry("Space"), FactoryClass::ICCBasedColorSpace);
   // Handles of what the first round reads stay, as every object asked about
   // does; later rounds add none.
@@ -728,7 +728,7 @@ TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
     std::vector<long> table(3, 200);
     CSharp_new_IndexedColorSpace(fileSpace, 0, &table);
     auto* overFile = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
-    EXPECT_EQ(engine::Cos::ObjGetDoc(overFile->GetCosObj()), file);
+    EXPECT_EQ(binding::Cos::ObjGetDoc(overFile->GetCosObj()), file);
     EXPECT_EQ(Text(overFile), "[ Indexed, Base=[ ICCBased, Components=3 ], HiVal=0 ]");
     CSharp_ColorSpace_DisposeChildren(overFile);
   }
@@ -742,7 +742,7 @@ TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
     std::vector<long> table(6, 1);
     CSharp_new_IndexedColorSpace(icc, 1, &table);
     auto* indexed = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
-    const kestrel::CosDoc scratch = engine::Cos::ObjGetDoc(lab->GetCosObj());
+    const kestrel::CosDoc scratch = binding::Cos::ObjGetDoc(lab->GetCosObj());
     for (CColorSpace* space : {indexed, icc, lab}) CSharp_ColorSpace_DisposeChildren(space);
     return scratch;
   };
@@ -754,7 +754,7 @@ TEST_F(ColourKinds, MadeSpacesLeaveNothingBehind) {
 
 // ---- The made CMYK profile ----
 
-TEST_F(ColourKinds, CMYKOutputProfile) {
+TEST_F(ColorKinds, CMYKOutputProfile) {
   const std::string path = CMYKProfilePath();
   cmsHPROFILE cmyk = cmsOpenProfileFromFile(path.c_str(), "r");
   ASSERT_NE(cmyk, nullptr) << path;
@@ -786,18 +786,18 @@ TEST_F(ColourKinds, CMYKOutputProfile) {
                            Default{kestrel::kProfileLabD50, cmsSigLabData, cmsSigAbstractClass},
                            Default{kestrel::kProfileCMYK, cmsSigCmykData, cmsSigOutputClass}}) {
     kestrel::ICCProfile profile = nullptr;
-    ASSERT_EQ(kestrel::CatchEngineError([&] { profile = engine::OrbiColorHFT::ProfileDefault(d.code); }), 0);
+    ASSERT_EQ(kestrel::CatchEngineError([&] { profile = binding::OrbiColorHFT::ProfileDefault(d.code); }), 0);
     kestrel::ICCProfileHeader header;
-    engine::OrbiColorHFT::ProfileGetHeader(profile, &header);
+    binding::OrbiColorHFT::ProfileGetHeader(profile, &header);
     EXPECT_EQ(header.dataSpace, d.dataSpace);
     EXPECT_EQ(header.profileClass, d.profileClass);
     if (d.code == kestrel::kProfileCMYK) {
       char text[64];
-      const kestrel::ASInt32 length = engine::OrbiColorHFT::ProfileGetDescription(profile, text, sizeof text);
+      const kestrel::ASInt32 length = binding::OrbiColorHFT::ProfileGetDescription(profile, text, sizeof text);
       EXPECT_STREQ(text, "Kestrel coated CMYK (FOGRA39)");
       EXPECT_EQ(length, static_cast<kestrel::ASInt32>(std::strlen(text)));
     }
-    engine::OrbiColorHFT::ProfileRelease(profile);
+    binding::OrbiColorHFT::ProfileRelease(profile);
   }
 }
 
@@ -806,7 +806,7 @@ TEST_F(ColourKinds, CMYKOutputProfile) {
 using testrender::Pixel;
 using testrender::Render;
 
-TEST_F(ColourKinds, EachKindIsSavedReopenedAndDrawn) {
+TEST_F(ColorKinds, EachKindIsSavedReopenedAndDrawn) {
   const std::string srgb = ReadFile(kProfiles + "sRGB.icc");
   const std::string cmyk = ReadFile(CMYKProfilePath());
   struct Fill {
@@ -853,16 +853,16 @@ TEST_F(ColourKinds, EachKindIsSavedReopenedAndDrawn) {
                                   FactoryClass::IndexedColorSpace, FactoryClass::ICCBasedColorSpace};
 
   // Into the page's resources: each space's object copied into the document.
-  const kestrel::CosDoc doc = engine::PDModel::GetCosDoc(document->GetPDDoc());
-  const CosObj resources = engine::Cos::DictGetByText(
-      engine::Cos::DictGetByText(engine::Cos::ArrayGet(engine::Cos::DictGetByText(
-                                                           engine::Cos::DictGetByText(Root(), "Pages"), "Kids"),
+  const kestrel::CosDoc doc = binding::PDModel::GetCosDoc(document->GetPDDoc());
+  const CosObj resources = binding::Cos::DictGetByText(
+      binding::Cos::DictGetByText(binding::Cos::ArrayGet(binding::Cos::DictGetByText(
+                                                           binding::Cos::DictGetByText(Root(), "Pages"), "Kids"),
                                                        0),
                                  "Resources"),
       "ColorSpace");
   for (int i = 0; i < 6; ++i) {
-    const CosObj copy = engine::Cos::ObjCopy(spaces[i]->GetCosObj(), doc, 0);
-    engine::Cos::DictPutByText(resources, ("CS" + std::to_string(i)).c_str(), copy);
+    const CosObj copy = binding::Cos::ObjCopy(spaces[i]->GetCosObj(), doc, 0);
+    binding::Cos::DictPutByText(resources, ("CS" + std::to_string(i)).c_str(), copy);
   }
   const std::string saved = TempFile("saved");
   CSharp_Document_Save__SWIG_0(document, 1, host::Bstr(std::u16string(saved.begin(), saved.end())));
@@ -887,19 +887,19 @@ TEST_F(ColourKinds, EachKindIsSavedReopenedAndDrawn) {
   // Reopened, each space reads back as its kind with its values.
   CDocument* reopened = Open(saved);
   document = reopened;
-  const CosObj again = engine::Cos::DictGetByText(
-      engine::Cos::DictGetByText(
-          engine::Cos::ArrayGet(engine::Cos::DictGetByText(engine::Cos::DictGetByText(Root(), "Pages"), "Kids"), 0),
+  const CosObj again = binding::Cos::DictGetByText(
+      binding::Cos::DictGetByText(
+          binding::Cos::ArrayGet(binding::Cos::DictGetByText(binding::Cos::DictGetByText(Root(), "Pages"), "Kids"), 0),
           "Resources"),
       "ColorSpace");
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(Text(spaces[i]));
-    CColorSpace* read = FromCos(engine::Cos::DictGetByText(again, ("CS" + std::to_string(i)).c_str()), classes[i]);
+    CColorSpace* read = FromCos(binding::Cos::DictGetByText(again, ("CS" + std::to_string(i)).c_str()), classes[i]);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(Text(read), Text(spaces[i]));
     EXPECT_EQ(CSharp_ColorSpace_SameTypeEquals(read, spaces[i]), 1u);
   }
-  // pdftoppm draws each fill near its colour.
+  // pdftoppm draws each fill near its color.
   const std::vector<Pixel> pixels = Render(saved, 6);
   ASSERT_EQ(pixels.size(), 6u);
   for (int i = 0; i < 6; ++i) {

@@ -12,14 +12,14 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelErrors.h"
-#include "color/ColorExports.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "interop/Handover.h"
-#include "objects/PDFObject.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/ColorExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/Handover.h"
+#include "model/interop/LibraryExports.h"
+#include "model/objects/PDFObject.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 
@@ -52,7 +52,7 @@ std::string Raised(Body&& body) {
   return "";
 }
 
-class Colour : public kestrel::test::LibraryTest {
+class Color : public kestrel::test::LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
@@ -82,7 +82,7 @@ class Colour : public kestrel::test::LibraryTest {
     return host::Expect<CColor>(FactoryClass::Color);
   }
 
-  // A document whose catalog holds /Spaces, a dictionary of colour-space
+  // A document whose catalog holds /Spaces, a dictionary of color-space
   // objects made with qpdf.
   CDocument* SpacesDocument() {
     QPDF pdf;
@@ -108,7 +108,7 @@ class Colour : public kestrel::test::LibraryTest {
         {"Pattern", parse("/Pattern")},
         {"GrayArray", parse("[/DeviceGray]")},
         {"CalCMYK", parse("[/CalCMYK << >>]")},
-        {"UncolouredPattern", parse("[/Pattern /DeviceRGB]")},
+        {"UncoloredPattern", parse("[/Pattern /DeviceRGB]")},
         {"CalGray", parse("[/CalGray " + white + "]")},
         {"CalRGB", parse("[/CalRGB " + white + "]")},
         {"Lab", parse("[/Lab " + white + "]")},
@@ -136,7 +136,7 @@ class Colour : public kestrel::test::LibraryTest {
     pdf.getRoot().replaceKey("/Spaces", spaces);
     // One file per test and process: ctest runs the tests in parallel.
     const std::string path = (std::filesystem::temp_directory_path() /
-                              ("colour-spaces-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                              ("color-spaces-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
                                "-" + std::to_string(getpid()) + ".pdf"))
                                  .string();
     spacesFile = path;
@@ -145,12 +145,12 @@ class Colour : public kestrel::test::LibraryTest {
     const host::Bstr bstr(std::u16string(path.begin(), path.end()));
     CSharp_new_Document__SWIG_1(bstr);
     document = host::Expect<CDocument>(FactoryClass::Document);
-    const CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()));
-    spacesDict = kestrel::engine::Cos::DictGetByText(root, "Spaces");
+    const CosObj root = kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(document->GetPDDoc()));
+    spacesDict = kestrel::binding::Cos::DictGetByText(root, "Spaces");
     return document;
   }
 
-  CosObj Space(const char* key) { return kestrel::engine::Cos::DictGetByText(spacesDict, key); }
+  CosObj Space(const char* key) { return kestrel::binding::Cos::DictGetByText(spacesDict, key); }
 
   long liveObjects = 0;
   FactoryClass lastClass = FactoryClass::ColorSpace;
@@ -159,7 +159,7 @@ class Colour : public kestrel::test::LibraryTest {
   std::string spacesFile;
 };
 
-TEST_F(Colour, DeviceSpaces) {
+TEST_F(Color, DeviceSpaces) {
   struct Case {
     int (*make)();
     const char* name;
@@ -185,7 +185,7 @@ TEST_F(Colour, DeviceSpaces) {
     if (c.selector >= 0) {
       EXPECT_EQ(space->GetPDColorSpaceValue(), c.selector);
       auto* name = host::Expect<kestrel::CPDFObject>(FactoryClass::PDFName);
-      EXPECT_EQ(kestrel::engine::Cos::ObjGetType(name->GetCosObj()), kestrel::kCosName);
+      EXPECT_EQ(kestrel::binding::Cos::ObjGetType(name->GetCosObj()), kestrel::kCosName);
     } else {
       host::ExpectPending(Kind::Application, unsupported);
       EXPECT_EQ(Raised([&] { space->GetPDColorSpaceValue(); }), unsupported);
@@ -193,7 +193,7 @@ TEST_F(Colour, DeviceSpaces) {
   }
 }
 
-TEST_F(Colour, NamedSpacesByName) {
+TEST_F(Color, NamedSpacesByName) {
   struct Case {
     const char16_t* name;
     int components;  // 0: refused
@@ -224,7 +224,7 @@ TEST_F(Colour, NamedSpacesByName) {
   }
 }
 
-TEST_F(Colour, SpacesReadFromDocumentObjects) {
+TEST_F(Color, SpacesReadFromDocumentObjects) {
   SpacesDocument();
   struct Case {
     const char* key;
@@ -244,7 +244,7 @@ TEST_F(Colour, SpacesReadFromDocumentObjects) {
       {"GrayArray", FactoryClass::NamedColorSpace, "DeviceGray", 1, "DeviceGray", FactoryClass::PDFName, 0},
       {"RGBA", FactoryClass::NamedColorSpace, "DeviceRGBA", 4, "DeviceRGBA", FactoryClass::PDFObject, -2},
       {"Pattern", FactoryClass::ColorSpace, "Pattern", 1, "[ space = Pattern ]", FactoryClass::PDFName, -1},
-      {"UncolouredPattern", FactoryClass::ColorSpace, "Pattern", 3, "[ space = Pattern ]", FactoryClass::PDFArray, -1},
+      {"UncoloredPattern", FactoryClass::ColorSpace, "Pattern", 3, "[ space = Pattern ]", FactoryClass::PDFArray, -1},
       {"CalGray", FactoryClass::CalGrayColorSpace, "CalGray", 1, "[ CalGray, WhitePoint = [ 0.9505, 1, 1.089 ] ]",
        FactoryClass::PDFArray, -1},
       {"CalRGB", FactoryClass::CalRGBColorSpace, "CalRGB", 3, "[ CalRGB, WhitePoint = [ 0.9505, 1, 1.089 ] ]",
@@ -293,7 +293,7 @@ TEST_F(Colour, SpacesReadFromDocumentObjects) {
   }
 }
 
-TEST_F(Colour, MalformedSpacesAreEngineErrors) {
+TEST_F(Color, MalformedSpacesAreEngineErrors) {
   SpacesDocument();
   struct Case {
     const char* key;
@@ -320,10 +320,10 @@ TEST_F(Colour, MalformedSpacesAreEngineErrors) {
   }
 }
 
-TEST_F(Colour, EngineSpacesAreCounted) {
+TEST_F(Color, EngineSpacesAreCounted) {
   kestrel::PDEColorSpace space = nullptr;
   ASSERT_EQ(kestrel::CatchEngineError([&] {
-              space = kestrel::engine::PDFEditWrite::ColorSpaceFromName(kestrel::engine::Core::AtomFromString("Pattern"));
+              space = kestrel::binding::PDFEditWrite::ColorSpaceFromName(kestrel::binding::Core::AtomFromString("Pattern"));
             }),
             0);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 1);
@@ -337,17 +337,17 @@ TEST_F(Colour, EngineSpacesAreCounted) {
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 1);
   delete raw;  // disposed already: releases nothing more
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 1);
-  kestrel::engine::PDFEditRead::ReleaseObject(space);
+  kestrel::binding::PDFEditRead::ReleaseObject(space);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 0);
-  kestrel::engine::PDFEditRead::ReleaseObject(nullptr);  // nothing
-  EXPECT_NE(kestrel::CatchEngineError([&] { kestrel::engine::PDFEditRead::ReleaseObject(space); }), 0);
+  kestrel::binding::PDFEditRead::ReleaseObject(nullptr);  // nothing
+  EXPECT_NE(kestrel::CatchEngineError([&] { kestrel::binding::PDFEditRead::ReleaseObject(space); }), 0);
   EXPECT_EQ(kestrel::CatchEngineError([&] {
-              kestrel::engine::PDFEditWrite::ColorSpaceFromName(kestrel::engine::Core::AtomFromString("CalRGB"));
+              kestrel::binding::PDFEditWrite::ColorSpaceFromName(kestrel::binding::Core::AtomFromString("CalRGB"));
             }),
             kestrel::kErrBadColorSpace);
 }
 
-TEST_F(Colour, SameTypeEquals) {
+TEST_F(Color, SameTypeEquals) {
   SpacesDocument();
   auto fromCos = [&](const char* key) {
     CColorSpace* made = nullptr;
@@ -384,7 +384,7 @@ TEST_F(Colour, SameTypeEquals) {
   host::ExpectPending(Kind::Application, "Object is no longer valid (perhaps a parent object was already destroyed)");
 }
 
-TEST_F(Colour, NullArguments) {
+TEST_F(Color, NullArguments) {
   CColorSpace* gray = CSharp_NamedColorSpaceUpcast(Named(CSharp_NamedColorSpace_MakeDeviceGray));
   const std::string space = "Attempt to dereference null CColorSpace *";
   const std::string constSpace = "Attempt to dereference null CColorSpace const *";
@@ -429,7 +429,7 @@ TEST_F(Colour, NullArguments) {
   EXPECT_TRUE(host::NoPending());
 }
 
-TEST_F(Colour, DeviceColourRanges) {
+TEST_F(Color, DeviceColorRanges) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
     double value;
@@ -459,7 +459,7 @@ TEST_F(Colour, DeviceColourRanges) {
   }
 }
 
-TEST_F(Colour, DeviceColourTextsAndValues) {
+TEST_F(Color, DeviceColorTextsAndValues) {
   struct Case {
     CColor* color;
     const char* text;
@@ -481,14 +481,14 @@ TEST_F(Colour, DeviceColourTextsAndValues) {
     for (std::size_t i = 0; i < values->size(); ++i) {
       // The fixed-point rounding of the value given.
       const double rounded =
-          kestrel::engine::OrbiSupport::FixedToDouble(kestrel::engine::OrbiSupport::DoubleToFixed(c.given[i]));
+          kestrel::binding::OrbiSupport::FixedToDouble(kestrel::binding::OrbiSupport::DoubleToFixed(c.given[i]));
       EXPECT_EQ((*values)[i], rounded);
     }
   }
-  EXPECT_NE(kestrel::engine::OrbiSupport::FixedToDouble(kestrel::engine::OrbiSupport::DoubleToFixed(0.3)), 0.3);
+  EXPECT_NE(kestrel::binding::OrbiSupport::FixedToDouble(kestrel::binding::OrbiSupport::DoubleToFixed(0.3)), 0.3);
 }
 
-TEST_F(Colour, ColoursFromSpaceAndValues) {
+TEST_F(Color, ColorsFromSpaceAndValues) {
   CColorSpace* gray = CSharp_NamedColorSpaceUpcast(Named(CSharp_NamedColorSpace_MakeDeviceGray));
   CColorSpace* rgb = CSharp_NamedColorSpaceUpcast(Named(CSharp_NamedColorSpace_MakeDeviceRGB));
   std::vector<double> half{0.5};
@@ -520,7 +520,7 @@ TEST_F(Colour, ColoursFromSpaceAndValues) {
     host::ExpectPending(Kind::Application, r.message);
     EXPECT_TRUE(host::Proxies().empty());
   }
-  // The Lab family by name alone is no content colour space.
+  // The Lab family by name alone is no content color space.
   CSharp_new_NamedColorSpace__SWIG_0(host::Bstr(u"Lab"));
   auto* lab = host::Expect<CColorSpace>(FactoryClass::NamedColorSpace);
   std::vector<double> three{50, 0, 0};
@@ -528,7 +528,7 @@ TEST_F(Colour, ColoursFromSpaceAndValues) {
   host::ExpectPending(Kind::Library, "Kestrel Library Error: The color space is not valid. Error number: 1074855937");
 }
 
-TEST_F(Colour, ColourEquality) {
+TEST_F(Color, ColorEquality) {
   CColor* gray = NewColor(CSharp_new_Color__SWIG_0(0));
   CColor* grayAgain = NewColor(CSharp_new_Color__SWIG_0(0));
   CColor* black = NewColor(CSharp_new_Color__SWIG_1(0, 0, 0));
@@ -551,7 +551,7 @@ TEST_F(Colour, ColourEquality) {
   EXPECT_NE(Raised([&] { copy.ToString(); }), "");
 }
 
-TEST_F(Colour, DeviceColourKeepsOneSpaceForItsSpecs) {
+TEST_F(Color, DeviceColorKeepsOneSpaceForItsSpecs) {
   const long before = kestrel::test::LiveContentObjects();
   {
     CColor red(1, 0, 0);
@@ -559,9 +559,9 @@ TEST_F(Colour, DeviceColourKeepsOneSpaceForItsSpecs) {
     const kestrel::PDEColorSpec second = red.GetPDEColorSpec();
     EXPECT_EQ(first.space, second.space);
     EXPECT_EQ(kestrel::test::ContentObjectReferences(first.space), 1);
-    EXPECT_EQ(kestrel::engine::PDFEditRead::ColorSpaceGetName(first.space),
-              kestrel::engine::Core::AtomFromString("DeviceRGB"));
-    EXPECT_EQ(first.value[0], kestrel::engine::OrbiSupport::DoubleToFixed(1.0));
+    EXPECT_EQ(kestrel::binding::PDFEditRead::ColorSpaceGetName(first.space),
+              kestrel::binding::Core::AtomFromString("DeviceRGB"));
+    EXPECT_EQ(first.value[0], kestrel::binding::OrbiSupport::DoubleToFixed(1.0));
     EXPECT_EQ(first.value[1], 0);
     EXPECT_EQ(first.deviceNColors, nullptr);
     EXPECT_EQ(first.pattern, nullptr);
@@ -570,16 +570,16 @@ TEST_F(Colour, DeviceColourKeepsOneSpaceForItsSpecs) {
   EXPECT_EQ(kestrel::test::LiveContentObjects(), before);
 }
 
-TEST_F(Colour, NamedSpacesServeAnyThreadRawOnesTheirOwn) {
+TEST_F(Color, NamedSpacesServeAnyThreadRawOnesTheirOwn) {
   CColorSpace* gray = CSharp_NamedColorSpaceUpcast(Named(CSharp_NamedColorSpace_MakeDeviceGray));
   kestrel::PDEColorSpace engineSpace = nullptr;
   ASSERT_EQ(kestrel::CatchEngineError([&] {
               engineSpace =
-                  kestrel::engine::PDFEditWrite::ColorSpaceFromName(kestrel::engine::Core::AtomFromString("Pattern"));
+                  kestrel::binding::PDFEditWrite::ColorSpaceFromName(kestrel::binding::Core::AtomFromString("Pattern"));
             }),
             0);
   CColorSpace* raw = Hand(CColorSpace::MakeFromPDEColorSpace(engineSpace));
-  kestrel::engine::PDFEditRead::ReleaseObject(engineSpace);
+  kestrel::binding::PDFEditRead::ReleaseObject(engineSpace);
   std::string grayName, rawError;
   std::thread other([&] {
     host::Install();
@@ -601,7 +601,7 @@ TEST_F(Colour, NamedSpacesServeAnyThreadRawOnesTheirOwn) {
 
 namespace {
 
-TEST_F(Colour, ContentColoursCheckTheirValuesAgainstTheirSpace) {
+TEST_F(Color, ContentColorsCheckTheirValuesAgainstTheirSpace) {
   SpacesDocument();
   auto read = [&](const char* key) {
     CColorSpace* made = nullptr;
@@ -666,7 +666,7 @@ TEST_F(Colour, ContentColoursCheckTheirValuesAgainstTheirSpace) {
   }
 }
 
-TEST_F(Colour, ContentColoursConvertPrintAndCompare) {
+TEST_F(Color, ContentColorsConvertPrintAndCompare) {
   SpacesDocument();
   auto read = [&](const char* key) {
     CColorSpace* made = nullptr;
@@ -694,18 +694,18 @@ TEST_F(Colour, ContentColoursConvertPrintAndCompare) {
   EXPECT_NE(colorSpec.deviceNColors, nullptr);
   EXPECT_EQ(colorSpec.value[0], 0);
   EXPECT_EQ(tints->GetValue().at(0), static_cast<double>(static_cast<float>(
-                                         kestrel::engine::OrbiSupport::FixedToDouble(kestrel::engine::OrbiSupport::DoubleToFixed(0.1)))));
+                                         kestrel::binding::OrbiSupport::FixedToDouble(kestrel::binding::OrbiSupport::DoubleToFixed(0.1)))));
   // A PDEColorSpec whose DeviceN object holds fewer values than colorants is an engine error, not a short list.
   kestrel::PDEColorSpec shortSpec = colorSpec;
-  const kestrel::ASFixed one = kestrel::engine::OrbiSupport::DoubleToFixed(1);
-  shortSpec.deviceNColors = kestrel::engine::PDFEditWrite::DeviceNColorsCreate(&one, 1);
+  const kestrel::ASFixed one = kestrel::binding::OrbiSupport::DoubleToFixed(1);
+  shortSpec.deviceNColors = kestrel::binding::PDFEditWrite::DeviceNColorsCreate(&one, 1);
   {
     CColor shortColor(shortSpec);
     EXPECT_NE(kestrel::CatchEngineError([&] { shortColor.GetValue(); }), 0);
   }
-  kestrel::engine::PDFEditRead::ReleaseObject(shortSpec.deviceNColors);
+  kestrel::binding::PDFEditRead::ReleaseObject(shortSpec.deviceNColors);
 
-  // A device colour from content converts back to its record.
+  // A device color from content converts back to its record.
   CColor fromContent(CColor(0.5, 0.25, 1.0).GetPDEColorSpec());
   EXPECT_EQ(fromContent.GetPDColorValueRec().space, kestrel::kPDDeviceRGB);
   EXPECT_EQ(fromContent.ToString(), u"[ space = DeviceRGB, Red=0.5, Green=0.25, Blue=1 ]");

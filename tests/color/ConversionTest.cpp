@@ -1,6 +1,6 @@
-// Colour-value conversion between device profiles and profile files, the
-// engine's conversion of content colour spaces and inks, and the records of
-// a page colour conversion, mostly through the exports.
+// Color-value conversion between device profiles and profile files, the
+// engine's conversion of content color spaces and inks, and the records of
+// a page color conversion, mostly through the exports.
 #include <gtest/gtest.h>
 
 #include <lcms2.h>
@@ -19,18 +19,18 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelFileSysTestHooks.h"
-#include "color/ColorConversion.h"
-#include "color/ColorConversionExports.h"
-#include "color/ColorExports.h"
-#include "color/FunctionExports.h"
-#include "color/SeparationExports.h"
-#include "color/SeparationSpaces.h"
-#include "document/Document.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/Handover.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelFileSysTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/ColorConversion.h"
+#include "model/color/ColorConversionExports.h"
+#include "model/color/ColorExports.h"
+#include "model/color/FunctionExports.h"
+#include "model/color/SeparationExports.h"
+#include "model/color/SeparationSpaces.h"
+#include "model/documents/Document.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/Handover.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 
@@ -42,7 +42,7 @@ using kestrel::CColorConvertParams;
 using kestrel::CColorValueConverter;
 using kestrel::CosObj;
 using kestrel::interop::FactoryClass;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 using Bytes = std::vector<unsigned char>;
 
@@ -109,7 +109,7 @@ Bytes Oracle(cmsHPROFILE source, cmsHPROFILE destination, int intent, const Byte
   return output;
 }
 
-// Primaries, white, black, greys and colours out of most gamuts, per kind.
+// Primaries, white, black, greys and colors out of most gamuts, per kind.
 Bytes Samples(int components, bool lab) {
   if (lab) return {255, 128, 128, 0, 128, 128, 128, 128, 128, 136, 228, 200, 200, 20, 230, 60, 200, 10, 90, 255, 0};
   if (components == 1) return {0, 64, 128, 192, 255};
@@ -123,14 +123,14 @@ class Conversion : public kestrel::test::LibraryTest {
     LibraryTest::SetUp();
     CSharp_new_ColorValueConverter();
     converter = host::Expect<CColorValueConverter>(FactoryClass::ColorValueConverter);
-    profiles = kestrel::test::LiveColourProfiles();
-    transforms = kestrel::test::LiveColourTransforms();
+    profiles = kestrel::test::LiveColorProfiles();
+    transforms = kestrel::test::LiveColorTransforms();
     files = kestrel::test::LiveFiles();
   }
   void TearDown() override {
     // Everything a conversion opened is released, whichever way it ended.
-    EXPECT_EQ(kestrel::test::LiveColourProfiles(), profiles);
-    EXPECT_EQ(kestrel::test::LiveColourTransforms(), transforms);
+    EXPECT_EQ(kestrel::test::LiveColorProfiles(), profiles);
+    EXPECT_EQ(kestrel::test::LiveColorTransforms(), transforms);
     EXPECT_EQ(kestrel::test::LiveFiles(), files);
     for (const std::string& path : made) std::filesystem::remove(path);
     LibraryTest::TearDown();
@@ -210,7 +210,7 @@ TEST_F(Conversion, PathsAgreeWithNumbersAndFiles) {
 }
 
 TEST_F(Conversion, CountsAndLengths) {
-  // Three bytes a colour in, four out; bytes beyond the count are ignored.
+  // Three bytes a color in, four out; bytes beyond the count are ignored.
   EXPECT_EQ(Numbers(4, 17, 1, 2, {255, 255, 255, 0, 0, 0}).size(), 8u);
   EXPECT_EQ(Numbers(4, 17, 1, 1, {255, 255, 255, 0, 0, 0}), Bytes({0, 0, 0, 0}));
   EXPECT_TRUE(Numbers(4, 17, 1, 0, {}).empty());
@@ -241,9 +241,9 @@ TEST_F(Conversion, ErrorsNameTheirCause) {
       {numbers(4, 27, 1, &rgb), Kind::Application, "Unsupported ColorProfile."},
       {numbers(4, 19, 1, &rgb), Kind::Application, "Unsupported ColorProfile."},
       {numbers(4, 17, 3, &rgb), Kind::ArgumentOutOfRange,
-       "The colour values hold fewer bytes than the count of colours needs."},
-      {numbers(4, 17, -1, &rgb), Kind::ArgumentOutOfRange, "The count of colours must not be negative."},
-      {numbers(4, 17, 0x7fffffff, &rgb), Kind::Overflow, "The count of colours is too large."},
+       "The color values hold fewer bytes than the count of colors needs."},
+      {numbers(4, 17, -1, &rgb), Kind::ArgumentOutOfRange, "The count of colors must not be negative."},
+      {numbers(4, 17, 0x7fffffff, &rgb), Kind::Overflow, "The count of colors is too large."},
       {[&] { return CSharp_ColorValueConverter_ConvertValues__SWIG_1(converter, empty, 4, 1, 1, &rgb); },
        Kind::Application, "empty file name"},
       {[&] { return CSharp_ColorValueConverter_ConvertValues__SWIG_1(converter, missingPath, 4, 1, 1, &rgb); },
@@ -297,18 +297,18 @@ TEST_F(Conversion, DeviceProfileCodesOpenProfilesOfTheirKind) {
   for (std::uint32_t number = 1; number <= 26; ++number) {
     kestrel::ICCProfile profile = nullptr;
     const kestrel::ASInt32 status =
-        engine::OrbiColorHFT::ProfileOpenDevice(&profile, kestrel::GetDeviceProfileCode(number));
+        binding::OrbiColorHFT::ProfileOpenDevice(&profile, kestrel::GetDeviceProfileCode(number));
     if (number >= 19 && number <= 21) {
       EXPECT_NE(status, 0) << number;
       EXPECT_EQ(profile, nullptr);
-      EXPECT_STRNE(engine::OrbiColorHFT::GetStatusReason(), "");
+      EXPECT_STRNE(binding::OrbiColorHFT::GetStatusReason(), "");
       continue;
     }
     ASSERT_EQ(status, 0) << number;
     kestrel::ASUns32 space = 0;
-    EXPECT_EQ(engine::OrbiColorHFT::ProfileGetColorSpace(profile, &space), 0);
+    EXPECT_EQ(binding::OrbiColorHFT::ProfileGetColorSpace(profile, &space), 0);
     EXPECT_EQ(space, kinds[number]) << number;
-    engine::OrbiColorHFT::ProfileRelease(profile);
+    binding::OrbiColorHFT::ProfileRelease(profile);
   }
   // Dot gain darkens the middle tones step by step.
   int last = 256;
@@ -324,9 +324,9 @@ TEST_F(Conversion, LoadProfileFromPath) {
   kestrel::ICCProfile profile = kestrel::LoadProfileFromPath(kCMYKPath);
   ASSERT_NE(profile, nullptr);
   kestrel::ASUns32 space = 0;
-  EXPECT_EQ(engine::OrbiColorHFT::ProfileGetColorSpace(profile, &space), 0);
+  EXPECT_EQ(binding::OrbiColorHFT::ProfileGetColorSpace(profile, &space), 0);
   EXPECT_EQ(space, 0x434D594Bu);
-  engine::OrbiColorHFT::ProfileRelease(profile);
+  binding::OrbiColorHFT::ProfileRelease(profile);
   const std::string junk = TempFile("load-junk", "not a profile at all, not even close to 128 bytes");
   struct Case {
     std::string path, message;
@@ -345,7 +345,7 @@ TEST_F(Conversion, LoadProfileFromPath) {
   // The files were closed (TearDown counts them).
 }
 
-// ---- the conversion of content colour spaces ----
+// ---- the conversion of content color spaces ----
 
 class ContentSpaces : public Conversion {
  protected:
@@ -361,29 +361,29 @@ class ContentSpaces : public Conversion {
     document = host::Expect<kestrel::CDocument>(FactoryClass::Document);
   }
   kestrel::PDEColorSpace Space(const char* key) {
-    const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc()));
-    const CosObj object = engine::Cos::DictGetByText(root, key[0] == '/' ? key + 1 : key);
-    kestrel::PDEColorSpace space = engine::PDFEditWrite::ColorSpaceFromCosObj(&object);
+    const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(document->GetPDDoc()));
+    const CosObj object = binding::Cos::DictGetByText(root, key[0] == '/' ? key + 1 : key);
+    kestrel::PDEColorSpace space = binding::PDFEditWrite::ColorSpaceFromCosObj(&object);
     held.push_back(space);
     return space;
   }
   void TearDown() override {
-    for (kestrel::PDEColorSpace space : held) engine::PDFEditRead::ReleaseObject(space);
-    if (srgb != nullptr) engine::OrbiColorHFT::ProfileRelease(srgb);
+    for (kestrel::PDEColorSpace space : held) binding::PDFEditRead::ReleaseObject(space);
+    if (srgb != nullptr) binding::OrbiColorHFT::ProfileRelease(srgb);
     Conversion::TearDown();
   }
   kestrel::ICCProfile SRGB() {
     if (srgb == nullptr) {
-      EXPECT_EQ(engine::OrbiColorHFT::ProfileOpenDevice(&srgb, 0x73524742), 0);
+      EXPECT_EQ(binding::OrbiColorHFT::ProfileOpenDevice(&srgb, 0x73524742), 0);
     }
     return srgb;
   }
   Bytes ToSRGB(kestrel::PDEColorSpace space, std::vector<float> values, Bytes* marks = nullptr) {
-    const int n = engine::PDFEditRead::ColorSpaceGetNumComps(space);
+    const int n = binding::PDFEditRead::ColorSpaceGetNumComps(space);
     const int count = static_cast<int>(values.size()) / n;
     Bytes out(static_cast<std::size_t>(count) * 3);
     if (marks != nullptr) marks->assign(static_cast<std::size_t>(count), 9);
-    engine::PDFEditRead::ColorSpaceConvert(space, values.data(), count, SRGB(), 1, out.data(),
+    binding::PDFEditRead::ColorSpaceConvert(space, values.data(), count, SRGB(), 1, out.data(),
                                            marks != nullptr ? marks->data() : nullptr);
     return out;
   }
@@ -451,11 +451,11 @@ TEST_F(ContentSpaces, IndexedTintedAndICCSpacesGoThroughTheirBases) {
   ExpectNearBytes(ToSRGB(Space("/ICC"), {1, 0, 0, 0.5f, 0.5f, 0.5f}), {255, 0, 0, 128, 128, 128}, 2);
   // Indexed: its entries, as DeviceRGB gives them.
   EXPECT_EQ(ToSRGB(Space("/Indexed"), {0, 1, 2, 7}), (Bytes{255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 255}));
-  // Separation: the alternate's colour at each tint.
+  // Separation: the alternate's color at each tint.
   ExpectNearBytes(ToSRGB(Space("/Gold"), {0, 1, 0.5f}), {255, 255, 255, 255, 204, 0, 255, 230, 128}, 1);
   // A profile LittleCMS cannot read converts as its Alternate, else as /N's device space.
   ExpectNearBytes(ToSRGB(Space("/Broken"), {50, 0, 0}), {119, 119, 119}, 1);
-  kestrel::PDEColorSpace cmyk = engine::PDFEditWrite::ColorSpaceFromName(engine::Core::AtomFromString("DeviceCMYK"));
+  kestrel::PDEColorSpace cmyk = binding::PDFEditWrite::ColorSpaceFromName(binding::Core::AtomFromString("DeviceCMYK"));
   held.push_back(cmyk);
   EXPECT_EQ(ToSRGB(Space("/Bare"), {0, 0, 1, 0}), ToSRGB(cmyk, {0, 0, 1, 0}));
   // DeviceN: the alternate's conversion of what the tint transform gives.
@@ -468,7 +468,7 @@ TEST_F(ContentSpaces, IndexedTintedAndICCSpacesGoThroughTheirBases) {
   EXPECT_EQ(marks, (Bytes{1}));
 }
 
-TEST_F(ContentSpaces, SpotInksOverOtherAlternatesGetConvertedColours) {
+TEST_F(ContentSpaces, SpotInksOverOtherAlternatesGetConvertedColors) {
   MakeDocument([](QPDF& pdf) {
     pdf.getRoot().replaceKey("/Gold", QPDFObjectHandle::parse(
                                           "[/Separation /Gold /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] "
@@ -499,7 +499,7 @@ TEST_F(ContentSpaces, SpotInksOverOtherAlternatesGetConvertedColours) {
   EXPECT_GT(copperInks[0].GetRed(), copperInks[0].GetBlue());
 }
 
-// ---- the records of a page colour conversion ----
+// ---- the records of a page color conversion ----
 
 class ConvertRecords : public kestrel::test::LibraryTest {};
 

@@ -19,15 +19,15 @@
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
 
-#include "KestrelErrors.h"
-#include "KestrelCosTestHooks.h"
-#include "KestrelFunctionTestHooks.h"
-#include "color/FunctionExports.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/Handover.h"
-#include "objects/PDFObject.h"
-#include "objects/PDFStream.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "engine/testing/KestrelFunctionTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/FunctionExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/Handover.h"
+#include "model/objects/PDFObject.h"
+#include "model/objects/PDFStream.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/LoweredBudget.h"
@@ -43,7 +43,7 @@ using kestrel::CNamedFunction;
 using kestrel::CosObj;
 using kestrel::CPostScriptCalculatorFunction;
 using kestrel::interop::FactoryClass;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 using Vec = std::vector<double>;
 
@@ -135,8 +135,8 @@ class Functions : public kestrel::test::LibraryTest {
   }
 
   CosObj Entry(const char* key) {
-    const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc()));
-    return engine::Cos::DictGetByText(engine::Cos::DictGetByText(root, "Test"), key);
+    const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(document->GetPDDoc()));
+    return binding::Cos::DictGetByText(binding::Cos::DictGetByText(root, "Test"), key);
   }
 
   // A stored function, handed to .NET as the class of its kind.
@@ -184,7 +184,7 @@ TEST_F(Functions, ExponentialFromValues) {
   ExpectNear(Apply(g, {0.5}), {std::pow(0.5, 2.2f), 0.5 * std::pow(0.5, 2.2f), 0}, 1e-6);
 
   // Checks in their order, each before anything is made.
-  const long handles = kestrel::test::LiveCosHandles(engine::PDModel::GetCosDoc(kestrel::CLibrary::GetScratchDocument()));
+  const long handles = kestrel::test::LiveCosHandles(binding::PDModel::GetCosDoc(kestrel::CLibrary::GetScratchDocument()));
   struct Case {
     Vec domain;
     int n;
@@ -202,7 +202,7 @@ TEST_F(Functions, ExponentialFromValues) {
     CSharp_new_ExponentialFunction(&c.domain, c.n, &c.c0, &c.c1, 1);
     host::ExpectPending(Kind::Application, c.message);
   }
-  EXPECT_EQ(kestrel::test::LiveCosHandles(engine::PDModel::GetCosDoc(kestrel::CLibrary::GetScratchDocument())), handles);
+  EXPECT_EQ(kestrel::test::LiveCosHandles(binding::PDModel::GetCosDoc(kestrel::CLibrary::GetScratchDocument())), handles);
   EXPECT_TRUE(host::Proxies().empty());
 
   Vec two{1, 2};
@@ -263,9 +263,9 @@ TEST_F(Functions, CalculatorFromValues) {
             "Range=[ 0, 1, 0, 1, 0, 1, 0, 1 ], Code=\"{ 0 0 0 4 -1 roll }\" ]");
   CSharp_PostScriptCalculatorFunction_Stream_get(f);
   auto* stream = host::Expect<kestrel::CPDFStream>(FactoryClass::PDFStream);
-  const CosObj dict = engine::Cos::StreamDict(stream->GetCosObj());
-  EXPECT_EQ(engine::Cos::IntegerValue(engine::Cos::DictGetByText(dict, "FunctionType")), 4);
-  EXPECT_TRUE(engine::Cos::DictHasKeyByText(dict, "Domain"));
+  const CosObj dict = binding::Cos::StreamDict(stream->GetCosObj());
+  EXPECT_EQ(binding::Cos::IntegerValue(binding::Cos::DictGetByText(dict, "FunctionType")), 4);
+  EXPECT_TRUE(binding::Cos::DictHasKeyByText(dict, "Domain"));
 
   // Every character of the code page comes back.
   std::u16string all = u"{ ";

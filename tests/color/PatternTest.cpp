@@ -1,5 +1,5 @@
 // Patterns, shadings and axial shading patterns through the exports: read
-// from files made with qpdf, made and edited, painted with as colours and
+// from files made with qpdf, made and edited, painted with as colors and
 // checked by independent readers (qpdf, pdftoppm) against the engine's own
 // evaluation.
 #include <gtest/gtest.h>
@@ -21,20 +21,20 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "color/ColorExports.h"
-#include "color/PatternExports.h"
-#include "content/GraphicStateExports.h"
-#include "document/DocumentLabelsExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
-#include "objects/NumberArrays.h"
-#include "objects/PDFObject.h"
-#include "objects/PDFObjectExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/color/ColorExports.h"
+#include "model/color/PatternExports.h"
+#include "model/content/GraphicStateExports.h"
+#include "model/documents/DocumentLabelsExports.h"
+#include "model/framework/Exceptions.h"
+#include "model/objects/NumberArrays.h"
+#include "model/objects/PDFObject.h"
+#include "model/objects/PDFObjectExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/host/Host.h"
@@ -57,7 +57,7 @@ using kestrel::CShading;
 using kestrel::CShadingPattern;
 using kestrel::FunctionPtr;
 using kestrel::FunctionPtrVector;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 std::string Narrow(const std::optional<std::u16string>& text) {
   return text ? std::string(text->begin(), text->end()) : std::string("<null>");
@@ -113,11 +113,11 @@ std::string MeshData(int type, double x, double y) {
   Packer p;
   if (type == 4) {
     const double corners[3][2] = {{x, y}, {x + 80, y}, {x + 40, y + 80}};
-    const int colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    const int colors[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
     for (int i = 0; i < 3; ++i) {
       p.Put(0, 1);
       p.Point(corners[i][0], corners[i][1]);
-      p.Rgb(colours[i][0], colours[i][1], colours[i][2]);
+      p.Rgb(colors[i][0], colors[i][1], colors[i][2]);
     }
   } else if (type == 5) {
     const double corners[4][2] = {{x, y}, {x + 80, y}, {x, y + 80}, {x + 80, y + 80}};
@@ -217,7 +217,7 @@ Raised EngineCall(Body&& body) {
   kestrel::EngineExceptionFrame frame;
   try {
     body();
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     return {e.errorCode, e.what()};
   }
   return {};
@@ -228,17 +228,17 @@ struct EngineShading {
   kestrel::PDEShading handle = nullptr;
   explicit EngineShading(CosObj object) {
     kestrel::EngineExceptionFrame frame;
-    handle = engine::PDFEditWrite::ShadingFromCosObj(&object);
+    handle = binding::PDFEditWrite::ShadingFromCosObj(&object);
   }
   ~EngineShading() {
     kestrel::EngineExceptionFrame frame;
-    engine::PDFEditRead::ReleaseObject(handle);
+    binding::PDFEditRead::ReleaseObject(handle);
   }
-  // The colour the engine evaluates at a point, or none.
+  // The color the engine evaluates at a point, or none.
   std::vector<float> At(double x, double y) const {
     kestrel::EngineExceptionFrame frame;
     float out[8];
-    const kestrel::ASInt32 n = engine::PDFEditRead::ShadingEvaluate(handle, x, y, out, 8);
+    const kestrel::ASInt32 n = binding::PDFEditRead::ShadingEvaluate(handle, x, y, out, 8);
     return std::vector<float>(out, out + n);
   }
 };
@@ -268,7 +268,7 @@ class Patterns : public kestrel::test::LibraryTest {
     return file;
   }
 
-  // The pattern of the fill colour of the file's first element, as .NET
+  // The pattern of the fill color of the file's first element, as .NET
   // receives it: its class and object.
   host::Proxy PatternOf(const std::string& file) {
     documents.push_back(Open(file));
@@ -309,7 +309,7 @@ class Patterns : public kestrel::test::LibraryTest {
   static std::string Text(CPattern* pattern) { return Narrow(host::TakeBstr(CSharp_Pattern_ToString(pattern))); }
   static CosObj ShadingDict(CPattern* pattern) {
     kestrel::EngineExceptionFrame frame;
-    return engine::Cos::DictGetByText(pattern->GetCosObj(), "Shading");
+    return binding::Cos::DictGetByText(pattern->GetCosObj(), "Shading");
   }
   static std::string ObjectText(CosObj object) {
     kestrel::EngineExceptionFrame frame;
@@ -317,16 +317,16 @@ class Patterns : public kestrel::test::LibraryTest {
   }
   static std::string Entry(CosObj dict, const char* key) {
     kestrel::EngineExceptionFrame frame;
-    return kestrel::test::ObjectText(engine::Cos::DictGetByText(dict, key));
+    return kestrel::test::ObjectText(binding::Cos::DictGetByText(dict, key));
   }
   // The number the scratch document gives its next indirect object: it
   // moves by one for each object made.
   static kestrel::ASInt32 NextScratchNumber() {
     kestrel::EngineExceptionFrame frame;
-    const kestrel::CosDoc doc = engine::PDModel::GetCosDoc(kestrel::CLibrary::GetScratchDocument());
-    const CosObj probe = engine::Cos::NewDict(doc, 1, 0);
-    const kestrel::ASInt32 number = engine::Cos::ObjGetNumber(probe);
-    engine::Cos::ObjDestroy(probe);
+    const kestrel::CosDoc doc = binding::PDModel::GetCosDoc(kestrel::CLibrary::GetScratchDocument());
+    const CosObj probe = binding::Cos::NewDict(doc, 1, 0);
+    const kestrel::ASInt32 number = binding::Cos::ObjGetNumber(probe);
+    binding::Cos::ObjDestroy(probe);
     return number;
   }
 
@@ -389,7 +389,7 @@ TEST_F(Patterns, AStreamShadingPatternIsAShadingPattern) {
   EXPECT_EQ(Narrow(host::TakeBstr(CSharp_ColorSpace_Name_get(space))), "DeviceRGB");
 }
 
-TEST_F(Patterns, ATilingPatternCannotBecomeAColour) {
+TEST_F(Patterns, ATilingPatternCannotBecomeAColor) {
   // A tiling pattern as files hold it: a stream of its cell's content.
   const std::string file = dir.File("tiling.pdf");
   WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 0 0 100 100 re f"}, [](QPDF& pdf) {
@@ -487,10 +487,10 @@ TEST_F(Patterns, ANewAxialPatternsDictionaries) {
   {
     kestrel::EngineExceptionFrame frame;
     // The function's own object, not a copy; nothing else written.
-    EXPECT_TRUE(engine::Cos::ObjEqual(engine::Cos::DictGetByText(shading, "Function"), f->GetCosObj()));
-    EXPECT_FALSE(engine::Cos::ObjIsIndirect(engine::Cos::DictGetByText(shading, "ColorSpace")));
+    EXPECT_TRUE(binding::Cos::ObjEqual(binding::Cos::DictGetByText(shading, "Function"), f->GetCosObj()));
+    EXPECT_FALSE(binding::Cos::ObjIsIndirect(binding::Cos::DictGetByText(shading, "ColorSpace")));
     for (const char* key : {"Domain", "Extend", "Background", "BBox", "AntiAlias"}) {
-      EXPECT_FALSE(engine::Cos::DictHasKeyByText(shading, key)) << key;
+      EXPECT_FALSE(binding::Cos::DictHasKeyByText(shading, key)) << key;
     }
   }
   EXPECT_EQ(CSharp_AxialShadingPattern_Domain_get(one), nullptr);
@@ -511,10 +511,10 @@ TEST_F(Patterns, ANewAxialPatternsDictionaries) {
   std::unique_ptr<FunctionPtrVector> functions(CSharp_AxialShadingPattern_Function_get(two));
   ASSERT_EQ(functions->size(), 2u);
   kestrel::EngineExceptionFrame frame;
-  const CosObj array = engine::Cos::DictGetByText(ShadingDict(two), "Function");
-  ASSERT_EQ(engine::Cos::ObjGetType(array), kestrel::kCosArray);
-  EXPECT_TRUE(engine::Cos::ObjEqual((*functions)[0]->GetCosObj(), f->GetCosObj()));
-  EXPECT_TRUE(engine::Cos::ObjEqual((*functions)[1]->GetCosObj(), g->GetCosObj()));
+  const CosObj array = binding::Cos::DictGetByText(ShadingDict(two), "Function");
+  ASSERT_EQ(binding::Cos::ObjGetType(array), kestrel::kCosArray);
+  EXPECT_TRUE(binding::Cos::ObjEqual((*functions)[0]->GetCosObj(), f->GetCosObj()));
+  EXPECT_TRUE(binding::Cos::ObjEqual((*functions)[1]->GetCosObj(), g->GetCosObj()));
 }
 
 TEST_F(Patterns, ARefusedConstructorMakesNothing) {
@@ -626,9 +626,9 @@ TEST_F(Patterns, ARefusedSetterLeavesTheDictionaries) {
   CSharp_AxialShadingPattern_Extend_set(axial, nullptr);
   ASSERT_TRUE(host::NoPending());
   kestrel::EngineExceptionFrame frame;
-  EXPECT_TRUE(engine::Cos::ObjEqual(engine::Cos::DictGetByText(ShadingDict(axial), "Function"), g->GetCosObj()));
-  EXPECT_FALSE(engine::Cos::DictHasKeyByText(ShadingDict(axial), "Domain"));
-  EXPECT_FALSE(engine::Cos::DictHasKeyByText(ShadingDict(axial), "Extend"));
+  EXPECT_TRUE(binding::Cos::ObjEqual(binding::Cos::DictGetByText(ShadingDict(axial), "Function"), g->GetCosObj()));
+  EXPECT_FALSE(binding::Cos::DictHasKeyByText(ShadingDict(axial), "Domain"));
+  EXPECT_FALSE(binding::Cos::DictHasKeyByText(ShadingDict(axial), "Extend"));
 }
 
 TEST_F(Patterns, BoundingBoxesAndBackgrounds) {
@@ -667,7 +667,7 @@ TEST_F(Patterns, BoundingBoxesAndBackgrounds) {
   CSharp_ShadingPattern_BackgroundColor_get(axial);
   auto* background = host::Expect<CColor>(FactoryClass::Color);
   std::unique_ptr<std::vector<double>> values(CSharp_Color_Value_get(background));
-  // As the colour holds them: at fixed-point precision.
+  // As the color holds them: at fixed-point precision.
   ASSERT_EQ(values->size(), 3u);
   EXPECT_NEAR((*values)[0], 0.1, 1e-4);
   EXPECT_EQ((*values)[2], 1);
@@ -703,13 +703,13 @@ TEST_F(Patterns, AnICCBasedShadingTakesABackgroundInItsOwnSpace) {
   CSharp_ShadingPattern_BackgroundColor_set(axial, host::Expect<CColor>(FactoryClass::Color));
   EXPECT_TRUE(host::NoPending());
   EXPECT_EQ(Entry(ShadingDict(axial), "Background"), "[ 0.25 0.5 0.75 ]");
-  // A device colour is still refused there.
+  // A device color is still refused there.
   CSharp_new_Color__SWIG_1(0.25, 0.5, 0.75);
   CSharp_ShadingPattern_BackgroundColor_set(axial, host::Expect<CColor>(FactoryClass::Color));
   host::ExpectPending(Kind::Application, "Color space of the color does not match that of the shading");
 }
 
-TEST_F(Patterns, AColourHoldsTheOnlyReferencesOfItsSpaceAndPattern) {
+TEST_F(Patterns, AColorHoldsTheOnlyReferencesOfItsSpaceAndPattern) {
   CAxialShadingPattern* axial = NewAxial({RedToBlue()});
   CSharp_new_Color__SWIG_4(axial);
   auto* color = host::Expect<CColor>(FactoryClass::Color);
@@ -720,7 +720,7 @@ TEST_F(Patterns, AColourHoldsTheOnlyReferencesOfItsSpaceAndPattern) {
     colorSpec = color->GetPDEColorSpec();
     EXPECT_EQ(kestrel::test::ContentObjectReferences(colorSpec.space), 1);
     EXPECT_EQ(kestrel::test::ContentObjectReferences(colorSpec.pattern), 1);
-    EXPECT_EQ(engine::Core::AtomGetString(engine::PDFEditRead::ColorSpaceGetName(colorSpec.space)), std::string("Pattern"));
+    EXPECT_EQ(binding::Core::AtomGetString(binding::PDFEditRead::ColorSpaceGetName(colorSpec.space)), std::string("Pattern"));
   }
   EXPECT_EQ(Narrow(host::TakeBstr(CSharp_Color_ToString(color))),
             "[ space = Pattern, Pattern=" + Narrow(host::TakeBstr(CSharp_AxialShadingPattern_ToString(axial))) + " ]");
@@ -744,15 +744,15 @@ TEST_F(Patterns, DisposingAPatternDisposesWhatItHandedOut) {
 
 // ---- painting with patterns and shadings ----
 
-// pdftoppm's colour along an axis against the engine's evaluation there.
+// pdftoppm's color along an axis against the engine's evaluation there.
 void ExpectDrawnAsEvaluated(const Rgb& drawn, const EngineShading& shading, const std::vector<std::pair<double, double>>& points) {
   constexpr int kTolerance = 8;  // pdftoppm's steps, dithering and rounding
   for (const auto& [x, y] : points) {
-    const std::vector<float> colour = shading.At(x, y);
-    ASSERT_FALSE(colour.empty()) << x << "," << y;
+    const std::vector<float> color = shading.At(x, y);
+    ASSERT_FALSE(color.empty()) << x << "," << y;
     const std::array<int, 3> pixel = drawn.At(x, y);
     for (int i = 0; i < 3; ++i) {
-      const int expected = static_cast<int>(std::lround(colour[colour.size() == 1 ? 0 : i] * 255));
+      const int expected = static_cast<int>(std::lround(color[color.size() == 1 ? 0 : i] * 255));
       EXPECT_NEAR(pixel[i], expected, kTolerance) << "at " << x << "," << y << " component " << i;
     }
   }
@@ -778,7 +778,7 @@ TEST_F(Patterns, APageFilledWithANewAxialPatternDrawsAsTheEngineEvaluates) {
     CSharp_GraphicState_FillColor_set(state, color);
     CSharp_Path_GraphicState_set(path, state);
     CSharp_Content_AddElement__SWIG_0(content.get(), path);
-    // A second path in the same colour shares the one pattern.
+    // A second path in the same color shares the one pattern.
     CSharp_Path_Clone__SWIG_0(path);
     CSharp_Content_AddElement__SWIG_0(content.get(), host::Expect<kestrel::CPath>(FactoryClass::Path));
     CSharp_Page_UpdateContent(page.get());
@@ -828,7 +828,7 @@ TEST_F(Patterns, ARadialShadingReadAndWrittenBackDrawsAsTheEngineEvaluates) {
   CosObj object;
   {
     kestrel::EngineExceptionFrame frame;
-    engine::PDFEditRead::ShadingElementGetCosObj(sh->GetPDEElement(), &object);
+    binding::PDFEditRead::ShadingElementGetCosObj(sh->GetPDEElement(), &object);
   }
   EngineShading shading(object);
   std::optional<Rgb> drawn = DrawRgb(out, dir.File("radial"));
@@ -863,13 +863,13 @@ TEST_F(Patterns, AllSevenShadingTypesReadAndWriteBackUnchanged) {
       CosObj object;
       {
         kestrel::EngineExceptionFrame frame;
-        engine::PDFEditRead::ShadingElementGetCosObj(sh->GetPDEElement(), &object);
+        binding::PDFEditRead::ShadingElementGetCosObj(sh->GetPDEElement(), &object);
       }
       EngineShading read(object);
       kestrel::EngineExceptionFrame frame;
-      EXPECT_EQ(engine::PDFEditRead::ShadingGetType(read.handle), shadings);
+      EXPECT_EQ(binding::PDFEditRead::ShadingGetType(read.handle), shadings);
       const int mesh[] = {0, 0, 0, 3, 4, 1, 1};
-      EXPECT_EQ(engine::PDFEditRead::ShadingGetMeshSize(read.handle), mesh[shadings - 1]);
+      EXPECT_EQ(binding::PDFEditRead::ShadingGetMeshSize(read.handle), mesh[shadings - 1]);
     }
     EXPECT_EQ(shadings, 7);
     EXPECT_TRUE(host::NoPending());
@@ -988,8 +988,8 @@ TEST_F(Patterns, MalformedShadingsAreErrorsNamingTheirObject) {
     auto* object = static_cast<kestrel::CPDFObject*>(host::KeepNext());
     const CosObj handle = object->GetCosObj();
     const Raised raised = EngineCall([&] {
-      const kestrel::PDEShading shading = engine::PDFEditWrite::ShadingFromCosObj(&handle);
-      engine::PDFEditRead::ReleaseObject(shading);
+      const kestrel::PDEShading shading = binding::PDFEditWrite::ShadingFromCosObj(&handle);
+      binding::PDFEditRead::ReleaseObject(shading);
     });
     EXPECT_EQ(raised.code, cases[i].code);
     if (cases[i].code == kestrel::kErrBadShading) {
@@ -1001,7 +1001,7 @@ TEST_F(Patterns, MalformedShadingsAreErrorsNamingTheirObject) {
 // ---- documents' locks ----
 
 TEST_F(Patterns, AStateOfAnotherDocumentIsReadInLockOrder) {
-  // The earlier document's colour space, set on an element of a later one:
+  // The earlier document's color space, set on an element of a later one:
   // reading the element's state takes both locks in order, so it waits
   // for the earlier document rather than only trying it.
   const std::string first = dir.File("first.pdf"), second = dir.File("second.pdf");

@@ -1,4 +1,4 @@
-// Separation and DeviceN colour spaces, the separation spaces of a page's
+// Separation and DeviceN color spaces, the separation spaces of a page's
 // inks, and the ink, plate and separation-parameter records, through the
 // exports.
 #include <gtest/gtest.h>
@@ -18,22 +18,22 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "color/ColorExports.h"
-#include "color/FunctionExports.h"
-#include "color/SeparationExports.h"
-#include "document/DocumentExports.h"
-#include "document/Page.h"
-#include "engine/EngineCalls.h"
-#include "interop/Handover.h"
-#include "interop/StreamExports.h"
-#include "objects/PDFDict.h"
-#include "objects/PDFStream.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "optional_content/OptionalContentExports.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/ColorExports.h"
+#include "model/color/FunctionExports.h"
+#include "model/color/SeparationExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/Page.h"
+#include "model/framework/Exceptions.h"
+#include "model/interop/Handover.h"
+#include "model/interop/StreamExports.h"
+#include "model/objects/PDFDict.h"
+#include "model/objects/PDFStream.h"
+#include "model/optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
-#include "tests/support/SquareColours.h"
+#include "tests/support/SquareColors.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ using kestrel::CFunction;
 using kestrel::CInk;
 using kestrel::CosObj;
 using kestrel::interop::FactoryClass;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 using Vec = std::vector<double>;
 
@@ -118,8 +118,8 @@ class Separations : public kestrel::test::LibraryTest {
   }
 
   CosObj PageDict() {
-    const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc()));
-    return engine::Cos::ArrayGet(engine::Cos::DictGetByText(engine::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
+    const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(document->GetPDDoc()));
+    return binding::Cos::ArrayGet(binding::Cos::DictGetByText(binding::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
   }
 
   CColorSpace* Named(int (*make)()) {
@@ -181,7 +181,7 @@ TEST_F(Separations, ConstructorsCheckInTheirOrder) {
   CColorSpace* cmyk = Named(&CSharp_NamedColorSpace_MakeDeviceCMYK);
   CColorSpace* gray = Named(&CSharp_NamedColorSpace_MakeDeviceGray);
   CColorSpace* indexed = CColorSpace::MakeFromCosObj(
-      engine::Cos::DictGetByText(engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc())), "Indexed"));
+      binding::Cos::DictGetByText(binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(document->GetPDDoc())), "Indexed"));
   std::unique_ptr<CColorSpace> ownedIndexed(indexed);
   CSharp_NamedFunction_MakeIdentity();
   CFunction* identity = host::Expect<CFunction>(FactoryClass::NamedFunction);
@@ -294,15 +294,15 @@ TEST_F(Separations, SpacesReadBackTheirParts) {
   EXPECT_EQ(CSharp_ColorSpace_NumComponents_get(deviceN), 2);
   EXPECT_EQ(Text(deviceN).rfind("[ DeviceN, Names=[ Cyan, Spot1 ], Alternate=", 0), 0u) << Text(deviceN);
   const CosObj array = deviceN->GetCosObj();
-  EXPECT_EQ(engine::Cos::ArrayLength(array), 4);
+  EXPECT_EQ(binding::Cos::ArrayLength(array), 4);
   CSharp_DeviceNColorSpace_Attributes_get(deviceN);
   auto* attributes = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
-  EXPECT_EQ(engine::Cos::ArrayLength(array), 5);
-  EXPECT_EQ(engine::Cos::DictLength(attributes->GetCosObj()), 0);
+  EXPECT_EQ(binding::Cos::ArrayLength(array), 5);
+  EXPECT_EQ(binding::Cos::DictLength(attributes->GetCosObj()), 0);
   CSharp_DeviceNColorSpace_Attributes_get(deviceN);
   auto* again = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
-  EXPECT_TRUE(engine::Cos::ObjEqual(again->GetCosObj(), attributes->GetCosObj()));
-  EXPECT_EQ(engine::Cos::ArrayLength(array), 5);
+  EXPECT_TRUE(binding::Cos::ObjEqual(again->GetCosObj(), attributes->GetCosObj()));
+  EXPECT_EQ(binding::Cos::ArrayLength(array), 5);
   std::unique_ptr<CColorSpace> wrappedN(CColorSpace::MakeFromPDEColorSpace(deviceN->GetPDEColorSpace().get()));
   EXPECT_NE(dynamic_cast<kestrel::CDeviceNColorSpace*>(wrappedN.get()), nullptr);
 }
@@ -344,7 +344,7 @@ TEST_F(Separations, InksOfAPage) {
 
   // A spot ink nowhere in the resources: over DeviceCMYK from its values.
   kestrel::InkRec record;
-  record.name = engine::Core::AtomFromString("Copper");
+  record.name = binding::Core::AtomFromString("Copper");
   record.cyan = 1;
   record.magenta = 0.5f;
   record.yellow = 0;
@@ -404,12 +404,12 @@ TEST_F(Separations, InksOfASpace) {
   CSharp_DeviceNColorSpace_Attributes_get(deviceN);
   auto* attributes = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
   const CosObj dict = attributes->GetCosObj();
-  const kestrel::CosDoc doc = engine::Cos::ObjGetDoc(dict);
-  const CosObj processDict = engine::Cos::NewDict(doc, 0, 2);
-  const CosObj components = engine::Cos::NewArray(doc, 0, 1);
-  engine::Cos::ArrayPut(components, 0, engine::Cos::NewName(doc, 0, "Gold"));
-  engine::Cos::DictPutByText(processDict, "Components", components);
-  engine::Cos::DictPutByText(dict, "Process", processDict);
+  const kestrel::CosDoc doc = binding::Cos::ObjGetDoc(dict);
+  const CosObj processDict = binding::Cos::NewDict(doc, 0, 2);
+  const CosObj components = binding::Cos::NewArray(doc, 0, 1);
+  binding::Cos::ArrayPut(components, 0, binding::Cos::NewName(doc, 0, "Gold"));
+  binding::Cos::DictPutByText(processDict, "Components", components);
+  binding::Cos::DictPutByText(dict, "Process", processDict);
   const std::vector<CInk> after = kestrel::InksOfColorSpace(*deviceN);
   ASSERT_EQ(after.size(), 2u);
   EXPECT_TRUE(after[1].GetIsProcessColor());
@@ -419,7 +419,7 @@ TEST_F(Separations, InksOfASpace) {
 
 TEST_F(Separations, InkRecordsBothWays) {
   kestrel::InkRec record;
-  record.name = engine::Core::AtomFromString("Gold");
+  record.name = binding::Core::AtomFromString("Gold");
   record.inkType = 7;
   record.preview = 5;
   record.red = 44;
@@ -439,11 +439,11 @@ TEST_F(Separations, InkRecordsBothWays) {
   EXPECT_EQ(back.preview, 2);
   EXPECT_EQ(back.alias, kestrel::ASAtomNull);  // empty alias
   EXPECT_EQ(back.frequency, 133.0f);
-  EXPECT_STREQ(engine::Core::AtomGetString(back.name), "Gold");
+  EXPECT_STREQ(binding::Core::AtomGetString(back.name), "Gold");
   typed.SetAlias(u"Au");
   typed.SetInkType(9);
   typed.ToInkRec(back);
-  EXPECT_STREQ(engine::Core::AtomGetString(back.alias), "Au");
+  EXPECT_STREQ(binding::Core::AtomGetString(back.alias), "Au");
   EXPECT_EQ(back.inkType, 0);
   EXPECT_EQ(CInk(back).GetAlias(), u"Au");
 }
@@ -613,13 +613,13 @@ TEST_F(Separations, SpacesAreSavedReopenedAndDrawn) {
     }
     pdf.getRoot().replaceKey("/Sampled", sampled);
   });
-  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(document->GetPDDoc()));
+  const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(document->GetPDDoc()));
   CColorSpace* cmyk = Named(&CSharp_NamedColorSpace_MakeDeviceCMYK);
   CColorSpace* rgb = Named(&CSharp_NamedColorSpace_MakeDeviceRGB);
-  const auto profileStream = std::make_unique<kestrel::CPDFStream>(*document, engine::Cos::DictGetByText(root, "Profile"));
+  const auto profileStream = std::make_unique<kestrel::CPDFStream>(*document, binding::Cos::DictGetByText(root, "Profile"));
   CSharp_new_ICCBasedColorSpace__SWIG_0(profileStream.get(), 3);
   auto* icc = host::Expect<CColorSpace>(FactoryClass::ICCBasedColorSpace);
-  std::unique_ptr<CFunction> sampled(CFunction::MakeFromCosObj(*document, engine::Cos::DictGetByText(root, "Sampled")));
+  std::unique_ptr<CFunction> sampled(CFunction::MakeFromCosObj(*document, binding::Cos::DictGetByText(root, "Sampled")));
   auto separation = [&](const char16_t* name, CColorSpace* alternate, CFunction* tint) {
     CSharp_new_SeparationColorSpace__SWIG_0(host::Bstr(name), alternate, tint);
     return host::Expect<CColorSpace>(FactoryClass::SeparationColorSpace);
@@ -640,12 +640,12 @@ TEST_F(Separations, SpacesAreSavedReopenedAndDrawn) {
                                   FactoryClass::SeparationColorSpace, FactoryClass::SeparationColorSpace,
                                   FactoryClass::DeviceNColorSpace};
   ASSERT_TRUE(host::NoPending());
-  const kestrel::CosDoc doc = engine::PDModel::GetCosDoc(document->GetPDDoc());
-  const CosObj resources = engine::Cos::DictGetByText(engine::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace");
+  const kestrel::CosDoc doc = binding::PDModel::GetCosDoc(document->GetPDDoc());
+  const CosObj resources = binding::Cos::DictGetByText(binding::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace");
   std::vector<std::string> texts;
   for (int i = 0; i < 5; ++i) {
-    engine::Cos::DictPutByText(resources, ("CS" + std::to_string(i)).c_str(),
-                               engine::Cos::ObjCopy(spaces[i]->GetCosObj(), doc, 0));
+    binding::Cos::DictPutByText(resources, ("CS" + std::to_string(i)).c_str(),
+                               binding::Cos::ObjCopy(spaces[i]->GetCosObj(), doc, 0));
     texts.push_back(Text(spaces[i]));
   }
   const std::string saved = TempFile("saved");
@@ -660,12 +660,12 @@ TEST_F(Separations, SpacesAreSavedReopenedAndDrawn) {
     EXPECT_FALSE(check.anyWarnings());
   }
   document = Open(saved);
-  const CosObj again = engine::Cos::DictGetByText(engine::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace");
+  const CosObj again = binding::Cos::DictGetByText(binding::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace");
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(texts[static_cast<std::size_t>(i)]);
     CColorSpace* read = nullptr;
     EXPECT_EQ(kestrel::CatchEngineError([&] {
-                read = CColorSpace::MakeFromCosObj(engine::Cos::DictGetByText(again, ("CS" + std::to_string(i)).c_str()));
+                read = CColorSpace::MakeFromCosObj(binding::Cos::DictGetByText(again, ("CS" + std::to_string(i)).c_str()));
               }),
               0);
     ASSERT_NE(read, nullptr);
@@ -694,21 +694,21 @@ TEST_F(Separations, AttributesAddedToAFileSpaceSurviveAnUpdate) {
                "/C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>] >> >>");
   const std::string file = files.back();
   auto spaceOf = [&] {
-    return engine::Cos::DictGetByText(
-        engine::Cos::DictGetByText(engine::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace"), "N");
+    return binding::Cos::DictGetByText(
+        binding::Cos::DictGetByText(binding::Cos::DictGetByText(PageDict(), "Resources"), "ColorSpace"), "N");
   };
   std::unique_ptr<CColorSpace> read(CColorSpace::MakeFromCosObj(spaceOf()));
   auto* deviceN = dynamic_cast<kestrel::CDeviceNColorSpace*>(read.get());
   ASSERT_NE(deviceN, nullptr);
   std::unique_ptr<kestrel::CPDFDict> attributes(deviceN->GetAttributes());
-  EXPECT_EQ(engine::Cos::ArrayLength(spaceOf()), 5);
+  EXPECT_EQ(binding::Cos::ArrayLength(spaceOf()), 5);
   attributes.reset();
   read.reset();
   CSharp_Document_Save__SWIG_0(document, 0, host::Bstr(Wide(file)));  // an update of the file
   ASSERT_TRUE(host::NoPending());
   document = Open(file);
-  EXPECT_EQ(engine::Cos::ArrayLength(spaceOf()), 5);
-  EXPECT_EQ(engine::Cos::ObjGetType(engine::Cos::ArrayGet(spaceOf(), 4)), kestrel::kCosDict);
+  EXPECT_EQ(binding::Cos::ArrayLength(spaceOf()), 5);
+  EXPECT_EQ(binding::Cos::ObjGetType(binding::Cos::ArrayGet(spaceOf(), 4)), kestrel::kCosDict);
 }
 
 }  // namespace

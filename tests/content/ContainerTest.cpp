@@ -11,25 +11,25 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelStreamTypes.h"
-#include "KestrelTestHooks.h"
-#include "color/Color.h"
-#include "color/ColorSpace.h"
-#include "content/Container.h"
-#include "content/GraphicState.h"
-#include "content/Form.h"
-#include "content/Path.h"
-#include "content/PostScript.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
-#include "interop/VectorExports.h"
-#include "objects/PDFDict.h"
-#include "objects/PDFScalars.h"
-#include "objects/PDFStream.h"
-#include "objects/PDFStreamExports.h"
-#include "optional_content/OptionalContent.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/include/KestrelStreamTypes.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/color/Color.h"
+#include "model/color/ColorSpace.h"
+#include "model/content/Container.h"
+#include "model/content/Form.h"
+#include "model/content/GraphicState.h"
+#include "model/content/Path.h"
+#include "model/content/PostScript.h"
+#include "model/interop/VectorExports.h"
+#include "model/objects/PDFDict.h"
+#include "model/objects/PDFScalars.h"
+#include "model/objects/PDFStream.h"
+#include "model/objects/PDFStreamExports.h"
+#include "model/optional_content/OptionalContent.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
@@ -608,10 +608,10 @@ TEST_F(Containers, PostScriptPlacedOnAPageReadsBackUnderTheLibrary) {
 
 namespace {
 
-// The colour conversion of forms, containers and groups: a copy whose
-// colours, those of its text among them, are in the profile's family.
+// The color conversion of forms, containers and groups: a copy whose
+// colors, those of its text among them, are in the profile's family.
 TEST_F(Containers, ColorConvertGivesACopyInTheProfilesFamily) {
-  const std::string file = dir.File("colours.pdf");
+  const std::string file = dir.File("colors.pdf");
   WritePdf(file, {{{"1 0 0 rg 100 100 200 200 re f BT /F1 24 Tf 0 0 1 rg 150 250 Td (Form) Tj ET "
                     "0 1 0 0 k 400 400 50 50 re f"},
                    CommonResources}});
@@ -644,7 +644,7 @@ TEST_F(Containers, ColorConvertGivesACopyInTheProfilesFamily) {
     EXPECT_NE(after.find("Tj"), std::string::npos);
     ASSERT_TRUE(host::NoPending());
   }
-  EXPECT_EQ(streamText(form.get()), before);  // the form converted keeps its colours
+  EXPECT_EQ(streamText(form.get()), before);  // the form converted keeps its colors
 
   // A container and a group of the page's elements, converted to gray.
   std::unique_ptr<CContainer> container = NewContainer(u"Span");

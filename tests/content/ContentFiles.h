@@ -20,7 +20,7 @@ struct MadePage {
 
 // Resources most tests draw with: a font /F1, an image /Im0 (2 by 2
 // gray), a form /Fm0 (a blue square), a transparent state /GS0, an axial
-// shading /Sh0 and a colour space /CS0 (an ICC-less CalRGB).
+// shading /Sh0 and a color space /CS0 (an ICC-less CalRGB).
 inline QPDFObjectHandle CommonResources(QPDF& pdf) {
   auto parse = [&](const std::string& text) { return QPDFObjectHandle::parse(&pdf, text); };
   QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();

@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "Source/Support/Framework/Strings.h"
-#include "color/Pattern.h"
-#include "content/ContainerExports.h"
-#include "content/ContentExports.h"
-#include "content/FormExports.h"
-#include "content/PathExports.h"
-#include "content/TextExports.h"
-#include "content/PostScriptExports.h"
-#include "document/DocumentExports.h"
-#include "document/PageExports.h"
-#include "images/ImageExports.h"
-#include "interop/Handover.h"
+#include "model/color/Pattern.h"
+#include "model/content/ContainerExports.h"
+#include "model/content/ContentExports.h"
+#include "model/content/FormExports.h"
+#include "model/content/PathExports.h"
+#include "model/content/PostScriptExports.h"
+#include "model/content/TextExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
+#include "model/framework/Strings.h"
+#include "model/images/ImageExports.h"
+#include "model/interop/Handover.h"
 #include "tests/host/Host.h"
 
 namespace contenttest {
@@ -51,7 +51,7 @@ struct DeleteDocument {
 using Document = std::unique_ptr<CDocument, DeleteDocument>;
 
 inline Document Open(const std::string& path) {
-  const host::Bstr bstr(QM::Framework::UTF8ToUTF16(path));
+  const host::Bstr bstr(kestrel::framework::UTF8ToUTF16(path));
   CSharp_new_Document__SWIG_1(bstr);
   if (host::Proxies().empty()) return nullptr;
   return Document(static_cast<CDocument*>(host::TakeProxy().object));
@@ -107,7 +107,7 @@ inline std::unique_ptr<CElement> ElementAt(CContent* content, int index) {
 }
 
 inline void Save(CDocument* doc, int flags, const std::string& path) {
-  const host::Bstr bstr(QM::Framework::UTF8ToUTF16(path));
+  const host::Bstr bstr(kestrel::framework::UTF8ToUTF16(path));
   CSharp_Document_Save__SWIG_0(doc, flags, bstr);
 }
 

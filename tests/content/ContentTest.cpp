@@ -1,23 +1,24 @@
 // Page content through the exports: the element list and its edits,
 // writing it back into the page, what a save then holds, and the rules of
-// elements and contents (positions, clone flags, boxes, default colour
+// elements and contents (positions, clone flags, boxes, default color
 // spaces, permissions, references).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelTestHooks.h"
-#include "color/ColorExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "interop/GeometryExports.h"
-#include "optional_content/OptionalContentExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/color/ColorExports.h"
+#include "model/interop/GeometryExports.h"
+#include "model/optional_content/OptionalContentExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
@@ -136,7 +137,7 @@ TEST_F(Content, APageReadsAsElementsOfItsKinds) {
     EXPECT_EQ(host::Proxies()[0].cls, expected);
     std::unique_ptr<CElement> element = TakeElement();
     kestrel::EngineExceptionFrame frame;
-    EXPECT_EQ(kestrel::engine::PDFEditRead::ElementGetType(element->GetPDEElement()), kinds[i]) << i;
+    EXPECT_EQ(kestrel::binding::PDFEditRead::ElementGetType(element->GetPDEElement()), kinds[i]) << i;
   }
   // Boxes in page space: the first square, the image through its matrix.
   std::unique_ptr<CRect> square = Box(ElementAt(content.get(), 0).get());
@@ -232,7 +233,7 @@ TEST_F(Content, ClonesFollowTheFlagsAndMatricesComposeInFront) {
   host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CMatrix");
 }
 
-TEST_F(Content, DefaultColourSpacesByTheirThreeNames) {
+TEST_F(Content, DefaultColorSpacesByTheirThreeNames) {
   Document doc = Open(Made("defaults.pdf", {{{kSquares}, nullptr}}));
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
   std::unique_ptr<CContent> content = ContentOf(page.get());
@@ -509,7 +510,7 @@ TEST_F(Content, ReadingNeedsOnlyAnOpenDocumentAndWritingTheModifyPermission) {
   layout.allowModify = false;
   layout.content = true;
   testpdf::Write(file, layout);
-  const host::Bstr path(QM::Framework::UTF8ToUTF16(file)), password(u"user");
+  const host::Bstr path(kestrel::framework::UTF8ToUTF16(file)), password(u"user");
   CSharp_new_Document__SWIG_2(path, password, 1, 0);
   Document doc(static_cast<CDocument*>(host::TakeProxy().object));
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
@@ -589,24 +590,34 @@ TEST_F(Content, FlatteningRemovesWhatTheContextHides) {
 
 // Many hidden elements among many shown ones: flattening takes time in
 // proportion to them (it took seconds when each was looked for in a list).
+// Ten times the elements must take well under a hundred times as long (a
+// linear walk takes ten to fifteen, caches and allocation add to the larger
+// run); a ratio holds in slow builds and on a loaded machine, where a fixed
+// limit does not.
 TEST_F(Content, FlatteningManyElementsTakesLinearTime) {
-  const std::string file = dir.File("many-ocg.pdf");
-  std::string data;
-  for (int i = 0; i < 100000; ++i) data += "/OC /Hidden BDC 0 0 1 1 re f EMC /OC /Shown BDC 2 0 1 1 re f EMC\n";
-  WriteOptionalPage(file, data);
-  Document doc = Open(file);
-  std::unique_ptr<CPage> page = Page(doc.get(), 0);
-  std::unique_ptr<CContent> content = ContentOf(page.get());
-  ASSERT_EQ(Count(content.get()), 200000);
-  CSharp_Document_OptionalContentContext_get(doc.get());
-  std::unique_ptr<kestrel::COptionalContentContext> context =
-      Take<kestrel::COptionalContentContext>(FactoryClass::OptionalContentContext);
-  ASSERT_NE(context, nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 1u);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(Count(content.get()), 100000);
-  EXPECT_LT(seconds, 3.0);
+  auto flatten = [&](int pairs) {
+    const std::string file = dir.File("many-ocg-" + std::to_string(pairs) + ".pdf");
+    std::string data;
+    for (int i = 0; i < pairs; ++i) data += "/OC /Hidden BDC 0 0 1 1 re f EMC /OC /Shown BDC 2 0 1 1 re f EMC\n";
+    WriteOptionalPage(file, data);
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    EXPECT_EQ(Count(content.get()), 2 * pairs);
+    CSharp_Document_OptionalContentContext_get(doc.get());
+    std::unique_ptr<kestrel::COptionalContentContext> context =
+        Take<kestrel::COptionalContentContext>(FactoryClass::OptionalContentContext);
+    EXPECT_NE(context, nullptr);
+    if (context == nullptr) return 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CSharp_Content_FlattenOptionalContent(content.get(), context.get()), 1u);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(Count(content.get()), pairs);
+    return seconds;
+  };
+  const double small = flatten(10000);
+  const double large = flatten(100000);
+  EXPECT_LT(large, 40.0 * std::max(small, 1e-3)) << small << " s for 10,000 pairs, " << large << " s for 100,000";
 }
 
 // Bad content gives repaired elements, each repair recorded, or a clear
@@ -654,10 +665,10 @@ TEST_F(Content, BadContentIsRepairedOrRefused) {
     EXPECT_EQ(count, c.elements) << c.label;
     if (c.repaired) {
       kestrel::EngineExceptionFrame frame;
-      EXPECT_GT(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << c.label;
+      EXPECT_GT(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << c.label;
       kestrel::ASErrorCode code = 0;
       char text[512];
-      EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
+      EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
       EXPECT_EQ(code, kestrel::kErrContentRepaired);
       EXPECT_NE(std::string(text).find("repaired"), std::string::npos);
     }
@@ -699,7 +710,7 @@ TEST_F(Content, UnfilteredInlineImagesEndWhereTheirSizeSays) {
       EXPECT_EQ(Count(content.get()), pass == 0 ? c.elements : c.elements - c.removed) << "pass " << pass;
       {
         kestrel::EngineExceptionFrame frame;
-        EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << "pass " << pass;
+        EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0) << "pass " << pass;
       }
       if (pass == 1) break;
       for (int i = 0; i < c.removed; ++i) CSharp_Content_RemoveElement(content.get(), 1);
@@ -758,7 +769,7 @@ TEST_F(Content, StreamsThatCannotBeDecodedKeepWhatCameBefore) {
 // A container or group cannot come to hold the content it is in.
 TEST_F(Content, AContentThatWouldHoldItselfIsRefused) {
   kestrel::EngineExceptionFrame frame;
-  using namespace kestrel::engine;
+  using namespace kestrel::binding;
   const kestrel::PDEObject content = PDFEditWrite::ContentCreate();
   const kestrel::PDEObject group = PDFEditWrite::GroupCreate(nullptr);
   PDFEditWrite::ContentAddElement(content, kestrel::kInsertAfterLast, group);
@@ -767,7 +778,7 @@ TEST_F(Content, AContentThatWouldHoldItselfIsRefused) {
   kestrel::ASErrorCode code = 0;
   try {
     PDFEditWrite::ContentAddElement(inner, 0, group);  // the group into itself
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     code = e.errorCode;
   }
   EXPECT_EQ(code, kestrel::kErrContentHoldsItself);

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "KestrelColourTestHooks.h"
-#include "color/ColorExports.h"
-#include "color/ColorSpaceKinds.h"
-#include "content/GraphicStateExports.h"
-#include "engine/EngineCalls.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/ColorExports.h"
+#include "model/color/ColorSpaceKinds.h"
+#include "model/content/GraphicStateExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
@@ -28,7 +28,7 @@ using kestrel::CColor;
 using kestrel::CExtendedGraphicState;
 using kestrel::CGraphicState;
 using kestrel::GraphicStateRecord;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 constexpr kestrel::ASInt32 kSize = sizeof(GraphicStateRecord);
 
@@ -51,12 +51,12 @@ class ElementStates : public kestrel::test::LibraryTest {
 
   static GraphicStateRecord Read(CElement* element) {
     GraphicStateRecord record;
-    EXPECT_EQ(engine::PDFEditRead::ElementGetGState(element->GetPDEElement(), &record, kSize), 1);
+    EXPECT_EQ(binding::PDFEditRead::ElementGetGState(element->GetPDEElement(), &record, kSize), 1);
     return record;
   }
   static void Set(CElement* element, const CGraphicState& state) {
     const GraphicStateRecord record = state.GetRecord();
-    engine::PDFEditWrite::ElementSetGState(element->GetPDEElement(), &record, kSize);
+    binding::PDFEditWrite::ElementSetGState(element->GetPDEElement(), &record, kSize);
   }
   static kestrel::CLibrary Library() { return kestrel::CLibrary::GetCurrentLibrary(); }
 
@@ -81,7 +81,7 @@ TEST_F(ElementStates, RecordsCarryWhatTheStreamSet) {
   std::unique_ptr<CElement> path = ElementAt(content.get(), 0);
   std::unique_ptr<CElement> container = ElementAt(content.get(), 1);
   GraphicStateRecord none;
-  EXPECT_EQ(engine::PDFEditRead::ElementGetGState(container->GetPDEElement(), &none, kSize), 0);
+  EXPECT_EQ(binding::PDFEditRead::ElementGetGState(container->GetPDEElement(), &none, kSize), 0);
 
   const GraphicStateRecord record = Read(path.get());
   EXPECT_EQ(record.setFlags, 0x3u | 0xC | 0x10 | 0x400);
@@ -116,13 +116,13 @@ TEST_F(ElementStates, BadRecordsAreRefusedBeforeAnythingChanges) {
   std::unique_ptr<CElement> container = ElementAt(content.get(), 1);
   GraphicStateRecord record = Read(path.get());
   record.setFlags |= kestrel::kGStateDash | kestrel::kGStateLineWidth;
-  record.lineWidth = engine::OrbiSupport::DoubleToFixed(4);
+  record.lineWidth = binding::OrbiSupport::DoubleToFixed(4);
   record.dashLength = 12;
-  EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(path->GetPDEElement(), &record, kSize), std::runtime_error);
-  EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(path->GetPDEElement(), &record, kSize - 4), std::runtime_error);
+  EXPECT_THROW(binding::PDFEditWrite::ElementSetGState(path->GetPDEElement(), &record, kSize), std::runtime_error);
+  EXPECT_THROW(binding::PDFEditWrite::ElementSetGState(path->GetPDEElement(), &record, kSize - 4), std::runtime_error);
   record.dashLength = 0;
-  EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(container->GetPDEElement(), &record, kSize), std::runtime_error);
-  EXPECT_EQ(engine::OrbiSupport::FixedToDouble(Read(path.get()).lineWidth), 1.0);
+  EXPECT_THROW(binding::PDFEditWrite::ElementSetGState(container->GetPDEElement(), &record, kSize), std::runtime_error);
+  EXPECT_EQ(binding::OrbiSupport::FixedToDouble(Read(path.get()).lineWidth), 1.0);
 }
 
 TEST_F(ElementStates, AFillSetThroughItsRecordIsDrawn) {
@@ -241,7 +241,7 @@ TEST_F(ElementStates, AnEditedStateInsideAnotherObjectReachesAnUpdate) {
 
 TEST_F(ElementStates, ARecordSetBackChangesNothing) {
   // A dash longer than the record holds, numbers fixed point cannot hold
-  // exactly, a colour space the resources lack.
+  // exactly, a color space the resources lack.
   const std::string stream =
       "[1 2 1 2 1 2 1 2 1 2 1 2 1 2] 0.3 d 0.123456 w /Missing cs 10 10 100 100 re S 0.3 0.3 0.3 rg 200 10 50 50 re f";
   const std::string file = Made("same.pdf", stream);
@@ -270,7 +270,7 @@ TEST_F(ElementStates, ARecordSetBackChangesNothing) {
   EXPECT_NE(written.find("0.3 0.3 0.3 rg"), std::string::npos) << written;
 }
 
-TEST_F(ElementStates, AColourInASpaceReadersCannotUseIsSetBackAsItWas) {
+TEST_F(ElementStates, AColorInASpaceReadersCannotUseIsSetBackAsItWas) {
   const std::string file = dir.File("unusable.pdf");
   WritePdf(file, {MadePage{{"/CSX cs 0.1 0.2 0.3 0.4 sc 10 10 100 100 re f /CSX CS 0.1 0.2 0.3 0.4 SC 0 0 m 9 9 l S"},
                            [](QPDF& pdf) {
@@ -301,7 +301,7 @@ TEST_F(ElementStates, AColourInASpaceReadersCannotUseIsSetBackAsItWas) {
   }
 }
 
-TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
+TEST_F(ElementStates, PatternAndDeviceNColorsFromContent) {
   const std::string file = dir.File("special.pdf");
   WritePdf(file, {MadePage{{"/Pattern cs /P0 scn 10 10 100 100 re f /CSN cs 0.1 0.2 0.3 scn 200 10 100 100 re f "
                             "/CSP cs 0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 /P0 scn 400 10 100 100 re f"},
@@ -315,7 +315,7 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
                              resources.getKey("/ColorSpace")
                                  .replaceKey("/CSN", parse("[/DeviceN [/A /B /C] /DeviceCMYK << /FunctionType 2 "
                                                            "/Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>]"));
-                             // An uncoloured pattern over eight colorants: more than a record holds.
+                             // An uncolored pattern over eight colorants: more than a record holds.
                              resources.getKey("/ColorSpace")
                                  .replaceKey("/CSP", parse("[/Pattern [/DeviceN [/A /B /C /D /E /F /G /H] /DeviceCMYK "
                                                            "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] "
@@ -332,24 +332,24 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
     const GraphicStateRecord pattern = Read(patterned.get());
     ASSERT_NE(pattern.fillColorSpec.pattern, nullptr);
     kestrel::CosObj dict;
-    engine::PDFEditRead::PatternGetCosObj(pattern.fillColorSpec.pattern, &dict);
-    EXPECT_EQ(engine::Cos::IntegerValue(engine::Cos::DictGetByText(dict, "PatternType")), 2);
+    binding::PDFEditRead::PatternGetCosObj(pattern.fillColorSpec.pattern, &dict);
+    EXPECT_EQ(binding::Cos::IntegerValue(binding::Cos::DictGetByText(dict, "PatternType")), 2);
     const GraphicStateRecord tints = Read(tinted.get());
     ASSERT_NE(tints.fillColorSpec.deviceNColors, nullptr);
-    EXPECT_EQ(engine::PDFEditRead::DeviceNColorsGetCount(tints.fillColorSpec.deviceNColors), 3);
+    EXPECT_EQ(binding::PDFEditRead::DeviceNColorsGetCount(tints.fillColorSpec.deviceNColors), 3);
     CGraphicState state(Library(), tints);
     std::unique_ptr<CColor> fill(state.GetFillColor());
     const std::vector<double> values = fill->GetValue();
     ASSERT_EQ(values.size(), 3u);
     EXPECT_NEAR(values[2], 0.3, 1e-4);
-    // A DeviceN colour of another count than the space's colorants is refused.
+    // A DeviceN color of another count than the space's colorants is refused.
     for (const std::vector<kestrel::ASFixed>& fixed :
          {std::vector<kestrel::ASFixed>{0x8000}, std::vector<kestrel::ASFixed>(4, 0x8000)}) {
       GraphicStateRecord wrong = tints;
       wrong.fillColorSpec.deviceNColors =
-          engine::PDFEditWrite::DeviceNColorsCreate(fixed.data(), static_cast<kestrel::ASInt32>(fixed.size()));
-      EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(tinted->GetPDEElement(), &wrong, kSize), std::runtime_error);
-      engine::PDFEditRead::ReleaseObject(wrong.fillColorSpec.deviceNColors);
+          binding::PDFEditWrite::DeviceNColorsCreate(fixed.data(), static_cast<kestrel::ASInt32>(fixed.size()));
+      EXPECT_THROW(binding::PDFEditWrite::ElementSetGState(tinted->GetPDEElement(), &wrong, kSize), std::runtime_error);
+      binding::PDFEditRead::ReleaseObject(wrong.fillColorSpec.deviceNColors);
     }
     // Both set back as read: the stream keeps its names and values.
     Set(patterned.get(), CGraphicState(Library(), pattern));
@@ -359,7 +359,7 @@ TEST_F(ElementStates, PatternAndDeviceNColoursFromContent) {
     Set(wide.get(), CGraphicState(Library(), wideRecord));
     // Its values cannot change through the record.
     wideRecord.fillColorSpec.value[0] = 0;
-    EXPECT_THROW(engine::PDFEditWrite::ElementSetGState(wide->GetPDEElement(), &wideRecord, kSize), std::runtime_error);
+    EXPECT_THROW(binding::PDFEditWrite::ElementSetGState(wide->GetPDEElement(), &wideRecord, kSize), std::runtime_error);
     CSharp_Page_UpdateContent(page.get());
     Save(doc.get(), 1, after);
     EXPECT_TRUE(host::NoPending());

@@ -1,4 +1,4 @@
-// The transfer, black-generation and undercolour-removal functions of
+// The transfer, black-generation and undercolor-removal functions of
 // extended graphic states, through the exports: what each combination of
 // entries reads as, what a set writes and refuses, and functions made in
 // the library's scratch document set on a page's state and saved.
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "color/FunctionExports.h"
-#include "content/ExtendedGraphicStateFunctionExports.h"
-#include "content/GraphicStateExports.h"
-#include "engine/EngineCalls.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/FunctionExports.h"
+#include "model/content/ExtendedGraphicStateFunctionExports.h"
+#include "model/content/GraphicStateExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -29,8 +29,8 @@ using kestrel::CNamedFunction;
 using kestrel::CosDoc;
 using kestrel::CosObj;
 using host::Kind;
-namespace engine = kestrel::engine;
-namespace Cos = kestrel::engine::Cos;
+namespace binding = kestrel::binding;
+namespace Cos = kestrel::binding::Cos;
 
 using Vec = std::vector<double>;
 
@@ -75,7 +75,7 @@ class ExtendedStateFunctions : public kestrel::test::LibraryTest {
   static std::string Describe(const host::Proxy& proxy) {
     std::unique_ptr<CFunction> function(static_cast<CFunction*>(proxy.object));
     if (proxy.cls == FactoryClass::NamedFunction) {
-      return "named " + std::string(QM::Framework::ToNarrowString(static_cast<CNamedFunction*>(function.get())->GetName()));
+      return "named " + std::string(kestrel::framework::ToNarrowString(static_cast<CNamedFunction*>(function.get())->GetName()));
     }
     if (proxy.cls == FactoryClass::ExponentialFunction) {
       return "N=" + std::to_string(static_cast<int>(static_cast<CExponentialFunction*>(function.get())->GetN()));
@@ -142,7 +142,7 @@ TEST_F(ExtendedStateFunctions, SettingWritesTheNewerKeysAndRefusesWhatPdfDoesNot
 
   Cos::DictPutByText(dict, "TR", Cos::NewName(Cos::ObjGetDoc(dict), 0, "Default"));
   CSharp_ExtendedGraphicState_TransferFunction_set(state, list({identity}).get());
-  EXPECT_TRUE(Cos::NameAtom(Cos::DictGetByText(dict, "TR2")) == engine::Core::AtomFromString("Identity"));
+  EXPECT_TRUE(Cos::NameAtom(Cos::DictGetByText(dict, "TR2")) == binding::Core::AtomFromString("Identity"));
   EXPECT_FALSE(has("TR"));
   EXPECT_EQ(Transfer(state), "named Identity;");
 
@@ -209,7 +209,7 @@ TEST_F(ExtendedStateFunctions, FunctionsOfTheScratchDocumentAreCopiedIntoThePage
     std::unique_ptr<CContent> elements = ContentOf(page.get());
     std::unique_ptr<CElement> path = ElementAt(elements.get(), 0);
     kestrel::GraphicStateRecord record;
-    ASSERT_EQ(engine::PDFEditRead::ElementGetGState(path->GetPDEElement(), &record, sizeof record), 1);
+    ASSERT_EQ(binding::PDFEditRead::ElementGetGState(path->GetPDEElement(), &record, sizeof record), 1);
     kestrel::CGraphicState graphics(kestrel::CLibrary::GetCurrentLibrary(), record);
     std::unique_ptr<CExtendedGraphicState> state(graphics.GetExtendedGraphicState());
     ASSERT_NE(state, nullptr);
@@ -222,7 +222,7 @@ TEST_F(ExtendedStateFunctions, FunctionsOfTheScratchDocumentAreCopiedIntoThePage
     CSharp_ExtendedGraphicState_BlackGeneration_set(state.get(), black);
     CSharp_ExtendedGraphicState_UndercolorRemoval_set(state.get(), removal);
     // Each is now an object of the page's document.
-    const CosDoc pageDoc = engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    const CosDoc pageDoc = binding::PDModel::GetCosDoc(doc->GetPDDoc());
     for (const char* key : {"TR2", "BG2", "UCR2"}) {
       const CosObj value = Cos::DictGetByText(state->GetCosObj(), key);
       EXPECT_EQ(Cos::ObjGetDoc(value), pageDoc) << key;
@@ -278,7 +278,7 @@ TEST_F(ExtendedStateFunctions, AnEditOfAStoredFunctionIsWrittenByAnUpdate) {
       std::unique_ptr<CContent> elements = ContentOf(page.get());
       std::unique_ptr<CElement> path = ElementAt(elements.get(), 0);
       kestrel::GraphicStateRecord record;
-      ASSERT_EQ(engine::PDFEditRead::ElementGetGState(path->GetPDEElement(), &record, sizeof record), 1) << layout;
+      ASSERT_EQ(binding::PDFEditRead::ElementGetGState(path->GetPDEElement(), &record, sizeof record), 1) << layout;
       kestrel::CGraphicState graphics(kestrel::CLibrary::GetCurrentLibrary(), record);
       std::unique_ptr<CExtendedGraphicState> gs(graphics.GetExtendedGraphicState());
       ASSERT_NE(gs, nullptr) << layout;

@@ -9,16 +9,16 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "engine/Library.h"
-#include "KestrelTestHooks.h"
-#include "content/Form.h"
-#include "objects/PDFStream.h"
-#include "optional_content/OptionalContent.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Library.h"
+#include "model/content/Form.h"
+#include "model/objects/PDFStream.h"
+#include "model/optional_content/OptionalContent.h"
 #include <qpdf/QPDFWriter.hh>
-#include "content/GraphicStateExports.h"
+#include "model/content/GraphicStateExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
@@ -344,12 +344,12 @@ TEST_F(Forms, VisibilityFollowsTheFormAndTheSequencesAroundIt) {
   std::unique_ptr<CPage> page = Page(doc.get(), 0);
   std::unique_ptr<CContent> content = ContentOf(page.get());
   kestrel::EngineExceptionFrame frame;
-  namespace engine = kestrel::engine;
-  const kestrel::PDEObject outer = engine::PDFEditRead::ContentGetElement(content->GetPDEContent(), 0);
+  namespace binding = kestrel::binding;
+  const kestrel::PDEObject outer = binding::PDFEditRead::ContentGetElement(content->GetPDEContent(), 0);
   const kestrel::PDEObject inner =
-      engine::PDFEditRead::ContentGetElement(engine::PDFEditRead::ElementGetContent(outer), 0);
+      binding::PDFEditRead::ContentGetElement(binding::PDFEditRead::ElementGetContent(outer), 0);
   const kestrel::PDEObject placed =
-      engine::PDFEditRead::ContentGetElement(engine::PDFEditRead::ElementGetContent(inner), 0);
+      binding::PDFEditRead::ContentGetElement(binding::PDFEditRead::ElementGetContent(inner), 0);
   CForm form(kestrel::CLibrary::GetCurrentLibrary(), placed, false);
   kestrel::COptionalContentContext context(*doc);
   const std::vector<kestrel::COptionalContentGroup> groups = doc->GetOptionalContentGroups();

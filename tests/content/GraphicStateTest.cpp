@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "KestrelColourTestHooks.h"
-#include "color/ColorExports.h"
-#include "content/GraphicStateExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/Handover.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFDict.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/ColorExports.h"
+#include "model/content/GraphicStateExports.h"
+#include "model/interop/Handover.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFDict.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 
@@ -140,13 +140,13 @@ TEST_F(GraphicStates, RenderingIntents) {
   EXPECT_EQ(CSharp_GraphicState_RenderIntent_get(state), 2);
   // A record with an intent of no known name cannot be read.
   GraphicStateRecord record = state->GetRecord();
-  record.renderIntent = kestrel::engine::Core::AtomFromString("Vivid");
+  record.renderIntent = kestrel::binding::Core::AtomFromString("Vivid");
   CGraphicState odd(kestrel::CLibrary::GetCurrentLibrary(), record);
   CSharp_GraphicState_RenderIntent_get(&odd);
   host::ExpectPending(Kind::Application, "Unknown rendering intent.");
 }
 
-TEST_F(GraphicStates, ColoursHoldOneReferencePerObjectAndOutliveTheState) {
+TEST_F(GraphicStates, ColorsHoldOneReferencePerObjectAndOutliveTheState) {
   CGraphicState* state = NewState();
   const GraphicStateRecord initial = state->GetRecord();
   CSharp_new_Color__SWIG_1(1, 0, 0);
@@ -154,7 +154,7 @@ TEST_F(GraphicStates, ColoursHoldOneReferencePerObjectAndOutliveTheState) {
   CSharp_GraphicState_FillColor_set(state, red);
   CSharp_GraphicState_FillColor_set(state, red);
   const kestrel::PDEColorSpace space = state->GetRecord().fillColorSpec.space;
-  // The colour's own reference and the state's one.
+  // The color's own reference and the state's one.
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 2);
   // The default gray space went with the first set.
   EXPECT_EQ(kestrel::test::ContentObjectReferences(initial.fillColorSpec.space), 0);
@@ -166,11 +166,11 @@ TEST_F(GraphicStates, ColoursHoldOneReferencePerObjectAndOutliveTheState) {
 
   CSharp_GraphicState_FillColor_get(state);
   auto* read = host::Expect<CColor>(FactoryClass::Color);
-  EXPECT_EQ(CSharp_Color_SameTypeEquals(read, red), 0u);  // a content colour against a device one
+  EXPECT_EQ(CSharp_Color_SameTypeEquals(read, red), 0u);  // a content color against a device one
   CSharp_GraphicState_DisposeChildren(state);
   CSharp_GraphicState_DisposeChildren(state);
   EXPECT_TRUE(host::NoPending());
-  // The state's references went once; the colours keep theirs.
+  // The state's references went once; the colors keep theirs.
   EXPECT_EQ(kestrel::test::ContentObjectReferences(space), 2);
   EXPECT_EQ(Narrow(host::TakeBstr(CSharp_Color_ToString(read))), "[ space = DeviceRGB, Red=1, Green=0, Blue=0 ]");
   CSharp_GraphicState_Width_get(state);
@@ -261,9 +261,9 @@ TEST_F(GraphicStates, BlendModes) {
   const kestrel::CosObj dict = state->GetCosObj();
   auto name = [&] {
     kestrel::ASInt32 length = 0;
-    char* text = kestrel::engine::Cos::NameValue(kestrel::engine::Cos::DictGetByText(dict, "BM"), &length);
+    char* text = kestrel::binding::Cos::NameValue(kestrel::binding::Cos::DictGetByText(dict, "BM"), &length);
     const std::string value(text, static_cast<std::size_t>(length));
-    kestrel::engine::OrbiSupport::Free(text);
+    kestrel::binding::OrbiSupport::Free(text);
     return value;
   };
   EXPECT_EQ(name(), "Saturation");
@@ -276,13 +276,13 @@ TEST_F(GraphicStates, BlendModes) {
   }
   EXPECT_EQ(name(), "Saturation");
   // Names of another program read as 17; of an array, the first known one counts.
-  const kestrel::CosDoc doc = kestrel::engine::Cos::ObjGetDoc(dict);
-  kestrel::engine::Cos::DictPutByText(dict, "BM", kestrel::engine::Cos::NewName(doc, 0, "Sparkle"));
+  const kestrel::CosDoc doc = kestrel::binding::Cos::ObjGetDoc(dict);
+  kestrel::binding::Cos::DictPutByText(dict, "BM", kestrel::binding::Cos::NewName(doc, 0, "Sparkle"));
   EXPECT_EQ(CSharp_ExtendedGraphicState_BlendMode_get(state), 17);
-  const kestrel::CosObj modes = kestrel::engine::Cos::NewArray(doc, 0, 2);
-  kestrel::engine::Cos::ArrayPut(modes, 0, kestrel::engine::Cos::NewName(doc, 0, "Sparkle"));
-  kestrel::engine::Cos::ArrayPut(modes, 1, kestrel::engine::Cos::NewName(doc, 0, "Multiply"));
-  kestrel::engine::Cos::DictPutByText(dict, "BM", modes);
+  const kestrel::CosObj modes = kestrel::binding::Cos::NewArray(doc, 0, 2);
+  kestrel::binding::Cos::ArrayPut(modes, 0, kestrel::binding::Cos::NewName(doc, 0, "Sparkle"));
+  kestrel::binding::Cos::ArrayPut(modes, 1, kestrel::binding::Cos::NewName(doc, 0, "Multiply"));
+  kestrel::binding::Cos::DictPutByText(dict, "BM", modes);
   EXPECT_EQ(CSharp_ExtendedGraphicState_BlendMode_get(state), 2);
   EXPECT_TRUE(host::NoPending());
 }

@@ -11,14 +11,14 @@
 #include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/BufferInputSource.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelPathTestHooks.h"
-#include "KestrelTestHooks.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "content/GraphicStateExports.h"
-#include "interop/GeometryExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelPathTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/content/GraphicStateExports.h"
+#include "model/interop/GeometryExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
@@ -277,8 +277,8 @@ TEST_F(Paths, ReplacingSegmentsChecksTheListAndTheData) {
   const kestrel::ASInt32 bad[] = {2, 1, 2, 3, 4, 5};
   {
     kestrel::EngineExceptionFrame frame;
-    EXPECT_THROW(kestrel::engine::PDFEditWrite::PathSetData(path->GetPDEElement(), bad, sizeof bad),
-                 QM::Framework::KestrelLibraryError);
+    EXPECT_THROW(kestrel::binding::PDFEditWrite::PathSetData(path->GetPDEElement(), bad, sizeof bad),
+                 kestrel::framework::KestrelLibraryError);
   }
   CSharp_Path_Segments_set(path.get(), fine.get());
   EXPECT_EQ(Texts(path.get()), "[ LineTo ( 0.333328,-7.5 ) ]\n");

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "KestrelColourTestHooks.h"
+#include "engine/testing/KestrelColorTestHooks.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
@@ -80,7 +80,7 @@ TEST_F(RoundTrip, MadeFilesDrawTheSame) {
       {"extended state undone by Q", {"q /GS0 gs 1 0 0 rg 0 0 300 300 re f Q 0 0 1 rg 150 150 300 300 re f"}},
       {"dash, caps and joins", {"[6 3] 0 d 2 J 1 j 4 w 100 100 m 400 400 l 400 100 l S [] 0 d 100 500 m 500 500 l S"}},
       {"shading", {"q 0 0 300 300 re W n /Sh0 sh Q"}},
-      {"colour spaces", {"/CS0 cs 0.2 0.7 0.3 scn 10 10 100 100 re f /DeviceGray CS 0.5 SC 10 w 200 200 m 400 400 l S"}},
+      {"color spaces", {"/CS0 cs 0.2 0.7 0.3 scn 10 10 100 100 re f /DeviceGray CS 0.5 SC 10 w 200 200 m 400 400 l S"}},
       {"operators across two streams", {"q 1 0 0 rg", "0 0 100 100 re f Q 200 200 50 50 re f"}},
       {"state changed while a path is built", {"5 w 10 10 m 1 0 0 RG 300 300 l 0 0 1 RG S"}},
       {"clip set before its path", {"q W 50 50 200 200 re n 1 0 0 rg 0 0 612 792 re f Q"}},

@@ -10,8 +10,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/Buffer.hh>
 
-#include "engine/Library.h"
-#include "interop/LibraryExports.h"
+#include "model/binding/Library.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/content/ContentSupport.h"
 
 using namespace contenttest;

@@ -11,16 +11,16 @@
 #include <hb.h>
 #include <qpdf/QPDF.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelSysFontTypes.h"
-#include "KestrelTestHooks.h"
-#include "content/GraphicStateExports.h"
-#include "content/TextExports.h"
-#include "content/TextStateExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "fonts/SysFontExports.h"
-#include "interop/GeometryExports.h"
+#include "engine/include/KestrelSysFontTypes.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/content/GraphicStateExports.h"
+#include "model/content/TextExports.h"
+#include "model/content/TextStateExports.h"
+#include "model/fonts/SysFontExports.h"
+#include "model/interop/GeometryExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -39,10 +39,10 @@ using kestrel::CTextRun;
 using kestrel::CTextState;
 
 double Fixed(double value) {
-  return kestrel::engine::OrbiSupport::FixedToDouble(kestrel::engine::OrbiSupport::DoubleToFixed(value));
+  return kestrel::binding::OrbiSupport::FixedToDouble(kestrel::binding::OrbiSupport::DoubleToFixed(value));
 }
 
-std::string Utf8(const std::u16string& text) { return QM::Framework::UTF16ToUTF8(text); }
+std::string Utf8(const std::u16string& text) { return kestrel::framework::UTF16ToUTF8(text); }
 
 // A one-page file whose page draws content with the fonts F1 (Helvetica,
 // WinAnsi), F2 (Helvetica, MacRoman), F3 (Helvetica-Oblique) and F4
@@ -831,7 +831,7 @@ TEST_F(GlyphRuns, GlyphsSitAtTheirWidthsAtTheRealSize) {
   std::vector<double> widths;
   for (std::size_t i = 0; i < 3; ++i) {
     kestrel::EngineExceptionFrame frame;
-    widths.push_back(kestrel::engine::PDFEditRead::FontGetStringWidth(
+    widths.push_back(kestrel::binding::PDFEditRead::FontGetStringWidth(
         dejavu->GetUnicodePDEFont(), reinterpret_cast<const char*>(&shaped.glyphs[2 * i]), 2));
   }
   for (double size : {10.0, 10.5}) {

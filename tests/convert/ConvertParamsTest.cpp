@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "output/ConvertParamsExports.h"
+#include "model/output/ConvertParamsExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 

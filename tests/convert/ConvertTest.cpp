@@ -8,12 +8,12 @@
 #include <sstream>
 #include <thread>
 
-#include "KestrelConvertTestHooks.h"
-#include "KestrelErrors.h"
-#include "document/DocumentConvertExports.h"
-#include "document/DocumentExports.h"
-#include "document/DocumentPropertiesExports.h"
-#include "output/ConvertParamsExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelConvertTestHooks.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/DocumentPropertiesExports.h"
+#include "model/output/ConvertParamsExports.h"
+#include "model/output/DocumentConvertExports.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {

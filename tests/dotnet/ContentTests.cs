@@ -178,7 +178,7 @@ public static class ContentTests
                 {
                     Assert.True(appearance != null, "the square keeps its appearance");
                     Assert.Equal("around the words", square.Contents, "the square's contents");
-                    Assert.Equal("1 0 0", string.Join(" ", color.Value), "the square's colour");
+                    Assert.Equal("1 0 0", string.Join(" ", color.Value), "the square's color");
                 }
                 using (var link = (LinkAnnotation)page.GetAnnotation(2))
                 using (ViewDestination destination = link.Destination)

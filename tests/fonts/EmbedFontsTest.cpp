@@ -16,12 +16,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
-#include "KestrelErrors.h"
-#include "document/DocumentExports.h"
-#include "document/DocumentFontsExports.h"
-#include "interop/CallbackClasses.h"
-#include "interop/Handover.h"
-#include "fonts/FontExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/documents/DocumentExports.h"
+#include "model/fonts/DocumentFontsExports.h"
+#include "model/fonts/FontExports.h"
+#include "model/interop/CallbackClasses.h"
+#include "model/interop/Handover.h"
 #include "tests/fonts/FontSupport.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
@@ -277,7 +277,7 @@ TEST_F(EmbedFontsTest, FontsReadBeforeEmbeddingReportWhatItWrote) {
   ASSERT_EQ(byName.size(), 5u);
   const kestrel::PDEFont content = fonttest::ContentFont(doc, "F1");
   std::unique_ptr<kestrel::CFont> run(new kestrel::CFont(content));
-  kestrel::engine::PDFEditRead::ReleaseObject(content);
+  kestrel::binding::PDFEditRead::ReleaseObject(content);
   EXPECT_EQ(fonttest::Decode(run->GetPDEFont(), "H").at(0).glyph, 0u);  // no program to find it in
 
   CSharp_Document_EmbedFonts__SWIG_0(doc);
@@ -478,7 +478,7 @@ TEST_F(EmbedFontsTest, AFontWithoutAnEncodingShowsTheGlyphsItsProgramGivesItsCod
   const auto shown = [](CDocument* doc) {
     const kestrel::PDEFont font = fonttest::ContentFont(doc, "F1");
     const auto glyphs = fonttest::Decode(font, "3an");
-    kestrel::engine::PDFEditRead::ReleaseObject(font);
+    kestrel::binding::PDFEditRead::ReleaseObject(font);
     return glyphs;
   };
   const std::string textBefore = Output("pdftotext '" + file + "' -");

@@ -4,10 +4,10 @@
 
 #include <thread>
 
-#include "KestrelErrors.h"
-#include "engine/EngineTables.h"
-#include "fonts/FontExports.h"
-#include "interop/LibraryExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineTables.h"
+#include "model/fonts/FontExports.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/FontFiles.h"
 #include "tests/fonts/FontSupport.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 // A CMap of a single codespace and one range from code first to last.
 std::string RangeCMap(const std::string& first, const std::string& last) {
@@ -119,17 +119,17 @@ TEST_F(FontDamageTest, DamagedFontsFallBack) {
     const auto glyphs = fonttest::Decode(font, c.bytes);
     ASSERT_EQ(glyphs.size(), c.widths.size()) << c.font;
     for (std::size_t i = 0; i < glyphs.size(); ++i) EXPECT_EQ(glyphs[i].width, c.widths[i]) << c.font << " " << i;
-    EXPECT_EQ(engine::PDFEditRead::FontIsEmbedded(font), 0) << c.font;
+    EXPECT_EQ(binding::PDFEditRead::FontIsEmbedded(font), 0) << c.font;
     kestrel::PDEFontAttrs attrs;
-    engine::PDFEditRead::FontGetAttrs(font, &attrs, static_cast<kestrel::ASInt32>(sizeof attrs));
+    binding::PDFEditRead::FontGetAttrs(font, &attrs, static_cast<kestrel::ASInt32>(sizeof attrs));
     EXPECT_TRUE(attrs.firstChar >= 0 && attrs.firstChar <= attrs.lastChar && attrs.lastChar <= 255) << c.font;
-    engine::PDFEditRead::ReleaseObject(font);
+    binding::PDFEditRead::ReleaseObject(font);
   }
   // A code the ToUnicode maps to no character reads through the encoding.
   {
     const kestrel::PDEFont font = fonttest::ContentFont(doc.get(), "UnknownGlyphName");
     EXPECT_EQ(fonttest::UnicodeOf(fonttest::Decode(font, "AB")), u"AC");
-    engine::PDFEditRead::ReleaseObject(font);
+    binding::PDFEditRead::ReleaseObject(font);
   }
   // The fonts answer through the exports too.
   kestrel::CFont* truncated = fonttest::DocumentFont(doc.get(), "Truncated");
@@ -143,8 +143,8 @@ TEST_F(FontDamageTest, DamagedFontsFallBack) {
   kestrel::ASErrorCode code = 0;
   try {
     kestrel::EngineExceptionFrame frame;
-    engine::PDModel::FontFromCosObj(notAFont);
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+    binding::PDModel::FontFromCosObj(notAFont);
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     code = e.errorCode;
   }
   EXPECT_EQ(code, kestrel::kErrBadFont);
@@ -167,9 +167,9 @@ TEST_F(FontDamageTest, ContentFontTakenWhileItsLastReleaseRuns) {
       for (int round = 0; round < 20000 && notes[t].empty(); ++round) {
         try {
           kestrel::EngineExceptionFrame frame;
-          const kestrel::PDEFont font = engine::PDFEditWrite::FontFromCosObj(&dict);
-          engine::PDFEditRead::ReleaseObject(font);
-        } catch (const QM::Framework::KestrelLibraryError& e) {
+          const kestrel::PDEFont font = binding::PDFEditWrite::FontFromCosObj(&dict);
+          binding::PDFEditRead::ReleaseObject(font);
+        } catch (const kestrel::framework::KestrelLibraryError& e) {
           notes[t] = "error " + std::to_string(e.errorCode);
         }
       }

@@ -6,18 +6,18 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "engine/testing/KestrelColorTestHooks.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/FontFiles.h"
 #include "tests/fonts/FontSupport.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
-#include "KestrelColourTestHooks.h"
 
 namespace {
 
 using kestrel::PDEFont;
 using kestrel::PDEGlyphInfo;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 // The glyph and advance (1/1000 em) FreeType gives a character of a file.
 struct FreeTypeGlyph {
@@ -49,7 +49,7 @@ class FontEngineTest : public kestrel::test::LibraryTest {
     ASSERT_NE(doc_, nullptr);
   }
   void TearDown() override {
-    for (PDEFont font : held_) engine::PDFEditRead::ReleaseObject(font);
+    for (PDEFont font : held_) binding::PDFEditRead::ReleaseObject(font);
     doc_.reset();
     LibraryTest::TearDown();
   }
@@ -165,9 +165,9 @@ TEST_F(FontEngineTest, OneContentFontPerDictionaryCounted) {
   const PDEFont second = fonttest::ContentFont(doc_.get(), "F3");
   EXPECT_EQ(first, second);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(first), 2);
-  engine::PDFEditRead::ReleaseObject(second);
+  binding::PDFEditRead::ReleaseObject(second);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(first), 1);
-  engine::PDFEditRead::ReleaseObject(first);
+  binding::PDFEditRead::ReleaseObject(first);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(first), 0);
   // Made again once the last reference went.
   held_.push_back(fonttest::ContentFont(doc_.get(), "F3"));
@@ -178,7 +178,7 @@ TEST_F(FontEngineTest, PageTextEqualsPdftotext) {
   fonttest::PageTexts texts(doc_.get(), path_);
   const std::u16string ours = fonttest::Squeezed(texts.Text(0));
   const std::string theirs = fonttest::Run("pdftotext -raw -enc UTF-8 '" + path_ + "' -");
-  EXPECT_EQ(QM::Framework::UTF16ToUTF8(ours), QM::Framework::UTF16ToUTF8(fonttest::Squeezed(QM::Framework::UTF8ToUTF16(theirs))));
+  EXPECT_EQ(kestrel::framework::UTF16ToUTF8(ours), kestrel::framework::UTF16ToUTF8(fonttest::Squeezed(kestrel::framework::UTF8ToUTF16(theirs))));
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "CMaps.h"
-#include "Encodings.h"
-#include "GlyphNames.h"
-#include "KestrelErrors.h"
-#include "cos/CosInternal.h"
+#include "engine/cos/CosInternal.h"
+#include "engine/fonts/CMaps.h"
+#include "engine/fonts/Encodings.h"
+#include "engine/fonts/GlyphNames.h"
+#include "engine/include/KestrelErrors.h"
 
 namespace {
 

@@ -13,38 +13,38 @@
 #include <string>
 #include <vector>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/Document.h"
-#include "engine/EngineCalls.h"
-#include "document/Page.h"
-#include "fonts/Font.h"
-#include "objects/PDFDict.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/Document.h"
+#include "model/documents/Page.h"
+#include "model/fonts/Font.h"
+#include "model/framework/Strings.h"
+#include "model/objects/PDFDict.h"
 
 namespace fonttest {
 
 // The engine's dictionary of a font resource of a page (0-based), or the
 // null object.
 inline kestrel::CosObj FontDict(kestrel::CDocument* doc, int page, const std::string& name) {
-  using namespace kestrel::engine;
+  using namespace kestrel::binding;
   const std::unique_ptr<kestrel::CPDFDict> pageDict(doc->GetPage(page).GetPDFDict());
   kestrel::CosObj resources = Cos::DictGetByText(pageDict->GetCosObj(), "Resources");
   return Cos::DictGetByText(Cos::DictGetByText(resources, "Font"), name.c_str());
 }
 
 inline kestrel::CFont* DocumentFont(kestrel::CDocument* doc, const std::string& name, int page = 0) {
-  return new kestrel::CFont(*doc, kestrel::engine::PDModel::FontFromCosObj(FontDict(doc, page, name)));
+  return new kestrel::CFont(*doc, kestrel::binding::PDModel::FontFromCosObj(FontDict(doc, page, name)));
 }
 
 // A content font the caller releases.
 inline kestrel::PDEFont ContentFont(kestrel::CDocument* doc, const std::string& name, int page = 0) {
   const kestrel::CosObj dict = FontDict(doc, page, name);
-  return kestrel::engine::PDFEditWrite::FontFromCosObj(&dict);
+  return kestrel::binding::PDFEditWrite::FontFromCosObj(&dict);
 }
 
 inline std::vector<kestrel::PDEGlyphInfo> Decode(kestrel::PDEFont font, const std::string& bytes) {
-  const int n = kestrel::engine::PDFEditRead::FontDecodeText(font, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  const int n = kestrel::binding::PDFEditRead::FontDecodeText(font, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::vector<kestrel::PDEGlyphInfo> glyphs(static_cast<std::size_t>(n));
-  kestrel::engine::PDFEditRead::FontDecodeText(font, bytes.data(), static_cast<int>(bytes.size()), glyphs.data(), n);
+  kestrel::binding::PDFEditRead::FontDecodeText(font, bytes.data(), static_cast<int>(bytes.size()), glyphs.data(), n);
   return glyphs;
 }
 
@@ -61,7 +61,7 @@ class PageTexts {
  public:
   PageTexts(kestrel::CDocument* doc, const std::string& path) : doc_(doc) { pdf_.processFile(path.c_str()); }
   ~PageTexts() {
-    for (const auto& [key, font] : fonts_) kestrel::engine::PDFEditRead::ReleaseObject(font);
+    for (const auto& [key, font] : fonts_) kestrel::binding::PDFEditRead::ReleaseObject(font);
   }
   PageTexts(const PageTexts&) = delete;
   PageTexts& operator=(const PageTexts&) = delete;
@@ -81,7 +81,7 @@ class PageTexts {
     if (found != fonts_.end()) return found->second;
     kestrel::PDEFont font = nullptr;
     const kestrel::CosObj dict = FontDict(doc_, page, name);
-    if (kestrel::engine::Cos::ObjGetType(dict) == kestrel::kCosDict) font = kestrel::engine::PDFEditWrite::FontFromCosObj(&dict);
+    if (kestrel::binding::Cos::ObjGetType(dict) == kestrel::kCosDict) font = kestrel::binding::PDFEditWrite::FontFromCosObj(&dict);
     fonts_.emplace(key, font);
     return font;
   }

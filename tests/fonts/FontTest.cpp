@@ -10,9 +10,9 @@
 
 #include <sstream>
 
-#include "KestrelColourTestHooks.h"
-#include "engine/EngineTables.h"
-#include "fonts/FontExports.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/binding/EngineTables.h"
+#include "model/fonts/FontExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/FontFiles.h"
 #include "tests/fonts/FontSupport.h"
@@ -24,7 +24,7 @@ namespace {
 using host::Kind;
 using kestrel::CFont;
 using kestrel::interop::FactoryClass;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 constexpr char kInvalid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
 
@@ -82,7 +82,7 @@ class FontTest : public kestrel::test::LibraryTest {
   Font ContentFont(const std::string& name) {
     const kestrel::PDEFont made = fonttest::ContentFont(doc_.get(), name);
     Font font(new CFont(made));
-    engine::PDFEditRead::ReleaseObject(made);  // the font holds its own reference
+    binding::PDFEditRead::ReleaseObject(made);  // the font holds its own reference
     return font;
   }
   std::vector<std::u16string> CharNames(CFont* font) {
@@ -184,17 +184,17 @@ TEST_F(FontTest, ContentFontsAndTheirDocument) {
 
   // A content object that is no font is refused, and keeps its count.
   const auto encoding = reinterpret_cast<kestrel::PDEObject>(
-      engine::PDFEditWrite::EncodingFromName(engine::Core::AtomFromString("WinAnsiEncoding")));
+      binding::PDFEditWrite::EncodingFromName(binding::Core::AtomFromString("WinAnsiEncoding")));
   bool refused = false;
   try {
     kestrel::EngineExceptionFrame frame;
     CFont wrong(reinterpret_cast<kestrel::PDEFont>(encoding));
-  } catch (const QM::Framework::KestrelLibraryError&) {
+  } catch (const kestrel::framework::KestrelLibraryError&) {
     refused = true;
   }
   EXPECT_TRUE(refused);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(encoding), 1);
-  engine::PDFEditRead::ReleaseObject(encoding);
+  binding::PDFEditRead::ReleaseObject(encoding);
 }
 
 TEST_F(FontTest, EncodingInfo) {
@@ -288,7 +288,7 @@ std::u16string SubtypeOf(const std::string& type) {
   if (type.rfind("Type 1", 0) == 0) return u"Type1";
   if (type.rfind("TrueType", 0) == 0) return u"TrueType";
   if (type == "Type 3") return u"Type3";
-  return u"?" + QM::Framework::UTF8ToUTF16(type);
+  return u"?" + kestrel::framework::UTF8ToUTF16(type);
 }
 
 class MadeFilesTest : public FontTest {
@@ -299,18 +299,18 @@ class MadeFilesTest : public FontTest {
     Open(path);
     const std::unique_ptr<kestrel::CPDFDict> page(doc_->GetPage(0).GetPDFDict());
     const kestrel::CosObj fonts =
-        engine::Cos::DictGetByText(engine::Cos::DictGetByText(page->GetCosObj(), "Resources"), "Font");
+        binding::Cos::DictGetByText(binding::Cos::DictGetByText(page->GetCosObj(), "Resources"), "Font");
     int count = 0;
-    engine::Cos::ObjEnum(fonts, &Visit, &names_);
+    binding::Cos::ObjEnum(fonts, &Visit, &names_);
     for (const std::string& name : names_) {
       const kestrel::CosObj dict = fonttest::FontDict(doc_.get(), 0, name);
-      const auto row = rows.find(engine::Cos::ObjGetNumber(dict));
+      const auto row = rows.find(binding::Cos::ObjGetNumber(dict));
       if (row == rows.end()) {
         ADD_FAILURE() << "pdffonts lists no font " << name;
         continue;
       }
       Font font = DocFont(name);
-      EXPECT_EQ(Text(CSharp_Font_Name_get(font.get())), QM::Framework::UTF8ToUTF16(row->second.name)) << name;
+      EXPECT_EQ(Text(CSharp_Font_Name_get(font.get())), kestrel::framework::UTF8ToUTF16(row->second.name)) << name;
       EXPECT_EQ(Text(CSharp_Font_Type_get(font.get())), SubtypeOf(row->second.type)) << name;
       EXPECT_EQ(CSharp_Font_Embedded_get(font.get()) != 0, row->second.embedded) << name << " " << row->second.type;
       ++count;
@@ -318,7 +318,7 @@ class MadeFilesTest : public FontTest {
     return count;
   }
   static kestrel::ASBool Visit(kestrel::CosObj key, kestrel::CosObj, void* data) {
-    static_cast<std::vector<std::string>*>(data)->push_back(engine::Core::AtomGetString(engine::Cos::NameAtom(key)));
+    static_cast<std::vector<std::string>*>(data)->push_back(binding::Core::AtomGetString(binding::Cos::NameAtom(key)));
     return 1;
   }
   std::vector<std::string> names_;

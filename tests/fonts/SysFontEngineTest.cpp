@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "KestrelCatalogue.h"
-#include "engine/EngineCalls.h"
+#include "engine/include/KestrelCatalogue.h"
+#include "model/binding/EngineCalls.h"
 #include "tests/support/LibraryTest.h"
 
 namespace {
 
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 using kestrel::PDSysFont;
 
 // The attribute record's fields the tests read.
@@ -28,30 +28,30 @@ struct Attributes {
 };
 static_assert(sizeof(Attributes) == 108);
 
-std::string AtomText(kestrel::ASAtom atom) { return engine::Core::AtomGetString(atom); }
+std::string AtomText(kestrel::ASAtom atom) { return binding::Core::AtomGetString(atom); }
 
 PDSysFont Find(const std::string& name, int writingMode = 0) {
   Attributes wanted{};
-  wanted.name = engine::Core::AtomFromString(name.c_str());
+  wanted.name = binding::Core::AtomFromString(name.c_str());
   wanted.writingMode = static_cast<kestrel::ASInt16>(writingMode);
-  return engine::PDSysFont::SysFontFind(&wanted, sizeof wanted, 4);
+  return binding::PDSysFont::SysFontFind(&wanted, sizeof wanted, 4);
 }
 
 Attributes Of(PDSysFont font) {
   Attributes out{};
-  engine::PDSysFont::SysFontGetAttributes(font, &out, sizeof out);
+  binding::PDSysFont::SysFontGetAttributes(font, &out, sizeof out);
   return out;
 }
 
 std::string FileOf(PDSysFont font) {
   kestrel::ASInt32 index = 0;
-  std::string file = engine::PDSysFont::SysFontGetFile(font, &index);
+  std::string file = binding::PDSysFont::SysFontGetFile(font, &index);
   return file.substr(file.rfind('/') + 1);
 }
 
 std::vector<std::string> ListedNames() {
   std::vector<std::string> names;
-  engine::PDSysFont::SysFontEnum(
+  binding::PDSysFont::SysFontEnum(
       [](PDSysFont font, void* data) -> kestrel::ASBool {
         static_cast<std::vector<std::string>*>(data)->push_back(AtomText(Of(font).name));
         return 1;
@@ -75,7 +75,7 @@ TEST_F(SysFontEngineTest, ListsEachFaceOnceStandardFontsFirstInAStableOrder) {
 
   // Stopping early: the callback's zero ends the enumeration.
   int calls = 0;
-  engine::PDSysFont::SysFontEnum([](PDSysFont, void* data) -> kestrel::ASBool { return ++*static_cast<int*>(data) < 3; },
+  binding::PDSysFont::SysFontEnum([](PDSysFont, void* data) -> kestrel::ASBool { return ++*static_cast<int*>(data) < 3; },
                                  &calls);
   EXPECT_EQ(calls, 3);
 }

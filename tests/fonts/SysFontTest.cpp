@@ -14,18 +14,18 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "KestrelColourTestHooks.h"
-#include "KestrelErrors.h"
-#include "interop/CallbackClasses.h"
-#include "KestrelSysFontTestHooks.h"
-#include "document/DocumentExports.h"
-#include "document/DocumentFontsExports.h"
-#include "Source/Support/Framework/Strings.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineText.h"
-#include "fonts/Font.h"
-#include "fonts/SysFontExports.h"
-#include "interop/Handover.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "engine/testing/KestrelSysFontTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineText.h"
+#include "model/documents/DocumentExports.h"
+#include "model/fonts/DocumentFontsExports.h"
+#include "model/fonts/Font.h"
+#include "model/fonts/SysFontExports.h"
+#include "model/framework/Strings.h"
+#include "model/interop/CallbackClasses.h"
+#include "model/interop/Handover.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -176,7 +176,7 @@ TEST_F(SysFontTest, FontListKeepsTheEnginesOrder) {
   auto names = [&] {
     std::vector<std::string> out;
     auto* list = CSharp_Font_FontList_get();
-    for (CFont& font : *list) out.push_back(QM::Framework::ToNarrowString(font.GetName()));
+    for (CFont& font : *list) out.push_back(kestrel::framework::ToNarrowString(font.GetName()));
     CSharp_delete_FontVector(list);
     return out;
   };
@@ -207,8 +207,8 @@ TEST_F(SysFontTest, ContentFontsAreMadeWithTheAdjustedFlags) {
     const kestrel::PDEFont plain = cjk->GetPDEFont();
     EXPECT_EQ(MadeFontFlags(plain), 0x48);
     kestrel::PDEFontAttrs attrs;
-    kestrel::engine::PDFEditRead::FontGetAttrs(plain, &attrs, static_cast<kestrel::ASInt32>(sizeof attrs));
-    EXPECT_STREQ(kestrel::engine::Core::AtomGetString(attrs.encoding), writingMode ? "Identity-V" : "Identity-H");
+    kestrel::binding::PDFEditRead::FontGetAttrs(plain, &attrs, static_cast<kestrel::ASInt32>(sizeof attrs));
+    EXPECT_STREQ(kestrel::binding::Core::AtomGetString(attrs.encoding), writingMode ? "Identity-V" : "Identity-H");
     // The Unicode content font of an Identity font is the font itself, with
     // a reference of its own.
     EXPECT_EQ(cjk->GetUnicodePDEFont(), plain);
@@ -232,7 +232,7 @@ TEST_F(SysFontTest, RepresentabilityCountsUtf16Units) {
   CFont* helvetica = Font("Helvetica");
   EXPECT_TRUE(CSharp_Font_IsTextRepresentable(helvetica, host::Bstr(u"Hello \u20ac")));
   EXPECT_EQ(CSharp_Font_FindIndexOfFirstUnrepresentableChar(helvetica, host::Bstr(u"Hello")), 5);
-  EXPECT_EQ(kestrel::engine::PDFEditRead::FontIsComposite(helvetica->GetPDEFont()), 0);
+  EXPECT_EQ(kestrel::binding::PDFEditRead::FontIsComposite(helvetica->GetPDEFont()), 0);
   const long live = kestrel::test::LiveContentObjects();
   EXPECT_EQ(CSharp_Font_FindIndexOfFirstUnrepresentableChar(helvetica, host::Bstr(u"Hello")), 5);
   EXPECT_EQ(kestrel::test::LiveContentObjects(), live);  // no Unicode font was needed
@@ -296,7 +296,7 @@ TEST_F(SysFontTest, FontsMadeByNameEmbedNowWithProgramsFreeTypeLoads) {
     // Glyphs used, as a text run records them.
     kestrel::EngineText text(std::u16string(u"Embed me"));
     char codes[64];
-    kestrel::engine::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
+    kestrel::binding::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
     CSharp_Font_EmbedNow(font, doc);
     ASSERT_TRUE(host::NoPending()) << c.name;
   }
@@ -327,7 +327,7 @@ TEST_F(SysFontTest, RecordsOfMadeFontsGoWithTheirFontsAndDocuments) {
     auto* font = static_cast<CFont*>(host::TakeProxy().object);
     kestrel::EngineText text(std::u16string(u"Embed me"));
     char codes[64];
-    kestrel::engine::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
+    kestrel::binding::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
     CSharp_Font_EmbedNow(font, doc);
     CSharp_delete_Font(font);  // the font goes before the save: the document still completes it
     CSharp_Document_Save__SWIG_0(doc, 0, host::Bstr(Wide(file)));
@@ -359,7 +359,7 @@ TEST_F(SysFontTest, DocumentFontsOfPagesAndTheirCompletionOnSave) {
   CDocument* doc = Open(file);
   auto names = [&](auto* list) {
     std::vector<std::string> out;
-    for (CFont& font : *list) out.push_back(QM::Framework::ToNarrowString(font.GetName()));
+    for (CFont& font : *list) out.push_back(kestrel::framework::ToNarrowString(font.GetName()));
     CSharp_delete_FontVector(list);
     return out;
   };
@@ -488,7 +488,7 @@ TEST_F(SysFontTest, AFontWhoseLicenceForbidsSubsettingEmbedsItsWholeProgram) {
   CFont* font = Font("DejaVuSansFull", 0x3);
   kestrel::EngineText text(std::u16string(u"Embed me"));
   char codes[64];
-  kestrel::engine::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
+  kestrel::binding::PDFEditWrite::FontEncodeText(font->GetPDEFont(), text.Get(), codes, 64);
   CSharp_Font_EmbedNow(font, doc);
   ASSERT_TRUE(host::NoPending());
   CSharp_Document_Save__SWIG_0(doc, 0, host::Bstr(Wide(made)));  // an update writes what was made

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "Source/Support/Framework/Strings.h"
-#include "fonts/WordExports.h"
+#include "model/framework/Strings.h"
+#include "model/words/WordExports.h"
 #include "tests/host/Host.h"
 
 namespace wordtest {
@@ -73,7 +73,7 @@ using Words = std::unique_ptr<WordVectorNative, DeleteWords>;
 
 inline std::u16string TextOf(kestrel::CWord* word) { return host::TakeBstr(CSharp_Word_Text_get(word)).value_or(u"<null>"); }
 
-inline std::string Utf8(const std::u16string& text) { return QM::Framework::UTF16ToUTF8(text); }
+inline std::string Utf8(const std::u16string& text) { return kestrel::framework::UTF16ToUTF8(text); }
 
 // The texts of a page's words, through the exports.
 inline std::vector<std::u16string> PageWords(kestrel::CWordFinder* finder, int page) {
@@ -106,7 +106,7 @@ inline std::vector<std::u16string> PdftotextWords(const std::string& path, int p
   std::istringstream in(Run("pdftotext -q -enc UTF-8 " + options + " -f " + n + " -l " + n + " '" + path + "' -"));
   std::vector<std::u16string> out;
   std::string word;
-  while (in >> word) out.push_back(QM::Framework::UTF8ToUTF16(word));
+  while (in >> word) out.push_back(kestrel::framework::UTF8ToUTF16(word));
   return out;
 }
 

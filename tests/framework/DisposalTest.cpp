@@ -9,16 +9,16 @@
 #include <thread>
 #include <vector>
 
-#include "Source/Support/Framework/Exceptions.h"
-#include "Source/Support/Framework/Global.h"
-#include "Source/Support/Framework/HasImplementation.h"
+#include "model/framework/Exceptions.h"
+#include "model/framework/Global.h"
+#include "model/framework/HasImplementation.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TestObjects.h"
 #include "win/System.h"
 
 namespace {
 
-using namespace QM::Framework;
+using namespace kestrel::framework;
 using kestrel::test::Journal;
 using kestrel::test::Node;
 using kestrel::test::NodeImpl;
@@ -192,7 +192,7 @@ TEST_F(Disposal, WorkQueuedAsItsThreadEndsIsNeverLeftBehind) {
   constexpr int kRounds = 200;
   for (int round = 0; round < kRounds; ++round) {
     std::unique_ptr<Node> node;
-    boost::shared_ptr<QM::Framework::DisposalManager> manager;
+    boost::shared_ptr<kestrel::framework::DisposalManager> manager;
     std::atomic<bool> made{false};
     std::thread owner([&] {
       Root threadRoot;

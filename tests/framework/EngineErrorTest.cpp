@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Source/Support/Framework/Exceptions.h"
+#include "model/framework/Exceptions.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/LogCapture.h"
 #include "win/CodePage.h"
@@ -10,8 +10,8 @@
 
 namespace {
 
-using QM::Framework::KestrelLibraryError;
-using QM::Framework::WindowsError;
+using kestrel::framework::KestrelLibraryError;
+using kestrel::framework::WindowsError;
 
 class EngineErrorText : public kestrel::test::EngineTest {
  protected:
@@ -58,13 +58,13 @@ TEST_F(EngineErrorText, LongMessagesAreReadWhole) {
   for (std::size_t length : {254u, 255u, 256u, 1500u}) {
     const std::string message(length, 'm');
     kestrel::test::SetErrorMessage(0x7002, message.c_str());
-    EXPECT_EQ(QM::Framework::GetEngineErrorMessage(0x7002), message);
+    EXPECT_EQ(kestrel::framework::GetEngineErrorMessage(0x7002), message);
   }
 }
 
 TEST(EngineErrorWithoutEngine, MessageLookupFailureUsesTheFallback) {
   std::thread([] {
-    EXPECT_EQ(QM::Framework::GetEngineErrorMessage(46), "");
+    EXPECT_EQ(kestrel::framework::GetEngineErrorMessage(46), "");
     EXPECT_STREQ(KestrelLibraryError(46, u"", u"", u"").what(),
                  "Kestrel Library Error: <Unable to retrieve error message string>, Error number: 46");
     EXPECT_STREQ(KestrelLibraryError(46, u"", u"", u"Error during initialization").what(),

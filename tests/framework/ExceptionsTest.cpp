@@ -1,4 +1,4 @@
-#include "Source/Support/Framework/Exceptions.h"
+#include "model/framework/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace QM::Framework;
+using namespace kestrel::framework;
 
 TEST(FrameworkExceptions, ConstructionLogsOnceCopyAndRethrowDoNot) {
   kestrel::test::LogCapture log;

@@ -1,4 +1,4 @@
-#include "Source/Support/Framework/Log.h"
+#include "model/framework/Log.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,16 +11,16 @@
 #include <sstream>
 #include <typeinfo>
 
-#include "Source/Support/Framework/Exceptions.h"
-#include "Source/Support/Framework/LogAppenders.h"
-#include "Source/Support/Framework/LogParams.h"
-#include "Source/Support/Framework/LogTestHooks.h"
-#include "Source/Support/Framework/Strings.h"
+#include "model/framework/Exceptions.h"
+#include "model/framework/LogAppenders.h"
+#include "model/framework/LogParams.h"
+#include "model/framework/LogTestHooks.h"
+#include "model/framework/Strings.h"
 #include "win/TestHooks.h"
 
 namespace {
 
-using namespace QM::Framework;
+using namespace kestrel::framework;
 namespace fs = std::filesystem;
 
 // Single-digit fields, so missing zero padding shows.

@@ -1,16 +1,16 @@
-#include "Source/Support/Framework/Strings.h"
+#include "model/framework/Strings.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "Source/Support/Framework/Exceptions.h"
+#include "model/framework/Exceptions.h"
 #include "win/TestHooks.h"
 
 namespace {
 
-using namespace QM::Framework;
+using namespace kestrel::framework;
 
 TEST(CodePageStrings, NarrowToWideKeepsEmbeddedNuls) {
   const std::string bytes("\x80\x41\x00\x9F", 4);

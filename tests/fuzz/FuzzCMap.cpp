@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "CMaps.h"
-#include "cos/CosInternal.h"
+#include "engine/cos/CosInternal.h"
+#include "engine/fonts/CMaps.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "KestrelFunctionTestHooks.h"
+#include "engine/testing/KestrelFunctionTestHooks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

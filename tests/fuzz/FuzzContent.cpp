@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "KestrelContentTypes.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "interop/GeometryExports.h"
+#include "engine/include/KestrelContentTypes.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/interop/GeometryExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
@@ -70,7 +70,7 @@ Kinds g_kinds;
 
 // Walks a nested content through the engine, as the model reads it.
 void WalkEngine(kestrel::PDEObject content, int depth) {
-  using namespace kestrel::engine;
+  using namespace kestrel::binding;
   const kestrel::ASInt32 count = PDFEditRead::ContentGetNumElements(content);
   for (kestrel::ASInt32 i = 0; i < count; ++i) {
     const kestrel::PDEObject element = PDFEditRead::ContentGetElement(content, i);
@@ -114,10 +114,10 @@ void Walk(CContent* content) {
     kestrel::EngineExceptionFrame frame;
     try {
       const kestrel::PDEObject engineElement = element->GetPDEElement();
-      const kestrel::ASInt32 kind = kestrel::engine::PDFEditRead::ElementGetType(engineElement);
+      const kestrel::ASInt32 kind = kestrel::binding::PDFEditRead::ElementGetType(engineElement);
       g_kinds.Meet(kind);
       if (kind == kestrel::kElementContainer || kind == kestrel::kElementGroup) {
-        WalkEngine(kestrel::engine::PDFEditRead::ElementGetContent(engineElement), 1);
+        WalkEngine(kestrel::binding::PDFEditRead::ElementGetContent(engineElement), 1);
       }
     } catch (const std::exception&) {
       fuzz::Fault("walking an element that was read raised an error");
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Walk(first.content.get());
     {
       kestrel::EngineExceptionFrame frame;
-      repaired = kestrel::engine::PDModel::DocGetRecordedErrorCount(doc.Get()->GetPDDoc()) > 0;
+      repaired = kestrel::binding::PDModel::DocGetRecordedErrorCount(doc.Get()->GetPDDoc()) > 0;
     }
     CContent* content = first.content.get();
     expected = first.count;
@@ -224,8 +224,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           kestrel::EngineExceptionFrame frame;
           kestrel::GraphicStateRecord record;
           const kestrel::ASInt32 size = sizeof record;
-          if (kestrel::engine::PDFEditRead::ElementGetGState(moved->GetPDEElement(), &record, size) != 0) {
-            kestrel::engine::PDFEditWrite::ElementSetGState(moved->GetPDEElement(), &record, size);
+          if (kestrel::binding::PDFEditRead::ElementGetGState(moved->GetPDEElement(), &record, size) != 0) {
+            kestrel::binding::PDFEditWrite::ElementSetGState(moved->GetPDEElement(), &record, size);
           }
         } catch (...) {
           fuzz::Fault("an element's graphic state did not set back");

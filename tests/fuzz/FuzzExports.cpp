@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "document/DocumentLabelsExports.h"
-#include "document/DocumentPropertiesExports.h"
-#include "document/PageExports.h"
-#include "interop/GeometryExports.h"
-#include "objects/NameTreeExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFObjectExports.h"
-#include "objects/PDFScalarExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/documents/DocumentLabelsExports.h"
+#include "model/documents/DocumentPropertiesExports.h"
+#include "model/documents/PageExports.h"
+#include "model/interop/GeometryExports.h"
+#include "model/objects/NameTreeExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFObjectExports.h"
+#include "model/objects/PDFScalarExports.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
 

@@ -12,16 +12,16 @@
 #include <memory>
 #include <string>
 
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "fonts/FontExports.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/fonts/FontExports.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
 
 namespace fuzz = kestrel::fuzz;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 constexpr char kSplit[] = "\n~~\n";
 
@@ -62,12 +62,12 @@ void ReadThroughExports(kestrel::CFont* font) {
 
 void ReadThroughEngine(kestrel::CosObj dict, const std::string& input) {
   kestrel::EngineExceptionFrame frame;
-  const kestrel::PDEFont font = engine::PDFEditWrite::FontFromCosObj(&dict);
+  const kestrel::PDEFont font = binding::PDFEditWrite::FontFromCosObj(&dict);
   kestrel::PDEFontAttrs attrs;
-  engine::PDFEditRead::FontGetAttrs(font, &attrs, static_cast<int>(sizeof attrs));
+  binding::PDFEditRead::FontGetAttrs(font, &attrs, static_cast<int>(sizeof attrs));
   std::vector<kestrel::PDEGlyphInfo> glyphs(64);
   for (const std::string& bytes : {std::string("Hello"), std::string("\x00\x41\x82\xa0\xff\xff", 6), input.substr(0, 256)}) {
-    const int n = engine::PDFEditRead::FontDecodeText(font, bytes.data(), static_cast<int>(bytes.size()), glyphs.data(),
+    const int n = binding::PDFEditRead::FontDecodeText(font, bytes.data(), static_cast<int>(bytes.size()), glyphs.data(),
                                                       static_cast<int>(glyphs.size()));
     if (n < 0 || static_cast<std::size_t>(n) > bytes.size()) fuzz::Fault("more glyphs than bytes");
     for (int i = 0; i < std::min<int>(n, 64); ++i) {
@@ -76,7 +76,7 @@ void ReadThroughEngine(kestrel::CosObj dict, const std::string& input) {
       }
     }
   }
-  engine::PDFEditRead::ReleaseObject(font);
+  binding::PDFEditRead::ReleaseObject(font);
 }
 
 }  // namespace
@@ -101,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrel::PDFont pdFont = nullptr;
   try {
     kestrel::EngineExceptionFrame frame;
-    const kestrel::PDPage page = engine::PDModel::AcquirePage(doc.Get()->GetPDDoc(), 0);
-    const kestrel::CosObj pageDict = engine::PDModel::GetPageCosObj(page);
-    dict = engine::Cos::DictGetByText(engine::Cos::DictGetByText(engine::Cos::DictGetByText(pageDict, "Resources"), "Font"), "F1");
-    engine::PDModel::ReleasePage(page);
-    pdFont = engine::PDModel::FontFromCosObj(dict);
+    const kestrel::PDPage page = binding::PDModel::AcquirePage(doc.Get()->GetPDDoc(), 0);
+    const kestrel::CosObj pageDict = binding::PDModel::GetPageCosObj(page);
+    dict = binding::Cos::DictGetByText(binding::Cos::DictGetByText(binding::Cos::DictGetByText(pageDict, "Resources"), "Font"), "F1");
+    binding::PDModel::ReleasePage(page);
+    pdFont = binding::PDModel::FontFromCosObj(dict);
   } catch (const std::exception&) {
     return 0;  // no font there: an engine error, as it should be
   }

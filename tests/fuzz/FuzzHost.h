@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "document/DocumentExports.h"
-#include "engine/Library.h"
-#include "interop/LibraryExports.h"
+#include "model/binding/Library.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestStreams.h"
 

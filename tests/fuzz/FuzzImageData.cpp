@@ -2,7 +2,7 @@
 // to a line "~~" are the image dictionary's entries after /Type and
 // /Subtype, and what follows, when there is such a line, the stream's data.
 // The page draws it with Do. The target reads the image through the
-// exports (its sizes, colour space and decoded samples) and has the engine
+// exports (its sizes, color space and decoded samples) and has the engine
 // decode its samples with and without blue-first order: every call ends
 // with at most one error, and the engine never writes past the room it is
 // given. Images the budgets allow may still claim far more samples than a
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "images/ImageExports.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/images/ImageExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
@@ -47,14 +47,14 @@ std::string MakeDocument(const std::string& entries, const std::string& data) {
 kestrel::ASUns64 LengthOf(kestrel::CImage* image) {
   kestrel::EngineExceptionFrame frame;
   try {
-    return kestrel::engine::PDFEditWrite::ImageGetDataLen(image->GetPDEElement());
-  } catch (const QM::Framework::KestrelLibraryError&) {
+    return kestrel::binding::PDFEditWrite::ImageGetDataLen(image->GetPDEElement());
+  } catch (const kestrel::framework::KestrelLibraryError&) {
     return 0;
   }
 }
 
 void ReadEngine(kestrel::CImage* image, kestrel::ASUns64 length) {
-  using namespace kestrel::engine;
+  using namespace kestrel::binding;
   kestrel::EngineExceptionFrame frame;
   try {
     const kestrel::PDEElement element = image->GetPDEElement();
@@ -67,7 +67,7 @@ void ReadEngine(kestrel::CImage* image, kestrel::ASUns64 length) {
         if (buffer[i] != 0xa5) fuzz::Fault("an image's data were written past the room given");
       }
     }
-  } catch (const QM::Framework::KestrelLibraryError&) {
+  } catch (const kestrel::framework::KestrelLibraryError&) {
     // An image the engine refuses: its one error.
   }
 }

@@ -7,10 +7,10 @@
 #include <exception>
 #include <string>
 
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "images/ImageReaders.h"
-#include "interop/StreamFile.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/images/ImageReaders.h"
+#include "model/interop/StreamFile.h"
 #include "tests/fuzz/FuzzHost.h"
 
 namespace {
@@ -28,8 +28,8 @@ void CheckSizes(const img::DecodedImage& image) {
   if (!image.mask.empty() && image.mask.size() != static_cast<std::size_t>(image.width) * image.height) {
     kestrel::fuzz::Fault("a mask of another size than the image's");
   }
-  // Every index a byte can hold must name a colour.
-  if (image.family == img::ImageColourFamily::Indexed && image.palette.size() != 256 * 3) {
+  // Every index a byte can hold must name a color.
+  if (image.family == img::ImageColorFamily::Indexed && image.palette.size() != 256 * 3) {
     kestrel::fuzz::Fault("a palette that does not cover every index");
   }
 }
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrel::test::MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
   kestrel::EngineExceptionFrame frame;
   kestrel::ASFile file = nullptr;
-  if (kestrel::engine::OrbiSupport::FileSysOpenFile(kestrel::GetStreamFileSystem(),
+  if (kestrel::binding::OrbiSupport::FileSysOpenFile(kestrel::GetStreamFileSystem(),
                                                     reinterpret_cast<kestrel::ASPathName>(stream.stream), 0,
                                                     &file) != 0 ||
       file == nullptr) {
@@ -66,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::exception&) {
     // A file the reader refuses, with its message.
   }
-  kestrel::engine::OrbiSupport::FileClose(file);
+  kestrel::binding::OrbiSupport::FileClose(file);
   return 0;
 }

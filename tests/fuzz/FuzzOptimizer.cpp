@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "output/PDFOptimizerExports.h"
+#include "model/output/PDFOptimizerExports.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
 #include "tests/support/TestStreams.h"

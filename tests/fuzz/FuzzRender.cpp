@@ -2,7 +2,7 @@
 // draws (also its soft mask, a Type 3 glyph and the appearance of an
 // annotation) and of a tiling pattern, split at lines "~~". The resources
 // give that content something of every kind to draw: fonts, forms, an
-// image, patterns, a shading, colour spaces and graphic states. The target
+// image, patterns, a shading, color spaces and graphic states. The target
 // draws the page small through the exports, with and without annotations
 // and in gray, each drawing under a time budget given through the cancel
 // procedure: every drawing gives pixels or exactly one error, and stops
@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "KestrelRenderTypes.h"
-#include "color/ColorExports.h"
-#include "document/PageExports.h"
-#include "output/DrawingExports.h"
-#include "output/DrawParams.h"
+#include "engine/include/KestrelRenderTypes.h"
+#include "model/color/ColorExports.h"
+#include "model/documents/PageExports.h"
+#include "model/output/DrawParams.h"
+#include "model/output/DrawingExports.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
 
@@ -82,11 +82,11 @@ void Draw(CPage* page, int flags, int (*space)()) {
   params.DestRect = kestrel::CRect(0, 0, 64, 64);
   params.Flags = flags;
   params.SmoothFlags = 7;
-  std::unique_ptr<kestrel::CColorSpace> colour;
+  std::unique_ptr<kestrel::CColorSpace> color;
   if (space != nullptr) {
     space();
-    colour.reset(static_cast<kestrel::CColorSpace*>(host::TakeProxy().object));
-    params.SetColorSpace(colour.get());
+    color.reset(static_cast<kestrel::CColorSpace*>(host::TakeProxy().object));
+    params.SetColorSpace(color.get());
   }
   Deadline deadline;
   params.SetCancelProc(&deadline);

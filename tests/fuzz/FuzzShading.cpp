@@ -2,10 +2,10 @@
 // line "~~" are the shading's dictionary entries, and what follows, when
 // there is such a line, the data of the stream it then is (types 4 to 7).
 // The page paints it with sh. The target reads the page's shading element
-// through the exports (its colour space and graphic state), has the engine
+// through the exports (its color space and graphic state), has the engine
 // read and check the shading, and evaluates an axial or radial one across
 // the page, then draws the page small: every call ends with at most one
-// error, and every colour the engine gives is finite.
+// error, and every color the engine gives is finite.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,11 +13,11 @@
 #include <memory>
 #include <string>
 
-#include "color/ColorExports.h"
-#include "color/PatternExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "output/DrawingExports.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/color/ColorExports.h"
+#include "model/color/PatternExports.h"
+#include "model/output/DrawingExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
@@ -55,7 +55,7 @@ void ReadShading(kestrel::CShading* shading) {
   CSharp_Shading_GraphicState_get(shading);
   fuzz::Pending();
   host::ReleaseProxies();
-  using namespace kestrel::engine;
+  using namespace kestrel::binding;
   kestrel::EngineExceptionFrame frame;
   try {
     kestrel::CosObj object;
@@ -74,14 +74,14 @@ void ReadShading(kestrel::CShading* shading) {
     const kestrel::ASInt32 type = PDFEditRead::ShadingGetType(read);
     if (type != 2 && type != 3) return;
     for (int i = 0; i < 64; ++i) {
-      float colour[32];
+      float color[32];
       const kestrel::ASInt32 n =
-          PDFEditRead::ShadingEvaluate(read, (i % 8) * 30.0 - 20, (i / 8) * 30.0 - 20, colour, 32);
+          PDFEditRead::ShadingEvaluate(read, (i % 8) * 30.0 - 20, (i / 8) * 30.0 - 20, color, 32);
       for (kestrel::ASInt32 k = 0; k < n; ++k) {
-        if (!std::isfinite(colour[k])) fuzz::Fault("a shading's colour is not finite");
+        if (!std::isfinite(color[k])) fuzz::Fault("a shading's color is not finite");
       }
     }
-  } catch (const QM::Framework::KestrelLibraryError&) {
+  } catch (const kestrel::framework::KestrelLibraryError&) {
     // A shading the engine refuses: its one error.
   }
 }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "KestrelWordTestHooks.h"
-#include "interop/GeometryExports.h"
+#include "engine/testing/KestrelWordTestHooks.h"
+#include "model/interop/GeometryExports.h"
 #include "tests/fonts/WordSupport.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/host/Delegates.h"

@@ -5,15 +5,15 @@
 #include <cstdint>
 #include <string>
 
-#include "Source/Support/Framework/Exceptions.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineText.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineText.h"
+#include "model/framework/Exceptions.h"
 #include "tests/fuzz/FuzzHost.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
 
-namespace Meta = kestrel::engine::PDMetadata;
+namespace Meta = kestrel::binding::PDMetadata;
 using kestrel::EngineText;
 
 constexpr const char16_t* kDc = u"http://purl.org/dc/elements/1.1/";
@@ -23,7 +23,7 @@ template <class Fn>
 void Step(Fn&& fn) {
   try {
     fn();
-  } catch (const QM::Framework::KestrelLibraryError&) {
+  } catch (const kestrel::framework::KestrelLibraryError&) {
     // A packet that is not well-formed is refused; that is the answer.
   }
 }
@@ -35,7 +35,7 @@ void Exercise(kestrel::PDDoc doc, const std::string& bytes) {
   Step([&] { EngineText{Meta::GetXMP(doc)}; });
   Step([&] {
     kestrel::ASText text = nullptr;
-    if (Meta::ObjGetXMP(kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc)), &text)) {
+    if (Meta::ObjGetXMP(kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(doc)), &text)) {
       EngineText{text};
     }
   });

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <sstream>
 
-#include "interop/Callbacks.h"
-#include "interop/Handover.h"
-#include "interop/RegistrationExports.h"
+#include "model/interop/Callbacks.h"
+#include "model/interop/Handover.h"
+#include "model/interop/RegistrationExports.h"
 #include "win/OleStrings.h"
 
 using kestrel::interop::FactoryCallback;

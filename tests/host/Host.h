@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "interop/FactoryClasses.h"
+#include "model/interop/FactoryClasses.h"
 #include "win/Types.h"
 
 namespace host {

@@ -15,10 +15,10 @@
 
 #include <unistd.h>
 
-#include "KestrelFileSysTestHooks.h"
-#include "engine/EngineCalls.h"
-#include "engine/EnginePathName.h"
-#include "images/ImageReaders.h"
+#include "engine/testing/KestrelFileSysTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EnginePathName.h"
+#include "model/images/ImageReaders.h"
 
 namespace kestrel::test::images {
 
@@ -76,10 +76,10 @@ inline Bytes MagickSamples(const std::string& file, const std::string& map, cons
 template <class Read>
 auto WithEngineFile(const std::string& path, Read read) {
   const EnginePathName name(std::u16string(path.begin(), path.end()));
-  ASFile file = engine::OrbiSupport::FileOpen(nullptr, name.Get(), kFileRead);
+  ASFile file = binding::OrbiSupport::FileOpen(nullptr, name.Get(), kFileRead);
   struct Closer {
     ASFile f;
-    ~Closer() { engine::release::OrbiSupport::FileClose(f); }
+    ~Closer() { binding::release::OrbiSupport::FileClose(f); }
   } closer{file};
   return read(file);
 }
@@ -101,7 +101,7 @@ inline Bytes Expanded(const DecodedImage& image) {
         const std::uint8_t byte = image.data[y * rowBytes + bit / 8];
         int v = bits == 8 ? byte : (byte >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
         if (bits < 8) v = v * 255 / ((1 << bits) - 1);
-        if (image.family == kestrel::images::ImageColourFamily::Indexed) {
+        if (image.family == kestrel::images::ImageColorFamily::Indexed) {
           for (int k = 0; k < 3; ++k) out.push_back(image.palette[3 * v + k]);
         } else if (image.components == 1) {
           for (int k = 0; k < 3; ++k) out.push_back(static_cast<std::uint8_t>(v));

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/EngineCalls.h"
-#include "images/ImageExports.h"
-#include "images/ImageImportExports.h"
+#include "model/binding/EngineCalls.h"
+#include "model/images/ImageExports.h"
+#include "model/images/ImageImportExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/images/ImageFiles.h"
 #include "tests/support/LibraryTest.h"
@@ -101,10 +101,10 @@ int ListedPpi(const std::string& pdf) {
 int StoredPredictor(CImage* image) {
   kestrel::EngineExceptionFrame frame;
   kestrel::ImageFilterList filters;
-  kestrel::engine::PDFEditRead::ImageGetFilters(image->GetPDEElement(), &filters);
-  if (filters.count < 1 || kestrel::engine::Cos::ObjGetType(filters.entries[0].decodeParams) == 0) return 1;
-  const kestrel::CosObj predictor = kestrel::engine::Cos::DictGetByText(filters.entries[0].decodeParams, "Predictor");
-  return kestrel::engine::Cos::ObjGetType(predictor) == 0 ? 1 : kestrel::engine::Cos::IntegerValue(predictor);
+  kestrel::binding::PDFEditRead::ImageGetFilters(image->GetPDEElement(), &filters);
+  if (filters.count < 1 || kestrel::binding::Cos::ObjGetType(filters.entries[0].decodeParams) == 0) return 1;
+  const kestrel::CosObj predictor = kestrel::binding::Cos::DictGetByText(filters.entries[0].decodeParams, "Predictor");
+  return kestrel::binding::Cos::ObjGetType(predictor) == 0 ? 1 : kestrel::binding::Cos::IntegerValue(predictor);
 }
 
 TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {

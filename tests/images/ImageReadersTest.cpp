@@ -11,7 +11,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "images/BmpModule.h"
+#include "model/images/BmpModule.h"
 #include "tests/images/ImageFiles.h"
 #include "tests/support/LibraryTest.h"
 
@@ -24,7 +24,7 @@ extern "C" const char* __asan_default_options() { return "max_allocation_size_mb
 namespace {
 
 using namespace kestrel::test::images;
-using kestrel::images::ImageColourFamily;
+using kestrel::images::ImageColorFamily;
 namespace img = kestrel::images;
 
 class ImageReadersTest : public kestrel::test::LibraryTest {
@@ -115,7 +115,7 @@ TEST_F(ImageReadersTest, FormatTestJudgesTheFirstBytesItReads) {
     WriteFile(path, c.bytes);
     const auto format = WithEngineFile(path, [](kestrel::ASFile f) {
       const auto result = img::SniffImageFormat(f);
-      EXPECT_EQ(kestrel::engine::OrbiSupport::FileGetPos(f), 0);
+      EXPECT_EQ(kestrel::binding::OrbiSupport::FileGetPos(f), 0);
       return result;
     });
     EXPECT_EQ(format, c.format) << "case " << n - 1;
@@ -142,7 +142,7 @@ TEST_F(ImageReadersTest, BmpFilesDecodeAsImageMagickDecodesThem) {
     const DecodedImage image = ReadImage(path);
     EXPECT_EQ(image.width, 13) << c.name;
     EXPECT_EQ(image.height, 7) << c.name;
-    EXPECT_EQ(image.family, ImageColourFamily::RGB);
+    EXPECT_EQ(image.family, ImageColorFamily::RGB);
     EXPECT_EQ(image.filter, "FlateDecode");
     EXPECT_FALSE(image.encoded);
     EXPECT_EQ(Expanded(image), MagickSamples(path, "rgb")) << c.name;
@@ -220,7 +220,7 @@ TEST_F(ImageReadersTest, CraftedBmpFilesAreRefused) {
       {"palette-2^31", MakeBmp(1, 1, 1, 0, palette2, row, 0x80000000u), header},
       {"palette-past-depth", MakeBmp(1, 1, 1, 0, palette2, row, 3), header},
       {"index-past-palette", MakeBmp(1, 1, 1, 0, palette2, {0x80, 0, 0, 0}, 1),
-       "BMP module: a pixel names a colour the palette does not have."},
+       "BMP module: a pixel names a color the palette does not have."},
       {"rows-missing", MakeBmp(4, 4, 24, 0, {}, Bytes(16, 1)),
        "-3: BMP module: Failed during read procedure call."},
       {"rle-past-end", MakeBmp(2, 1, 8, 1, Bytes(1024, 0), {0x02, 0x01, 0x00, 0x00, 0x02, 0x01}),
@@ -247,22 +247,22 @@ TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
     const char* name;
     const char* options;
     int bits;
-    ImageColourFamily family;
+    ImageColorFamily family;
     bool mask;
   } cases[] = {
-      {"g1.png", "-colorspace gray -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, ImageColourFamily::Gray, false},
-      {"g2.png", "-colorspace gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, ImageColourFamily::Gray, false},
-      {"g4.png", "-colorspace gray -depth 4 -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, ImageColourFamily::Gray, false},
-      {"g8.png", "-colorspace gray -depth 8 -define png:color-type=0 PNG:", 8, ImageColourFamily::Gray, false},
-      {"g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, ImageColourFamily::Gray, false},
-      {"rgb8.png", "PNG24:", 8, ImageColourFamily::RGB, false},
-      {"rgb16.png", "-depth 16 PNG48:", 8, ImageColourFamily::RGB, false},
-      {"rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, ImageColourFamily::RGB, true},
-      {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColourFamily::RGB, true},
+      {"g1.png", "-colorspace gray -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, ImageColorFamily::Gray, false},
+      {"g2.png", "-colorspace gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, ImageColorFamily::Gray, false},
+      {"g4.png", "-colorspace gray -depth 4 -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, ImageColorFamily::Gray, false},
+      {"g8.png", "-colorspace gray -depth 8 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false},
+      {"g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false},
+      {"rgb8.png", "PNG24:", 8, ImageColorFamily::RGB, false},
+      {"rgb16.png", "-depth 16 PNG48:", 8, ImageColorFamily::RGB, false},
+      {"rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, ImageColorFamily::RGB, true},
+      {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColorFamily::RGB, true},
       {"ga.png", "-colorspace gray -alpha set -channel a -fx 'i/w' +channel -define png:color-type=4 PNG:", 8,
-       ImageColourFamily::Gray, true},
-      {"palette.png", "-colors 12 PNG8:", 8, ImageColourFamily::RGB, false},
-      {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColourFamily::RGB, false},
+       ImageColorFamily::Gray, true},
+      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::RGB, false},
+      {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColorFamily::RGB, false},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath(c.name);
@@ -281,7 +281,7 @@ TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
 }
 
 TEST_F(ImageReadersTest, PngTransparencyResolutionAndProfile) {
-  // A palette image with a transparent colour comes out over white.
+  // A palette image with a transparent color comes out over white.
   const std::string trns = TempPath("trns.png");
   Shell("convert -size 8x8 xc:none -fill blue -draw 'rectangle 0,0 3,7' PNG8:'" + trns + "'");
   DecodedImage image = ReadImage(trns);
@@ -349,14 +349,14 @@ TEST_F(ImageReadersTest, JpegFilesKeepOrRecompressTheirData) {
   const struct {
     const char* name;
     const char* options;
-    ImageColourFamily family;
+    ImageColorFamily family;
     const char* map;
     bool exact;  // coefficients copied
   } cases[] = {
-      {"baseline.jpg", "-quality 85", ImageColourFamily::RGB, "rgb", true},
-      {"gray.jpg", "-colorspace gray -quality 90", ImageColourFamily::Gray, "gray", true},
-      {"progressive.jpg", "-interlace JPEG -quality 80", ImageColourFamily::RGB, "rgb", false},
-      {"cmyk.jpg", "-colorspace CMYK -quality 90", ImageColourFamily::CMYK, "cmyk", false},
+      {"baseline.jpg", "-quality 85", ImageColorFamily::RGB, "rgb", true},
+      {"gray.jpg", "-colorspace gray -quality 90", ImageColorFamily::Gray, "gray", true},
+      {"progressive.jpg", "-interlace JPEG -quality 80", ImageColorFamily::RGB, "rgb", false},
+      {"cmyk.jpg", "-colorspace CMYK -quality 90", ImageColorFamily::CMYK, "cmyk", false},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath(c.name);
@@ -424,10 +424,10 @@ TEST_F(ImageReadersTest, JpegResolutionAndWarnings) {
 }
 
 TEST_F(ImageReadersTest, JpegQualityEstimateMatchesImageMagick) {
-  for (const char* colour : {"", "-colorspace gray"}) {
+  for (const char* color : {"", "-colorspace gray"}) {
     for (int quality = 10; quality <= 100; quality += 1) {
       const std::string path = TempPath("q.jpg");
-      Shell("convert -size 16x16 plasma: -seed 1 " + std::string(colour) + " -quality " + std::to_string(quality) +
+      Shell("convert -size 16x16 plasma: -seed 1 " + std::string(color) + " -quality " + std::to_string(quality) +
           " '" + path + "'");
       FILE* pipe = popen(("identify -format %Q '" + path + "'").c_str(), "r");
       ASSERT_NE(pipe, nullptr);
@@ -441,7 +441,7 @@ TEST_F(ImageReadersTest, JpegQualityEstimateMatchesImageMagick) {
       jpeg_create_decompress(&info);
       jpeg_mem_src(&info, bytes.data(), bytes.size());
       jpeg_read_header(&info, TRUE);
-      EXPECT_EQ(img::EstimateJpegQuality(info).quality, expected) << colour << " " << quality;
+      EXPECT_EQ(img::EstimateJpegQuality(info).quality, expected) << color << " " << quality;
       jpeg_destroy_decompress(&info);
     }
   }
@@ -472,7 +472,7 @@ TEST_F(ImageReadersTest, GifFiles) {
   const std::string path = TempPath("a.gif");
   Shell("convert -size 19x11 gradient:orange-purple -colors 20 '" + path + "'");
   DecodedImage image = ReadImage(path);
-  EXPECT_EQ(image.family, ImageColourFamily::Indexed);
+  EXPECT_EQ(image.family, ImageColorFamily::Indexed);
   EXPECT_EQ(image.width, 19);
   EXPECT_EQ(Expanded(image), MagickSamples(path, "rgb"));
   EXPECT_EQ(image.naturalWidth, 19);
@@ -519,23 +519,23 @@ TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
     const char* options;
     const char* filter;
     bool encoded;
-    ImageColourFamily family;
+    ImageColorFamily family;
   } cases[] = {
-      {"none.tif", "-compress none", "LZWDecode", false, ImageColourFamily::RGB},
-      {"lzw.tif", "-compress lzw -define tiff:predictor=1 -define tiff:rows-per-strip=100", "LZWDecode", true, ImageColourFamily::RGB},
+      {"none.tif", "-compress none", "LZWDecode", false, ImageColorFamily::RGB},
+      {"lzw.tif", "-compress lzw -define tiff:predictor=1 -define tiff:rows-per-strip=100", "LZWDecode", true, ImageColorFamily::RGB},
       {"lzw-pred.tif", "-compress lzw -define tiff:predictor=2 -define tiff:rows-per-strip=100", "LZWDecode", false,
-       ImageColourFamily::RGB},
-      {"zip.tif", "-compress zip -define tiff:predictor=1 -define tiff:rows-per-strip=100", "FlateDecode", true, ImageColourFamily::RGB},
-      {"strips.tif", "-compress zip -define tiff:rows-per-strip=2", "LZWDecode", false, ImageColourFamily::RGB},
+       ImageColorFamily::RGB},
+      {"zip.tif", "-compress zip -define tiff:predictor=1 -define tiff:rows-per-strip=100", "FlateDecode", true, ImageColorFamily::RGB},
+      {"strips.tif", "-compress zip -define tiff:rows-per-strip=2", "LZWDecode", false, ImageColorFamily::RGB},
       {"gray.tif", "-colorspace gray -compress lzw -define tiff:rows-per-strip=3", "LZWDecode", false,
-       ImageColourFamily::Gray},
-      {"tiles.tif", "-compress zip -define tiff:tile-geometry=16x16", "LZWDecode", false, ImageColourFamily::RGB},
+       ImageColorFamily::Gray},
+      {"tiles.tif", "-compress zip -define tiff:tile-geometry=16x16", "LZWDecode", false, ImageColorFamily::RGB},
       {"alpha.tif", "-alpha set -channel a -fx 'i/w' +channel -compress lzw", "LZWDecode", false,
-       ImageColourFamily::RGB},
-      {"cmyk.tif", "-colorspace CMYK -compress lzw", "LZWDecode", false, ImageColourFamily::CMYK},
-      {"palette.tif", "-seed 3 +noise Gaussian -colors 64 -type palette", "LZWDecode", false, ImageColourFamily::RGB},
+       ImageColorFamily::RGB},
+      {"cmyk.tif", "-colorspace CMYK -compress lzw", "LZWDecode", false, ImageColorFamily::CMYK},
+      {"palette.tif", "-seed 3 +noise Gaussian -colors 64 -type palette", "LZWDecode", false, ImageColorFamily::RGB},
       // Its strip relies on the JPEGTables tag: PDF cannot read it alone.
-      {"jpeg.tif", "-compress jpeg -define tiff:rows-per-strip=100", "LZWDecode", false, ImageColourFamily::RGB},
+      {"jpeg.tif", "-compress jpeg -define tiff:rows-per-strip=100", "LZWDecode", false, ImageColorFamily::RGB},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath(c.name);
@@ -546,7 +546,7 @@ TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
     EXPECT_EQ(image.filter, c.filter) << c.name;
     EXPECT_EQ(image.encoded, c.encoded) << c.name;
     EXPECT_EQ(image.family, c.family) << c.name;
-    const char* map = c.family == ImageColourFamily::CMYK ? "cmyk" : "rgb";
+    const char* map = c.family == ImageColorFamily::CMYK ? "cmyk" : "rgb";
     if (!image.encoded) {
       EXPECT_LE(MaxDifference(Expanded(image), MagickSamples(path, map)), std::string(c.name) == "jpeg.tif" ? 3 : 1)
           << c.name;
@@ -556,9 +556,9 @@ TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
     if (std::string(c.name) == "alpha.tif") {
       ASSERT_EQ(image.mask.size(), 23u * 13u);
       EXPECT_LE(MaxDifference(image.mask, MagickSamples(path, "gray", "-alpha extract")), 1);
-      bool colours = false;
-      for (const auto& p : image.maskParams) colours = colours || (p.key == "Colors" && p.value == 1);
-      EXPECT_TRUE(colours);
+      bool colors = false;
+      for (const auto& p : image.maskParams) colors = colors || (p.key == "Colors" && p.value == 1);
+      EXPECT_TRUE(colors);
     }
   }
 

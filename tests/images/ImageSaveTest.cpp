@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <map>
 
-#include "KestrelFileSysTestHooks.h"
-#include "color/SeparationSpaces.h"
-#include "document/Page.h"
-#include "images/ImageImportExports.h"
-#include "images/ImageSaveExports.h"
+#include "engine/testing/KestrelFileSysTestHooks.h"
+#include "model/color/SeparationSpaces.h"
+#include "model/documents/Page.h"
+#include "model/images/ImageImportExports.h"
+#include "model/images/ImageSaveExports.h"
 #include "tests/images/ImageFiles.h"
 #include "tests/images/ImageSupport.h"
 
@@ -66,7 +66,7 @@ std::unique_ptr<CImageSaveParams> NewParams() {
 
 // Saves through the export; what it raised.
 std::vector<host::Pending> SaveRaw(CImage* image, const std::string& file, int type, CImageSaveParams* params = nullptr) {
-  const host::Bstr path(QM::Framework::UTF8ToUTF16(file));
+  const host::Bstr path(kestrel::framework::UTF8ToUTF16(file));
   if (params != nullptr) {
     CSharp_Image_Save__SWIG_0(image, path, type, params);
   } else {
@@ -405,7 +405,7 @@ TEST_F(ImageSaveTest, ImagesSavedInEachFormatReadBackAsTheirSource) {
         // Our reader keeps some files' coded data: the engine decodes it.
         files::DecodedImage back = files::ReadImage(file);
         if (back.encoded) {
-          const host::Bstr again(QM::Framework::UTF8ToUTF16(file));
+          const host::Bstr again(kestrel::framework::UTF8ToUTF16(file));
           CSharp_new_Image__SWIG_0(again);
           std::unique_ptr<CImage> imported = Take<CImage>(FactoryClass::Image);
           ASSERT_NE(imported, nullptr);
@@ -423,7 +423,7 @@ TEST_F(ImageSaveTest, ImagesSavedInEachFormatReadBackAsTheirSource) {
           for (std::uint8_t g : expected) expectedOurs.insert(expectedOurs.end(), {g, g, g});
         }
         if (type == kJPEG || (type == kGIF && map == "rgb" && s.palette.empty())) {
-          // Lossy: JPEG by its coding, GIF by its fixed colour table.
+          // Lossy: JPEG by its coding, GIF by its fixed color table.
           // JPEG keeps a smooth ramp well; the noise of fewer bits less so.
           const double bound = type == kJPEG ? (s.bits == 8 && s.palette.empty() ? 30 : 10) : 20;
           EXPECT_GT(files::Psnr(decoded, expected), bound);
@@ -443,8 +443,8 @@ TEST_F(ImageSaveTest, ImagesSavedInEachFormatReadBackAsTheirSource) {
           EXPECT_EQ(Big32(phys, 0), perMetre);
           EXPECT_EQ(Big32(phys, 4), perMetre);
           const bool alpha = s.mask;
-          const int colourType = bytes[25];
-          EXPECT_EQ(colourType, !s.palette.empty() ? 3 : (map == "rgb" ? 2 : 0) + (alpha ? 4 : 0));
+          const int colorType = bytes[25];
+          EXPECT_EQ(colorType, !s.palette.empty() ? 3 : (map == "rgb" ? 2 : 0) + (alpha ? 4 : 0));
         } else if (type == kJPEG && map != "cmyk") {
           // libjpeg writes its JFIF marker, and the density, for gray and RGB only.
           EXPECT_EQ(Identify(file, "%x %y"), ppi == 72 ? "72 72" : "1200 1200");
@@ -459,7 +459,7 @@ TEST_F(ImageSaveTest, ImagesSavedInEachFormatReadBackAsTheirSource) {
           for (std::size_t p = 0; p < alpha.size(); ++p) ASSERT_EQ(rgba[p * step + step - 1], alpha[p]) << p;
         }
         // Imported again, the image holds the same pixels.
-        const host::Bstr path(QM::Framework::UTF8ToUTF16(file));
+        const host::Bstr path(kestrel::framework::UTF8ToUTF16(file));
         CSharp_new_Image__SWIG_0(path);
         std::unique_ptr<CImage> again = Take<CImage>(FactoryClass::Image);
         ASSERT_NE(again, nullptr);
@@ -617,7 +617,7 @@ TEST_F(ImageSaveTest, SeparatedImagesBecomeSeparatedTiffPagesWithTheirInkResourc
   kestrel::ColorSpaceList spaces;
   for (const char* name : {"Cyan", "Magenta", "Yellow", "Black"}) {
     spaces.push_back(std::make_shared<kestrel::CSeparationColorSpace>(
-        *page, kestrel::CInk(QM::Framework::UTF8ToUTF16(name), true, 0, 0, 0, 0)));
+        *page, kestrel::CInk(kestrel::framework::UTF8ToUTF16(name), true, 0, 0, 0, 0)));
   }
   kestrel::CInk spot(u"PANTONE Orange 021 C", false, 0, 0.53, 1, 0);
   spot.SetDensity(0.25);
@@ -680,7 +680,7 @@ TEST_F(ImageSaveTest, PngNamesItsProfileAndGivesIndexedImagesAPalette) {
   const Bytes bytes = files::ReadFileBytes(palette);
   EXPECT_EQ(PngChunk(bytes, "PLTE"), kPalette);
   EXPECT_TRUE(PngChunk(bytes, "iCCP").empty());
-  // The colour table through the exports.
+  // The color table through the exports.
   EXPECT_EQ(CSharp_Image_internalGetColorSpaceHival(images[1].get()), 3);
   EXPECT_EQ(CSharp_Image_internalGetNumColorSpaceComps(images[1].get()), 3);
   std::unique_ptr<KestrelImageBytes> table(CSharp_Image_internalGetColorSpaceTable(images[1].get()));
@@ -696,7 +696,7 @@ std::unique_ptr<CImageCollection> TakeCollection() { return Take<CImageCollectio
 TEST_F(ImageSaveTest, CollectionsReadAndWriteMultiPageTiffs) {
   const std::string three = dir.File("three.tif");
   files::Shell("convert -size 5x3 xc:red -size 6x3 xc:lime -size 7x3 xc:blue -type TrueColor -depth 8 '" + three + "'");
-  const host::Bstr threePath(QM::Framework::UTF8ToUTF16(three));
+  const host::Bstr threePath(kestrel::framework::UTF8ToUTF16(three));
   CSharp_new_ImageCollection__SWIG_1(threePath);
   std::unique_ptr<CImageCollection> loaded = TakeCollection();
   ASSERT_NE(loaded, nullptr);
@@ -714,7 +714,7 @@ TEST_F(ImageSaveTest, CollectionsReadAndWriteMultiPageTiffs) {
   }
   // Saved again: three directories that reload to the same pixels.
   const std::string again = dir.File("again.tif");
-  const host::Bstr againPath(QM::Framework::UTF8ToUTF16(again));
+  const host::Bstr againPath(kestrel::framework::UTF8ToUTF16(again));
   CSharp_ImageCollection_Save__SWIG_0(loaded.get(), againPath, kTIFF);
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(Identify(again, "%w"), "5\n6\n7");
@@ -734,16 +734,16 @@ TEST_F(ImageSaveTest, CollectionsReadAndWriteMultiPageTiffs) {
   CSharp_new_ImageCollection__SWIG_0();
   std::unique_ptr<CImageCollection> empty = TakeCollection();
   const std::string none = dir.File("none.tif");
-  CSharp_ImageCollection_Save__SWIG_0(empty.get(), host::Bstr(QM::Framework::UTF8ToUTF16(none)), kTIFF);
+  CSharp_ImageCollection_Save__SWIG_0(empty.get(), host::Bstr(kestrel::framework::UTF8ToUTF16(none)), kTIFF);
   host::ExpectPending(Kind::Application, "No images are in this collection, therefore no saving can be performed.");
   EXPECT_FALSE(Exists(none));
   // One image saved as PNG is an image save; an appended image is the same element.
   CSharp_ImageCollection_Append(empty.get(), pages[1].get());
   const std::string png = dir.File("one.png");
-  CSharp_ImageCollection_Save__SWIG_0(empty.get(), host::Bstr(QM::Framework::UTF8ToUTF16(png)), kPNG);
+  CSharp_ImageCollection_Save__SWIG_0(empty.get(), host::Bstr(kestrel::framework::UTF8ToUTF16(png)), kPNG);
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(Identify(png, "%w %h"), "6 3");
-  CSharp_new_ImageCollection__SWIG_1(host::Bstr(QM::Framework::UTF8ToUTF16(png)));
+  CSharp_new_ImageCollection__SWIG_1(host::Bstr(kestrel::framework::UTF8ToUTF16(png)));
   std::unique_ptr<CImageCollection> fromPng = TakeCollection();
   ASSERT_NE(fromPng, nullptr);
   EXPECT_EQ(CSharp_ImageCollection_Count_get(fromPng.get()), 1);
@@ -751,7 +751,7 @@ TEST_F(ImageSaveTest, CollectionsReadAndWriteMultiPageTiffs) {
   EXPECT_EQ(host::TakePending().size(), 1u);
   const std::string junk = dir.File("junk.bin");
   files::WriteFile(junk, Bytes(16, 'x'));
-  CSharp_new_ImageCollection__SWIG_1(host::Bstr(QM::Framework::UTF8ToUTF16(junk)));
+  CSharp_new_ImageCollection__SWIG_1(host::Bstr(kestrel::framework::UTF8ToUTF16(junk)));
   host::ExpectPending(Kind::Application, "Invalid Image file");
   CSharp_ImageCollection_Save__SWIG_0(loaded.get(), host::Bstr(u"/no/such/dir/x.tif"), kTIFF);
   host::ExpectPending(Kind::Application, "Cannot write Image to a TIF file.");
@@ -793,7 +793,7 @@ TEST_F(ImageSaveTest, AWriteFailingPartWayLeavesTheTargetAsItWas) {
   const std::string file = dir.File("pages.tif");
   files::WriteFile(file, before);
   kestrel::test::FailDiskWritesAfter(64 * 64 * 3 + 4096);
-  CSharp_ImageCollection_Save__SWIG_0(collection.get(), host::Bstr(QM::Framework::UTF8ToUTF16(file)), kTIFF);
+  CSharp_ImageCollection_Save__SWIG_0(collection.get(), host::Bstr(kestrel::framework::UTF8ToUTF16(file)), kTIFF);
   kestrel::test::FailDiskWritesAfter(-1);
   EXPECT_EQ(host::TakePending().size(), 1u);
   EXPECT_EQ(files::ReadFileBytes(file), before);

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "KestrelColourTestHooks.h"
-#include "color/ColorSpace.h"
-#include "images/Image.h"
-#include "images/ImageExports.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/color/ColorSpace.h"
+#include "model/images/Image.h"
+#include "model/images/ImageExports.h"
 #include "tests/content/ContentFiles.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"

@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <zlib.h>
 
-#include "KestrelErrors.h"
-#include "color/ColorExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineGuards.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineGuards.h"
+#include "model/color/ColorExports.h"
 #include "tests/images/ImageSupport.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST_F(ImageTest, ImagesFromSamplesSaveAsFlateXObjectsWithTheirSamples) {
     const char* name;
     std::unique_ptr<CColorSpace> (*space)();
     int components;
-    const char* colour;  // as pdfimages names it
+    const char* color;  // as pdfimages names it
   };
   const Case cases[] = {{"gray", &Gray, 1, "gray"}, {"rgb", &Rgb, 3, "rgb"}, {"cmyk", &Cmyk, 4, "cmyk"}};
   for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST_F(ImageTest, ImagesFromSamplesSaveAsFlateXObjectsWithTheirSamples) {
     ASSERT_GT(fields.size(), 8u);
     EXPECT_EQ(fields[3], std::to_string(w));
     EXPECT_EQ(fields[4], std::to_string(h));
-    EXPECT_EQ(fields[5], c.colour);
+    EXPECT_EQ(fields[5], c.color);
     EXPECT_EQ(fields[7], "8");
   }
 }
@@ -573,8 +573,8 @@ TEST_F(ImageTest, ConversionRefusesSpacesOfTwoComponents) {
     kestrel::PDEElement made = nullptr;
     try {
       kestrel::EngineExceptionFrame frame;
-      made = kestrel::engine::QMExtras::ImageToSRGB(element->GetPDEImage());
-    } catch (const QM::Framework::KestrelLibraryError& e) {
+      made = kestrel::binding::QMExtras::ImageToSRGB(element->GetPDEImage());
+    } catch (const kestrel::framework::KestrelLibraryError& e) {
       code = e.errorCode;
     }
     if (made != nullptr) kestrel::ReleasePDEObject(made);
@@ -729,15 +729,15 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
   {
     kestrel::CosObj stream{};
     kestrel::EngineExceptionFrame frame;
-    kestrel::engine::PDFEditRead::ImageGetCosObj(source.GetPDEImage(), &stream);
-    const kestrel::ASStm stm = kestrel::engine::Cos::StreamOpen(stream, kestrel::kStreamRaw);
+    kestrel::binding::PDFEditRead::ImageGetCosObj(source.GetPDEImage(), &stream);
+    const kestrel::ASStm stm = kestrel::binding::Cos::StreamOpen(stream, kestrel::kStreamRaw);
     char piece[4096];
     for (;;) {
-      const kestrel::ASInt32 n = kestrel::engine::OrbiSupport::ReadStreamRead(piece, 1, sizeof piece, stm);
+      const kestrel::ASInt32 n = kestrel::binding::OrbiSupport::ReadStreamRead(piece, 1, sizeof piece, stm);
       if (n <= 0) break;
       dct.append(piece, n);
     }
-    kestrel::engine::OrbiSupport::ReadStreamClose(stm);
+    kestrel::binding::OrbiSupport::ReadStreamClose(stm);
   }
   ASSERT_GT(dct.size(), 100u);
   const struct {

@@ -4,14 +4,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "KestrelErrors.h"
-#include "KestrelTestHooks.h"
-#include "engine/EngineCalls.h"
-#include "engine/Library.h"
-#include "interop/Callbacks.h"
-#include "interop/Export.h"
-#include "interop/Handover.h"
-#include "interop/RegistrationExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/interop/Callbacks.h"
+#include "model/interop/Export.h"
+#include "model/interop/Handover.h"
+#include "model/interop/RegistrationExports.h"
 #include "tests/host/Host.h"
 #include "win/OleStrings.h"
 #include "win/TestHooks.h"
@@ -41,11 +41,11 @@ void ThrowAs(Throw kind) {
     case Throw::LengthError: throw std::length_error("too long");
     case Throw::Runtime: throw std::runtime_error("went wrong");
     case Throw::Logic: throw std::logic_error("illogical");
-    case Throw::Library: throw QM::Framework::KestrelLibraryError(-7, u"Title \u20AC", u"extra \u4E2D", u"fallback");
-    case Throw::PageIndex: throw QM::Framework::PageIndexRangeError("page 9");
+    case Throw::Library: throw kestrel::framework::KestrelLibraryError(-7, u"Title \u20AC", u"extra \u4E2D", u"fallback");
+    case Throw::PageIndex: throw kestrel::framework::PageIndexRangeError("page 9");
     case Throw::NotStandard: throw 42;
     case Throw::BadAlloc: throw std::bad_alloc();
-    case Throw::Engine: kestrel::engine::Core::RaiseError(kestrel::kErrNoMemory);
+    case Throw::Engine: kestrel::binding::Core::RaiseError(kestrel::kErrNoMemory);
   }
 }
 
@@ -131,7 +131,7 @@ KESTREL_EXPORT void* Test_NarrowName() {
 }
 
 KESTREL_EXPORT int Test_ReachEngine() {
-  return frame::Standard({}, [] { return static_cast<int>(kestrel::engine::Core::AtomFromString("x")); });
+  return frame::Standard({}, [] { return static_cast<int>(kestrel::binding::Core::AtomFromString("x")); });
 }
 
 // A polymorphic family for the dispatch.

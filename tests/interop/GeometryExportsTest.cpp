@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "interop/GeometryExports.h"
+#include "model/interop/GeometryExports.h"
 #include "tests/host/Host.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "KestrelTestHooks.h"
-#include "interop/LibraryExports.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/host/Host.h"
 
 namespace {

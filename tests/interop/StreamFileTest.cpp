@@ -5,12 +5,12 @@
 #include <string>
 #include <unistd.h>
 
-#include "KestrelErrors.h"
-#include "KestrelFileSysTestHooks.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "interop/StreamExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelFileSysTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/framework/Exceptions.h"
+#include "model/interop/LibraryExports.h"
+#include "model/interop/StreamExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestStreams.h"
 
@@ -25,7 +25,7 @@ using kestrel::test::MemoryStream;
 using kestrel::test::ToBytes;
 using kestrel::test::ToText;
 using kestrel::interop::FactoryClass;
-namespace Orbi = kestrel::engine::OrbiSupport;
+namespace Orbi = kestrel::binding::OrbiSupport;
 
 // The error code an engine call fails with inside a frame; 0 when it does not.
 template <class F>
@@ -33,7 +33,7 @@ std::int32_t ErrorOf(F&& call) {
   try {
     kestrel::EngineExceptionFrame frame;
     call();
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     return e.errorCode;
   }
   return 0;
@@ -77,8 +77,8 @@ TEST_F(StreamFiles, TheRecordAndItsName) {
   EXPECT_EQ(fs, kestrel::GetStreamFileSystem());  // one record, filled once
   EXPECT_EQ(fs->size, sizeof(kestrel::ASFileSysRec));
   const kestrel::ASAtom name = Orbi::FileSysGetName(fs);
-  EXPECT_EQ(name, kestrel::engine::Core::AtomFromString("QMXFileSys"));
-  EXPECT_STREQ(kestrel::engine::Core::AtomGetString(name), "QMXFileSys");
+  EXPECT_EQ(name, kestrel::binding::Core::AtomFromString("QMXFileSys"));
+  EXPECT_STREQ(kestrel::binding::Core::AtomGetString(name), "QMXFileSys");
   EXPECT_EQ(fs->getFreeSpace(nullptr), -1);
   EXPECT_EQ(fs->flush(nullptr), 0);
   EXPECT_EQ(fs->isSameFile(nullptr, nullptr), 0);
@@ -200,8 +200,8 @@ TEST_F(StreamFiles, APdfReadFromAndWrittenToStreamsAndDiskFiles) {
   MemoryStream again;
   {
     kestrel::EngineExceptionFrame frame;
-    ASPathName disk = kestrel::engine::OrbiSupport::PathFromText(
-        nullptr, kestrel::engine::Core::AtomFromString("Cstring"), name, nullptr);
+    ASPathName disk = kestrel::binding::OrbiSupport::PathFromText(
+        nullptr, kestrel::binding::Core::AtomFromString("Cstring"), name, nullptr);
     EXPECT_EQ(kestrel::test::CopyPdf(fs, PathOf(output), nullptr, disk), 1);
     EXPECT_EQ(kestrel::test::CopyPdf(nullptr, disk, fs, PathOf(again)), 1);
     Orbi::ReleasePathName(nullptr, disk);

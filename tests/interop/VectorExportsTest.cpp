@@ -3,8 +3,8 @@
 #include <climits>
 #include <functional>
 
-#include "interop/GeometryExports.h"
-#include "interop/VectorExports.h"
+#include "model/interop/GeometryExports.h"
+#include "model/interop/VectorExports.h"
 #include "tests/host/Host.h"
 
 namespace {

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "KestrelCosTestHooks.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFObjectExports.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFObjectExports.h"
 #include "tests/navigation/NavigationTestSupport.h"
 #include "tests/support/LoweredBudget.h"
 #include "tests/support/TestPdfs.h"
@@ -38,7 +38,7 @@ class Actions : public Navigation {
   }
   static kestrel::CosDoc CosDocOf(CDocument* doc) {
     kestrel::EngineExceptionFrame frame;
-    return kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    return kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc());
   }
   static CosObj Root(CDocument* doc) {
     kestrel::EngineExceptionFrame frame;
@@ -46,7 +46,7 @@ class Actions : public Navigation {
   }
   static CosObj DictOf(CAction* action) {
     kestrel::EngineExceptionFrame frame;
-    return kestrel::engine::PDModel::ActionGetCosObj(action->GetCosObj());
+    return kestrel::binding::PDModel::ActionGetCosObj(action->GetCosObj());
   }
   static std::string ObjectText(CosObj obj) {
     kestrel::EngineExceptionFrame frame;
@@ -75,7 +75,7 @@ TEST_F(Actions, RemoteDestinationsKeepTheirPageNumbersAndFitTypes) {
     CSharp_RemoteDestination_FitType_set(dest, host::Bstr(u"XYZ"));
     EXPECT_EQ(Describe(RemoteArray(dest), nullptr), "[" + std::to_string(page) + " /XYZ null 40 null]");
     EXPECT_EQ(Text(CSharp_RemoteDestination_ToString(dest)),
-              u"[ Page=" + QM::Framework::UTF8ToUTF16(std::to_string(page)) +
+              u"[ Page=" + kestrel::framework::UTF8ToUTF16(std::to_string(page)) +
                   u", Fit=XYZ, DestRect=[ left=NullValue, bottom=NullValue, right=NullValue, top=40 ], Zoom=NullValue ]");
   }
   CRemoteDestination* fit = NewRemote(doc, 3, u"FitR", CRect(1.5, 2, 3, 4), kNull);
@@ -130,7 +130,7 @@ TEST_F(Actions, FileSpecificationsNameFilesInTheDeviceIndependentForm) {
   };
   std::vector<CFileSpecification*> specs;
   for (const auto& c : cases) {
-    SCOPED_TRACE(QM::Framework::UTF16ToUTF8(c.path));
+    SCOPED_TRACE(kestrel::framework::UTF16ToUTF8(c.path));
     CFileSpecification* filespec = NewFileSpec(doc, c.path);
     EXPECT_EQ(Text(CSharp_FileSpecification_Path_get(filespec)), c.name);
     EXPECT_EQ(Text(CSharp_FileSpecification_ToString(filespec)), c.name);
@@ -148,12 +148,12 @@ TEST_F(Actions, FileSpecificationsNameFilesInTheDeviceIndependentForm) {
     kestrel::EngineExceptionFrame frame;
     const CosObj list = Cos::NewArray(CosDocOf(doc), 0, 1);
     for (CFileSpecification* filespec : specs) {
-      Cos::ArrayPut(list, Cos::ArrayLength(list), kestrel::engine::PDModel::FileSpecGetCosObj(filespec->GetEngineFileSpec()));
+      Cos::ArrayPut(list, Cos::ArrayLength(list), kestrel::binding::PDModel::FileSpecGetCosObj(filespec->GetEngineFileSpec()));
     }
     Cos::DictPutByText(Root(doc), "Specs", list);
   }
   const std::string file = dir.File("specs.pdf");
-  CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+  CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(kestrel::framework::UTF8ToUTF16(file)));
   ASSERT_TRUE(host::NoPending());
   QPDF pdf;
   pdf.processFile(file.c_str());
@@ -161,7 +161,7 @@ TEST_F(Actions, FileSpecificationsNameFilesInTheDeviceIndependentForm) {
   ASSERT_EQ(list.getArrayNItems(), static_cast<int>(std::size(cases)));
   for (int i = 0; i < list.getArrayNItems(); ++i) {
     QPDFObjectHandle filespec = list.getArrayItem(i);
-    const std::string name = QM::Framework::UTF16ToUTF8(cases[i].name);
+    const std::string name = kestrel::framework::UTF16ToUTF8(cases[i].name);
     EXPECT_EQ(filespec.getKey("/Type").unparse(), "/Filespec");
     EXPECT_EQ(filespec.getKey("/F").getUTF8Value(), name);
     EXPECT_EQ(filespec.getKey("/UF").getUTF8Value(), name);
@@ -255,7 +255,7 @@ TEST_F(Actions, LaunchAndRemoteActionsStoreFilesOfTheirDocumentAndCopyOthers) {
   {
     kestrel::EngineExceptionFrame frame;
     stored = Cos::DictGetByText(DictOf(launch), "F");
-    EXPECT_TRUE(Cos::ObjEqual(stored, kestrel::engine::PDModel::FileSpecGetCosObj(mine->GetEngineFileSpec())));
+    EXPECT_TRUE(Cos::ObjEqual(stored, kestrel::binding::PDModel::FileSpecGetCosObj(mine->GetEngineFileSpec())));
   }
   CFileSpecification* foreign = NewFileSpec(other, u"c.pdf");
   CSharp_LaunchAction_FileSpecification_set(launch, foreign);
@@ -377,7 +377,7 @@ TEST_F(Actions, NextChainsThatLoopAreCheckedAndCopiedWithoutEnd) {
   EXPECT_EQ(Text(CSharp_Action_ToString(copied.get())), u"[ Type=Named ]");
   {
     kestrel::EngineExceptionFrame frame;
-    EXPECT_EQ(kestrel::engine::PDModel::ActionIsValid(kestrel::EngineAction{copy.a, copy.b}), 1);
+    EXPECT_EQ(kestrel::binding::PDModel::ActionIsValid(kestrel::EngineAction{copy.a, copy.b}), 1);
   }
 }
 
@@ -442,7 +442,7 @@ TEST_F(Actions, AnUpdateOfASavedFileKeepsTheEditsOfItsActions) {
       kestrel::EngineExceptionFrame frame;
       Cos::DictPutByText(Root(doc), "OpenAction", DictOf(launch));
     }
-    CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+    CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(kestrel::framework::UTF8ToUTF16(file)));
     ASSERT_TRUE(host::NoPending());
   }
   CDocument* doc = Open(file);

@@ -6,12 +6,12 @@
 #include <functional>
 #include <random>
 
-#include "KestrelCosTestHooks.h"
-#include "KestrelTestHooks.h"
-#include "color/ColorExports.h"
-#include "document/DocumentPropertiesExports.h"
-#include "objects/PDFObjectExports.h"
-#include "navigation/BookmarkExports.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/color/ColorExports.h"
+#include "model/documents/DocumentPropertiesExports.h"
+#include "model/navigation/BookmarkExports.h"
+#include "model/objects/PDFObjectExports.h"
 #include "tests/navigation/NavigationTestSupport.h"
 #include "tests/support/LoweredBudget.h"
 #include "tests/support/TestPdfs.h"
@@ -83,7 +83,7 @@ class Bookmarks : public Navigation {
   }
   // The tree below bm through the exports: "title(count)[children]".
   static std::string Describe(CBookmark* bm) {
-    std::string text = QM::Framework::UTF16ToUTF8(Title(bm)) + "(" + std::to_string(CSharp_Bookmark_Count_get(bm)) + ")";
+    std::string text = kestrel::framework::UTF16ToUTF8(Title(bm)) + "(" + std::to_string(CSharp_Bookmark_Count_get(bm)) + ")";
     CBookmark* child = First(bm);
     if (child == nullptr) return text;
     text += "[";
@@ -91,7 +91,7 @@ class Bookmarks : public Navigation {
     return text + "]";
   }
   static void Save(CDocument* doc, const std::string& file) {
-    CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+    CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(kestrel::framework::UTF8ToUTF16(file)));
     ASSERT_TRUE(host::NoPending());
   }
   static void ExpectQpdfCheckPasses(const std::string& file) {
@@ -136,7 +136,7 @@ TEST_F(Bookmarks, AFixtureOutlineIsWalkedInBothDirections) {
   } cases[] = {{root, 5, 0, true, true, 0}, {a, 2, 1, true, true, 0}, {b, 0, 1, false, false, 2},
                {c, -1, 1, false, true, 0},  {First(a), 0, 2, false, false, 0}};
   for (const auto& item : cases) {
-    SCOPED_TRACE(QM::Framework::UTF16ToUTF8(Title(item.bm)));
+    SCOPED_TRACE(kestrel::framework::UTF16ToUTF8(Title(item.bm)));
     EXPECT_EQ(CSharp_Bookmark_Count_get(item.bm), item.count);
     EXPECT_EQ(CSharp_Bookmark_Indent_get(item.bm), item.indent);
     EXPECT_EQ(CSharp_Bookmark_IsOpen(item.bm) != 0, item.open);
@@ -164,7 +164,7 @@ TEST_F(Bookmarks, ViewDestinationsComeOnlyFromGoToActionsAndDestinations) {
                {u"C1", "[p0 /XYZ 0 792 1]", FactoryClass::GoToAction},
                {u"", "", FactoryClass::Container}};
   for (const auto& item : cases) {
-    SCOPED_TRACE(QM::Framework::UTF16ToUTF8(item.title));
+    SCOPED_TRACE(kestrel::framework::UTF16ToUTF8(item.title));
     CBookmark* bm = *item.title == u'\0' ? Next(First(root)) : Find(root, item.title, -1);
     ASSERT_NE(bm, nullptr);
     CSharp_Bookmark_ViewDestination_get(bm);
@@ -215,7 +215,7 @@ TEST_F(Bookmarks, TitlesAreSearchedExactlyToTheDepthAsked) {
   } cases[] = {{u"C1", -1, true}, {u"C1", 1, false}, {u"C1", 2, true}, {u"A", 1, true},
                {u"a", -1, false}, {u"A ", -1, false}, {u"C1", 0, false}, {u"nothing", -1, false}};
   for (const auto& item : cases) {
-    SCOPED_TRACE(QM::Framework::UTF16ToUTF8(item.title) + " at " + std::to_string(item.depth));
+    SCOPED_TRACE(kestrel::framework::UTF16ToUTF8(item.title) + " at " + std::to_string(item.depth));
     CSharp_Document_FindBookmark__SWIG_0(doc, host::Bstr(item.title), item.depth);
     if (!item.found) {
       EXPECT_TRUE(host::Proxies().empty());
@@ -254,7 +254,7 @@ TEST_F(Bookmarks, PropertiesAreWrittenAndPrinted) {
   }
   CSharp_Bookmark_Flags_set(bm, 0);
 
-  // Colours are RGB: gray is written as RGB, CMYK is refused.
+  // Colors are RGB: gray is written as RGB, CMYK is refused.
   CSharp_Bookmark_Color_get(bm);
   EXPECT_TRUE(host::Proxies().empty());
   CSharp_new_Color__SWIG_0(0.5);
@@ -287,7 +287,7 @@ TEST_F(Bookmarks, PropertiesAreWrittenAndPrinted) {
   pdf.processFile(dir.File("titles.pdf").c_str());
   QPDFOutlineDocumentHelper outlines(pdf);
   ASSERT_EQ(outlines.getTopLevelOutlines().size(), 1u);
-  EXPECT_EQ(outlines.getTopLevelOutlines()[0].getTitle(), QM::Framework::UTF16ToUTF8(title));
+  EXPECT_EQ(outlines.getTopLevelOutlines()[0].getTitle(), kestrel::framework::UTF16ToUTF8(title));
 
   // An action replaces a destination; null removes it, and again changes nothing.
   CViewDestination* dest = NewDest(doc, 0, u"Fit", CRect(0, 0, 0, 0), kNull);
@@ -328,7 +328,7 @@ TEST_F(Bookmarks, ANewChildOnAPageOpensItAtItsTop) {
   // A failing step leaves no object and no item behind.
   const auto liveObjects = [&] {
     kestrel::EngineExceptionFrame frame;
-    const kestrel::CosDoc cosDoc = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+    const kestrel::CosDoc cosDoc = kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc());
     int live = 0;
     Cos::DocEnumIndirect(
         cosDoc,
@@ -472,8 +472,8 @@ TEST_F(Bookmarks, AnOutlineWhoseLinksLoopIsReadOnce) {
     kestrel::EngineExceptionFrame frame;
     kestrel::ASErrorCode code = 0;
     char text[128];
-    ASSERT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 1);
-    ASSERT_EQ(kestrel::engine::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
+    ASSERT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 1);
+    ASSERT_EQ(kestrel::binding::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
     EXPECT_EQ(code, kestrel::kErrOutlineLoop);
     EXPECT_STREQ(text, "The outline links an item it holds already; the link was cut.");
   }
@@ -506,11 +506,11 @@ TEST_F(Bookmarks, AnOutlineLongerThanItsBudgetIsCutAtIt) {
     CDocument* doc = OpenBytes(dir, file);
     EXPECT_EQ(Describe(Root(doc)), c.described);
     kestrel::EngineExceptionFrame frame;
-    ASSERT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), c.errors);
+    ASSERT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), c.errors);
     if (c.errors == 0) continue;
     kestrel::ASErrorCode code = 0;
     char text[128];
-    ASSERT_EQ(kestrel::engine::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
+    ASSERT_EQ(kestrel::binding::PDModel::DocGetRecordedError(doc->GetPDDoc(), 0, &code, text, sizeof text), 1);
     EXPECT_EQ(code, kestrel::kErrOutlineTooLong);
   }
 }
@@ -563,7 +563,7 @@ TEST_F(Bookmarks, AnItemMovedOutOfAnUnlinkedItemAfterOtherEditsLeavesIt) {
   EXPECT_EQ(ReadFile(file), "(2)[Y(-1)[Z(0)] X(0)]");
   ExpectQpdfCheckPasses(file);
   kestrel::EngineExceptionFrame frame;
-  EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0);
+  EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0);
 }
 
 TEST_F(Bookmarks, DestroyedItemsFailInEveryObjectThatHoldsThem) {
@@ -682,7 +682,7 @@ class Model {
 };
 
 std::string Expected(const MNode* n, bool isRoot) {
-  std::string text = QM::Framework::UTF16ToUTF8(n->title) + "(" + std::to_string(Model::Count(n, isRoot)) + ")";
+  std::string text = kestrel::framework::UTF16ToUTF8(n->title) + "(" + std::to_string(Model::Count(n, isRoot)) + ")";
   if (n->kids.empty()) return text;
   text += "[";
   for (std::size_t i = 0; i < n->kids.size(); ++i) text += (i == 0 ? "" : " ") + Expected(n->kids[i], false);
@@ -755,7 +755,7 @@ TEST_P(RandomEdits, KeepLinksAndCountsAsQpdfReadsThem) {
     return model.live[from + random() % (model.live.size() - from)];
   };
   int made = 0;
-  const auto title = [&] { return u"t\u0416" + QM::Framework::UTF8ToUTF16(std::to_string(++made)); };
+  const auto title = [&] { return u"t\u0416" + kestrel::framework::UTF8ToUTF16(std::to_string(++made)); };
   for (int step = 1; step <= 1000; ++step) {
     SCOPED_TRACE(step);
     const int op = static_cast<int>(random() % 16);

@@ -49,7 +49,7 @@ TEST_F(Navigation, EachFitTypeAtEachRotationIsLaidOutReadAndKeptBySetters) {
       {270, u"FitB", "/FitB", {kNull, kNull, kNull, kNull}, kNull},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rotation) + " " + QM::Framework::UTF16ToUTF8(c.fit));
+    SCOPED_TRACE(std::to_string(c.rotation) + " " + kestrel::framework::UTF16ToUTF8(c.fit));
     CDocument* doc = NewDocument(3, c.rotation);
     CViewDestination* dest = NewDest(doc, 1, c.fit, kRect, 2);
     ASSERT_NE(dest, nullptr);
@@ -86,8 +86,8 @@ TEST_F(Navigation, SettingTheAttributesOfADestinationMovesItToThePageGiven) {
   {
     kestrel::EngineExceptionFrame frame;
     kestrel::FixedRect rect{kestrel::kFixedNull, 600 << 16, kestrel::kFixedNull, kestrel::kFixedNull};
-    kestrel::engine::PDModel::ViewDestSetAttr(dest->GetCosObj(), page->GetPDPage(),
-                                              kestrel::engine::Core::AtomFromString("FitH"), rect, kestrel::kFixedNull);
+    kestrel::binding::PDModel::ViewDestSetAttr(dest->GetCosObj(), page->GetPDPage(),
+                                              kestrel::binding::Core::AtomFromString("FitH"), rect, kestrel::kFixedNull);
   }
   EXPECT_EQ(Describe(ArrayOf(dest), doc), "[p2 /FitH 600]");
   EXPECT_EQ(CSharp_ViewDestination_PageNumber_get(dest), 2);
@@ -141,7 +141,7 @@ TEST_F(Navigation, UnknownFitNamesAreRefusedBeforeAnythingChanges) {
   CDocument* doc = NewDocument(2);
   CViewDestination* dest = NewDest(doc, 1, u"FitH", kRect, kNull);
   for (const char16_t* bad : {u"fitr", u"XYZ ", u"", u"FitX"}) {
-    SCOPED_TRACE(QM::Framework::UTF16ToUTF8(bad));
+    SCOPED_TRACE(kestrel::framework::UTF16ToUTF8(bad));
     CSharp_ViewDestination_FitType_set(dest, host::Bstr(bad));
     ExpectEngineError(kestrel::kErrBadFitName);
     EXPECT_EQ(Describe(ArrayOf(dest), doc), "[p1 /FitH 700]");
@@ -240,7 +240,7 @@ TEST_F(Navigation, StoredDestinationsResolveByNameStringAndDictionary) {
   CosObj stored;
   {
     kestrel::EngineExceptionFrame frame;
-    stored = Cos::DictGetByText(Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc())), "Stored");
+    stored = Cos::DictGetByText(Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc())), "Stored");
   }
   for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
     SCOPED_TRACE(i);
@@ -265,7 +265,7 @@ TEST_F(Navigation, StoredDestinationsResolveByNameStringAndDictionary) {
 TEST_F(Navigation, AnArrayWithoutItsPageIsNoDestinationAndAHolderNeedsADocument) {
   CDocument* doc = NewDocument(1);
   kestrel::EngineExceptionFrame frame;
-  const kestrel::CosDoc cosDoc = kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc());
+  const kestrel::CosDoc cosDoc = kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc());
   const CosObj empty = Cos::NewArray(cosDoc, 0, 2);
   Cos::ArrayPut(empty, 0, Cos::NewNull());
   Cos::ArrayPut(empty, 1, Cos::NewName(cosDoc, 0, "Fit"));
@@ -291,11 +291,11 @@ TEST_F(Navigation, DestinationsAreSavedAndReadBackByQpdf) {
   auto* action = host::Expect<kestrel::CGoToAction>(FactoryClass::GoToAction);
   {
     kestrel::EngineExceptionFrame frame;
-    const CosObj root = Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc()));
-    Cos::DictPutByText(root, "OpenAction", kestrel::engine::PDModel::ActionGetCosObj(action->GetCosObj()));
+    const CosObj root = Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc()));
+    Cos::DictPutByText(root, "OpenAction", kestrel::binding::PDModel::ActionGetCosObj(action->GetCosObj()));
   }
   const std::string file = dir.File("dest.pdf");
-  CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+  CSharp_Document_Save__SWIG_0(doc, kestrel::kSaveFull, host::Bstr(kestrel::framework::UTF8ToUTF16(file)));
   ASSERT_TRUE(host::NoPending());
   QPDF pdf;
   pdf.processFile(file.c_str());
@@ -313,7 +313,7 @@ TEST_F(Navigation, DestinationsAreSavedAndReadBackByQpdf) {
   CosObj stored;
   {
     kestrel::EngineExceptionFrame frame;
-    stored = Cos::DictGetByText(Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(reopened->GetPDDoc())),
+    stored = Cos::DictGetByText(Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(reopened->GetPDDoc())),
                                 "OpenAction");
   }
   std::unique_ptr<kestrel::CAction> again(

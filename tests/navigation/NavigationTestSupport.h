@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "Source/Support/Framework/Strings.h"
-#include "document/DocumentExports.h"
-#include "document/PageExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineTables.h"
-#include "interop/LibraryExports.h"
-#include "navigation/NavigationExports.h"
-#include "objects/PDFArray.h"
-#include "objects/PDFDict.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineTables.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
+#include "model/framework/Strings.h"
+#include "model/interop/LibraryExports.h"
+#include "model/navigation/NavigationExports.h"
+#include "model/objects/PDFArray.h"
+#include "model/objects/PDFDict.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 
@@ -31,7 +31,7 @@ using kestrel::CPage;
 using kestrel::CRect;
 using kestrel::CosObj;
 using kestrel::interop::FactoryClass;
-namespace Cos = kestrel::engine::Cos;
+namespace Cos = kestrel::binding::Cos;
 
 inline const double kNull = kestrel::NullValue;
 
@@ -49,14 +49,14 @@ class Navigation : public kestrel::test::LibraryTest {
     return doc;
   }
   static CDocument* Open(const std::string& file) {
-    CSharp_new_Document__SWIG_1(host::Bstr(QM::Framework::UTF8ToUTF16(file)));
+    CSharp_new_Document__SWIG_1(host::Bstr(kestrel::framework::UTF8ToUTF16(file)));
     return host::Expect<CDocument>(FactoryClass::Document);
   }
   static CosObj PageObject(CDocument* doc, int index) {
     CSharp_new_Page__SWIG_0(doc, index);
     CPage* page = host::Expect<CPage>(FactoryClass::Page);
     kestrel::EngineExceptionFrame frame;
-    return kestrel::engine::PDModel::GetPageCosObj(page->GetPDPage());
+    return kestrel::binding::PDModel::GetPageCosObj(page->GetPDPage());
   }
   static kestrel::CViewDestination* NewDest(CDocument* doc, int page, const char16_t* fit, const CRect& rect,
                                             double zoom) {
@@ -98,7 +98,7 @@ class Navigation : public kestrel::test::LibraryTest {
           kestrel::ASInt32 length = 0;
           char* name = Cos::NameValue(item, &length);
           text += "/" + std::string(name, length);
-          kestrel::engine::OrbiSupport::Free(name);
+          kestrel::binding::OrbiSupport::Free(name);
           break;
         }
         default: {

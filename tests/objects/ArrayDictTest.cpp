@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelTestHooks.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "objects/PDFContainerExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/objects/PDFContainerExports.h"
 #include "tests/host/Host.h"
 
 namespace {
@@ -20,7 +20,7 @@ using kestrel::CPDFArray;
 using kestrel::CPDFDict;
 using kestrel::CPDFObject;
 using kestrel::interop::FactoryClass;
-namespace Cos = kestrel::engine::Cos;
+namespace Cos = kestrel::binding::Cos;
 
 class ArraysAndDicts : public ::testing::Test {
  protected:
@@ -47,13 +47,13 @@ class ArraysAndDicts : public ::testing::Test {
   // An integer or name wrapper, handed over as an export would.
   CPDFObject* Integer(int value) {
     kestrel::EngineExceptionFrame frame;
-    const CosObj obj = Cos::NewInteger(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()), 0, value);
+    const CosObj obj = Cos::NewInteger(kestrel::binding::PDModel::GetCosDoc(document->GetPDDoc()), 0, value);
     kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, obj), 1);
     return host::Expect<CPDFObject>(FactoryClass::PDFInteger);
   }
   CPDFObject* Name(const char* text) {
     kestrel::EngineExceptionFrame frame;
-    const CosObj obj = Cos::NewName(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()), 0, text);
+    const CosObj obj = Cos::NewName(kestrel::binding::PDModel::GetCosDoc(document->GetPDDoc()), 0, text);
     kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, obj), 1);
     return host::Expect<CPDFObject>(FactoryClass::PDFName);
   }
@@ -237,7 +237,7 @@ TEST_F(ArraysAndDicts, XMPMetadataStreamsAsFilesHoldThem) {
   };
   CPDFDict* dict = NewDict();
   kestrel::EngineExceptionFrame frame;
-  const kestrel::CosDoc doc = kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc());
+  const kestrel::CosDoc doc = kestrel::binding::PDModel::GetCosDoc(document->GetPDDoc());
   for (const Case& c : cases) {
     Cos::DictPutByText(dict->GetCosObj(), "Metadata", kestrel::test::NewStream(doc, c.data));
     EXPECT_EQ(Text(CSharp_PDFDict_XMPMetadata_get(dict)), c.text);

@@ -15,16 +15,16 @@
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFNumberTreeObjectHelper.hh>
 
-#include "document/DocumentExports.h"
-#include "document/DocumentPropertiesExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/CallbackExports.h"
-#include "interop/LibraryExports.h"
-#include "objects/NameTreeExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFScalarExports.h"
-#include "objects/PDFStreamExports.h"
-#include "objects/PDFStringExports.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/DocumentPropertiesExports.h"
+#include "model/interop/CallbackExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/objects/NameTreeExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFScalarExports.h"
+#include "model/objects/PDFStreamExports.h"
+#include "model/objects/PDFStringExports.h"
 #include "tests/host/Delegates.h"
 #include "tests/host/Host.h"
 
@@ -426,7 +426,7 @@ TEST_F(Trees, SavedTreesAreReadByAnotherReader) {
   CPDFDict* catalog;
   {
     kestrel::EngineExceptionFrame frame;
-    const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc()));
+    const kestrel::CosObj root = kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(document->GetPDDoc()));
     kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, root), 1);
     catalog = host::Expect<CPDFDict>(FactoryClass::PDFDict);
   }

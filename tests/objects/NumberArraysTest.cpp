@@ -6,34 +6,34 @@
 #include <string>
 #include <vector>
 
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelTestHooks.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "engine/EngineCalls.h"
-#include "engine/EngineText.h"
-#include "engine/Library.h"
-#include "objects/NumberArrays.h"
-#include "objects/TextForms.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EngineText.h"
+#include "model/binding/Library.h"
+#include "model/framework/Exceptions.h"
+#include "model/objects/NumberArrays.h"
+#include "model/objects/TextForms.h"
 
 namespace kestrel {
 namespace {
 
-namespace Cos = engine::Cos;
-using QM::Framework::KestrelLibraryError;
+namespace Cos = binding::Cos;
+using kestrel::framework::KestrelLibraryError;
 
 class NumberArrays : public ::testing::Test {
  protected:
   void SetUp() override {
-    pd = engine::PDModel::CreateDocument();
-    doc = engine::PDModel::GetCosDoc(pd);
+    pd = binding::PDModel::CreateDocument();
+    doc = binding::PDModel::GetCosDoc(pd);
     texts = test::LiveTextObjects();
     blocks = test::LiveMemoryBlocks();
   }
   void TearDown() override {
     EXPECT_EQ(test::LiveTextObjects(), texts);
     EXPECT_EQ(test::LiveMemoryBlocks(), blocks);
-    engine::PDModel::CloseDocument(pd);
+    binding::PDModel::CloseDocument(pd);
   }
 
   CosObj Numbers(std::initializer_list<int> values) {
@@ -119,7 +119,7 @@ TEST_F(NumberArrays, EngineTextHolders) {
     EXPECT_EQ(CopyEngineText(EngineText(std::u16string(u"\0\0", 2)).Get()).GetWString(), std::u16string(u"\0\0", 2));
 
     // Taking over a handle: the holder destroys it.
-    EngineText adopted(engine::ASExtra::TextFromPDFText("x", 1));
+    EngineText adopted(binding::ASExtra::TextFromPDFText("x", 1));
     EXPECT_EQ(adopted.GetWString(), u"x");
     EXPECT_EQ(EngineText(static_cast<ASText>(nullptr)).GetWString(), u"");
   }

@@ -4,16 +4,16 @@
 #include <memory>
 #include <thread>
 
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFObjectExports.h"
-#include "objects/PDFScalarExports.h"
-#include "objects/PDFStreamExports.h"
-#include "objects/PDFStringExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFObjectExports.h"
+#include "model/objects/PDFScalarExports.h"
+#include "model/objects/PDFStreamExports.h"
+#include "model/objects/PDFStringExports.h"
 #include "tests/host/Host.h"
 
 namespace {
@@ -23,7 +23,7 @@ using kestrel::CDocument;
 using kestrel::CosObj;
 using kestrel::CPDFObject;
 using kestrel::interop::FactoryClass;
-namespace Cos = kestrel::engine::Cos;
+namespace Cos = kestrel::binding::Cos;
 
 constexpr char kNoLongerValid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
 
@@ -45,7 +45,7 @@ class PDFObjects : public ::testing::Test {
     EXPECT_EQ(CSharp_new_Document__SWIG_0(), 0);
     return host::Expect<CDocument>(FactoryClass::Document);
   }
-  kestrel::CosDoc CosDocOf(CDocument* doc) { return kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc()); }
+  kestrel::CosDoc CosDocOf(CDocument* doc) { return kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc()); }
   // A wrapper handed to the host, as an export that returns one would.
   CPDFObject* Wrap(CosObj obj, FactoryClass expected) {
     kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, obj), 1);
@@ -284,7 +284,7 @@ TEST_F(PDFObjects, DocumentsOnePerEngineDocument) {
   // Registering a known handle shares the implementation and gives the
   // handed-over reference back.
   const int references = kestrel::test::DocumentReferences(pd);
-  kestrel::engine::PDModel::AcquireDocument(pd);
+  kestrel::binding::PDModel::AcquireDocument(pd);
   CDocument again(pd);
   EXPECT_EQ(again.Impl().Get(), document->Impl().Get());
   EXPECT_EQ(kestrel::test::DocumentReferences(pd), references);

@@ -2,17 +2,17 @@
 
 #include <string>
 
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelFileSysTestHooks.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "interop/VectorExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFDict.h"
-#include "objects/PDFObjectExports.h"
-#include "objects/PDFStreamExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "engine/testing/KestrelFileSysTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/interop/VectorExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFDict.h"
+#include "model/objects/PDFObjectExports.h"
+#include "model/objects/PDFStreamExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestStreams.h"
 
@@ -29,7 +29,7 @@ using kestrel::test::Bytes;
 using kestrel::test::Nozzle;
 using kestrel::test::ToText;
 using kestrel::interop::FactoryClass;
-namespace Cos = kestrel::engine::Cos;
+namespace Cos = kestrel::binding::Cos;
 
 // Exactly one pending library exception, with the engine's code.
 void ExpectLibraryError(std::int32_t code) {
@@ -90,7 +90,7 @@ class PDFStreams : public ::testing::Test {
   // A direct dictionary with /Filter /FlateDecode, as .NET would pass it.
   kestrel::CPDFObject* FlateDict(const char* filter = "FlateDecode") {
     kestrel::EngineExceptionFrame frame;
-    const kestrel::CosDoc doc = kestrel::engine::PDModel::GetCosDoc(document->GetPDDoc());
+    const kestrel::CosDoc doc = kestrel::binding::PDModel::GetCosDoc(document->GetPDDoc());
     const CosObj dict = Cos::NewDict(doc, 0, 1);
     Cos::DictPutByText(dict, "Filter", Cos::NewName(doc, 0, filter));
     kestrel::interop::MakeManagedPDFObject(kestrel::CreatePDFObject(document, dict), 1);

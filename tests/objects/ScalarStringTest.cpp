@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "KestrelCosTestHooks.h"
-#include "KestrelErrors.h"
-#include "KestrelTestHooks.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "interop/VectorExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFObjectExports.h"
-#include "objects/PDFScalarExports.h"
-#include "objects/PDFStringExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelCosTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/interop/VectorExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFObjectExports.h"
+#include "model/objects/PDFScalarExports.h"
+#include "model/objects/PDFStringExports.h"
 #include "tests/host/Host.h"
 
 namespace {

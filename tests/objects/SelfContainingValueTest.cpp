@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "document/DocumentExports.h"
-#include "engine/Library.h"
-#include "interop/LibraryExports.h"
-#include "objects/NameTree.h"
-#include "objects/NameTreeExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFObjectExports.h"
-#include "objects/PDFStream.h"
-#include "objects/PDFStreamExports.h"
-#include "objects/PDFStringExports.h"
+#include "model/binding/Library.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/objects/NameTree.h"
+#include "model/objects/NameTreeExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFObjectExports.h"
+#include "model/objects/PDFStream.h"
+#include "model/objects/PDFStreamExports.h"
+#include "model/objects/PDFStringExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestStreams.h"
 

@@ -12,13 +12,13 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelErrors.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "objects/PDFContainerExports.h"
-#include "objects/PDFScalarExports.h"
-#include "optional_content/OptionalContentExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/objects/PDFContainerExports.h"
+#include "model/objects/PDFScalarExports.h"
+#include "model/optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -150,7 +150,7 @@ TEST_F(OptionalContent, GroupsCompareByTheirEngineGroupAndGoWithTheirDocument) {
   EXPECT_EQ(CSharp_OptionalContentGroup_SameTypeEquals(made, &empty), 0u);
   CSharp_OptionalContentGroup_PDFDict_get(made);
   auto* dict = host::Expect<CPDFDict>(FactoryClass::PDFDict);
-  EXPECT_EQ(kestrel::engine::Cos::ObjGetType(dict->GetCosObj()), kestrel::kCosDict);
+  EXPECT_EQ(kestrel::binding::Cos::ObjGetType(dict->GetCosObj()), kestrel::kCosDict);
 
   CSharp_Document_Close(doc);
   ASSERT_TRUE(host::NoPending());
@@ -355,9 +355,9 @@ TEST_F(OptionalContent, OrderTitlesAndCyclesAreHandled) {
   EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentOrderArray_Title_get(array)), std::nullopt);
   CSharp_OptionalContentOrderArray_Title_set(array, host::Bstr(u"Café"));
   EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentOrderArray_Title_get(array)), u"Café");
-  EXPECT_EQ(kestrel::engine::Cos::ArrayLength(array->GetCosObj()), 3);
+  EXPECT_EQ(kestrel::binding::Cos::ArrayLength(array->GetCosObj()), 3);
   ASInt32 length = 0;
-  EXPECT_EQ(std::string(kestrel::engine::Cos::StringBytes(kestrel::engine::Cos::ArrayGet(array->GetCosObj(), 0), &length)),
+  EXPECT_EQ(std::string(kestrel::binding::Cos::StringBytes(kestrel::binding::Cos::ArrayGet(array->GetCosObj(), 0), &length)),
             "Caf\xE9");  // PDFDocEncoding holds it
   CSharp_OptionalContentOrderArray_Get(array, 0);
   auto* first = host::Expect<COptionalContentOrderLeaf>(FactoryClass::OptionalContentOrderLeaf);
@@ -369,7 +369,7 @@ TEST_F(OptionalContent, OrderTitlesAndCyclesAreHandled) {
   EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentOrderArray_Title_get(array)), u"");
   CSharp_OptionalContentOrderArray_Title_set(array, nullptr);
   EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(array), 2);
-  EXPECT_EQ(kestrel::engine::Cos::ArrayLength(array->GetCosObj()), 2);
+  EXPECT_EQ(kestrel::binding::Cos::ArrayLength(array->GetCosObj()), 2);
 
   // An array put into itself, or into its own sub-array, is refused; so is
   // an indirect one (references are legal PDF, an endless order is not).
@@ -385,9 +385,9 @@ TEST_F(OptionalContent, OrderTitlesAndCyclesAreHandled) {
             kestrel::kErrBadOptionalContent);
   EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(array), 3);
   EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(sub), 0);
-  const CosObj indirect = kestrel::engine::Cos::NewArray(kestrel::engine::Cos::ObjGetDoc(array->GetCosObj()), 1, 1);
+  const CosObj indirect = kestrel::binding::Cos::NewArray(kestrel::binding::Cos::ObjGetDoc(array->GetCosObj()), 1, 1);
   COptionalContentOrderArray outer(indirect);
-  COptionalContentOrderArray middle(kestrel::engine::Cos::NewArray(kestrel::engine::Cos::ObjGetDoc(indirect), 1, 1));
+  COptionalContentOrderArray middle(kestrel::binding::Cos::NewArray(kestrel::binding::Cos::ObjGetDoc(indirect), 1, 1));
   CSharp_OptionalContentOrderArray_Add(&outer, &middle);
   ASSERT_TRUE(host::NoPending());
   CSharp_OptionalContentOrderArray_Add(&middle, &outer);
@@ -447,7 +447,7 @@ TEST_F(OptionalContent, ContextStatesClonesAndTheDocumentsOwn) {
   CSharp_OptionalContentContext_DrawOptionalContent_get(clone);
   host::ExpectPending(Kind::Application, kNoLongerValid);
   // Freed with its source: the engine knows the copy no more.
-  EXPECT_THROW(kestrel::engine::PDModel::OCContextGetDrawMode(copy), std::exception);
+  EXPECT_THROW(kestrel::binding::PDModel::OCContextGetDrawMode(copy), std::exception);
 
   // Drawing modes: 0 to 2; others are refused.
   COptionalContentContext* fresh = NewContext(doc);
@@ -484,11 +484,11 @@ TEST_F(OptionalContent, ContextsTakeLaterGroupsFromTheDefaultConfiguration) {
             kestrel::kErrOCOtherDocument);
 
   // A closed document's own context goes once another document asks for its own.
-  const PDOCContext own = kestrel::engine::PDModel::DocGetOCContext(doc->GetPDDoc());
+  const PDOCContext own = kestrel::binding::PDModel::DocGetOCContext(doc->GetPDDoc());
   CSharp_Document_Close(doc);
   CSharp_Document_OptionalContentContext_get(other);
   host::Expect<COptionalContentContext>(FactoryClass::OptionalContentContext);
-  EXPECT_THROW(kestrel::engine::PDModel::OCContextGetDrawMode(own), std::exception);
+  EXPECT_THROW(kestrel::binding::PDModel::OCContextGetDrawMode(own), std::exception);
 }
 
 // ---- membership dictionaries ----
@@ -514,14 +514,14 @@ TEST_F(OptionalContent, MembershipDictionariesPrintAndReadBack) {
   // With an expression [/Not Text].
   CSharp_new_PDFArray__SWIG_0(doc, 0);
   auto* ve = host::Expect<CPDFArray>(FactoryClass::PDFArray);
-  kestrel::engine::Cos::ArrayPut(ve->GetCosObj(), 0,
-                                 kestrel::engine::Cos::NewName(kestrel::engine::Cos::ObjGetDoc(ve->GetCosObj()), 0, "Not"));
-  kestrel::engine::Cos::ArrayPut(ve->GetCosObj(), 1, text->GetCosObj());
+  kestrel::binding::Cos::ArrayPut(ve->GetCosObj(), 0,
+                                 kestrel::binding::Cos::NewName(kestrel::binding::Cos::ObjGetDoc(ve->GetCosObj()), 0, "Not"));
+  kestrel::binding::Cos::ArrayPut(ve->GetCosObj(), 1, text->GetCosObj());
   CSharp_new_OptionalContentMembershipDict__SWIG_1(doc, none, 3, ve);
   auto* withVe = host::Expect<COptionalContentMembershipDict>(FactoryClass::OptionalContentMembershipDict);
   CSharp_OptionalContentMembershipDict_VisibilityExpression_get(withVe);
   auto* readVe = host::Expect<CPDFArray>(FactoryClass::PDFArray);
-  EXPECT_EQ(kestrel::engine::Cos::ArrayLength(readVe->GetCosObj()), 2);
+  EXPECT_EQ(kestrel::binding::Cos::ArrayLength(readVe->GetCosObj()), 2);
   EXPECT_EQ(CSharp_OptionalContentMembershipDict_VisibilityPolicy_get(withVe), 3);
 
   // A policy the engine does not know is refused.

@@ -17,11 +17,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "KestrelErrors.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/LibraryExports.h"
-#include "optional_content/OptionalContentExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/optional_content/OptionalContentExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -36,7 +36,7 @@ using kestrel::interop::FactoryClass;
 using kestrel::ASInt32;
 using kestrel::CosObj;
 using kestrel::PDOCContext;
-namespace engine = kestrel::engine;
+namespace binding = kestrel::binding;
 
 // The message of an engine error as .NET receives it.
 std::string Engine(const char* text, kestrel::ASErrorCode code) {
@@ -115,11 +115,11 @@ class Visibility : public kestrel::test::LibraryTest {
   }
   // The engine's answers for each value of /KestrelTest.
   static std::vector<bool> EngineSays(CDocument* doc, COptionalContentContext* context) {
-    const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(doc->GetPDDoc()));
-    const CosObj list = engine::Cos::DictGetByText(root, "KestrelTest");
+    const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(doc->GetPDDoc()));
+    const CosObj list = binding::Cos::DictGetByText(root, "KestrelTest");
     std::vector<bool> says;
-    for (ASInt32 i = 0; i < engine::Cos::ArrayLength(list); ++i) {
-      says.push_back(engine::PDModel::OCContextIsVisible(context->GetEngineContext(), engine::Cos::ArrayGet(list, i)) != 0);
+    for (ASInt32 i = 0; i < binding::Cos::ArrayLength(list); ++i) {
+      says.push_back(binding::PDModel::OCContextIsVisible(context->GetEngineContext(), binding::Cos::ArrayGet(list, i)) != 0);
     }
     return says;
   }
@@ -210,25 +210,25 @@ TEST_F(Visibility, IntentsNullMembersAndCyclesByTable) {
   Write(pdf, file);
   CDocument* doc = Open(file);
   COptionalContentContext* context = NewContext(doc);
-  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(doc->GetPDDoc()));
-  const CosObj list = engine::Cos::DictGetByText(root, "KestrelTest");
+  const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const CosObj list = binding::Cos::DictGetByText(root, "KestrelTest");
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    const CosObj value = engine::Cos::ArrayGet(list, static_cast<ASInt32>(i));
+    const CosObj value = binding::Cos::ArrayGet(list, static_cast<ASInt32>(i));
     if (cases[i].visible) {
-      EXPECT_EQ(engine::PDModel::OCContextIsVisible(context->GetEngineContext(), value) != 0, *cases[i].visible)
+      EXPECT_EQ(binding::PDModel::OCContextIsVisible(context->GetEngineContext(), value) != 0, *cases[i].visible)
           << cases[i].what;
     } else {
-      EXPECT_THROW(engine::PDModel::OCContextIsVisible(context->GetEngineContext(), value), std::exception)
+      EXPECT_THROW(binding::PDModel::OCContextIsVisible(context->GetEngineContext(), value), std::exception)
           << cases[i].what;
     }
   }
   // Drawing everything, or nothing optional.
-  const CosObj first = engine::Cos::ArrayGet(list, 0);
+  const CosObj first = binding::Cos::ArrayGet(list, 0);
   CSharp_OptionalContentContext_DrawOptionalContent_set(context, 1);
-  EXPECT_NE(engine::PDModel::OCContextIsVisible(context->GetEngineContext(), first), 0);
+  EXPECT_NE(binding::PDModel::OCContextIsVisible(context->GetEngineContext(), first), 0);
   CSharp_OptionalContentContext_DrawOptionalContent_set(context, 2);
-  EXPECT_EQ(engine::PDModel::OCContextIsVisible(context->GetEngineContext(), engine::Cos::ArrayGet(list, 9)), 1);
-  EXPECT_EQ(engine::PDModel::OCContextIsVisible(context->GetEngineContext(), engine::Cos::ArrayGet(list, 4)), 0);
+  EXPECT_EQ(binding::PDModel::OCContextIsVisible(context->GetEngineContext(), binding::Cos::ArrayGet(list, 9)), 1);
+  EXPECT_EQ(binding::PDModel::OCContextIsVisible(context->GetEngineContext(), binding::Cos::ArrayGet(list, 4)), 0);
 }
 
 TEST_F(Visibility, MakingVisibleHonoursRadioButtonsOrChangesNothing) {
@@ -259,17 +259,17 @@ TEST_F(Visibility, MakingVisibleHonoursRadioButtonsOrChangesNothing) {
     CSharp_delete_BooleanVector(read);
     return out;
   };
-  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(doc->GetPDDoc()));
-  const CosObj list = engine::Cos::DictGetByText(root, "KestrelTest");
+  const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const CosObj list = binding::Cos::DictGetByText(root, "KestrelTest");
   const PDOCContext ctx = context->GetEngineContext();
   EXPECT_EQ(states(), "010");
-  engine::PDModel::OCContextMakeVisible(ctx, engine::Cos::ArrayGet(list, 0));
+  binding::PDModel::OCContextMakeVisible(ctx, binding::Cos::ArrayGet(list, 0));
   EXPECT_EQ(states(), "100");
-  EXPECT_THROW(engine::PDModel::OCContextMakeVisible(ctx, engine::Cos::ArrayGet(list, 1)), std::exception);
+  EXPECT_THROW(binding::PDModel::OCContextMakeVisible(ctx, binding::Cos::ArrayGet(list, 1)), std::exception);
   EXPECT_EQ(states(), "100");
-  engine::PDModel::OCContextMakeVisible(ctx, engine::Cos::ArrayGet(list, 2));
+  binding::PDModel::OCContextMakeVisible(ctx, binding::Cos::ArrayGet(list, 2));
   EXPECT_EQ(states(), "001");
-  EXPECT_NE(engine::PDModel::OCContextIsVisible(ctx, engine::Cos::ArrayGet(list, 2)), 0);
+  EXPECT_NE(binding::PDModel::OCContextIsVisible(ctx, binding::Cos::ArrayGet(list, 2)), 0);
   CSharp_delete_OptionalContentGroupVector(groups);
 }
 
@@ -300,14 +300,14 @@ TEST_F(Visibility, MakingVisibleStaysFastWithManyRadioButtonSets) {
   CDocument* doc = Open(file);
   COptionalContentContext* context = NewContext(doc);
   const PDOCContext ctx = context->GetEngineContext();
-  const CosObj root = engine::Cos::DocGetRoot(engine::PDModel::GetCosDoc(doc->GetPDDoc()));
-  const CosObj value = engine::Cos::ArrayGet(engine::Cos::DictGetByText(root, "KestrelTest"), 0);
-  EXPECT_EQ(engine::PDModel::OCContextIsVisible(ctx, value), 0);
+  const CosObj root = binding::Cos::DocGetRoot(binding::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const CosObj value = binding::Cos::ArrayGet(binding::Cos::DictGetByText(root, "KestrelTest"), 0);
+  EXPECT_EQ(binding::PDModel::OCContextIsVisible(ctx, value), 0);
   const auto start = std::chrono::steady_clock::now();
-  engine::PDModel::OCContextMakeVisible(ctx, value);
+  binding::PDModel::OCContextMakeVisible(ctx, value);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
-  EXPECT_NE(engine::PDModel::OCContextIsVisible(ctx, value), 0);
+  EXPECT_NE(binding::PDModel::OCContextIsVisible(ctx, value), 0);
   OCGVector* listed = CSharp_Document_OptionalContentGroups_get(doc);
   ASSERT_EQ(listed->size(), 15u);
   OCBoolVector* read = CSharp_OptionalContentContext_GetOCGStates(context, listed);

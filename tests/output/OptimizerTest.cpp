@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "KestrelOptimizerTypes.h"
-#include "KestrelTestHooks.h"
-#include "document/DocumentExports.h"
-#include "document/DocumentPropertiesExports.h"
-#include "document/PageExports.h"
-#include "interop/LibraryExports.h"
-#include "output/PDFOptimizerExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/include/KestrelOptimizerTypes.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/DocumentPropertiesExports.h"
+#include "model/documents/PageExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/output/PDFOptimizerExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -35,7 +35,7 @@ using kestrel::CDocument;
 using kestrel::CPDFOptimizer;
 using kestrel::interop::FactoryClass;
 
-constexpr int kColour = kestrel::kOptimizeColourImages;
+constexpr int kColor = kestrel::kOptimizeColorImages;
 constexpr int kGray = kestrel::kOptimizeGrayImages;
 constexpr int kMono = kestrel::kOptimizeMonochromeImages;
 
@@ -130,7 +130,7 @@ QPDFObjectHandle FirstPageImage(QPDF& copy, const std::string& file) {
 }
 
 // Four letter pages, written with qpdf with their content unfiltered: text
-// on each; page 1 a 600-ppi colour photo in a form, a square annotation
+// on each; page 1 a 600-ppi color photo in a form, a square annotation
 // whose appearance holds a 400-ppi gray picture, a thumbnail and fonts and
 // an image it never uses; pages 2 and 3 the same gray picture stored twice
 // (150 ppi); page 3 a 600-ppi one-bit disc; page 4 (deleted by the tests)
@@ -289,7 +289,7 @@ TEST_F(Optimizer, SettingsKeepWhatTheyDoNotChange) {
   for (int option = 0; option < kestrel::kOptimizerOptionCount; ++option) {
     EXPECT_EQ(CSharp_PDFOptimizer_GetOption(o, option), option == kestrel::kOptimizeLinearize ? 0 : 1);
   }
-  for (int kind : {kColour, kGray, kMono}) {  // images are left alone
+  for (int kind : {kColor, kGray, kMono}) {  // images are left alone
     EXPECT_EQ(CSharp_PDFOptimizer_GetMaxResolution(o, kind), 0);
     EXPECT_EQ(CSharp_PDFOptimizer_GetRecompressionType(o, kind), 0);
   }
@@ -308,8 +308,8 @@ TEST_F(Optimizer, SettingsKeepWhatTheyDoNotChange) {
   EXPECT_EQ(CSharp_PDFOptimizer_GetResampleToResolution(o, kMono), -2);
   EXPECT_EQ(CSharp_PDFOptimizer_GetRecompressionType(o, kMono), 0);
   EXPECT_EQ(CSharp_PDFOptimizer_GetCompressionQuality(o, kMono), 75);
-  EXPECT_EQ(CSharp_PDFOptimizer_GetMaxResolution(o, kColour), 0);
-  EXPECT_EQ(CSharp_PDFOptimizer_GetResampleToResolution(o, kColour), 0);
+  EXPECT_EQ(CSharp_PDFOptimizer_GetMaxResolution(o, kColor), 0);
+  EXPECT_EQ(CSharp_PDFOptimizer_GetResampleToResolution(o, kColor), 0);
 
   CSharp_PDFOptimizer_SetOption(o, kestrel::kOptimizeDropThumbnails, false);
   CSharp_PDFOptimizer_SetOption(o, kestrel::kOptimizeLinearize, true);
@@ -395,7 +395,7 @@ TEST_F(Optimizer, ImagesAreResampledAndRecompressedByKind) {
   struct Setting {
     int kind, max, to, type, quality;
   };
-  for (const Setting& s : {Setting{kColour, 300, 150, 6, 80}, Setting{kGray, 300, 150, 0, 75},
+  for (const Setting& s : {Setting{kColor, 300, 150, 6, 80}, Setting{kGray, 300, 150, 0, 75},
                            Setting{kMono, 300, 200, 5, 75}}) {
     CSharp_PDFOptimizer_SetMaxResolution(o, s.kind, s.max);
     CSharp_PDFOptimizer_SetResampleToResolution(o, s.kind, s.to);
@@ -454,8 +454,8 @@ TEST_F(Optimizer, AFormThatDrawsItselfEndsTheWalk) {
                            " /Size {size} /Root 1 0 R"));
   CDocument* doc = Open(file);
   CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 200);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 100);
   const std::string out = dir.File("out.pdf");
   Optimize(o, doc, out);
   ASSERT_TRUE(host::NoPending());
@@ -491,8 +491,8 @@ TEST_F(Optimizer, AnImageBeyondTheNestingOfFormsStaysAsItIs) {
   testpdf::Store(file, testpdf::Assemble(objects, " /Size {size} /Root 1 0 R"));
   CDocument* doc = Open(file);
   CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 200);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 100);
   const std::string out = dir.File("out.pdf");
   Optimize(o, doc, out);
   ASSERT_TRUE(host::NoPending());
@@ -535,8 +535,8 @@ TEST_F(Optimizer, EveryAppearanceAndSoftMaskPlacesImages) {
                              " /Size {size} /Root 1 0 R"));
     CDocument* doc = Open(file);
     CPDFOptimizer* o = New();
-    CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 200);
-    CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 100);
+    CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 200);
+    CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 100);
     const std::string out = dir.File("out.pdf");
     Optimize(o, doc, out);
     ASSERT_TRUE(host::NoPending()) << c.name;
@@ -549,8 +549,8 @@ TEST_F(Optimizer, EveryAppearanceAndSoftMaskPlacesImages) {
 TEST_F(Optimizer, AnEncryptedDocumentKeepsItsEncryption) {
   CDocument* doc = OpenRich("secret.pdf", testpdf::Security::kAES_256);
   CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
   const std::string out = dir.File("out.pdf");
   Optimize(o, doc, out);
   ASSERT_TRUE(host::NoPending());
@@ -665,10 +665,10 @@ TEST_F(Optimizer, OverItsOwnFileTheNextSaveIsWhole) {
   EXPECT_EQ(PageCount(file), 2);
 }
 
-// An image whose colour key marks what is not drawn keeps its samples
+// An image whose color key marks what is not drawn keeps its samples
 // exact when resampled and recompressed: no sample becomes a blend of the
 // key and its neighbours, drawn where nothing was.
-TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
+TEST_F(Optimizer, AColorKeyedImageKeepsItsKey) {
   QPDF pdf;
   pdf.emptyPDF();
   // Blocks of keyed black and of white, five samples wide.
@@ -685,9 +685,9 @@ TEST_F(Optimizer, AColourKeyedImageKeepsItsKey) {
 
   CDocument* doc = Open(file);
   CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
-  CSharp_PDFOptimizer_SetRecompressionType(o, kColour, 6);
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
+  CSharp_PDFOptimizer_SetRecompressionType(o, kColor, 6);
   const std::string out = dir.File("out.pdf");
   Optimize(o, doc, out);
   ASSERT_TRUE(host::NoPending());
@@ -722,8 +722,8 @@ TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
 
   CDocument* doc = Open(file);
   CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 300);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColour, 150);
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
   const std::string out = dir.File("out.pdf");
   Optimize(o, doc, out);
   ASSERT_TRUE(host::NoPending());
@@ -776,7 +776,7 @@ TEST(OptimizerLifetime, EveryOrderOfDeletion) {
         break;
       case Order::DisposedFirst:
         CSharp_Library_Terminate(library);
-        CSharp_PDFOptimizer_SetMaxResolution(o, kColour, 10);
+        CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 10);
         EXPECT_EQ(host::TakePending().size(), 1u);
         CSharp_delete_PDFOptimizer(o);
         host::TakePending();

@@ -11,9 +11,9 @@
 
 #include <cups/cups.h>
 
-#include "document/DocumentExports.h"
-#include "interop/VectorExports.h"
-#include "output/PrintUserParamsExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/interop/VectorExports.h"
+#include "model/output/PrintUserParamsExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/PrintServer.h"

@@ -8,15 +8,15 @@
 #include <sstream>
 #include <string>
 
-#include "KestrelTestHooks.h"
-#include "color/ColorExports.h"
-#include "document/DocumentExports.h"
-#include "document/DocumentFontsExports.h"
-#include "document/PageExports.h"
-#include "fonts/FontExports.h"
-#include "fonts/SysFontExports.h"
-#include "optional_content/OptionalContentExports.h"
-#include "output/WatermarkExports.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/color/ColorExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
+#include "model/fonts/DocumentFontsExports.h"
+#include "model/fonts/FontExports.h"
+#include "model/fonts/SysFontExports.h"
+#include "model/optional_content/OptionalContentExports.h"
+#include "model/output/WatermarkExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -180,7 +180,7 @@ TEST_F(Watermark, RecordsReadBackTheirDefaults) {
   host::ExpectPending(Kind::ArgumentNull, "null string");
 }
 
-TEST_F(Watermark, TextColourAndDisposal) {
+TEST_F(Watermark, TextColorAndDisposal) {
   CWatermarkTextParams* text = NewTextParams();
   const long before = kestrel::test::LiveTextObjects();
   CSharp_WatermarkTextParams_Text_set(text, host::Bstr(u"first"));

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "document/DocumentPrintExports.h"
-#include "interop/CallbackExports.h"
-#include "output/PrintUserParamsExports.h"
-#include "output/PrintExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/interop/CallbackExports.h"
+#include "model/output/DocumentPrintExports.h"
+#include "model/output/PrintExports.h"
+#include "model/output/PrintUserParamsExports.h"
 #include "tests/print/PrintSupport.h"
 #include "tests/support/PrintServer.h"
 

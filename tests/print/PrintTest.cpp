@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "KestrelPrintUserTypes.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "document/DocumentExports.h"
-#include "engine/EngineCalls.h"
-#include "interop/CallbackClasses.h"
-#include "interop/CallbackExports.h"
-#include "optional_content/OptionalContentExports.h"
-#include "output/PrintCallbacks.h"
-#include "output/PrintExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/include/KestrelPrintUserTypes.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/DocumentExports.h"
+#include "model/framework/Exceptions.h"
+#include "model/interop/CallbackClasses.h"
+#include "model/interop/CallbackExports.h"
+#include "model/optional_content/OptionalContentExports.h"
+#include "model/output/PrintCallbacks.h"
+#include "model/output/PrintExports.h"
 #include "tests/print/PrintSupport.h"
 
 namespace {
@@ -236,8 +236,8 @@ class EngineJob : public PrintTest {
       record.progressProc = &kestrel::EnginePrintProgressCallback;
       record.progressProcClientData = progress;
     }
-    using kestrel::engine::KestrelLibrary::RegisterNotification;
-    using kestrel::engine::KestrelLibrary::UnregisterNotification;
+    using kestrel::binding::KestrelLibrary::RegisterNotification;
+    using kestrel::binding::KestrelLibrary::UnregisterNotification;
     const auto start = reinterpret_cast<kestrel::EngineNotificationProc>(&kestrel::EnginePrintPageStartCallback);
     const auto end = reinterpret_cast<kestrel::EngineNotificationProc>(&kestrel::EnginePrintPageEndCallback);
     kestrel::EngineExceptionFrame frame;
@@ -254,7 +254,7 @@ class EngineJob : public PrintTest {
         UnregisterNotification(28, 0, start, progress);
       }
     } unregister{progress, start, end};
-    kestrel::engine::KestrelLibrary::PrintDocument(doc->GetPDDoc(), &record);
+    kestrel::binding::KestrelLibrary::PrintDocument(doc->GetPDDoc(), &record);
   }
   CPrintParams params;
 };
@@ -332,7 +332,7 @@ TEST_F(EngineJob, ProgressCancelAndSelection) {
   try {
     Print(doc.get(), cancelled, cancelHolder.get(), progressHolder.get());
     ADD_FAILURE() << "the job was not cancelled";
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     EXPECT_EQ(e.errorCode, kestrel::kErrPrintCancelled);
   }
   EXPECT_EQ(g_cancelCalls, 2);
@@ -344,7 +344,7 @@ TEST_F(EngineJob, ProgressCancelAndSelection) {
   try {
     Print(doc.get(), dir.File("beyond.ps"));
     ADD_FAILURE() << "pages beyond the document were printed";
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     EXPECT_EQ(e.errorCode, kestrel::kErrPageRange);
   }
   // No notification is left registered: a job without hooks reports nothing.

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "engine/EngineCalls.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
 #include "tests/render/RenderSupport.h"
 #include "tests/support/LoweredBudget.h"
 
@@ -163,9 +163,9 @@ TEST_F(Budgets, ImagePixelsAndDecodedBytesAtTheirLimits) {
     ASSERT_NE(element, nullptr);
     kestrel::EngineExceptionFrame frame;
     try {
-      const kestrel::ASUns64 length = kestrel::engine::PDFEditWrite::ImageGetDataLen(element->GetPDEElement());
+      const kestrel::ASUns64 length = kestrel::binding::PDFEditWrite::ImageGetDataLen(element->GetPDEElement());
       EXPECT_TRUE(c.allowed) << length;
-    } catch (const QM::Framework::KestrelLibraryError& e) {
+    } catch (const kestrel::framework::KestrelLibraryError& e) {
       EXPECT_FALSE(c.allowed);
       EXPECT_EQ(e.errorCode, static_cast<std::int32_t>(kestrel::kErrImageTooLarge));
     }

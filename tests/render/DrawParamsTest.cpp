@@ -1,8 +1,8 @@
 // DrawParams through its exports, and the engine records built from it.
 #include <gtest/gtest.h>
 
-#include "color/Ink.h"
-#include "interop/CallbackExports.h"
+#include "model/color/Ink.h"
+#include "model/interop/CallbackExports.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <iterator>
 #include <sstream>
 
-#include "KestrelTestHooks.h"
-#include "color/Ink.h"
-#include "color/SeparationExports.h"
-#include "color/SeparationSpaces.h"
-#include "document/PageExports.h"
-#include "interop/StreamFile.h"
-#include "output/PageSeparationExports.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/color/Ink.h"
+#include "model/color/SeparationExports.h"
+#include "model/color/SeparationSpaces.h"
+#include "model/documents/PageExports.h"
+#include "model/interop/StreamFile.h"
+#include "model/output/PageSeparationExports.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {

@@ -10,18 +10,18 @@
 
 #include <boost/make_shared.hpp>
 
-#include "color/Function.h"
-#include "color/Ink.h"
-#include "color/SeparationExports.h"
-#include "color/SeparationSpaces.h"
-#include "KestrelColourTestHooks.h"
-#include "engine/EngineCalls.h"
-#include "objects/PDFDict.h"
-#include "images/Image.h"
-#include "images/ImageCollection.h"
-#include "images/ImageSaveExports.h"
-#include "output/PageImageExports.h"
-#include "output/PageSeparationExports.h"
+#include "engine/testing/KestrelColorTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/Function.h"
+#include "model/color/Ink.h"
+#include "model/color/SeparationExports.h"
+#include "model/color/SeparationSpaces.h"
+#include "model/images/Image.h"
+#include "model/images/ImageCollection.h"
+#include "model/images/ImageSaveExports.h"
+#include "model/objects/PDFDict.h"
+#include "model/output/PageImageExports.h"
+#include "model/output/PageSeparationExports.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {
@@ -39,7 +39,7 @@ struct DeleteImageParams {
 };
 using ImageParams = std::unique_ptr<CPageImageParams, DeleteImageParams>;
 
-// A colour space .NET made and owns.
+// A color space .NET made and owns.
 std::unique_ptr<kestrel::CColorSpace> Space(int (*make)()) {
   make();
   return std::unique_ptr<kestrel::CColorSpace>(static_cast<kestrel::CColorSpace*>(host::TakeProxy().object));
@@ -54,7 +54,7 @@ std::vector<unsigned char> Samples(CImage* image) {
 
 std::string SpaceName(CImage* image) {
   std::unique_ptr<kestrel::CColorSpace> space(image->GetColorSpace());
-  return space != nullptr ? QM::Framework::UTF16ToUTF8(space->GetName()) : "";
+  return space != nullptr ? kestrel::framework::UTF16ToUTF8(space->GetName()) : "";
 }
 
 // The engine-wide settings a page image changes while it draws.
@@ -63,12 +63,12 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 Settings ReadSettings() {
-  namespace e = kestrel::engine;
+  namespace e = kestrel::binding;
   return {e::PDModel::GetBlackPointCompensation(), e::KestrelLibrary::GetThinLineHeuristics(),
           e::QMExtras::GetCalibrateDeviceSpaces()};
 }
 void WriteSettings(const Settings& s) {
-  namespace e = kestrel::engine;
+  namespace e = kestrel::binding;
   e::PDModel::SetBlackPointCompensation(static_cast<kestrel::ASUns16>(s.bpc));
   e::KestrelLibrary::SetThinLineHeuristics(static_cast<kestrel::ASUns16>(s.thin));
   e::QMExtras::SetCalibrateDeviceSpaces(static_cast<kestrel::ASUns16>(s.calibrate));
@@ -322,21 +322,21 @@ TEST_F(PageImageTest, GrayRowsLoseTheirPaddingAndRgbaGetsASoftMask) {
     EXPECT_EQ(samples[row * 101 + 62], 255) << row;
   }
 
-  // RGBA: an RGB image, its soft mask 0 (and the colour white) where the
+  // RGBA: an RGB image, its soft mask 0 (and the color white) where the
   // page draws nothing.
   const auto rgba = Space(&CSharp_NamedColorSpace_MakeDeviceRGBA);
   CSharp_PageImageParams_ImageColorSpace_set(params.get(), rgba.get());
   CSharp_Page_GetImage__SWIG_0(page.get(), &area, params.get());
-  std::unique_ptr<CImage> colour = TakeImage();
-  ASSERT_NE(colour, nullptr);
-  EXPECT_EQ(SpaceName(colour.get()), "DeviceRGB");
-  const std::vector<unsigned char> rgb = Samples(colour.get());
+  std::unique_ptr<CImage> color = TakeImage();
+  ASSERT_NE(color, nullptr);
+  EXPECT_EQ(SpaceName(color.get()), "DeviceRGB");
+  const std::vector<unsigned char> rgb = Samples(color.get());
   ASSERT_EQ(rgb.size(), 101u * 101u * 3);
   EXPECT_EQ(std::vector<int>(rgb.begin() + (50 * 101 + 40) * 3, rgb.begin() + (50 * 101 + 40) * 3 + 3),
             (std::vector<int>{255, 0, 0}));
   EXPECT_EQ(std::vector<int>(rgb.begin() + (5 * 101 + 5) * 3, rgb.begin() + (5 * 101 + 5) * 3 + 3),
             (std::vector<int>{255, 255, 255}));
-  CSharp_Image_SoftMask_get(colour.get());
+  CSharp_Image_SoftMask_get(color.get());
   std::unique_ptr<CImage> mask = TakeImage();
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(SpaceName(mask.get()), "DeviceGray");
@@ -358,7 +358,7 @@ TEST_F(PageImageTest, AnIccBasedSpaceDrawsThroughItsProfile) {
   Document doc = Open(file);
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
   const std::unique_ptr<kestrel::CPDFDict> dict(page->GetPDFDict());
-  namespace e = kestrel::engine;
+  namespace e = kestrel::binding;
   const kestrel::CosObj spaces = e::Cos::DictGetByText(e::Cos::DictGetByText(dict->GetCosObj(), "Resources"), "ColorSpace");
   const std::unique_ptr<kestrel::CColorSpace> icc(kestrel::CColorSpace::MakeFromCosObj(e::Cos::DictGetByText(spaces, "CS0")));
   ASSERT_EQ(icc->GetNumComponents(), 1);
@@ -367,10 +367,10 @@ TEST_F(PageImageTest, AnIccBasedSpaceDrawsThroughItsProfile) {
   CSharp_PageImageParams_HorizontalResolution_set(params.get(), 72);
   CSharp_PageImageParams_VerticalResolution_set(params.get(), 72);
   CRect area(0, 0, 144, 144);
-  const long profiles = kestrel::test::LiveColourProfiles();
+  const long profiles = kestrel::test::LiveColorProfiles();
   CSharp_Page_GetImage__SWIG_0(page.get(), &area, params.get());
   EXPECT_TRUE(host::NoPending());
-  EXPECT_EQ(kestrel::test::LiveColourProfiles(), profiles);
+  EXPECT_EQ(kestrel::test::LiveColorProfiles(), profiles);
   std::unique_ptr<CImage> image = TakeImage();
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(SpaceName(image.get()), "ICCBased");
@@ -379,14 +379,14 @@ TEST_F(PageImageTest, AnIccBasedSpaceDrawsThroughItsProfile) {
   ASSERT_EQ(samples.size(), 144u * 144u);
   // The same red through a transform to that profile.
   kestrel::ICCProfile srgb = nullptr, gray = nullptr;
-  ASSERT_EQ(e::OrbiColorHFT::ProfileOpenDevice(&srgb, kestrel::kProfileSRGB), kestrel::kColourOK);
+  ASSERT_EQ(e::OrbiColorHFT::ProfileOpenDevice(&srgb, kestrel::kProfileSRGB), kestrel::kColorOK);
   ASSERT_EQ(e::OrbiColorHFT::ProfileOpenMemory(&gray, profile.data(), static_cast<kestrel::ASInt32>(profile.size())),
-            kestrel::kColourOK);
+            kestrel::kColorOK);
   kestrel::ICCTransform transform = nullptr;
-  ASSERT_EQ(e::OrbiColorHFT::TransformCreate(&transform, srgb, gray, 1), kestrel::kColourOK);
+  ASSERT_EQ(e::OrbiColorHFT::TransformCreate(&transform, srgb, gray, 1), kestrel::kColorOK);
   const unsigned char red[3] = {255, 0, 0};
   unsigned char expected = 0;
-  e::OrbiColorHFT::TransformApply(transform, red, &expected, 1, kestrel::kColourKindRGB, kestrel::kColourKindGray);
+  e::OrbiColorHFT::TransformApply(transform, red, &expected, 1, kestrel::kColorKindRGB, kestrel::kColorKindGray);
   e::OrbiColorHFT::TransformRelease(transform);
   e::OrbiColorHFT::ProfileRelease(srgb);
   e::OrbiColorHFT::ProfileRelease(gray);
@@ -477,7 +477,7 @@ TEST_F(PageImageTest, ImageSeparationsRefuseBeforeDrawing) {
   CRect area(0, 0, 40, 40);
   Watch watch;
   std::vector<std::pair<std::u16string, bool>> names;
-  for (int i = 0; i < 33; ++i) names.emplace_back(u"Spot" + QM::Framework::UTF8ToUTF16(std::to_string(i)), false);
+  for (int i = 0; i < 33; ++i) names.emplace_back(u"Spot" + kestrel::framework::UTF8ToUTF16(std::to_string(i)), false);
   Inks many = Make(*page, names);
   CSharp_Page_GetImageSeparations__SWIG_1(page.get(), &area, params.get(), &many, &watch);
   host::ExpectPending(host::Kind::Application,
@@ -634,9 +634,9 @@ TEST_F(PageImageTest, AnImageOfRenderedSamples) {
   EXPECT_EQ(image.GetMatrix().A, 12.7);
   image.GetPDEImage();
   EXPECT_EQ(SpaceName(&image), "DeviceRGB");
-  std::vector<std::uint8_t> colours(24);
-  for (int i = 0; i < 24; ++i) colours[i] = static_cast<std::uint8_t>(i);
-  EXPECT_EQ(image.GetData(), colours);
+  std::vector<std::uint8_t> colors(24);
+  for (int i = 0; i < 24; ++i) colors[i] = static_cast<std::uint8_t>(i);
+  EXPECT_EQ(image.GetData(), colors);
   const std::unique_ptr<CImage> mask(image.GetSoftMask());
   ASSERT_NE(mask, nullptr);
   EXPECT_EQ(mask->GetWidth(), 4);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "color/ColorExports.h"
-#include "color/ColorSpace.h"
-#include "interop/GeometryExports.h"
-#include "output/DrawingExports.h"
+#include "model/color/ColorExports.h"
+#include "model/color/ColorSpace.h"
+#include "model/interop/GeometryExports.h"
+#include "model/output/DrawingExports.h"
 #include "tests/content/ContentSupport.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
@@ -33,7 +33,7 @@ struct Image {
 
 // Drawings agree when, both softened by a 3 by 3 box filter (edges drawn a
 // fraction of a pixel apart by two rasterisers then count as alike, while
-// anything missing, misplaced or wrongly coloured still differs), the mean
+// anything missing, misplaced or wrongly colored still differs), the mean
 // difference of a channel is under 3 and at most 1% of the samples differ
 // by more than 64.
 struct Agreement {

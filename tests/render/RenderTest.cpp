@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "KestrelErrors.h"
-#include "engine/EngineCalls.h"
-#include "document/PageExports.h"
-#include "interop/LibraryExports.h"
-#include "optional_content/OptionalContentExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
+#include "model/documents/PageExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/optional_content/OptionalContentExports.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {
@@ -85,11 +85,11 @@ TEST_F(RenderTest, ICCBasedOutputGoesThroughTheProfile) {
     params.DestRect = kestrel::CRect(0, 0, 120, 120);
     kestrel::EngineMemoryDrawRecord record;
     params.MakeMemoryDrawRecord(record);
-    record.colorSpace = kestrel::engine::Core::AtomFromString("ICCBased");
-    record.profile = kestrel::engine::OrbiColorHFT::ProfileDefault(c.code);
+    record.colorSpace = kestrel::binding::Core::AtomFromString("ICCBased");
+    record.profile = kestrel::binding::OrbiColorHFT::ProfileDefault(c.code);
     std::vector<unsigned char> bytes;
     page->DrawToBuffer(record, params, bytes);
-    kestrel::engine::OrbiColorHFT::ProfileRelease(record.profile);
+    kestrel::binding::OrbiColorHFT::ProfileRelease(record.profile);
     const Image image = Unpad(bytes, 120, 120, c.channels);
     ASSERT_EQ(image.width, 120) << c.channels;
     for (int i = 0; i < c.channels; ++i) {
@@ -106,11 +106,11 @@ TEST_F(RenderTest, OtherOutputSpacesAreAnEngineError) {
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
   Params params = NewParams();
   Fit(params.get(), 0, 0, 144, 144, 72);
-  const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const kestrel::CosObj root = kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc()));
   const kestrel::CosObj pageDict =
-      kestrel::engine::Cos::ArrayGet(kestrel::engine::Cos::DictGetByText(kestrel::engine::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
-  const kestrel::CosObj lab = kestrel::engine::Cos::DictGetByText(
-      kestrel::engine::Cos::DictGetByText(kestrel::engine::Cos::DictGetByText(pageDict, "Resources"), "ColorSpace"), "L");
+      kestrel::binding::Cos::ArrayGet(kestrel::binding::Cos::DictGetByText(kestrel::binding::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
+  const kestrel::CosObj lab = kestrel::binding::Cos::DictGetByText(
+      kestrel::binding::Cos::DictGetByText(kestrel::binding::Cos::DictGetByText(pageDict, "Resources"), "ColorSpace"), "L");
   std::unique_ptr<kestrel::CColorSpace> space(kestrel::CColorSpace::MakeFromCosObj(lab));
   ASSERT_NE(space, nullptr);
   CSharp_DrawParams_ColorSpace_set(params.get(), space.get());
@@ -375,10 +375,10 @@ TEST_F(RenderTest, OptionalContentFollowsTheContext) {
   CSharp_DrawParams_OptionalContentContext_set(params.get(), context.get());
   EXPECT_EQ(Unpad(DrawBytes(page.get(), params.get()), 100, 100, 3).At(50, 50)[1], 255);
   // Turned on in the caller's context between two drawings: the record sees it.
-  const kestrel::CosObj root = kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(doc->GetPDDoc()));
-  const kestrel::CosObj ocgs = kestrel::engine::Cos::DictGetByText(kestrel::engine::Cos::DictGetByText(root, "OCProperties"), "OCGs");
-  const kestrel::PDOCG group = kestrel::engine::PDModel::OCGFromCosObj(kestrel::engine::Cos::ArrayGet(ocgs, 0));
-  kestrel::engine::PDModel::OCGSetCurrentState(group, context->GetEngineContext(), 1);
+  const kestrel::CosObj root = kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const kestrel::CosObj ocgs = kestrel::binding::Cos::DictGetByText(kestrel::binding::Cos::DictGetByText(root, "OCProperties"), "OCGs");
+  const kestrel::PDOCG group = kestrel::binding::PDModel::OCGFromCosObj(kestrel::binding::Cos::ArrayGet(ocgs, 0));
+  kestrel::binding::PDModel::OCGSetCurrentState(group, context->GetEngineContext(), 1);
   EXPECT_EQ(Unpad(DrawBytes(page.get(), params.get()), 100, 100, 3).At(50, 50)[1], 0);
   CSharp_DrawParams_OptionalContentContext_set(params.get(), nullptr);
 }
@@ -528,14 +528,20 @@ TEST_F(RenderTest, BitmapsGetTheirLayoutAndTheirChecks) {
   EXPECT_EQ(std::vector<int>(outside, outside + 4), (std::vector<int>{255, 255, 255, 0}));
   const unsigned char* inside = &rgba[400 * 40 + 4 * 40];
   EXPECT_EQ(std::vector<int>(inside, inside + 4), (std::vector<int>{0, 0, 255, 255}));
+  // No bitmap at all: refused as a null argument, in both forms.
+  CSharp_Page_DrawContentsInternal__SWIG_2(page.get(), nullptr, const_cast<kestrel::CMatrix*>(&matrix),
+                                           const_cast<kestrel::CRect*>(&update));
+  host::ExpectPending(host::Kind::ArgumentNull, "Attempt to dereference null BitmapData");
+  CSharp_Page_DrawContentsInternal__SWIG_3(page.get(), nullptr, params.get());
+  host::ExpectPending(host::Kind::ArgumentNull, "Attempt to dereference null BitmapData");
 }
 
 TEST_F(RenderTest, SettingsAreRestoredAfterAThrow) {
   const std::string file = PageFile(dir, "settings.pdf", kRedSquare, "<< >>", {}, 100);
   Document doc = Open(file);
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
-  kestrel::engine::PDModel::SetBlackPointCompensation(0);
-  kestrel::engine::KestrelLibrary::SetThinLineHeuristics(0);
+  kestrel::binding::PDModel::SetBlackPointCompensation(0);
+  kestrel::binding::KestrelLibrary::SetThinLineHeuristics(0);
   Params params = NewParams();
   Fit(params.get(), 0, 0, 100, 100, 72);
   CSharp_DrawParams_EnableBlackPointCompensation_set(params.get(), 1);
@@ -544,8 +550,8 @@ TEST_F(RenderTest, SettingsAreRestoredAfterAThrow) {
   kestrel::CallerBitmap bad{100, 100, 404, 2498570, pixels.data()};
   CSharp_Page_DrawContentsInternal__SWIG_3(page.get(), &bad, params.get());
   host::ExpectPending(host::Kind::Application, "bitmap buffer size disagreement");
-  EXPECT_EQ(kestrel::engine::PDModel::GetBlackPointCompensation(), 0);
-  EXPECT_EQ(kestrel::engine::KestrelLibrary::GetThinLineHeuristics(), 0);
+  EXPECT_EQ(kestrel::binding::PDModel::GetBlackPointCompensation(), 0);
+  EXPECT_EQ(kestrel::binding::KestrelLibrary::GetThinLineHeuristics(), 0);
 }
 
 TEST_F(RenderTest, ThreadsDrawAtOnce) {

@@ -2,10 +2,10 @@
 // be drawn.
 #include <gtest/gtest.h>
 
-#include "annotations/AnnotationExports.h"
-#include "color/Ink.h"
-#include "engine/EngineCalls.h"
-#include "color/SeparationSpaces.h"
+#include "model/annotations/AnnotationExports.h"
+#include "model/binding/EngineCalls.h"
+#include "model/color/Ink.h"
+#include "model/color/SeparationSpaces.h"
 #include "tests/render/RenderSupport.h"
 #include "win/DeviceContext.h"
 
@@ -107,7 +107,7 @@ TEST_F(SeparatedTest, MoreThan255InksAreRefused) {
   Document doc = Open(file);
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
   std::vector<std::pair<std::u16string, bool>> names;
-  for (int i = 0; i < 256; ++i) names.emplace_back(u"Spot" + QM::Framework::UTF8ToUTF16(std::to_string(i)), false);
+  for (int i = 0; i < 256; ++i) names.emplace_back(u"Spot" + kestrel::framework::UTF8ToUTF16(std::to_string(i)), false);
   const Inks inks = Make(*page, names);
   CDrawParams params;
   kestrel::EngineMemoryDrawRecord record;
@@ -155,7 +155,7 @@ TEST_F(SeparatedTest, WhatCannotBeDrawnIsRecordedOnceAPage) {
   Draw(doc.get(), 72);
   EXPECT_EQ(CSharp_Page_RenderWarnings_get(page.get()) & 8, 8);
   const kestrel::PDDoc engineDoc = doc->GetPDDoc();
-  EXPECT_EQ(kestrel::engine::PDModel::DocGetRecordedErrorCount(engineDoc), 1);
+  EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(engineDoc), 1);
 }
 
 TEST_F(SeparatedTest, MissingAppearancesAreMadeOnlyWithFlag0x40) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "KestrelTestHooks.h"
-#include "engine/EngineTables.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineTables.h"
 #include "win/TestHooks.h"
 
 namespace kestrel::test {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/Library.h"
-#include "interop/LibraryExports.h"
+#include "model/binding/Library.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/host/Host.h"
 
 namespace kestrel::test {

@@ -1,13 +1,13 @@
 #include "tests/support/LogCapture.h"
 
-#include "Source/Support/Framework/Log.h"
+#include "model/framework/Log.h"
 
 namespace kestrel::test {
 namespace {
 
 std::vector<LogRecord> g_records;
 
-class CaptureAppender final : public QM::Framework::CLogAppender {
+class CaptureAppender final : public kestrel::framework::CLogAppender {
  public:
   CaptureAppender() : CLogAppender(0, u"%m") {}
   void Append(int level, const std::u16string& message) override { g_records.push_back({level, message}); }
@@ -17,12 +17,12 @@ class CaptureAppender final : public QM::Framework::CLogAppender {
 
 LogCapture::LogCapture() {
   g_records.clear();
-  QM::Framework::GetFrameworkLog().ClearAppenders();
-  QM::Framework::GetFrameworkLog().AddAppender(new CaptureAppender);
+  kestrel::framework::GetFrameworkLog().ClearAppenders();
+  kestrel::framework::GetFrameworkLog().AddAppender(new CaptureAppender);
 }
 
 LogCapture::~LogCapture() {
-  QM::Framework::GetFrameworkLog().ClearAppenders();
+  kestrel::framework::GetFrameworkLog().ClearAppenders();
   g_records.clear();
 }
 

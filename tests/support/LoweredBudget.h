@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "KestrelTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
 
 namespace kestrel::test {
 

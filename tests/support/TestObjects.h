@@ -11,16 +11,16 @@
 #include <utility>
 #include <vector>
 
-#include "Source/Support/Framework/HasImplementation.h"
+#include "model/framework/HasImplementation.h"
 #include "win/System.h"
 
 namespace kestrel::test {
 
-using QM::Framework::Container;
-using QM::Framework::ContainerImpl;
-using QM::Framework::Disposable;
-using QM::Framework::HasImplementation;
-using QM::Framework::WrappedWeakPtr;
+using kestrel::framework::Container;
+using kestrel::framework::ContainerImpl;
+using kestrel::framework::Disposable;
+using kestrel::framework::HasImplementation;
+using kestrel::framework::WrappedWeakPtr;
 
 // What the test objects report: disposals in order, and where they died.
 struct Journal {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "interop/StreamExports.h"
-#include "interop/StreamFile.h"
+#include "model/interop/StreamExports.h"
+#include "model/interop/StreamFile.h"
 #include "tests/host/Delegates.h"
 
 namespace kestrel::test {

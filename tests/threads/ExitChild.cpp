@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "Source/Support/Framework/Strings.h"
-#include "document/DocumentExports.h"
-#include "interop/LibraryExports.h"
+#include "model/documents/DocumentExports.h"
+#include "model/framework/Strings.h"
+#include "model/interop/LibraryExports.h"
 #include "tests/host/Host.h"
 
 namespace {
@@ -25,7 +25,7 @@ void* Hold(void* object) {
 }
 
 void* Open(const std::string& file) {
-  const host::Bstr path(QM::Framework::UTF8ToUTF16(file));
+  const host::Bstr path(kestrel::framework::UTF8ToUTF16(file));
   CSharp_new_Document__SWIG_1(path);
   return Hold(host::KeepNext());
 }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     if (doc == nullptr) return 4;
     const host::Bstr title(u"updated");
     CSharp_Document_Title_set(doc, title);
-    const host::Bstr path(QM::Framework::UTF8ToUTF16(argv[2]));
+    const host::Bstr path(kestrel::framework::UTF8ToUTF16(argv[2]));
     CSharp_Document_Save__SWIG_0(doc, 0, path);  // an update appended to the file
   } else if (mode == "two" && argc >= 4) {
     auto* first = static_cast<kestrel::CDocument*>(Open(argv[2]));

@@ -18,26 +18,26 @@
 #include <thread>
 #include <vector>
 
-#include "KestrelErrors.h"
-#include "KestrelFileSys.h"
-#include "KestrelFileSysTestHooks.h"
-#include "KestrelStreamTypes.h"
-#include "KestrelTestHooks.h"
-#include "Source/Support/Framework/Exceptions.h"
-#include "Source/Support/Framework/Global.h"
-#include "Source/Support/Framework/Strings.h"
-#include "document/DocumentExports.h"
-#include "document/PageExports.h"
-#include "engine/EngineCalls.h"
-#include "engine/EnginePathName.h"
-#include "engine/EngineTables.h"
-#include "engine/Geometry.h"
-#include "engine/Library.h"
-#include "fonts/WordExports.h"
-#include "interop/GeometryExports.h"
-#include "output/DrawParams.h"
-#include "output/DrawingExports.h"
-#include "interop/LibraryExports.h"
+#include "engine/include/KestrelErrors.h"
+#include "engine/include/KestrelFileSys.h"
+#include "engine/include/KestrelStreamTypes.h"
+#include "engine/testing/KestrelFileSysTestHooks.h"
+#include "engine/testing/KestrelTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/EnginePathName.h"
+#include "model/binding/EngineTables.h"
+#include "model/binding/Geometry.h"
+#include "model/binding/Library.h"
+#include "model/documents/DocumentExports.h"
+#include "model/documents/PageExports.h"
+#include "model/framework/Exceptions.h"
+#include "model/framework/Global.h"
+#include "model/framework/Strings.h"
+#include "model/interop/GeometryExports.h"
+#include "model/interop/LibraryExports.h"
+#include "model/output/DrawParams.h"
+#include "model/output/DrawingExports.h"
+#include "model/words/WordExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestObjects.h"
 #include "tests/support/TestPdfs.h"
@@ -47,7 +47,7 @@ namespace {
 using kestrel::CDocument;
 using kestrel::interop::FactoryClass;
 
-std::u16string Wide(const std::string& text) { return QM::Framework::UTF8ToUTF16(text); }
+std::u16string Wide(const std::string& text) { return kestrel::framework::UTF8ToUTF16(text); }
 
 // What qpdf reads in a saved file: its page count, its title, and whether
 // reading every object and stream gave a warning.
@@ -254,7 +254,7 @@ kestrel::ASErrorCode ErrorOf(Call&& call) {
     kestrel::EngineExceptionFrame frame;
     call();
     return 0;
-  } catch (const QM::Framework::KestrelLibraryError& e) {
+  } catch (const kestrel::framework::KestrelLibraryError& e) {
     return e.errorCode;
   }
 }
@@ -278,12 +278,12 @@ TEST_F(Threads, CopyingPagesBothWaysBetweenTwoDocumentsAtOnceNeverDeadlocks) {
       // The last page of one after the first of the other, then the same
       // page replaced in place, so both locks are taken each way.
       const kestrel::ASErrorCode code = ErrorOf([&] {
-        namespace PDModel = kestrel::engine::PDModel;
+        namespace PDModel = kestrel::binding::PDModel;
         PDModel::InsertPages(into, 0, from, PDModel::GetNumPages(from) - 1, 1, 0, nullptr, nullptr, nullptr,
                              nullptr);
         PDModel::ReplacePages(into, 1, from, 0, 1, 0, nullptr, nullptr, nullptr, nullptr);
-        kestrel::engine::Cos::ObjEqual(kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(into)),
-                                       kestrel::engine::Cos::DocGetRoot(kestrel::engine::PDModel::GetCosDoc(from)));
+        kestrel::binding::Cos::ObjEqual(kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(into)),
+                                       kestrel::binding::Cos::DocGetRoot(kestrel::binding::PDModel::GetCosDoc(from)));
       });
       if (code != 0) ++errors;
     }
@@ -311,8 +311,8 @@ TEST_F(Threads, ADocumentClosedOnOneThreadIsACleanErrorOnAnother) {
   kestrel::CLibrary library;
   const std::string file = dir.File("c.pdf");
   testpdf::Write(file, testpdf::Layout::Pages(40));
-  namespace PDModel = kestrel::engine::PDModel;
-  namespace Cos = kestrel::engine::Cos;
+  namespace PDModel = kestrel::binding::PDModel;
+  namespace Cos = kestrel::binding::Cos;
   constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
     kestrel::PDDoc doc = nullptr;
@@ -363,7 +363,7 @@ TEST_F(Threads, AFileOrStreamClosedOnOneThreadIsACleanErrorOnAnother) {
   const std::string file = dir.File("f.pdf");
   testpdf::Write(file, testpdf::Layout::Pages(5));
   const kestrel::EnginePathName name(Wide(file));
-  namespace Orbi = kestrel::engine::OrbiSupport;
+  namespace Orbi = kestrel::binding::OrbiSupport;
   kestrel::EngineReadProcs procs;
   procs.read = &EndlessZeros;
   const Closable kinds[] = {
@@ -412,12 +412,12 @@ TEST_F(Threads, ObjectsUnderTheGlobalRootAreMadeAndUsedOnEveryThread) {
   kestrel::test::Journal journal;
   kestrel::test::g_journal = &journal;
   {
-    kestrel::test::Node shared(QM::Framework::CGlobal(), "shared");
+    kestrel::test::Node shared(kestrel::framework::CGlobal(), "shared");
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
       threads.emplace_back([&, t] {
         for (int i = 0; i < 50; ++i) {
-          kestrel::test::Node own(QM::Framework::CGlobal(), "own");
+          kestrel::test::Node own(kestrel::framework::CGlobal(), "own");
           own.SetValue(t);
           shared.Exclusive();
           own.DisposeChildren();

@@ -1,4 +1,4 @@
-// Colours and colour spaces: device colours by their components, and the
+// Colors and color spaces: device colors by their components, and the
 // device spaces by name.
 using System;
 using System.Runtime.InteropServices;

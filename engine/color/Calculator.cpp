@@ -1,0 +1,521 @@
+#include "engine/color/Calculator.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/Limits.h"
+
+namespace kestrel::engine::calculator {
+namespace {
+
+enum Code : std::uint8_t {
+  kPushInt,
+  kPushReal,
+  kPushBool,
+  kJump,         // to integer
+  kJumpIfFalse,  // pops a boolean
+  // operators
+  kAbs, kAdd, kAtan, kCeiling, kCos, kCvi, kCvr, kDiv, kExp, kFloor, kIdiv, kLn, kLog, kMod, kMul, kNeg,
+  kRound, kSin, kSqrt, kSub, kTruncate,
+  kAnd, kBitshift, kEq, kGe, kGt, kLe, kLt, kNe, kNot, kOr, kXor,
+  kCopy, kDup, kExch, kIndex, kPop, kRoll,
+};
+
+struct Named {
+  std::string_view name;
+  Code code;
+};
+
+constexpr Named kOperators[] = {
+    {"abs", kAbs},     {"add", kAdd},         {"atan", kAtan},   {"ceiling", kCeiling}, {"cos", kCos},
+    {"cvi", kCvi},     {"cvr", kCvr},         {"div", kDiv},     {"exp", kExp},         {"floor", kFloor},
+    {"idiv", kIdiv},   {"ln", kLn},           {"log", kLog},     {"mod", kMod},         {"mul", kMul},
+    {"neg", kNeg},     {"round", kRound},     {"sin", kSin},     {"sqrt", kSqrt},       {"sub", kSub},
+    {"truncate", kTruncate},                  {"and", kAnd},     {"bitshift", kBitshift}, {"eq", kEq},
+    {"ge", kGe},       {"gt", kGt},           {"le", kLe},       {"lt", kLt},           {"ne", kNe},
+    {"not", kNot},     {"or", kOr},           {"xor", kXor},     {"copy", kCopy},       {"dup", kDup},
+    {"exch", kExch},   {"index", kIndex},     {"pop", kPop},     {"roll", kRoll},
+};
+
+[[noreturn]] void Fail(ASErrorCode code) { throw CalculatorError{code}; }
+
+bool IsWhite(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsDelimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+
+// A number token of PostScript's syntax: an integer (a real when it does
+// not fit 32 bits), a real with a point or an exponent, or radix#digits.
+bool ParseNumber(std::string_view token, Program::Op& op) {
+  std::size_t i = 0;
+  const std::size_t n = token.size();
+  const std::size_t hash = token.find('#');
+  if (hash != std::string_view::npos) {
+    // base#digits, base 2 to 36; the value is taken as 32 unsigned bits.
+    if (hash == 0 || hash > 2 || hash + 1 >= n) return false;
+    int base = 0;
+    for (std::size_t k = 0; k < hash; ++k) {
+      if (token[k] < '0' || token[k] > '9') return false;
+      base = base * 10 + (token[k] - '0');
+    }
+    if (base < 2 || base > 36) return false;
+    std::uint64_t value = 0;
+    for (std::size_t k = hash + 1; k < n; ++k) {
+      const char c = token[k];
+      int digit = 0;
+      if (c >= '0' && c <= '9') digit = c - '0';
+      else if (c >= 'a' && c <= 'z') digit = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'Z') digit = c - 'A' + 10;
+      else return false;
+      if (digit >= base) return false;
+      value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+      if (value > 0xFFFFFFFFull) return false;
+    }
+    op.code = kPushInt;
+    op.integer = static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+    return true;
+  }
+  if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+  bool real = false;
+  if (i < n && token[i] == '.') {
+    real = true;
+    ++i;
+    while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < n && (token[i] == 'e' || token[i] == 'E')) {
+    real = true;
+    ++i;
+    if (i < n && (token[i] == '+' || token[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    while (i < n && token[i] >= '0' && token[i] <= '9') ++i, ++exponent;
+    if (exponent == 0) return false;
+  }
+  if (i != n) return false;
+  const std::string text(token);
+  if (!real) {
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == 0 && value >= INT32_MIN && value <= INT32_MAX) {
+      op.code = kPushInt;
+      op.integer = static_cast<std::int32_t>(value);
+      return true;
+    }
+  }
+  const double value = std::strtod(text.c_str(), nullptr);
+  // A literal beyond every finite value is a limitcheck in PostScript.
+  if (!std::isfinite(value)) Fail(kErrCalculatorRange);
+  op.code = kPushReal;
+  op.real = value;
+  return true;
+}
+
+class Parser {
+ public:
+  Parser(const char* text, std::size_t size, std::vector<Program::Op>& code)
+      : p_(text), end_(text + size), code_(code) {}
+
+  void ParseAll() {
+    if (Next() != "{") Fail(kErrCalculatorSyntax);
+    Procedure(0);
+    if (!Next().empty() || !AtEnd()) Fail(kErrCalculatorSyntax);
+  }
+
+ private:
+  // The operators of a procedure, after its "{" up to its "}".
+  void Procedure(int depth) {
+    if (depth > limits::kMaxCalculatorNesting) Fail(kErrCalculatorTooLong);
+    for (;;) {
+      const std::string_view token = Next();
+      if (token.empty()) Fail(kErrCalculatorSyntax);  // the text ended inside it
+      if (token == "}") return;
+      if (token == "{") {
+        Conditional(depth);
+        continue;
+      }
+      Program::Op op{};
+      if (token == "true" || token == "false") {
+        op.code = kPushBool;
+        op.integer = token == "true";
+      } else if (!ParseNumber(token, op)) {
+        bool known = false;
+        for (const Named& named : kOperators) {
+          if (named.name == token) {
+            op.code = named.code;
+            known = true;
+            break;
+          }
+        }
+        // if and ifelse only follow their procedures.
+        if (!known) Fail(kErrCalculatorSyntax);
+      }
+      Emit(op);
+    }
+  }
+
+  // "{ a } if" or "{ a } { b } ifelse", after the first "{".
+  void Conditional(int depth) {
+    const std::size_t test = Emit(Program::Op{kJumpIfFalse, 0, 0});
+    Procedure(depth + 1);
+    std::string_view token = Next();
+    if (token == "if") {
+      code_[test].integer = static_cast<std::int32_t>(code_.size());
+      return;
+    }
+    if (token != "{") Fail(kErrCalculatorSyntax);
+    const std::size_t skip = Emit(Program::Op{kJump, 0, 0});
+    code_[test].integer = static_cast<std::int32_t>(code_.size());
+    Procedure(depth + 1);
+    if (Next() != "ifelse") Fail(kErrCalculatorSyntax);
+    code_[skip].integer = static_cast<std::int32_t>(code_.size());
+  }
+
+  std::size_t Emit(const Program::Op& op) {
+    if (code_.size() >= limits::kMaxCalculatorOperators) Fail(kErrCalculatorTooLong);
+    code_.push_back(op);
+    return code_.size() - 1;
+  }
+
+  bool AtEnd() const { return p_ == end_; }
+
+  // The next token: "{", "}", or a run of regular characters; empty at the
+  // end of the text. Other delimiters have no place in these programs.
+  std::string_view Next() {
+    for (;;) {
+      while (p_ < end_ && IsWhite(static_cast<unsigned char>(*p_))) ++p_;
+      if (p_ < end_ && *p_ == '%') {
+        while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
+        continue;
+      }
+      break;
+    }
+    if (p_ == end_) return {};
+    const char* start = p_;
+    const unsigned char c = static_cast<unsigned char>(*p_);
+    if (c == '{' || c == '}') {
+      ++p_;
+      return {start, 1};
+    }
+    if (IsDelimiter(c)) Fail(kErrCalculatorSyntax);
+    while (p_ < end_ && !IsWhite(static_cast<unsigned char>(*p_)) && !IsDelimiter(static_cast<unsigned char>(*p_))) ++p_;
+    return {start, static_cast<std::size_t>(p_ - start)};
+  }
+
+  const char* p_;
+  const char* end_;
+  std::vector<Program::Op>& code_;
+};
+
+// A value of the stack.
+struct Value {
+  enum Type : std::uint8_t { kInt, kReal, kBool } type;
+  std::int32_t i;
+  double r;
+  double Number() const { return type == kInt ? static_cast<double>(i) : r; }
+};
+
+class Machine {
+ public:
+  void Push(const Value& v) {
+    if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+    stack_[top_++] = v;
+  }
+  void PushInt(std::int64_t v) {
+    if (v >= INT32_MIN && v <= INT32_MAX) {
+      Push(Value{Value::kInt, static_cast<std::int32_t>(v), 0});
+    } else {
+      PushReal(static_cast<double>(v));
+    }
+  }
+  void PushReal(double v) {
+    if (!std::isfinite(v)) Fail(kErrFunctionUndefined);
+    Push(Value{Value::kReal, 0, v});
+  }
+  void PushBool(bool v) { Push(Value{Value::kBool, v ? 1 : 0, 0}); }
+  Value Pop() {
+    if (top_ == 0) Fail(kErrCalculatorStack);
+    return stack_[--top_];
+  }
+  Value PopNumber() {
+    const Value v = Pop();
+    if (v.type == Value::kBool) Fail(kErrCalculatorType);
+    return v;
+  }
+  std::int32_t PopInt() {
+    const Value v = Pop();
+    if (v.type != Value::kInt) Fail(kErrCalculatorType);
+    return v.i;
+  }
+  bool PopBool() {
+    const Value v = Pop();
+    if (v.type != Value::kBool) Fail(kErrCalculatorType);
+    return v.i != 0;
+  }
+  void Need(int count) const {
+    if (count > top_) Fail(kErrCalculatorStack);
+  }
+
+  void Step(const Program::Op& op);
+
+  int top_ = 0;
+  Value stack_[limits::kMaxCalculatorStack];
+};
+
+// The nearest integer, the greater at a tie. Adding 0.5 first would round
+// the sum itself (0.49999999999999994 + 0.5 is 1, 2^52 + 1.5 is 2^52 + 2).
+double RoundHalfUp(double v) {
+  const double below = std::floor(v);
+  return v - below >= 0.5 ? below + 1 : below;
+}
+
+double Degrees(double radians) { return radians * (180.0 / M_PI); }
+double Radians(double degrees) { return degrees * (M_PI / 180.0); }
+
+void Machine::Step(const Program::Op& op) {
+  switch (op.code) {
+    case kPushInt: Push(Value{Value::kInt, op.integer, 0}); return;
+    case kPushReal: PushReal(op.real); return;
+    case kPushBool: PushBool(op.integer != 0); return;
+    case kAbs: {
+      const Value v = PopNumber();
+      if (v.type == Value::kInt) PushInt(std::llabs(static_cast<long long>(v.i)));
+      else PushReal(std::fabs(v.r));
+      return;
+    }
+    case kNeg: {
+      const Value v = PopNumber();
+      if (v.type == Value::kInt) PushInt(-static_cast<std::int64_t>(v.i));
+      else PushReal(-v.r);
+      return;
+    }
+    case kAdd:
+    case kSub:
+    case kMul: {
+      const Value b = PopNumber();
+      const Value a = PopNumber();
+      if (a.type == Value::kInt && b.type == Value::kInt) {
+        const std::int64_t x = a.i, y = b.i;
+        PushInt(op.code == kAdd ? x + y : op.code == kSub ? x - y : x * y);
+      } else {
+        const double x = a.Number(), y = b.Number();
+        PushReal(op.code == kAdd ? x + y : op.code == kSub ? x - y : x * y);
+      }
+      return;
+    }
+    case kDiv: {
+      const double b = PopNumber().Number();
+      const double a = PopNumber().Number();
+      if (b == 0) Fail(kErrFunctionUndefined);
+      PushReal(a / b);
+      return;
+    }
+    case kIdiv:
+    case kMod: {
+      const std::int64_t b = PopInt();
+      const std::int64_t a = PopInt();
+      if (b == 0) Fail(kErrFunctionUndefined);
+      PushInt(op.code == kIdiv ? a / b : a % b);  // both truncate toward zero
+      return;
+    }
+    case kAtan: {
+      const double den = PopNumber().Number();
+      const double num = PopNumber().Number();
+      if (num == 0 && den == 0) Fail(kErrFunctionUndefined);
+      double angle = Degrees(std::atan2(num, den));
+      if (angle < 0) angle += 360.0;
+      PushReal(angle);
+      return;
+    }
+    case kSin: PushReal(std::sin(Radians(PopNumber().Number()))); return;
+    case kCos: PushReal(std::cos(Radians(PopNumber().Number()))); return;
+    case kExp: {
+      const double exponent = PopNumber().Number();
+      const double base = PopNumber().Number();
+      if (base < 0 && exponent != std::floor(exponent)) Fail(kErrFunctionUndefined);
+      if (base == 0 && exponent < 0) Fail(kErrFunctionUndefined);
+      PushReal(std::pow(base, exponent));
+      return;
+    }
+    case kLn:
+    case kLog: {
+      const double v = PopNumber().Number();
+      if (v <= 0) Fail(kErrCalculatorRange);
+      PushReal(op.code == kLn ? std::log(v) : std::log10(v));
+      return;
+    }
+    case kSqrt: {
+      const double v = PopNumber().Number();
+      if (v < 0) Fail(kErrCalculatorRange);
+      PushReal(std::sqrt(v));
+      return;
+    }
+    case kCeiling:
+    case kFloor:
+    case kRound:
+    case kTruncate: {
+      const Value v = PopNumber();
+      if (v.type == Value::kInt) {
+        Push(v);
+        return;
+      }
+      const double r = op.code == kCeiling ? std::ceil(v.r)
+                       : op.code == kFloor ? std::floor(v.r)
+                       : op.code == kRound ? RoundHalfUp(v.r)
+                                           : std::trunc(v.r);
+      PushReal(r);
+      return;
+    }
+    case kCvi: {
+      const Value v = PopNumber();
+      if (v.type == Value::kInt) {
+        Push(v);
+        return;
+      }
+      const double t = std::trunc(v.r);
+      if (t < INT32_MIN || t > INT32_MAX) Fail(kErrCalculatorRange);
+      PushInt(static_cast<std::int64_t>(t));
+      return;
+    }
+    case kCvr: PushReal(PopNumber().Number()); return;
+    case kAnd:
+    case kOr:
+    case kXor: {
+      const Value b = Pop();
+      const Value a = Pop();
+      if (a.type != b.type || a.type == Value::kReal) Fail(kErrCalculatorType);
+      const std::int32_t x = a.i, y = b.i;
+      const std::int32_t r = op.code == kAnd ? (x & y) : op.code == kOr ? (x | y) : (x ^ y);
+      if (a.type == Value::kBool) PushBool(r != 0);
+      else PushInt(r);
+      return;
+    }
+    case kNot: {
+      const Value v = Pop();
+      if (v.type == Value::kBool) PushBool(v.i == 0);
+      else if (v.type == Value::kInt) PushInt(~v.i);
+      else Fail(kErrCalculatorType);
+      return;
+    }
+    case kBitshift: {
+      const std::int32_t shift = PopInt();
+      const std::uint32_t value = static_cast<std::uint32_t>(PopInt());
+      std::uint32_t r = 0;
+      if (shift >= 0 && shift < 32) r = value << shift;
+      else if (shift < 0 && shift > -32) r = value >> -shift;
+      PushInt(static_cast<std::int32_t>(r));
+      return;
+    }
+    case kEq:
+    case kNe: {
+      const Value b = Pop();
+      const Value a = Pop();
+      bool equal;
+      if ((a.type == Value::kBool) != (b.type == Value::kBool)) equal = false;
+      else if (a.type == Value::kBool) equal = a.i == b.i;
+      else equal = a.Number() == b.Number();
+      PushBool(op.code == kEq ? equal : !equal);
+      return;
+    }
+    case kGe:
+    case kGt:
+    case kLe:
+    case kLt: {
+      const double b = PopNumber().Number();
+      const double a = PopNumber().Number();
+      PushBool(op.code == kGe ? a >= b : op.code == kGt ? a > b : op.code == kLe ? a <= b : a < b);
+      return;
+    }
+    case kDup: {
+      Need(1);
+      Push(stack_[top_ - 1]);
+      return;
+    }
+    case kExch: {
+      Need(2);
+      std::swap(stack_[top_ - 1], stack_[top_ - 2]);
+      return;
+    }
+    case kPop: Pop(); return;
+    case kCopy: {
+      const std::int32_t n = PopInt();
+      if (n < 0) Fail(kErrCalculatorRange);
+      Need(n);
+      if (top_ + n > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      for (int k = 0; k < n; ++k) stack_[top_ + k] = stack_[top_ - n + k];
+      top_ += n;
+      return;
+    }
+    case kIndex: {
+      const std::int32_t n = PopInt();
+      if (n < 0) Fail(kErrCalculatorRange);
+      // Compared as it stands: n + 1 would overflow for the largest n.
+      if (n >= top_) Fail(kErrCalculatorStack);
+      Push(stack_[top_ - 1 - n]);
+      return;
+    }
+    case kRoll: {
+      const std::int32_t j = PopInt();
+      const std::int32_t n = PopInt();
+      if (n < 0) Fail(kErrCalculatorRange);
+      Need(n);
+      if (n == 0) return;
+      // Positive j rolls toward the top: the top j elements go to the bottom.
+      const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
+      if (shift == 0) return;
+      Value moved[limits::kMaxCalculatorStack];
+      Value* base = stack_ + top_ - n;
+      for (int k = 0; k < n; ++k) moved[(k + shift) % n] = base[k];
+      std::memcpy(base, moved, sizeof(Value) * static_cast<std::size_t>(n));
+      return;
+    }
+    default: Fail(kErrCalculatorSyntax);
+  }
+}
+
+}  // namespace
+
+Program Program::Parse(const char* text, std::size_t size) {
+  if (size > limits::kMaxCalculatorProgramBytes) Fail(kErrCalculatorTooLong);
+  if (text == nullptr && size > 0) Fail(kErrCalculatorSyntax);
+  Program program;
+  Parser(text == nullptr ? "" : text, size, program.code_).ParseAll();
+  return program;
+}
+
+void Program::Run(const double* inputs, int inputCount, double* outputs, int outputCount) const {
+  Machine machine;
+  for (int k = 0; k < inputCount; ++k) machine.PushReal(inputs[k]);
+  std::uint64_t steps = 0;
+  const std::uint64_t budget = limits::BudgetOf(limits::Budget::kCalculatorSteps);
+  const std::size_t end = code_.size();
+  for (std::size_t pc = 0; pc < end;) {
+    if (++steps > budget) Fail(kErrCalculatorTooLong);
+    const Op& op = code_[pc];
+    if (op.code == kJump) {
+      pc = static_cast<std::size_t>(op.integer);
+      continue;
+    }
+    if (op.code == kJumpIfFalse) {
+      pc = machine.PopBool() ? pc + 1 : static_cast<std::size_t>(op.integer);
+      continue;
+    }
+    machine.Step(op);
+    ++pc;
+  }
+  if (machine.top_ != outputCount) Fail(kErrCalculatorResult);
+  for (int k = 0; k < outputCount; ++k) {
+    const Value& v = machine.stack_[k];
+    if (v.type == Value::kBool) Fail(kErrCalculatorResult);
+    outputs[k] = v.Number();
+  }
+}
+
+}  // namespace kestrel::engine::calculator

@@ -1,0 +1,109 @@
+// XPS files: libgxps draws every page of every document of the package
+// onto cairo's PDF surface, and the PDF made is read back as a new
+// document.
+#include <cairo-pdf.h>
+#include <libgxps/gxps.h>
+
+#include <memory>
+
+#include "engine/convert/Convert.h"
+#include "engine/documents/Documents.h"
+
+namespace kestrel::engine::convert {
+namespace {
+
+// XPS measures in 1/96 inch, PDF in 1/72.
+constexpr double kPointsPerXpsUnit = 72.0 / 96.0;
+// Pages larger than PDF allows (200 inches a side) are refused.
+constexpr double kMaxSide = 14400;
+
+template <class T>
+struct GObjectCloser {
+  void operator()(T* object) const { g_object_unref(object); }
+};
+template <class T>
+using GHeld = std::unique_ptr<T, GObjectCloser<T>>;
+
+struct ErrorHolder {
+  GError* error = nullptr;
+  ~ErrorHolder() {
+    if (error != nullptr) g_error_free(error);
+  }
+};
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  } catch (...) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+}
+
+std::string XpsToPdfBytes(const std::string& path) {
+  GHeld<GFile> file(g_file_new_for_path(path.c_str()));
+  ErrorHolder failure;
+  GHeld<GXPSFile> xps(gxps_file_new(file.get(), &failure.error));
+  if (xps == nullptr) Raise(kErrXPSFile, path);
+  std::string out;
+  struct SurfaceCloser {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  };
+  std::unique_ptr<cairo_surface_t, SurfaceCloser> surface(
+      cairo_pdf_surface_create_for_stream(&Append, &out, 612, 792));
+  struct ContextCloser {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+  };
+  std::unique_ptr<cairo_t, ContextCloser> cr(cairo_create(surface.get()));
+  int pages = 0;
+  const guint documents = gxps_file_get_n_documents(xps.get());
+  for (guint d = 0; d < documents; ++d) {
+    ErrorHolder documentFailure;
+    GHeld<GXPSDocument> document(gxps_file_get_document(xps.get(), d, &documentFailure.error));
+    if (document == nullptr) Raise(kErrXPSFile, path);
+    const guint count = gxps_document_get_n_pages(document.get());
+    for (guint i = 0; i < count; ++i) {
+      ErrorHolder pageFailure;
+      GHeld<GXPSPage> page(gxps_document_get_page(document.get(), i, &pageFailure.error));
+      if (page == nullptr) Raise(kErrXPSFile, path);
+      gdouble width = 0, height = 0;
+      gxps_page_get_size(page.get(), &width, &height);
+      width *= kPointsPerXpsUnit;
+      height *= kPointsPerXpsUnit;
+      if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide)) Raise(kErrXPSFile, path);
+      cairo_pdf_surface_set_size(surface.get(), width, height);
+      cairo_save(cr.get());
+      cairo_scale(cr.get(), kPointsPerXpsUnit, kPointsPerXpsUnit);
+      ErrorHolder renderFailure;
+      const gboolean drawn = gxps_page_render(page.get(), cr.get(), &renderFailure.error);
+      cairo_restore(cr.get());
+      if (!drawn) Raise(kErrXPSFile, path);
+      cairo_show_page(cr.get());
+      ++pages;
+    }
+  }
+  if (pages == 0) Raise(kErrXPSFile, path);
+  cr.reset();
+  cairo_surface_finish(surface.get());
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
+  surface.reset();
+  return out;
+}
+
+}  // namespace
+}  // namespace kestrel::engine::convert
+
+namespace kestrel::engine::extensions::XPS2PDF {
+
+void ConvertXPS(ASCab settings, ASInt32, ASPathName path, ASInt32, PDDoc* result, ASInt32) {
+  convert::RequireInitialized(ExtensionId::XPS2PDF);
+  if (result == nullptr || path == nullptr) Raise(kErrBadParameter);
+  // The settings name the conversion's job options; this converter keeps
+  // the pages as they are drawn and reads none of them.
+  if (settings != nullptr) CabinetText(settings, "PDFSettings");
+  convert::ConversionWatch watch(ExtensionId::XPS2PDF);
+  if (watch.AnswerZero()) return;
+  *result = OpenDocumentFromBytes(convert::XpsToPdfBytes(PathNameText(path)));
+}
+
+}  // namespace kestrel::engine::extensions::XPS2PDF

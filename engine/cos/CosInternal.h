@@ -1,0 +1,382 @@
+// The object layer's own state: Cos documents, their handle tables, and the
+// document locks that keep each document to one thread at a time (qpdf's
+// objects are not synchronised, and a document may be reached from more
+// than one thread; two documents are independent and run in parallel).
+#pragma once
+
+#include <atomic>
+#include <boost/smart_ptr/intrusive_ptr.hpp>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <map>
+#include <set>
+#include <vector>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "engine/EngineInternal.h"
+#include "engine/Limits.h"
+#include "engine/include/KestrelCosTypes.h"
+#include "engine/include/KestrelDocumentTypes.h"
+#include "engine/include/KestrelGeometryTypes.h"
+
+namespace kestrel::engine::cos {
+
+using limits::kMaxNestingDepth;
+
+// Inside the layer errors are thrown as CosError; Run turns them into an
+// engine error once the locks are released, so a frame handler never runs
+// while a document is locked or from inside a catch of ours.
+struct CosError {
+  ASErrorCode code;
+  std::string detail;  // what it is about, when the error names it
+};
+[[noreturn]] inline void Fail(ASErrorCode code) { throw CosError{code, {}}; }
+[[noreturn]] inline void Fail(ASErrorCode code, std::string detail) { throw CosError{code, std::move(detail)}; }
+// A real object of a float as the layer writes reals; a value that is not
+// finite fails with kErrBadParameter.
+QPDFObjectHandle RealObject(float value);
+// 16.16 numbers as PDF numbers: FixedNumber writes an integer when the
+// value is whole, else the shortest real (with a point) that is exact;
+// FixedOf reads a number saturated at kFixedMin and kFixedMax, and answers
+// 0x80000000 (kFixedNull) for a PDF null or anything not a number.
+QPDFObjectHandle FixedReal(ASFixed value);
+QPDFObjectHandle FixedNumber(ASFixed value);
+ASFixed FixedOf(QPDFObjectHandle object);
+// "object 12 0": how errors name an indirect object.
+std::string NameOf(QPDFObjGen id);
+
+// ---- Document locks ----
+//
+// Each engine document has one lock, shared by its Cos document; every
+// operation on the document holds it. A lock is taken where a handle
+// (PDDoc, CosDoc, CosObj, PDPage) is resolved to its document, and held by
+// the calling thread until its outermost lock scope (Run, or a Scope) ends;
+// nested scopes and a second resolution of the same document take nothing
+// more. A document found closed once its lock is held is an unknown handle.
+//
+// Lock order: locks are ordered by creation (documents in the order they
+// were opened or made). A thread holding locks takes a later one by waiting
+// for it; operations where two documents meet (copying pages or objects,
+// comparing objects, a key or value of another document) take both locks
+// in that order before they start
+// (HoldBoth), so two threads crossing the same two documents never
+// deadlock. A lock earlier than one already held is only tried, for a
+// bounded time, and fails with kErrDocumentBusy: that path is a client's
+// callback reaching another document, never the engine's own work.
+// Registries' own locks and the small locks of shared state are taken after
+// document locks and never held while taking one; a file's or read
+// stream's lock is held for that one operation on it.
+class DocumentLock {
+ public:
+  DocumentLock();
+  DocumentLock(const DocumentLock&) = delete;
+  DocumentLock& operator=(const DocumentLock&) = delete;
+  std::uint64_t Order() const { return order_; }
+  std::timed_mutex& Mutex() { return mutex_; }
+
+ private:
+  friend void intrusive_ptr_add_ref(DocumentLock* lock) { lock->refs_.fetch_add(1, std::memory_order_relaxed); }
+  friend void intrusive_ptr_release(DocumentLock* lock) {
+    if (lock->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete lock;
+  }
+
+  std::atomic<long> refs_{0};
+  std::uint64_t order_;
+  std::timed_mutex mutex_;
+};
+// A reference to a lock: counted by hand, so the calling thread's record of
+// held locks stays plain data, usable during the thread's own clean-up.
+using LockRef = boost::intrusive_ptr<DocumentLock>;
+inline LockRef NewDocumentLock() { return LockRef(new DocumentLock()); }
+
+// Opens a lock scope on the calling thread; the outermost one releases, at
+// its end, every lock taken inside it.
+class Scope {
+ public:
+  Scope() noexcept;
+  ~Scope();
+  Scope(const Scope&) = delete;
+  Scope& operator=(const Scope&) = delete;
+};
+
+// Holds lock until the calling thread's outermost scope ends; nothing when
+// it is held already. Fails with kErrDocumentBusy (see above), or throws
+// std::logic_error outside any scope (an engine fault).
+void Hold(DocumentLock& lock);
+// Holds two locks, in lock order; either may be null.
+void HoldBoth(const LockRef& x, const LockRef& y);
+
+template <class Body>
+auto Run(Body&& body) -> decltype(body()) {
+  ASErrorCode code = kErrCosFailure;
+  std::string detail;
+  try {
+    Scope scope;
+    return body();
+  } catch (const CosError& e) {
+    code = e.code;
+    detail = e.detail;
+  } catch (const std::bad_alloc&) {
+    code = kErrNoMemory;
+  } catch (const std::exception&) {  // qpdf: damaged or unreadable objects
+    code = kErrCosFailure;
+  }
+  Raise(code, detail);
+}
+
+struct ObjGenHash {
+  std::size_t operator()(const QPDFObjGen& og) const {
+    return std::hash<std::uint64_t>()((static_cast<std::uint64_t>(static_cast<std::uint32_t>(og.getObj())) << 32) |
+                                      static_cast<std::uint32_t>(og.getGen()));
+  }
+};
+
+// One handle of a document's table.
+struct Entry {
+  ASUns32 serial = 0;  // word b of the handle
+  QPDFObjectHandle object;
+  // Where the entry is interned: by object number for an indirect object,
+  // by the qpdf object itself for a direct one.
+  bool indirect = false;
+  QPDFObjGen objGen;
+  const QPDFObject* identity = nullptr;
+  // For a direct object: the indirect objects known to hold it, which an
+  // edit of it changes (the trailer counts as kTrailer).
+  std::vector<QPDFObjGen> owners;
+  bool hex = false;
+  // The bytes StringBytes hands out, made on first use.
+  std::unique_ptr<std::string> bytes;
+};
+
+class CosDocument {
+ public:
+  CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner, LockRef lock);
+
+  ASUns32 Id() const { return id_; }
+  CosDoc Handle() const { return reinterpret_cast<CosDoc>(static_cast<std::uintptr_t>(id_)); }
+  QPDF& Pdf() { return *pdf_; }
+  PDDoc Owner() const { return owner_; }
+  DocumentLock& Lock() const { return *lock_; }
+  // Set, under the lock, when the document closes: a thread that was
+  // waiting for the lock then finds it gone.
+  bool closed = false;
+
+  // The handle of an object of this document: the one it already has, or a
+  // new one. Every PDF null gives the null object. holder is the entry the
+  // object was read from: a direct object sits in what its holder sits in.
+  CosObj Intern(QPDFObjectHandle object, const Entry* holder = nullptr);
+  // The entry of a handle number, or null.
+  Entry* Find(ASUns32 serial);
+  // The entry an object of this document is interned under, or null.
+  Entry* FindByObject(QPDFObjectHandle& object);
+  // Ends a handle; nothing when it is not live.
+  void Forget(ASUns32 serial);
+  long HandleCount() const { return static_cast<long>(entries_.size()); }
+
+  // A new indirect object of the document holding object (a direct one),
+  // marked changed. Numbered here rather than by qpdf, which reads every
+  // object of the file to choose a number; the number follows every one
+  // the file's table lists and every one made or taken since. A handle the
+  // direct object had is the new object's from then on, and the handles of
+  // direct objects inside it know they sit in it.
+  QPDFObjectHandle MakeIndirect(QPDFObjectHandle object);
+  // The number the next new object gets, without making one.
+  int NextNumber();
+  // Takes a number NextNumber gave for an object the file holds and the
+  // document does not (an update's cross-reference stream), so that no
+  // later object is given it; GiveBackNumber returns it when the file was
+  // not written after all (nothing when a later number was taken since).
+  void TakeNumber(int number);
+  void GiveBackNumber(int number);
+
+  // The record of changes: every slot that makes, changes or destroys an
+  // object of the document marks it here, which also sets the owning
+  // document's NeedsSave and IsModified flags. An update writes exactly the
+  // objects marked since the document's bytes were read or last written.
+  static QPDFObjGen Trailer() { return QPDFObjGen(0, 0); }  // no object has number 0
+  void MarkChanged(QPDFObjGen object);
+  // An object itself when indirect; else the objects known to hold it.
+  void MarkChanged(const Entry& entry);
+  void MarkChanged(QPDFObjectHandle& object);
+  // value now also sits in what holder sits in: the direct objects inside
+  // it that have handles learn their new owners, so that their edits mark
+  // it. Costs nothing while no direct object has a handle.
+  void Adopt(QPDFObjectHandle value, const Entry& holder);
+  void Adopt(QPDFObjectHandle value, QPDFObjGen owner);
+  // A direct value handed out as what holder (an indirect dictionary) would
+  // hold under key, which it does not hold: reading it writes nothing, and
+  // the first marked edit of it, or of anything inside it, stores it there
+  // and takes out the keys in replaces, so that the edit is kept. While
+  // holder's keys stay as they were, holder and key give the same value
+  // again (made is not used then).
+  CosObj InternUnplaced(QPDFObjectHandle holder, const std::string& key, QPDFObjectHandle made,
+                        const std::vector<std::string>& replaces);
+  // The state of the record of changes, and a return to it after an edit
+  // failed part-way and undid its objects: what the edit marked is marked
+  // no more, and the document's flags are as they were.
+  struct ChangePoint {
+    std::set<QPDFObjGen> changes;
+    ASUns32 flags = 0;
+  };
+  ChangePoint PointOfChanges() const;
+  void ReturnTo(const ChangePoint& point);
+  const std::set<QPDFObjGen>& Changes() const { return changes_; }
+  // Hands the record over to a save, which gives it back when it fails.
+  std::set<QPDFObjGen> TakeChanges() { return std::exchange(changes_, {}); }
+  void RestoreChanges(const std::set<QPDFObjGen>& changes) { changes_.insert(changes.begin(), changes.end()); }
+  // The file as last written: the true size of its cross-reference table,
+  // and whether an object is in it (in the table read at open, or added by
+  // an update since). A trailer /Size more than twice the extent of the
+  // table is damage, and is not believed.
+  long long TableSize();
+  bool InFile(QPDFObjGen object);
+  // An update was written: the objects it added, and the table's new size.
+  void NoteWritten(const std::vector<QPDFObjGen>& objects, long long size);
+  // How many times a change was marked: what is worked out from the
+  // document's objects (the index of its page labels) is good while this
+  // stays put.
+  std::uint64_t ChangeCount() const { return changeCount_; }
+  // The objects the index of the page labels was read from (the catalog,
+  // the tree's nodes and arrays, the labels): PageLabelChanges moves when a
+  // change to one of them is marked, or to a direct object whose holders
+  // are not known, so that other edits keep the index.
+  void WatchPageLabels(std::unordered_set<QPDFObjGen, ObjGenHash> objects) { pageLabelObjects_ = std::move(objects); }
+  std::uint64_t PageLabelChanges() const { return pageLabelChanges_; }
+  // The flag word of the owning document, which outlives its Cos document.
+  void SetChangeFlags(ASUns32* flags) { changeFlags_ = flags; }
+
+  // The objects the engine's index of the pages stands on: the catalog,
+  // the page tree's nodes and their /Kids. A slot that edits one of them
+  // (NoteEdit) leaves word for the page list to rebuild its index before
+  // its next answer (TakePageTreeEdit).
+  void WatchPageTree(QPDFObjectHandle object) { pageTreeObjects_.insert(object.getObjectPtr()); }
+  void UnwatchPageTree(QPDFObjectHandle object) { pageTreeObjects_.erase(object.getObjectPtr()); }
+  void ClearPageTreeWatch() { pageTreeObjects_.clear(); }
+  void NoteEdit(QPDFObjectHandle& object) {
+    if (!pageTreeObjects_.empty() && pageTreeObjects_.count(object.getObjectPtr()) != 0) pageTreeEdited_ = true;
+  }
+  bool TakePageTreeEdit() { return std::exchange(pageTreeEdited_, false); }
+
+  // What the property slots keep: whether a stream of the file is
+  // Flate-compressed (once asked).
+  std::optional<bool> flateStreams;
+  // The bytes of one identifier of the trailer's pair (0 or 1) to hand out:
+  // the ones handed out last when the value is the same. Each value stays
+  // until the document closes, as a caller, also on another thread, may
+  // still be reading one handed out earlier.
+  const std::string& HandOutID(int part, std::string value);
+
+ private:
+  ASUns32 id_;
+  std::unique_ptr<QPDF> pdf_;  // declared first: outlives the handles
+  PDDoc owner_;
+  LockRef lock_;
+  ASUns32 nextSerial_ = 1;
+  ASUns32* changeFlags_ = nullptr;
+  std::set<QPDFObjGen> changes_;
+  int nextNumber_ = 0;  // 0 until the first number is asked for
+  long long tableSize_ = 0;  // 0 until first asked
+  std::set<QPDFObjGen> written_;  // objects updates added to the file
+  std::vector<std::unique_ptr<const std::string>> idBytes_[2];
+  std::uint64_t changeCount_ = 0;
+  std::unordered_set<QPDFObjGen, ObjGenHash> pageLabelObjects_;
+  std::uint64_t pageLabelChanges_ = 0;
+  void NoteLabelChange(QPDFObjGen object) {
+    if (pageLabelObjects_.count(object) != 0) ++pageLabelChanges_;
+  }
+  // Values InternUnplaced handed out; their entries name them as owners by
+  // the negative number -(index + 1).
+  struct Unplaced {
+    QPDFObjectHandle holder;
+    std::string key;
+    QPDFObjectHandle value;
+    std::vector<std::pair<std::string, QPDFObjectHandle>> replaced;  // each key with what it held
+  };
+  std::vector<Unplaced> unplaced_;
+  std::map<std::pair<QPDFObjGen, std::string>, std::size_t> unplacedIndex_;
+  bool Stale(Unplaced& unplaced);
+  // The owner an edit marks for an unplaced value: its holder, once the
+  // value is stored there; none for a value its holder no longer stands for.
+  std::optional<QPDFObjGen> Place(QPDFObjGen pseudo);
+  void MarkOwner(QPDFObjGen owner);
+  std::unordered_map<ASUns32, Entry> entries_;
+  std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
+  std::unordered_map<const QPDFObject*, ASUns32> direct_;
+  std::unordered_set<const QPDFObject*> pageTreeObjects_;
+  bool pageTreeEdited_ = false;
+};
+
+// Documents of the layer, inside a lock scope: finding one holds its lock.
+CosDocument* FindCosDocument(ASUns32 id);
+CosDocument& GetCosDocument(CosDoc doc);  // fails with kErrBadParameter
+CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner);
+// The Cos document of a qpdf document; fails with kErrBadParameter.
+CosDocument& CosDocumentOf(const QPDF& pdf);
+void CloseCosDocument(CosDoc doc);
+long CosDocumentCount();
+long CosHandleCount();
+
+// A handle looked up: the null object has neither document nor entry.
+struct Resolved {
+  CosDocument* doc = nullptr;
+  Entry* entry = nullptr;
+  bool IsNull() const { return entry == nullptr; }
+};
+// Fails with kErrCosInvalidObject for a dead or unknown handle.
+Resolved Resolve(CosObj obj);
+// The live object of a handle, or null for a dead or unknown one.
+Entry* TryResolve(CosObj obj, CosDocument** doc = nullptr);
+// An object that must belong to doc: the null object, or its live entry;
+// kErrCosOtherDocument for a handle of another live document, whose
+// objects are then not touched (nor its lock taken).
+Resolved ResolveIn(CosDocument& doc, CosObj obj);
+// The lock of the document of an object or of a Cos document, without
+// holding it; null for the null object or an unknown document. For
+// HoldBoth.
+LockRef LockOf(CosObj obj);
+LockRef LockOf(CosDoc doc);
+// Holds the locks of the documents of two objects, in lock order.
+inline void HoldDocumentsOf(CosObj x, CosObj y) { HoldBoth(LockOf(x), LockOf(y)); }
+
+// The engine's type code of a qpdf object.
+ASInt32 TypeOf(QPDFObjectHandle& object);
+
+// The order of two objects (negative, 0, positive), each with the id of the
+// document its references belong to (0 for the null object).
+int CompareObjects(ASUns32 dx, QPDFObjectHandle x, ASUns32 dy, QPDFObjectHandle y);
+
+// The value of a number at the engine's single precision: a real's text
+// read as a float (saturated at the float range), or an integer converted.
+float NumberValue(QPDFObjectHandle& number);
+
+// The text of an object as the engine writes it: qpdf's syntax, with the
+// strings flagged hex in hex. Objects inside it that are indirect are
+// written as references; an indirect object itself shows its value (a
+// stream its dictionary).
+std::string WriteObject(CosDocument& doc, QPDFObjectHandle object);
+
+// Calls visit with each direct object inside root, root's own dictionary
+// for a stream, each once; references are not followed. The walk keeps its
+// own stack, so depth costs no recursion. visit returns false to stop.
+void ForEachDirectInside(QPDFObjectHandle root, const std::function<bool(QPDFObjectHandle&)>& visit);
+
+// Destroys an object of doc: the handles of it and of the direct objects
+// inside it end; an indirect one is removed from the document (its number
+// then reads as null) and recorded as changed.
+void DestroyObject(CosDocument& doc, QPDFObjectHandle target);
+
+// Whether value, stored inside target (a direct object), would make target
+// contain itself: value is target, or holds it through direct objects.
+// References close no such loop; they are legal PDF.
+bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target);
+
+}  // namespace kestrel::engine::cos

@@ -1,0 +1,439 @@
+// The PDF optimizer: its settings, and the smaller copy of a document it
+// writes. The copy is made from the document's objects as qpdf's writer
+// sees them (so only what the document reaches goes into it), parsed as a
+// qpdf document of its own and worked on without the document's lock:
+// the document itself does not change.
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "engine/Limits.h"
+#include "engine/cos/CosInternal.h"
+#include "engine/documents/Documents.h"
+#include "engine/documents/SaveOutput.h"
+#include "engine/documents/Security.h"
+#include "engine/images/ImageOptimize.h"
+#include "engine/pages/PagesInternal.h"
+#include "engine/testing/KestrelTestHooks.h"
+
+struct kestrel::PDFOptimizerRec {
+  std::array<bool, kOptimizerOptionCount> options{true, true, true, true, true, true, false};
+  engine::images::ImageSettings kinds[kOptimizerImageKindCount];
+};
+
+namespace kestrel::engine {
+namespace {
+
+using cos::Fail;
+
+// Live optimizers: a handle is checked against them before use, so a
+// destroyed one is an error, not a freed object.
+struct Registry {
+  std::mutex mutex;
+  std::map<PDFOptimizer, std::unique_ptr<PDFOptimizerRec>> live;
+  long made = 0;
+  long destroyed = 0;
+};
+Registry& Optimizers() {
+  static auto* registry = new Registry();  // used by threads that end after static destruction
+  return *registry;
+}
+
+// A copy of the optimizer's settings, taken under the registry's lock.
+PDFOptimizerRec SettingsOf(PDFOptimizer optimizer) {
+  Registry& r = Optimizers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto found = r.live.find(optimizer);
+  if (found == r.live.end()) Raise(kErrBadParameter);
+  return *found->second;
+}
+
+template <class Change>
+void Update(PDFOptimizer optimizer, Change change) {
+  Registry& r = Optimizers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  auto found = r.live.find(optimizer);
+  if (found == r.live.end()) Raise(kErrBadParameter);
+  change(*found->second);
+}
+
+void CheckKind(ASInt32 kind) {
+  if (kind < 0 || kind >= kOptimizerImageKindCount) Raise(kErrBadParameter);
+}
+void CheckOption(ASInt32 option) {
+  if (option < 0 || option >= kOptimizerOptionCount) Raise(kErrBadParameter);
+}
+
+std::string RawData(QPDFObjectHandle stream) {
+  const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+}
+
+// Level 9 of zlib, with its largest state (a little smaller than the
+// default's); empty when it cannot.
+std::string Deflate9(const std::string& data) {
+  // One call takes 32-bit counts: a larger stream would be cut short, so it
+  // stays as it is.
+  if (data.size() > std::numeric_limits<uInt>::max() / 2) return {};
+  z_stream z{};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return status == Z_STREAM_END ? out : std::string();
+}
+
+// The Flate layer undone, within the decoded-stream budget; false for
+// data that is damaged or too large.
+bool Inflate(const std::string& data, std::string& out) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  char buffer[1 << 16];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
+    z.avail_out = sizeof buffer;
+    status = inflate(&z, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) break;
+    out.append(buffer, sizeof buffer - z.avail_out);
+    if (out.size() > limits::kMaxDecodedStreamBytes) status = Z_MEM_ERROR;
+    if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated: not ours to mend
+  }
+  inflateEnd(&z);
+  return status == Z_STREAM_END;
+}
+
+bool FirstFilterIsFlate(QPDFObjectHandle dict) {
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  if (filter.isName()) return filter.getName() == "/FlateDecode";
+  return filter.isArray() && filter.getArrayNItems() > 0 && filter.getArrayItem(0).isNameAndEquals("/FlateDecode");
+}
+
+// Flate streams at level 9 and unfiltered ones Flate-encoded, each only
+// when the result is smaller.
+void Compress(QPDF& pdf, bool recompress, bool unfiltered, const std::set<QPDFObjGen>& done) {
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isStream() || done.count(object.getObjGen()) != 0) continue;
+    QPDFObjectHandle dict = object.getDict();
+    try {
+      if (dict.hasKey("/Filter")) {
+        if (!recompress || !FirstFilterIsFlate(dict)) continue;
+        const std::string raw = RawData(object);
+        std::string plain;
+        if (!Inflate(raw, plain)) continue;
+        std::string packed = Deflate9(plain);
+        if (packed.empty() || packed.size() >= raw.size()) continue;
+        object.replaceStreamData(packed, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+      } else {
+        // Readers look for metadata as it stands.
+        if (!unfiltered || dict.getKey("/Type").isNameAndEquals("/Metadata")) continue;
+        const std::string raw = RawData(object);
+        std::string packed = Deflate9(raw);
+        if (packed.empty() || packed.size() >= raw.size()) continue;
+        object.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        dict.removeKey("/DecodeParms");
+      }
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {  // unreadable data: written as it is
+    }
+  }
+}
+
+// Replaces, in every object, references to the streams of `merged` with
+// their kept twin.
+void Redirect(QPDFObjectHandle object, const std::map<QPDFObjGen, QPDFObjectHandle>& merged, int depth) {
+  if (depth > limits::kMaxNestingDepth) Fail(kErrCosFailure);
+  if (object.isStream()) object = object.getDict();
+  if (object.isDictionary()) {
+    for (const std::string& key : object.getKeys()) {
+      QPDFObjectHandle value = object.getKey(key);
+      if (value.isIndirect()) {
+        auto found = merged.find(value.getObjGen());
+        if (found != merged.end()) object.replaceKey(key, found->second);
+      } else {
+        Redirect(value, merged, depth + 1);
+      }
+    }
+  } else if (object.isArray()) {
+    const int n = object.getArrayNItems();
+    for (int i = 0; i < n; ++i) {
+      QPDFObjectHandle value = object.getArrayItem(i);
+      if (value.isIndirect()) {
+        auto found = merged.find(value.getObjGen());
+        if (found != merged.end()) object.setArrayItem(i, found->second);
+      } else {
+        Redirect(value, merged, depth + 1);
+      }
+    }
+  }
+}
+
+// Streams of the same dictionary and the same bytes become one.
+void MergeIdenticalStreams(QPDF& pdf) {
+  // By dictionary, size and hash of the bytes; twins are compared whole.
+  std::unordered_map<std::string, std::vector<QPDFObjectHandle>> seen;
+  std::map<QPDFObjGen, QPDFObjectHandle> merged;
+  const std::vector<QPDFObjectHandle> objects = pdf.getAllObjects();
+  for (QPDFObjectHandle object : objects) {
+    if (!object.isStream()) continue;
+    try {
+      QPDFObjectHandle dict = object.getDict().shallowCopy();
+      dict.removeKey("/Length");
+      const std::string raw = RawData(object);
+      const std::string key =
+          dict.unparse() + '\0' + std::to_string(raw.size()) + ':' + std::to_string(std::hash<std::string>()(raw));
+      std::vector<QPDFObjectHandle>& twins = seen[key];
+      bool found = false;
+      for (QPDFObjectHandle& twin : twins) {
+        if (RawData(twin) == raw) {
+          merged.emplace(object.getObjGen(), twin);
+          found = true;
+          break;
+        }
+      }
+      if (!found) twins.push_back(object);
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {
+    }
+  }
+  if (merged.empty()) return;
+  for (QPDFObjectHandle object : objects) Redirect(object, merged, 0);
+  Redirect(pdf.getTrailer(), merged, 0);
+}
+
+// The settings and the document's copy, made under its lock; the rest of
+// the work needs no lock.
+struct Job {
+  PDFOptimizerRec settings;
+  std::unique_ptr<QPDF> copy;
+  std::unique_ptr<QPDFWriter> writer;
+  std::string copyBytes;  // what copy reads
+  bool encrypted = false;  // the result is written encrypted
+  bool ownFile = false;    // the target is the disk file the document was read from
+};
+
+// Whether two paths name one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat x {}, y {};
+  return !a.empty() && !b.empty() && ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 &&
+         x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
+// Writes the copy's bytes as qpdf's writer makes them of the document, its
+// streams decrypted and as they are, and sets up the writer of the result
+// with the document's security.
+void MakeCopy(PDDoc doc, const std::string& target, Job& job) {
+  Document& document = LiveDocument(doc);
+  if (document.cos == nullptr) Fail(kErrNeedPassword);
+  job.ownFile = SameFile(target, document.path);
+  cos::CosDocument& cosDoc = cos::GetCosDocument(document.cos);
+  QPDF& pdf = cosDoc.Pdf();
+  pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
+  job.encrypted = WritesEncrypted(document);
+  {
+    saves::StringPipeline out(job.copyBytes);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&out);
+    writer.setPreserveEncryption(false);
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setObjectStreamMode(qpdf_o_preserve);
+    // Identifiers made from the bytes: the same document gives the same
+    // copy, wherever it goes.
+    writer.setDeterministicID(true);
+    writer.write();
+  }
+  job.copy = std::make_unique<QPDF>();
+  job.copy->setSuppressWarnings(true);
+  job.copy->processMemoryFile("optimized copy", job.copyBytes.data(), job.copyBytes.size());
+  job.writer = std::make_unique<QPDFWriter>(*job.copy);
+  ConfigureCopySecurity(document, *job.writer, pdf);
+}
+
+void Optimise(Job& job) {
+  QPDF& pdf = *job.copy;
+  const auto& on = job.settings.options;
+  QPDFPageDocumentHelper pages(pdf);
+  if (on[kOptimizeDropThumbnails]) {
+    for (QPDFPageObjectHelper& page : pages.getAllPages()) page.getObjectHandle().removeKey("/Thumb");
+  }
+  if (on[kOptimizeRemoveUnusedResources]) {
+    try {
+      pages.removeUnreferencedResources();
+    } catch (const std::bad_alloc&) {
+      throw;
+    } catch (const std::exception&) {  // content qpdf cannot read keeps what it has
+    }
+  }
+  const std::set<QPDFObjGen> done = images::OptimizeImages(pdf, job.settings.kinds);
+  Compress(pdf, on[kOptimizeRecompressFlate], on[kOptimizeCompressUnfiltered], done);
+  if (on[kOptimizeMergeIdenticalStreams]) MergeIdenticalStreams(pdf);
+  QPDFObjectHandle trailer = pdf.getTrailer();
+  if (!trailer.getKey("/Size").isInteger()) {
+    trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(static_cast<long long>(pdf.getObjectCount()) + 1));
+  }
+}
+
+void Write(Job& job, std::string& bytes) {
+  QPDFWriter& writer = *job.writer;
+  saves::StringPipeline out(bytes);
+  writer.setOutputPipeline(&out);
+  // The streams are as the passes left them.
+  writer.setCompressStreams(false);
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.setObjectStreamMode(job.settings.options[kOptimizeObjectStreams] ? qpdf_o_generate : qpdf_o_preserve);
+  if (job.settings.options[kOptimizeLinearize]) writer.setLinearization(true);
+  // An encrypted file's key is made from its identifiers: it gets ordinary ones.
+  if (!job.encrypted) writer.setDeterministicID(true);
+  writer.write();
+}
+
+}  // namespace
+
+namespace slots::QMExtras {
+
+PDFOptimizer NewOptimizer() {
+  auto made = std::make_unique<PDFOptimizerRec>();
+  PDFOptimizer handle = made.get();
+  Registry& r = Optimizers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.live.emplace(handle, std::move(made));
+  ++r.made;
+  return handle;
+}
+
+void DestroyOptimizer(PDFOptimizer optimizer) {
+  std::unique_ptr<PDFOptimizerRec> gone;
+  Registry& r = Optimizers();
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto found = r.live.find(optimizer);
+    if (found == r.live.end()) Raise(kErrBadParameter);
+    gone = std::move(found->second);
+    r.live.erase(found);
+    ++r.destroyed;
+  }
+}
+
+void GetOptimizerImageSettings(PDFOptimizer optimizer, ASInt32 kind, ASInt16* maxResolution, ASInt16* resampleTo,
+                               ASInt32* recompression, ASInt32* quality) {
+  CheckKind(kind);
+  const images::ImageSettings s = SettingsOf(optimizer).kinds[kind];
+  if (maxResolution != nullptr) *maxResolution = s.maxResolution;
+  if (resampleTo != nullptr) *resampleTo = s.resampleTo;
+  if (recompression != nullptr) *recompression = s.recompression;
+  if (quality != nullptr) *quality = s.quality;
+}
+
+void SetOptimizerImageSettings(PDFOptimizer optimizer, ASInt32 kind, ASInt16 maxResolution, ASInt16 resampleTo,
+                               ASInt32 recompression, ASInt32 quality) {
+  CheckKind(kind);
+  if (recompression < 0 || recompression > 6 || quality < 0 || quality > 100) Raise(kErrBadParameter);
+  Update(optimizer, [&](PDFOptimizerRec& o) { o.kinds[kind] = {maxResolution, resampleTo, recompression, quality}; });
+}
+
+ASUns16 GetOptimizerOption(PDFOptimizer optimizer, ASInt32 option) {
+  CheckOption(option);
+  return SettingsOf(optimizer).options[option] ? 1 : 0;
+}
+
+void SetOptimizerOption(PDFOptimizer optimizer, ASInt32 option, ASUns16 value) {
+  CheckOption(option);
+  Update(optimizer, [&](PDFOptimizerRec& o) { o.options[option] = value != 0; });
+}
+
+void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimizer, ProgressMonitorRecord* monitor,
+                      void* monitorData, CancelProc cancel, void* cancelData) {
+  PDSaveRecord r;
+  r.target = target;
+  r.fs = fs;
+  r.monitor = monitor;
+  r.monitorData = monitorData;
+  r.cancel = cancel;
+  r.cancelData = cancelData;
+  Job job;
+  job.settings = SettingsOf(optimizer);
+  const bool custom = fs != nullptr;  // null: the default file system
+  std::string path;
+  if (!custom) {
+    const auto given = target != nullptr ? FindDiskPath(static_cast<ASPathName>(target)) : nullptr;
+    if (given == nullptr || given->empty()) Raise(kErrBadParameter);
+    path = *given;
+  } else if (target == nullptr) {
+    Raise(kErrBadParameter);
+  }
+  saves::Begin(r);
+  saves::Ending ending{r};
+  const saves::Progress progress(r);
+  // Each step under its own scope: the client's code runs between them,
+  // with the engine free.
+  const auto report = [&](int percent) { files::Guard([&] { progress.Report(percent); }); };
+  report(0);
+  std::optional<saves::ReplacementFile> file;
+  cos::Run([&] {
+    MakeCopy(doc, path, job);
+    if (!custom) file.emplace(path);  // a target that cannot be written fails before the work
+  });
+  report(20);
+  cos::Run([&] { Optimise(job); });
+  report(70);
+  std::string bytes;
+  cos::Run([&] { Write(job, bytes); });
+  job.writer.reset();
+  job.copy.reset();
+  report(80);
+  files::Guard([&] {
+    if (file) {
+      saves::WriteReporting(bytes, progress, [&](const char* data, std::size_t n) { file->Write(data, n); }, 80);
+      file->Commit();
+    } else {
+      progress.Report(100);
+      saves::WriteWhole(fs, target, bytes);
+    }
+    return 0;
+  });
+  // The document's file now holds the copy, numbered its own way: the
+  // document (which still reads the bytes it opened) cannot append an
+  // update to it, and its next save rewrites the file.
+  if (job.ownFile) cos::Run([&] {
+    if (Document* document = FindDocument(doc)) document->updatable = false;
+  });
+  ending.Now();
+}
+
+}  // namespace slots::QMExtras
+
+}  // namespace kestrel::engine
+
+namespace kestrel::test {
+
+OptimizerCounts OptimizerCount() {
+  engine::Registry& r = engine::Optimizers();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  return {r.made, r.destroyed, static_cast<long>(r.live.size())};
+}
+
+}  // namespace kestrel::test

@@ -1,0 +1,135 @@
+// Font programs through FreeType. Each thread has a FreeType library of its
+// own (FreeType's objects are not shared between threads); a program's face
+// lives only while it is read, and what it tells is kept as plain data.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TYPE1_TABLES_H
+#include FT_CID_H
+#include FT_FONT_FORMATS_H
+#include FT_ADVANCES_H
+
+#include <memory>
+
+#include "engine/Limits.h"
+#include "engine/fonts/FontData.h"
+
+namespace kestrel::engine::fonts {
+namespace {
+
+class ThreadFreeType {
+ public:
+  ~ThreadFreeType() {
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+  FT_Library Get() {
+    if (library_ == nullptr && FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+    return library_;
+  }
+
+ private:
+  FT_Library library_ = nullptr;
+};
+
+FT_Library FreeTypeOfThread() {
+  thread_local ThreadFreeType freetype;
+  return freetype.Get();
+}
+
+struct FaceCloser {
+  void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using Face = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+Face OpenFace(const std::string& bytes) {
+  FT_Library library = FreeTypeOfThread();
+  if (library == nullptr || bytes.empty()) return nullptr;
+  FT_Face face = nullptr;
+  if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
+                         0, &face) != 0) {
+    return nullptr;
+  }
+  return Face(face);
+}
+
+void ReadCmaps(FT_Face face, Program& program) {
+  for (FT_Int i = 0; i < face->num_charmaps; ++i) {
+    FT_CharMap map = face->charmaps[i];
+    std::unordered_map<std::uint32_t, std::uint32_t>* into = nullptr;
+    if (map->platform_id == 3 && (map->encoding_id == 1 || map->encoding_id == 10)) into = &program.unicodeCmap;
+    if (map->platform_id == 3 && map->encoding_id == 0) into = &program.symbolCmap;
+    if (map->platform_id == 1 && map->encoding_id == 0) into = &program.macCmap;
+    if (into == nullptr || FT_Set_Charmap(face, map) != 0) continue;
+    FT_UInt glyph = 0;
+    for (FT_ULong code = FT_Get_First_Char(face, &glyph); glyph != 0; code = FT_Get_Next_Char(face, code, &glyph)) {
+      into->emplace(static_cast<std::uint32_t>(code), glyph);
+      if (into->size() > static_cast<std::size_t>(limits::kMaxGlyphsPerFont)) break;
+    }
+  }
+}
+
+void ReadBuiltInEncoding(FT_Face face, Program& program) {
+  // FreeType gives a Type 1 or CFF program's own encoding as its custom
+  // (or standard, or expert) charmap; that of an OpenType program's CFF
+  // counts only when it maps a code.
+  for (FT_Encoding encoding : {FT_ENCODING_ADOBE_CUSTOM, FT_ENCODING_ADOBE_STANDARD, FT_ENCODING_ADOBE_EXPERT}) {
+    if (FT_Select_Charmap(face, encoding) != 0) continue;
+    bool any = false;
+    for (unsigned code = 0; code < 256; ++code) {
+      program.builtIn[code] = FT_Get_Char_Index(face, code);
+      any = any || program.builtIn[code] != 0;
+    }
+    program.hasBuiltIn = any || program.kind != ProgramKind::kOpenType;
+    if (!program.hasBuiltIn) program.builtIn.fill(0);
+    return;
+  }
+}
+
+}  // namespace
+
+Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) {
+  Program program;
+  if (bytes == nullptr || bytes->size() > limits::kMaxFontProgramBytes) return program;
+  Face face = OpenFace(*bytes);
+  if (face == nullptr || face->num_glyphs <= 0 || face->num_glyphs > limits::kMaxGlyphsPerFont) return program;
+  program.kind = kind;
+  program.bytes = std::move(bytes);
+  const char* format = FT_Get_Font_Format(face.get());
+  program.format = format != nullptr ? format : "";
+  program.numGlyphs = face->num_glyphs;
+  program.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
+  const float scale = 1000.0f / static_cast<float>(program.unitsPerEm);
+  program.ascender = static_cast<float>(face->ascender) * scale;
+  program.descender = static_cast<float>(face->descender) * scale;
+  program.advances.resize(static_cast<std::size_t>(program.numGlyphs));
+  for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+    FT_Fixed advance = 0;
+    if (FT_Get_Advance(face.get(), static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance) == 0) {
+      program.advances[static_cast<std::size_t>(glyph)] = static_cast<float>(advance) * scale;
+    }
+  }
+  if (FT_HAS_GLYPH_NAMES(face.get())) {
+    program.glyphNames.resize(static_cast<std::size_t>(program.numGlyphs));
+    char name[128];
+    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+      if (FT_Get_Glyph_Name(face.get(), static_cast<FT_UInt>(glyph), name, sizeof name) != 0 || name[0] == '\0') continue;
+      program.glyphNames[static_cast<std::size_t>(glyph)] = name;
+      program.glyphOfName.emplace(name, static_cast<std::uint32_t>(glyph));
+    }
+  }
+  FT_Bool cidKeyed = 0;
+  if (FT_Get_CID_Is_Internally_CID_Keyed(face.get(), &cidKeyed) == 0 && cidKeyed) {
+    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+      FT_UInt cid = 0;
+      if (FT_Get_CID_From_Glyph_Index(face.get(), static_cast<FT_UInt>(glyph), &cid) == 0) {
+        program.glyphOfCid.emplace(cid, static_cast<std::uint32_t>(glyph));
+      }
+    }
+  }
+  ReadCmaps(face.get(), program);
+  if (kind == ProgramKind::kType1 || kind == ProgramKind::kCFF || kind == ProgramKind::kOpenType)
+    ReadBuiltInEncoding(face.get(), program);
+  return program;
+}
+
+}  // namespace kestrel::engine::fonts

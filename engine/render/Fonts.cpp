@@ -1,0 +1,116 @@
+#include "engine/render/Fonts.h"
+
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <unordered_map>
+
+#include "engine/fonts/SysFonts.h"
+
+namespace kestrel::engine::render {
+namespace {
+
+// What a cairo font face keeps alive: its FreeType face, on a FreeType
+// library of its own (cairo may let the face go on any thread), and the
+// program bytes a memory face reads.
+struct FaceOwner {
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  std::shared_ptr<const std::string> bytes;
+  ~FaceOwner() {
+    if (face != nullptr) FT_Done_Face(face);
+    if (library != nullptr) FT_Done_FreeType(library);
+  }
+};
+
+cairo_user_data_key_t kOwnerKey;
+
+std::shared_ptr<const DrawFont> Make(std::unique_ptr<FaceOwner> owner, bool substituted) {
+  cairo_font_face_t* face =
+      cairo_ft_font_face_create_for_ft_face(owner->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  FaceOwner* raw = owner.get();
+  if (cairo_font_face_set_user_data(face, &kOwnerKey, raw, [](void* p) { delete static_cast<FaceOwner*>(p); }) !=
+      CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return nullptr;
+  }
+  owner.release();
+  auto made = std::make_shared<DrawFont>();
+  made->face = face;
+  made->ftFace = raw->face;
+  made->substituted = substituted;
+  return made;
+}
+
+std::unique_ptr<FaceOwner> NewOwner() {
+  auto owner = std::make_unique<FaceOwner>();
+  if (FT_Init_FreeType(&owner->library) != 0) return nullptr;
+  return owner;
+}
+
+std::shared_ptr<const DrawFont> Open(const fonts::LoadedFont& font) {
+  if (font.program.Usable() && font.program.bytes != nullptr) {
+    auto owner = NewOwner();
+    if (owner == nullptr) return nullptr;
+    owner->bytes = font.program.bytes;
+    if (FT_New_Memory_Face(owner->library, reinterpret_cast<const FT_Byte*>(owner->bytes->data()),
+                           static_cast<FT_Long>(owner->bytes->size()), 0, &owner->face) == 0) {
+      return Make(std::move(owner), false);
+    }
+  }
+  // No program: the system font of its name, else a sans face of the
+  // standard ones.
+  std::shared_ptr<fonts::SysFace> sys = fonts::FindSysFaceByPostScriptName(font.baseFont);
+  if (sys == nullptr) sys = fonts::FindSysFace(font.baseFont, false);
+  if (sys == nullptr) sys = fonts::FindSysFaceByPostScriptName("Helvetica");
+  if (sys == nullptr) return nullptr;
+  auto owner = NewOwner();
+  if (owner == nullptr) return nullptr;
+  if (FT_New_Face(owner->library, sys->file.c_str(), sys->index, &owner->face) != 0) return nullptr;
+  return Make(std::move(owner), true);
+}
+
+constexpr std::size_t kCachedFonts = 64;
+
+}  // namespace
+
+DrawFont::~DrawFont() {
+  if (face != nullptr) cairo_font_face_destroy(face);
+}
+
+std::shared_ptr<const DrawFont> DrawFontOf(const std::shared_ptr<const fonts::LoadedFont>& font) {
+  struct Held {
+    std::shared_ptr<const fonts::LoadedFont> font;  // keeps the key's reading alive
+    std::shared_ptr<const DrawFont> face;
+  };
+  thread_local std::unordered_map<const fonts::LoadedFont*, Held> cache;
+  auto found = cache.find(font.get());
+  if (found != cache.end()) return found->second.face;
+  std::shared_ptr<const DrawFont> face = Open(*font);
+  if (cache.size() >= kCachedFonts) cache.clear();
+  cache[font.get()] = Held{font, face};
+  return face;
+}
+
+unsigned SubstituteGlyph(const DrawFont& face, const fonts::LoadedFont& font, const PDEGlyphInfo& glyph) {
+  auto* ft = static_cast<FT_Face>(face.ftFace);
+  if (!font.composite && glyph.code < 256) {
+    const std::string& name = font.charNames[glyph.code];
+    if (!name.empty() && FT_HAS_GLYPH_NAMES(ft)) {
+      const FT_UInt index = FT_Get_Name_Index(ft, name.c_str());
+      if (index != 0) return index;
+    }
+  }
+  if (glyph.unicodeLength > 0) {
+    const FT_UInt index = FT_Get_Char_Index(ft, glyph.unicode[0]);
+    if (index != 0) return index;
+  }
+  return FT_Get_Char_Index(ft, glyph.code);
+}
+
+}  // namespace kestrel::engine::render

@@ -1,3 +1,0 @@
-#include "interop/VectorExports.h"
-
-KESTREL_VALUE_VECTORS(KESTREL_VECTOR_EXPORTS)

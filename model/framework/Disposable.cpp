@@ -1,0 +1,286 @@
+#include "model/framework/Disposable.h"
+
+#include <boost/bind/bind.hpp>
+#include <boost/thread/tss.hpp>
+#include <mutex>
+#include <stdexcept>
+
+#include "model/framework/Container.h"
+#include "model/framework/Exceptions.h"
+#include "model/framework/Log.h"
+#include "model/framework/Strings.h"
+#include "win/System.h"
+
+namespace kestrel::framework {
+
+void LogDisposalFailure(const char* what) {
+  try {
+    GetFrameworkLog().Write(kLogError, u"Disposal failed: " + ToWideString(what));
+  } catch (...) {
+    // Nothing further can be done from a destructor.
+  }
+}
+
+namespace {
+
+// Runs a call that must not let an exception escape (destructors, queued
+// work); a failure is logged instead.
+template <class Call>
+void RunLogged(Call&& call) noexcept {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    LogDisposalFailure(e.what());
+  } catch (...) {
+    LogDisposalFailure("unknown exception");
+  }
+}
+
+}  // namespace
+
+// ---- DisposalManager ----
+
+namespace {
+
+std::uint64_t CurrentThreadSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  thread_local const std::uint64_t serial = next.fetch_add(1);
+  return serial;
+}
+
+}  // namespace
+
+DisposalManager::DisposalManager()
+    : owningThread_(win::GetCurrentThreadId()), owningThreadSerial_(CurrentThreadSerial()) {}
+
+DisposalManager::~DisposalManager() = default;
+
+// Whether the thread has ended is decided under the lock, as ThreadEnded
+// marks it under the lock: work is either queued before the thread's last
+// look at its queues or refused after it, never left behind.
+void DisposalManager::RequestCall(boost::function<void()> call) {
+  {
+    std::lock_guard<boost::recursive_mutex> lock(lock_);
+    if (!ended_.load()) {
+      pendingCalls_.push_back(std::move(call));
+      return;
+    }
+  }
+  // Nobody will ever run work on the ended thread: release it now.
+  LogDisposalFailure("work queued for a thread that has ended was released");
+}
+
+void DisposalManager::RequestDeletion(Disposable* object) {
+  boost::shared_ptr<Disposable> owned(object);
+  std::lock_guard<boost::recursive_mutex> lock(lock_);
+  if (!ended_.load()) pendingDeletions_.push_back(std::move(owned));
+  // Otherwise it is deleted here and now (after the lock), as the owner is gone.
+}
+
+bool DisposalManager::IsCurrentThread() const { return CurrentThreadSerial() == owningThreadSerial_; }
+
+std::int32_t DisposalManager::NewObjectId() {
+  std::lock_guard<boost::recursive_mutex> lock(lock_);
+  return nextObjectId_++;
+}
+
+void DisposalManager::ProcessPending(bool runCalls) {
+  if (runCalls) {
+    std::lock_guard<boost::recursive_mutex> lock(lock_);
+    while (!pendingCalls_.empty()) {
+      boost::function<void()> call = pendingCalls_.front();
+      pendingCalls_.pop_front();
+      RunLogged([&] { call(); });
+    }
+  }
+  std::lock_guard<boost::recursive_mutex> lock(lock_);
+  if (pendingDeletions_.empty() || processing_ != 0) return;
+  processing_ = 1;
+  struct Done {
+    std::int32_t& count;
+    ~Done() { --count; }
+  } done{processing_};
+  std::vector<boost::shared_ptr<Disposable>> released;
+  if (!runCalls) {
+    for (const auto& object : pendingDeletions_) {
+      if (!object->IsDisposed()) released.push_back(object);
+    }
+  }
+  released.swap(pendingDeletions_);
+  released.clear();  // deletes what only the queue held
+}
+
+void DisposalManager::ThreadEnded() {
+  // The thread is still running its clean-up: it stays the owner, but no
+  // other thread may queue work for it from now on.
+  {
+    std::lock_guard<boost::recursive_mutex> lock(lock_);
+    ended_.store(true);
+  }
+  ProcessPending(true);
+  // Whatever is still queued now would wait for ever.
+  std::vector<boost::shared_ptr<Disposable>> deletions;
+  std::deque<boost::function<void()>> calls;
+  {
+    std::lock_guard<boost::recursive_mutex> lock(lock_);
+    deletions.swap(pendingDeletions_);
+    calls.swap(pendingCalls_);
+  }
+}
+
+std::size_t DisposalManager::PendingCallCount() {
+  std::lock_guard<boost::recursive_mutex> lock(lock_);
+  return pendingCalls_.size();
+}
+
+std::size_t DisposalManager::PendingDeletionCount() {
+  std::lock_guard<boost::recursive_mutex> lock(lock_);
+  return pendingDeletions_.size();
+}
+
+void GlobalDisposalManager::RequestCall(boost::function<void()>) { throw InternalError("RequestCall on a Global"); }
+
+void GlobalDisposalManager::RequestDeletion(Disposable* object) {
+  delete object;  // this manager takes ownership even when it refuses
+  throw InternalError("RequestDeletion on a Global");
+}
+
+namespace {
+
+void EndThreadManager(boost::shared_ptr<DisposalManager>* slot) {
+  if (slot == nullptr) return;
+  RunLogged([&] { (*slot)->ThreadEnded(); });
+  delete slot;
+}
+
+}  // namespace
+
+boost::shared_ptr<DisposalManager> GetThreadDisposalManager() {
+  // Never destroyed: at process exit the queues of the main thread are left
+  // to the operating system, not run after the engine's statics are gone.
+  static auto* slot = new boost::thread_specific_ptr<boost::shared_ptr<DisposalManager>>(&EndThreadManager);
+  if (slot->get() == nullptr) slot->reset(new boost::shared_ptr<DisposalManager>(new DisposalManager));
+  return **slot;
+}
+
+boost::shared_ptr<DisposalManager> GetGlobalDisposalManager() {
+  // A static the compiler guards (ThreadSanitizer follows it); never
+  // destroyed, as above.
+  static auto* manager = new boost::shared_ptr<DisposalManager>(new GlobalDisposalManager);
+  return *manager;
+}
+
+// ---- Disposable ----
+
+Disposable::Disposer::~Disposer() {
+  if (!object_->IsDisposed()) object_->reason_ = "reference count (Disposer) went to zero";
+  Disposable* object = object_.get();
+  RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object_)); });
+}
+
+void Disposable::Deleter::operator()(Disposable* object) const {
+  const boost::shared_ptr<DisposalManager> manager = object->manager_;
+  if (manager->IsCurrentThread()) {
+    manager->ProcessPending(false);
+    delete object;
+  } else {
+    RunLogged([&] { manager->RequestDeletion(object); });
+  }
+}
+
+Disposable::Disposable(const Container& parent)
+    : manager_(parent.GetDisposalManager()),
+      objectId_(manager_->NewObjectId()),
+      parent_(new Container(parent)),
+      parentDisposer_(parent.GetWeakDisposer().lock()) {
+  if (manager_->IsGlobal()) callLock_ = std::make_unique<boost::recursive_mutex>();
+  manager_->ProcessPending(true);
+}
+
+Disposable::Disposable(std::int32_t objectId) : manager_(GetThreadDisposalManager()), objectId_(objectId) {
+  manager_->ProcessPending(true);
+}
+
+Disposable::~Disposable() {
+  if (manager_) RunLogged([&] { manager_->ProcessPending(false); });
+}
+
+const Container& Disposable::GetParentContainer() const {
+  if (!parent_) throw std::runtime_error(kObjectInvalidMessage);
+  return *parent_;
+}
+
+void Disposable::ConnectParentDisposal() {
+  boost::shared_ptr<ContainerImpl> parent(parent_->GetContainerLink().Lock());
+  if (!parent) throw boost::bad_weak_ptr();
+  using Slot = boost::signals2::signal<void()>::slot_type;
+  parent->disposalSignal.connect(Slot(&Disposable::OnParentDisposed, this).track(shared_from_this()));
+}
+
+void Disposable::OnParentDisposed() {
+  reason_ = "parent disposed";
+  Dispose();
+}
+
+boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer() {
+  boost::shared_ptr<Disposer> disposer(new Disposer(shared_from_this()));
+  disposer_ = disposer;
+  return disposer;
+}
+
+void Disposable::Dispose() {
+  if (callLock_) {
+    std::lock_guard<boost::recursive_mutex> lock(*callLock_);
+    DisposeLocked();
+  } else {
+    DisposeLocked();
+  }
+}
+
+void Disposable::DisposeLocked() {
+  if (disposed_.load() || disposing_) return;
+  disposing_ = true;
+  try {
+    OnDispose();
+  } catch (...) {
+    disposing_ = false;
+    throw;
+  }
+  disposed_.store(true);
+  disposing_ = false;
+  parentDisposer_.reset();
+  manager_->ProcessPending(false);
+}
+
+void Disposable::DisposeChildren() {
+  if (manager_->IsCurrentThread()) {
+    manager_->ProcessPending(false);
+    Dispose();
+  } else {
+    RunOnOwningThread(boost::bind(&Disposable::Dispose, shared_from_this()));
+  }
+}
+
+void Disposable::RunOnOwningThread(boost::function<void()> call) {
+  if (manager_->IsCurrentThread()) {
+    call();
+  } else {
+    manager_->RequestCall(call);
+  }
+}
+
+void Disposable::CheckThread() const {
+  if (!manager_) throw std::runtime_error(kObjectInvalidMessage);
+  if (!manager_->IsCurrentThread()) throw std::runtime_error(kForeignThreadMessage);
+}
+
+void Disposable::CheckValid() {
+  CheckThread();
+  if (!IsDisposed() && !Valid()) {
+    reason_ = "object Valid() returned false";
+    Dispose();
+  }
+  if (IsDisposed()) throw std::runtime_error(kNoLongerValidMessage);
+}
+
+}  // namespace kestrel::framework

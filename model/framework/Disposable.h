@@ -1,0 +1,157 @@
+// Disposal: every implementation object gives up its engine resources once,
+// on the thread that made it, when its last user goes, its parent is
+// disposed, .NET asks, or it finds itself no longer valid.
+#pragma once
+
+#include <boost/enable_shared_from_this.hpp>
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <boost/thread/recursive_mutex.hpp>
+#include <boost/weak_ptr.hpp>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace kestrel::framework {
+
+class Container;
+class Disposable;
+
+inline constexpr char kForeignThreadMessage[] = "Attempt to operate on an object in a thread other than where it was created";
+inline constexpr char kNoLongerValidMessage[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
+
+// The queue of work for the objects of one thread.
+class DisposalManager {
+ public:
+  DisposalManager();
+  virtual ~DisposalManager();
+  DisposalManager(const DisposalManager&) = delete;
+  DisposalManager& operator=(const DisposalManager&) = delete;
+
+  // Queue a call, or an object to delete, for the owning thread.
+  virtual void RequestCall(boost::function<void()> call);
+  virtual void RequestDeletion(Disposable* object);
+  virtual bool IsCurrentThread() const;
+  // Whether this is the process-wide manager that treats every thread as its own.
+  virtual bool IsGlobal() const { return false; }
+
+  std::int32_t NewObjectId();
+
+  // Runs the queued calls (when runCalls) and deletes the queued objects;
+  // with runCalls false, objects not yet disposed stay queued.
+  void ProcessPending(bool runCalls);
+
+  // The owning thread is ending: its queue is carried out now, and work
+  // requested afterwards is released at once instead of queued for ever.
+  void ThreadEnded();
+
+  std::size_t PendingCallCount();
+  std::size_t PendingDeletionCount();
+
+ private:
+  std::vector<boost::shared_ptr<Disposable>> pendingDeletions_;
+  std::deque<boost::function<void()>> pendingCalls_;
+  boost::recursive_mutex lock_;
+  std::int32_t processing_ = 0;
+  std::int32_t nextObjectId_ = 0;
+  std::uint32_t owningThread_;
+  // Unlike a thread id, never reused by a later thread.
+  std::uint64_t owningThreadSerial_;
+  std::atomic<bool> ended_{false};
+};
+
+// Treats every thread as its own and never queues.
+class GlobalDisposalManager final : public DisposalManager {
+ public:
+  void RequestCall(boost::function<void()> call) override;
+  void RequestDeletion(Disposable* object) override;
+  bool IsCurrentThread() const override { return true; }
+  bool IsGlobal() const override { return true; }
+};
+
+// The calling thread's manager, made on first use.
+boost::shared_ptr<DisposalManager> GetThreadDisposalManager();
+// The process-wide manager of objects that belong to no thread.
+boost::shared_ptr<DisposalManager> GetGlobalDisposalManager();
+
+class Disposable : public boost::enable_shared_from_this<Disposable> {
+ public:
+  // The count of an object's users: its public handles and its undisposed
+  // children. When it dies the object is disposed on its own thread.
+  class Disposer : public boost::enable_shared_from_this<Disposer> {
+   public:
+    explicit Disposer(boost::shared_ptr<Disposable> object) : object_(std::move(object)) {}
+    ~Disposer();
+    Disposer(const Disposer&) = delete;
+    Disposer& operator=(const Disposer&) = delete;
+
+   private:
+    boost::shared_ptr<Disposable> object_;
+  };
+
+  // The deleter of every shared pointer that owns an implementation object:
+  // deletes on the owning thread, or queues the deletion there.
+  struct Deleter {
+    void operator()(Disposable* object) const;
+  };
+
+  explicit Disposable(const Container& parent);
+  // An object without a parent, bound to the calling thread.
+  explicit Disposable(std::int32_t objectId);
+  virtual ~Disposable();
+  Disposable(const Disposable&) = delete;
+  Disposable& operator=(const Disposable&) = delete;
+
+  // The class's own release of engine resources; run at most once.
+  virtual void OnDispose() = 0;
+  // Whether the engine object behind this one is still usable.
+  virtual bool Valid() { return true; }
+
+  // Joins the parent's disposal signal; called once the object is owned.
+  void ConnectParentDisposal();
+  void OnParentDisposed();
+
+  boost::shared_ptr<Disposer> CreateDisposer();
+  boost::shared_ptr<Disposer> GetDisposer() const { return disposer_.lock(); }
+
+  void Dispose();
+  // Disposes now on the owning thread, or queues the disposal there.
+  void DisposeChildren();
+  void RunOnOwningThread(boost::function<void()> call);
+
+  void CheckThread() const;
+  // The guard of every call through a public handle.
+  void CheckValid();
+
+  bool IsDisposed() const { return disposed_.load(std::memory_order_relaxed); }
+  bool IsDisposing() const { return disposing_; }
+  const char* GetReason() const { return reason_; }
+  std::int32_t GetObjectId() const { return objectId_; }
+  const boost::shared_ptr<DisposalManager>& GetOwningManager() const { return manager_; }
+  // The copy of the container this object was made under.
+  const Container& GetParentContainer() const;
+
+  // Objects under the global root may be called from any thread; their calls
+  // and disposal are serialised by this lock. Null for thread-bound objects.
+  boost::recursive_mutex* GetCallLock() const { return callLock_.get(); }
+
+ private:
+  void DisposeLocked();
+
+  boost::shared_ptr<DisposalManager> manager_;
+  std::int32_t objectId_;
+  std::atomic<bool> disposed_{false};
+  bool disposing_ = false;
+  std::atomic<const char*> reason_{"unknown"};
+  boost::shared_ptr<Container> parent_;
+  boost::weak_ptr<Disposer> disposer_;
+  boost::shared_ptr<Disposer> parentDisposer_;
+  std::unique_ptr<boost::recursive_mutex> callLock_;
+};
+
+// Writes a failure that a destructor or queued work cannot pass on.
+void LogDisposalFailure(const char* what);
+
+}  // namespace kestrel::framework

@@ -1,0 +1,182 @@
+#include "model/objects/PDFObject.h"
+
+#include "model/objects/PDFArray.h"
+#include "model/objects/PDFDict.h"
+#include "model/objects/PDFScalars.h"
+#include "model/objects/PDFStream.h"
+#include "model/objects/PDFString.h"
+
+#include <stdexcept>
+
+#include "engine/include/KestrelErrors.h"
+#include "model/binding/EngineCalls.h"
+#include "model/binding/Library.h"
+#include "model/documents/Document.h"
+
+namespace kestrel {
+
+// ---- the object model's engine frames ----
+
+void ThrowASExceptionInfo() { throw VKestrelException::ASExceptionInfo(); }
+
+ASErrorCode CurrentEngineError() { return binding::Core::GetErrorCode(); }
+
+// ---- CPDFObjectImpl ----
+
+CPDFObjectImpl::CPDFObjectImpl(const Container& parent) : Disposable(parent) {}
+
+CPDFObjectImpl::~CPDFObjectImpl() {
+  try {
+    DisposeConnectedChildren();
+  } catch (const std::exception& e) {
+    kestrel::framework::LogDisposalFailure(e.what());
+  }
+}
+
+void CPDFObjectImpl::OnDispose() {
+  DisposeConnectedChildren();
+  cosObj = binding::Cos::NewNull();
+}
+
+bool CPDFObjectImpl::Valid() { return !checkType || binding::Cos::ObjGetType(cosObj) == expectedType; }
+
+void CPDFObjectImpl::Attach(CosObj obj) {
+  cosObj = obj;
+  expectedType = binding::Cos::ObjGetType(obj);
+  checkType = true;
+}
+
+// ---- CPDFObject ----
+
+CPDFObject::CPDFObject(const Container& parent)
+    : HasImplementation([&] { return new CPDFObjectImpl(parent); }), Container(ContainerPart()) {}
+
+CPDFObject::CPDFObject(const Container& parent, CosObj obj) : CPDFObject(parent) { Impl()->Attach(obj); }
+
+CPDFObject::CPDFObject(CosObj neighbour)
+    : HasImplementation([&] { return new CPDFObjectImpl(*GetCosObjContainer(neighbour, nullptr)); }),
+      Container(ContainerPart()) {}
+
+CosObj CPDFObject::GetCosObj() const { return Impl()->cosObj; }
+
+bool CPDFObject::GetIndirect() const { return binding::Cos::ObjIsIndirect(GetCosObj()) != 0; }
+
+std::int32_t CPDFObject::GetID() const {
+  if (!GetIndirect()) throw std::runtime_error("Attempt to get an ID number for a direct PDFObject");
+  return binding::Cos::ObjGetNumber(GetCosObj());
+}
+
+std::int32_t CPDFObject::GetGeneration() const {
+  if (!GetIndirect()) throw std::runtime_error("Attempt to get a generation number for a direct PDFObject");
+  return static_cast<std::int32_t>(binding::Cos::ObjGetGeneration(GetCosObj()));
+}
+
+std::int32_t CPDFObject::GetPDFHashValue() const { return binding::Cos::ObjHash(GetCosObj()); }
+
+bool CPDFObject::SameTypeEquals(const CPDFObject& other) const {
+  if (&other == this) return true;
+  return binding::Cos::ObjEqual(GetCosObj(), other.GetCosObj()) != 0;
+}
+
+std::int32_t CPDFObject::CompareTo(const CPDFObject& other) const {
+  const std::int32_t order = binding::Cos::ObjCompare(GetCosObj(), other.GetCosObj());
+  return order < 0 ? 0 : order == 0 ? 1 : 2;
+}
+
+void CPDFObject::Destroy() {
+  binding::Cos::ObjDestroy(GetCosObj());
+  // The engine object is gone: later calls fail in the guard.
+  GetDisposable().Get()->Dispose();
+}
+
+CDocument* CPDFObject::GetDocument() const {
+  const CosDoc cosDoc = binding::Cos::ObjGetDoc(GetCosObj());
+  return CDocument::FindByPDDoc(binding::PDModel::GetDocFromCosDoc(cosDoc));
+}
+
+CosDoc CPDFObject::CosDocOf(const CDocument& document) { return binding::PDModel::GetCosDoc(document.GetPDDoc()); }
+
+CosDoc CPDFObject::CosDocOf(const CPDFObject& neighbour) { return binding::Cos::ObjGetDoc(neighbour.GetCosObj()); }
+
+const Container& CPDFObject::GetParentContainer() const { return Impl()->GetParentContainer(); }
+
+CPDFObject* CPDFObject::CopyInto(CosDoc target, bool indirect) const {
+  const CosObj copy = binding::Cos::ObjCopy(GetCosObj(), target, indirect ? 1 : 0);
+  // The copy belongs with its own document when the thread knows it, else
+  // with this object's siblings.
+  const boost::shared_ptr<const Container> owner = GetCosObjContainer(copy, &GetParentContainer());
+  return CreatePDFObject(owner.get(), copy);
+}
+
+CPDFObject* CPDFObject::Clone() const { return CopyInto(binding::Cos::ObjGetDoc(GetCosObj()), GetIndirect()); }
+
+CPDFObject* CPDFObject::Clone(const CDocument& document) const { return Clone(document, GetIndirect()); }
+
+CPDFObject* CPDFObject::Clone(const CDocument& document, bool indirect) const {
+  return CopyInto(binding::PDModel::GetCosDoc(document.GetPDDoc()), indirect);
+}
+
+CPDFObject* CPDFObject::Clone(const CPDFObject& neighbour) const { return Clone(neighbour, GetIndirect()); }
+
+CPDFObject* CPDFObject::Clone(const CPDFObject& neighbour, bool indirect) const {
+  return CopyInto(binding::Cos::ObjGetDoc(neighbour.GetCosObj()), indirect);
+}
+
+std::u16string CPDFObject::FieldsToString() const {
+  std::u16string text = u"Indirect=";
+  if (!GetIndirect()) return text + u"false";
+  const std::string numbers = ", ID=" + std::to_string(GetID()) + ", Generation=" + std::to_string(GetGeneration());
+  return text + u"true" + std::u16string(numbers.begin(), numbers.end());
+}
+
+std::u16string CPDFObject::ToString() const { return u"[ PDFObject: " + FieldsToString() + u" ]"; }
+
+// ---- factory and owner ----
+
+CPDFObject* CreatePDFObject(const Container* parent, CosObj obj) {
+  if (parent == nullptr) throw std::runtime_error("A PDF object needs a parent container");
+  const Container& owner = *parent;
+  switch (binding::Cos::ObjGetType(obj)) {
+    case kCosNull: return nullptr;
+    case kCosInteger: return new CPDFInteger(owner, obj);
+    case kCosReal: return new CPDFReal(owner, obj);
+    case kCosBoolean: return new CPDFBoolean(owner, obj);
+    case kCosName: return new CPDFName(owner, obj);
+    case kCosString: return new CPDFString(owner, obj);
+    case kCosDict: return new CPDFDict(owner, obj);
+    case kCosArray: return new CPDFArray(owner, obj);
+    case kCosStream: return new CPDFStream(owner, obj);
+    default: return new CPDFObject(owner, obj);
+  }
+}
+
+namespace {
+
+// A container that owns a copy of the current library's container part.
+boost::shared_ptr<const Container> LibraryContainer() {
+  const CLibrary library = CLibrary::GetCurrentLibrary();
+  return boost::shared_ptr<const Container>(new Container(library));
+}
+
+}  // namespace
+
+boost::shared_ptr<const Container> GetCosObjContainer(CosObj obj, const Container* fallback) {
+  CosDoc cosDoc = nullptr;
+  ASErrorCode code = CatchEngineError([&] { cosDoc = binding::Cos::ObjGetDoc(obj); });
+  if (code == kErrNoDocument) return LibraryContainer();
+  if (code != 0) binding::Core::RaiseError(code);
+
+  std::unique_ptr<CDocument> document;
+  code = CatchEngineError(
+      [&] { document.reset(CDocument::FindByPDDoc(binding::PDModel::GetDocFromCosDoc(cosDoc))); });
+  if (code != 0 && code != kErrNoPDDoc) binding::Core::RaiseError(code);
+  if (document) return boost::shared_ptr<const Container>(document.release());
+  if (fallback != nullptr) return boost::shared_ptr<const Container>(fallback, [](const Container*) {});
+  return LibraryContainer();
+}
+
+const Container& DocumentContainer(const CDocument& document) { return document; }
+
+PDDoc DocumentPDDoc(const CDocument& document) { return document.GetPDDoc(); }
+
+}  // namespace kestrel

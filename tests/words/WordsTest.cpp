@@ -1,0 +1,854 @@
+// Words through the exports, as .NET finds them: the configuration record,
+// the lifetimes of finders, words and styles against the engine's counts,
+// styles and their texts, enumeration with a .NET callback, the flags, and
+// the words of made and real files against pdftotext.
+#include <gtest/gtest.h>
+
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "engine/testing/KestrelWordTestHooks.h"
+#include "model/binding/EngineCalls.h"
+#include "model/interop/GeometryExports.h"
+#include "tests/content/ContentSupport.h"
+#include "tests/fonts/WordSupport.h"
+#include "tests/host/Delegates.h"
+#include "tests/support/LibraryTest.h"
+#include "tests/support/TestPdfs.h"
+
+namespace {
+
+using host::Kind;
+using kestrel::CStyleTransition;
+using kestrel::CWord;
+using kestrel::CWordFinder;
+using kestrel::WordFinderConfig;
+using kestrel::interop::FactoryClass;
+using wordtest::Made;
+using wordtest::Standard;
+
+constexpr char kInvalid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
+
+std::string S(const std::u16string& text) { return wordtest::Utf8(text); }
+
+class WordsTest : public kestrel::test::LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    ASSERT_EQ(kestrel::test::LiveWordFinders(), 0);
+    ASSERT_EQ(kestrel::test::LiveWordLists(), 0);
+  }
+  void TearDown() override {
+    finder_.reset();
+    doc_.reset();
+    LibraryTest::TearDown();
+    EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+    EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+  }
+
+  // Writes and opens a made document and makes a finder for it.
+  void Open(const Made& made, WordFinderConfig* config = nullptr) {
+    path_ = dir_.File("words.pdf");
+    made.Write(path_);
+    OpenFile(path_, config);
+  }
+  void OpenFile(const std::string& path, WordFinderConfig* config = nullptr) {
+    finder_.reset();
+    doc_ = contenttest::Open(path);
+    ASSERT_NE(doc_, nullptr);
+    finder_ = wordtest::MakeFinder(doc_.get(), config);
+    ASSERT_NE(finder_, nullptr);
+  }
+  std::vector<std::string> Texts(int page = 0) {
+    std::vector<std::string> out;
+    for (const auto& w : wordtest::PageWords(finder_.get(), page)) out.push_back(S(w));
+    return out;
+  }
+
+  testpdf::TempDir dir_;
+  std::string path_;
+  contenttest::Document doc_;
+  wordtest::Finder finder_;
+};
+
+// ---- the configuration record ----
+
+struct Flag {
+  const char* name;
+  unsigned (*get)(WordFinderConfig*);
+  void (*set)(WordFinderConfig*, unsigned);
+  std::size_t offset;
+};
+
+#define KESTREL_FLAG_ROW(Name, field)                                                    \
+  Flag{#Name, &CSharp_WordFinderConfig_##Name##_get, &CSharp_WordFinderConfig_##Name##_set, \
+       offsetof(WordFinderConfig, field)},
+const Flag kFlags[] = {KESTREL_WORD_FINDER_FLAGS(KESTREL_FLAG_ROW)};
+#undef KESTREL_FLAG_ROW
+
+TEST_F(WordsTest, EachFlagSetterWritesOnlyItsTwoBytes) {
+  ASSERT_EQ(std::size(kFlags), 18u);
+  for (const Flag& flag : kFlags) {
+    SCOPED_TRACE(flag.name);
+    CSharp_new_WordFinderConfig();
+    auto* config = host::Expect<WordFinderConfig>(FactoryClass::WordFinderConfig);
+    unsigned char before[60];
+    std::memcpy(before, config, 60);
+    std::uint32_t size;
+    std::memcpy(&size, before, 4);
+    EXPECT_EQ(size, 60u);
+    for (std::size_t i = 4; i < 60; ++i) EXPECT_EQ(before[i], 0) << i;
+    for (const Flag& other : kFlags) EXPECT_EQ(other.get(config), 0u);
+
+    flag.set(config, 7);
+    EXPECT_EQ(flag.get(config), 1u);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(config);
+    for (std::size_t i = 0; i < 60; ++i) {
+      if (i == flag.offset) EXPECT_EQ(bytes[i], 1);
+      else if (i == flag.offset + 1) EXPECT_EQ(bytes[i], 0);
+      else EXPECT_EQ(bytes[i], before[i]) << i;
+    }
+    flag.set(config, 0);
+    EXPECT_EQ(flag.get(config), 0u);
+    EXPECT_EQ(std::memcmp(before, config, 60), 0);
+  }
+  EXPECT_EQ(CSharp_WordFinderConfig_NoStyleInfo_get(nullptr), 0u);
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null _t_PDWordFinderConfig *");
+}
+
+TEST_F(WordsTest, FinderKeepsItsCopyOfTheConfiguration) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 12 Tf 72 720 Td (Hello) Tj ET"};
+  CSharp_new_WordFinderConfig();
+  auto* config = host::Expect<WordFinderConfig>(FactoryClass::WordFinderConfig);
+  Open(made, config);
+  CSharp_WordFinderConfig_NoStyleInfo_set(config, 1);
+
+  wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), 0));
+  ASSERT_EQ(CSharp_WordVector_size(words.get()), 1);
+  CWord* word = CSharp_WordVector_getitem(words.get(), 0);
+  StyleTransitionVectorNative* styles = CSharp_Word_StyleTransitions_get(word);
+  EXPECT_EQ(CSharp_StyleTransitionVector_size(styles), 1);
+  CSharp_delete_StyleTransitionVector(styles);
+  CSharp_delete_Word(word);
+}
+
+// ---- lifetimes ----
+
+TEST_F(WordsTest, WordsOutliveTheirVectorAndTheLastReleasesListAndFinder) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 12 Tf 72 720 Td (one two three) Tj ET", ""};
+  Open(made);
+
+  WordVectorNative* words = CSharp_WordFinder_GetWordList(finder_.get(), 0);
+  ASSERT_EQ(CSharp_WordVector_size(words), 3);
+  CWord* first = CSharp_WordVector_getitem(words, 0);
+  CWord* last = CSharp_WordVector_getitem(words, 2);
+  CSharp_delete_WordVector(words);
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 1);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 1);
+  EXPECT_EQ(S(wordtest::TextOf(first)), "one");
+  EXPECT_EQ(S(wordtest::TextOf(last)), "three");
+  CSharp_delete_Word(first);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 1);
+  CSharp_delete_Word(last);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+
+  // An empty page lets both go before the call returns.
+  WordVectorNative* none = CSharp_WordFinder_GetWordList(finder_.get(), 1);
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(CSharp_WordVector_size(none), 0);
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+  CSharp_delete_WordVector(none);
+
+  // A page out of range is the engine's error.
+  EXPECT_EQ(CSharp_WordFinder_GetWordList(finder_.get(), 2), nullptr);
+  EXPECT_EQ(host::ExpectPending(Kind::Library, "Kestrel Library Error: The page number is out of range. Error number: 1074135041").code, 0x40060001);
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+
+  // The version reaches the engine as its low 16 bits.
+  wordtest::Finder versioned = wordtest::MakeFinder(doc_.get(), nullptr, 65537);
+  CSharp_delete_WordVector(CSharp_WordFinder_GetWordList(versioned.get(), 1));
+  EXPECT_EQ(kestrel::test::LastWordFinderVersion(), 1);
+}
+
+TEST_F(WordsTest, DefaultWordsAndStylesFailCleanly) {
+  WordVectorNative* words = CSharp_new_WordVector__SWIG_0();
+  CSharp_WordVector_resize(words, 1);
+  CWord* word = CSharp_WordVector_getitem(words, 0);
+  EXPECT_EQ(CSharp_Word_Text_get(word), nullptr);
+  host::ExpectPending(Kind::Application, kInvalid);
+  CSharp_delete_Word(word);
+  CSharp_delete_WordVector(words);
+
+  StyleTransitionVectorNative* styles = CSharp_new_StyleTransitionVector__SWIG_0();
+  CSharp_StyleTransitionVector_resize(styles, 1);
+  CStyleTransition* style = CSharp_StyleTransitionVector_getitem(styles, 0);
+  EXPECT_EQ(CSharp_Style_FontSize_get(style), 0.0);
+  host::ExpectPending(Kind::Application, kInvalid);
+  EXPECT_EQ(CSharp_StyleTransition_CharIndex_get(style), 0);
+  CSharp_delete_StyleTransition(style);
+  CSharp_delete_StyleTransitionVector(styles);
+}
+
+TEST_F(WordsTest, StylesOfARunAndTheirTexts) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}, {"F2", Standard("Helvetica-Bold")}};
+  made.pages = {"BT /F1 12 Tf 72 720 Td (Hel) Tj /F2 12 Tf (lo) Tj /F1 10.5 Tf ( you) Tj ET"};
+  Open(made);
+  WordVectorNative* words = CSharp_WordFinder_GetWordList(finder_.get(), 0);
+  ASSERT_EQ(CSharp_WordVector_size(words), 2);
+  CWord* hello = CSharp_WordVector_getitem(words, 0);
+  CWord* you = CSharp_WordVector_getitem(words, 1);
+  CSharp_delete_WordVector(words);
+  EXPECT_EQ(S(wordtest::TextOf(hello)), "Hello");
+
+  StyleTransitionVectorNative* runs = CSharp_Word_StyleTransitions_get(hello);
+  ASSERT_EQ(CSharp_StyleTransitionVector_size(runs), 2);
+  CStyleTransition* plain = CSharp_StyleTransitionVector_getitem(runs, 0);
+  CStyleTransition* bold = CSharp_StyleTransitionVector_getitem(runs, 1);
+  CSharp_delete_StyleTransitionVector(runs);
+  EXPECT_EQ(CSharp_StyleTransition_CharIndex_get(plain), 0);
+  EXPECT_EQ(CSharp_StyleTransition_CharIndex_get(bold), 3);
+  const std::string text = S(host::TakeBstr(CSharp_StyleTransition_ToString(plain)).value());
+  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\[charIndex=0, style=\[color=.+, fontsize=12, fontname=Helvetica\]\])")))
+      << text;
+  EXPECT_EQ(S(host::TakeBstr(CSharp_Style_FontName_get(bold)).value()), "Helvetica-Bold");
+
+  StyleTransitionVectorNative* small = CSharp_Word_StyleTransitions_get(you);
+  CStyleTransition* run = CSharp_StyleTransitionVector_getitem(small, 0);
+  CSharp_delete_StyleTransitionVector(small);
+  EXPECT_EQ(CSharp_Style_FontSize_get(run), 10.5);
+  EXPECT_NE(S(host::TakeBstr(CSharp_Style_ToString(run)).value()).find("fontsize=10.5,"), std::string::npos);
+  CSharp_Style_Color_get(run);
+  host::Expect<kestrel::CColor>(FactoryClass::Color);
+
+  // The style part is the transition itself, not owned by .NET.
+  CSharp_StyleTransition_Style_get(run);
+  EXPECT_EQ(host::ExpectProxy(FactoryClass::Style, 0), static_cast<kestrel::CStyle*>(run));
+
+  // A style holds its word list: it outlives the words.
+  CSharp_delete_Word(hello);
+  CSharp_delete_Word(you);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 1);
+  EXPECT_EQ(CSharp_Style_FontSize_get(bold), 12.0);
+  // Disposing one style disposes the copies sharing it; the index stays.
+  CSharp_Style_DisposeChildren(bold);
+  EXPECT_EQ(CSharp_Style_FontSize_get(bold), 0.0);
+  host::ExpectPending(Kind::Application, kInvalid);
+  EXPECT_EQ(CSharp_StyleTransition_CharIndex_get(bold), 3);
+  CSharp_delete_StyleTransition(plain);
+  CSharp_delete_StyleTransition(bold);
+  CSharp_delete_StyleTransition(run);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+}
+
+TEST_F(WordsTest, LongWordsAreCutAt127Units) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 2 Tf 10 720 Td (" + std::string(300, 'x') + ") Tj ET"};
+  Open(made);
+  WordVectorNative* words = CSharp_WordFinder_GetWordList(finder_.get(), 0);
+  ASSERT_EQ(CSharp_WordVector_size(words), 3);
+  const std::size_t lengths[] = {127, 127, 46};
+  for (int i = 0; i < 3; ++i) {
+    CWord* word = CSharp_WordVector_getitem(words, i);
+    EXPECT_EQ(wordtest::TextOf(word).size(), lengths[i]);
+    QuadVectorNative* chars = CSharp_Word_CharQuads_get(word);
+    EXPECT_EQ(CSharp_QuadVector_size(chars), static_cast<int>(lengths[i]));
+    CSharp_delete_QuadVector(chars);
+    EXPECT_EQ((CSharp_Word_Attributes_get(word) & 0x100) != 0, i < 2);
+    CSharp_delete_Word(word);
+  }
+  CSharp_delete_WordVector(words);
+}
+
+// ---- enumeration ----
+
+TEST_F(WordsTest, EnumWordsDisposesEarlierWordsAndWhatDotNetGot) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 12 Tf 72 720 Td (alpha beta gamma) Tj ET"};
+  Open(made);
+  WordVectorNative* earlier = CSharp_WordFinder_GetWordList(finder_.get(), 0);
+  CWord* kept = CSharp_WordVector_getitem(earlier, 0);
+  CSharp_delete_WordVector(earlier);
+
+  std::vector<CWord*> given;
+  std::vector<std::string> texts;
+  bool go = false;
+  host::Delegate<std::uint32_t(void*, void*, std::int32_t)> call([&](void* finder, void* word, std::int32_t page) {
+    EXPECT_EQ(page, 0);
+    given.push_back(static_cast<CWord*>(word));
+    texts.push_back(S(wordtest::TextOf(static_cast<CWord*>(word))));
+    CSharp_delete_WordFinder(static_cast<CWordFinder*>(finder));
+    return go || texts.size() < 2 ? 1u : 0u;  // stop after the second word
+  });
+  CSharp_new_WordProc();
+  auto* proc = host::Expect<kestrel::CWordProc>(FactoryClass::WordProc);
+  CSharp_WordProc_director_connect(proc, call);
+  CSharp_WordFinder_EnumWords(finder_.get(), 0, proc);
+  EXPECT_EQ(texts, (std::vector<std::string>{"alpha", "beta"}));
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+  EXPECT_EQ(CSharp_Word_Text_get(kept), nullptr);
+  host::ExpectPending(Kind::Application, kInvalid);
+  for (CWord* word : given) {
+    EXPECT_EQ(CSharp_Word_Attributes_get(word), 0);
+    host::ExpectPending(Kind::Application, kInvalid);
+    CSharp_delete_Word(word);
+  }
+  given.clear();
+  CSharp_delete_Word(kept);
+  go = true;
+
+  // The explicit base call says 0 whatever the delegate would.
+  wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), 0));
+  CWord* word = CSharp_WordVector_getitem(words.get(), 0);
+  EXPECT_EQ(CSharp_WordProc_CallSwigExplicitWordProc(proc, finder_.get(), word, 0), 0);
+  EXPECT_EQ(CSharp_WordProc_Call(proc, finder_.get(), word, 0), 1);
+  ASSERT_EQ(given.size(), 1u);
+  CSharp_delete_Word(given[0]);
+  CSharp_delete_Word(static_cast<CWord*>(nullptr));
+  host::ExpectPending(Kind::ArgumentNull, "Attempt to dereference null CWord *");
+  CSharp_delete_Word(word);
+  CSharp_WordFinder_EnumWords(finder_.get(), 0, nullptr);
+  host::ExpectPending(Kind::ArgumentNull, "CWordProc & type is null");
+}
+
+// A callback that throws: the walk stops and the caller gets it once,
+// after the engine is done.
+class Throwing : public kestrel::CWordProc {
+ public:
+  std::uint16_t Call(const CWordFinder&, const CWord&, int) override {
+    ++calls;
+    throw std::overflow_error("from the callback");
+  }
+  int calls = 0;
+};
+
+TEST_F(WordsTest, AnExceptionFromTheCallbackStopsTheWalkAndReachesTheCaller) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 12 Tf 72 720 Td (alpha beta gamma) Tj ET"};
+  Open(made);
+  Throwing proc;
+  EXPECT_EQ(CSharp_WordFinder_EnumWords(finder_.get(), 0, &proc), 0);
+  host::ExpectPending(Kind::Overflow, "from the callback");
+  EXPECT_EQ(proc.calls, 1);
+  EXPECT_EQ(kestrel::test::LiveWordFinders(), 0);
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+}
+
+TEST_F(WordsTest, DisposingTheDocumentDisposesTheFinder) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 12 Tf 72 720 Td (alpha) Tj ET"};
+  Open(made);
+  WordVectorNative* words = CSharp_WordFinder_GetWordList(finder_.get(), 0);
+  CSharp_Document_DisposeChildren(doc_.get());
+  EXPECT_EQ(kestrel::test::LiveWordLists(), 0);
+  CWord* word = CSharp_WordVector_getitem(words, 0);
+  EXPECT_EQ(CSharp_Word_Text_get(word), nullptr);
+  host::ExpectPending(Kind::Application, kInvalid);
+  CSharp_delete_Word(word);
+  CSharp_delete_WordVector(words);
+  EXPECT_EQ(CSharp_WordFinder_GetWordList(finder_.get(), 0), nullptr);
+  host::ExpectPending(Kind::Application, kInvalid);
+}
+
+// ---- what the words hold ----
+
+TEST_F(WordsTest, QuadsAttributesAndRegions) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  // Two columns of two lines each, the right one drawn first.
+  made.pages = {"BT /F1 10 Tf 320 700 Td (right top) Tj 0 -12 Td (right end) Tj ET "
+                "BT /F1 10 Tf 72 700 Td (left top) Tj 0 -12 Td (left end) Tj ET "
+                "BT /F1 10 Tf 0 1 -1 0 500 100 Tm (turned) Tj ET"};
+  Open(made);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"left", "top", "left", "end", "right", "top", "right", "end", "turned"}));
+  wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), 0));
+  struct Expected {
+    int index;
+    int attributes;
+    bool last;
+  } rows[] = {{0, 0x800, false}, {1, 0x8000, false}, {3, 0x8000 | 0x2000, true}, {7, 0x8000 | 0x2000, true}};
+  for (const Expected& row : rows) {
+    CWord* word = CSharp_WordVector_getitem(words.get(), row.index);
+    EXPECT_EQ(CSharp_Word_Attributes_get(word), row.attributes) << row.index;
+    EXPECT_EQ(CSharp_Word_IsLastWordInRegion_get(word), row.last ? 1u : 0u) << row.index;
+    CSharp_delete_Word(word);
+  }
+  // "left" at 72: Helvetica's l e f t widths 222 556 278 278 at 10 points.
+  CWord* left = CSharp_WordVector_getitem(words.get(), 0);
+  QuadVectorNative* quads = CSharp_Word_Quads_get(left);
+  ASSERT_EQ(CSharp_QuadVector_size(quads), 1);
+  kestrel::CQuad* quad = CSharp_QuadVector_getitem(quads, 0);
+  EXPECT_NEAR(quad->BottomLeft.H, 72, 0.01);
+  EXPECT_NEAR(quad->BottomRight.H, 72 + 13.34, 0.01);
+  EXPECT_LT(quad->BottomLeft.V, 700);
+  EXPECT_GT(quad->TopLeft.V, 706);
+  CSharp_delete_Quad(quad);
+  CSharp_delete_QuadVector(quads);
+  CSharp_delete_Word(left);
+  // The turned word runs up the page.
+  CWord* turned = CSharp_WordVector_getitem(words.get(), 8);
+  QuadVectorNative* up = CSharp_Word_Quads_get(turned);
+  kestrel::CQuad* upQuad = CSharp_QuadVector_getitem(up, 0);
+  EXPECT_NEAR(upQuad->BottomLeft.V, 100, 0.01);
+  EXPECT_GT(upQuad->BottomRight.V, 120);
+  EXPECT_NEAR(upQuad->BottomRight.H, upQuad->BottomLeft.H, 0.01);
+  CSharp_delete_Quad(upQuad);
+  CSharp_delete_QuadVector(up);
+  CSharp_delete_Word(turned);
+}
+
+// The flags with their effect on one page each: (flag, content, words
+// without it, words with it).
+struct FlagCase {
+  const char* name;
+  void (*set)(WordFinderConfig*, unsigned);
+  std::string content;
+  std::vector<std::string> without, with;
+};
+
+TEST_F(WordsTest, FlagsDoWhatTheySay) {
+  const std::string twice = "BT /F1 10 Tf 72 700 Td (bold) Tj ET BT /F1 10 Tf 72.2 700 Td (bold) Tj ET";
+  const FlagCase cases[] = {
+      {"NoXYSort", &CSharp_WordFinderConfig_NoXYSort_set,
+       "BT /F1 10 Tf 72 600 Td (low) Tj ET BT /F1 10 Tf 72 700 Td (high) Tj ET", {"high", "low"}, {"low", "high"}},
+      {"PreserveRedundantChars", &CSharp_WordFinderConfig_PreserveRedundantChars_set, twice, {"bold"}, {"bold", "bold"}},
+      {"NoTextRenderMode3", &CSharp_WordFinderConfig_NoTextRenderMode3_set,
+       "BT /F1 10 Tf 72 700 Td (seen) Tj 3 Tr ( hidden) Tj ET", {"seen", "hidden"}, {"seen"}},
+      {"IgnoreCharGaps", &CSharp_WordFinderConfig_IgnoreCharGaps_set,
+       "BT /F1 10 Tf 72 700 Td [(ga) -400 (p)] TJ ET", {"ga", "p"}, {"gap"}},
+      {"NoLigatureExp", &CSharp_WordFinderConfig_NoLigatureExp_set,
+       "BT /F2 10 Tf 72 700 Td <01> Tj ET", {"fi"}, {"\xEF\xAC\x81"}},
+      {"TrustNBSpace", &CSharp_WordFinderConfig_TrustNBSpace_set,
+       "BT /F2 10 Tf 72 700 Td (a\\002b) Tj ET", {"a", "b"}, {"a\xC2\xA0" "b"}},
+      {"PreserveSpaces", &CSharp_WordFinderConfig_PreserveSpaces_set,
+       "BT /F1 10 Tf 72 700 Td (a b) Tj ET", {"a", "b"}, {"a ", "b"}},
+      {"NoAnnots", &CSharp_WordFinderConfig_NoAnnots_set, "BT /F1 10 Tf 72 700 Td (page) Tj ET", {"page", "note"}, {"page"}},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Helvetica")},
+                  {"F2", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [1 /fi /uni00A0] >> >>"}};
+    made.pages = {c.content};
+    Open(made);
+    if (std::string(c.name) == "NoAnnots") {
+      // An annotation whose appearance shows a word, written with qpdf.
+      QPDF pdf;
+      pdf.processFile(path_.c_str());
+      QPDFObjectHandle page = pdf.getAllPages().at(0);
+      QPDFObjectHandle ap = QPDFObjectHandle::newStream(&pdf, "BT /F1 10 Tf 2 2 Td (note) Tj ET");
+      ap.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 20]"));
+      ap.getDict().replaceKey("/Resources", page.getKey("/Resources"));
+      QPDFObjectHandle annot = pdf.makeIndirectObject(
+          QPDFObjectHandle::parse("<< /Type /Annot /Subtype /FreeText /Rect [72 500 172 520] >>"));
+      annot.replaceKey("/AP", QPDFObjectHandle::parse("<< >>"));
+      annot.getKey("/AP").replaceKey("/N", ap);
+      page.replaceKey("/Annots", QPDFObjectHandle::newArray({annot}));
+      const std::string annotated = dir_.File("annotated.pdf");
+      QPDFWriter writer(pdf, annotated.c_str());
+      writer.write();
+      OpenFile(annotated);
+    }
+    EXPECT_EQ(Texts(), c.without);
+    CSharp_new_WordFinderConfig();
+    auto* config = host::Expect<WordFinderConfig>(FactoryClass::WordFinderConfig);
+    c.set(config, 1);
+    wordtest::Finder flagged = wordtest::MakeFinder(doc_.get(), config);
+    std::vector<std::string> with;
+    for (const auto& w : wordtest::PageWords(flagged.get(), 0)) with.push_back(S(w));
+    EXPECT_EQ(with, c.with);
+  }
+}
+
+// Right-to-left text drawn in visual order reads in logical order, and in
+// glyph order with reordering off.
+TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
+  // Codes 1 to 4: alef, bet, gimel, dalet through ToUnicode.
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.extraResources = "";
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
+      "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <05D0> <02> <05D1> <03> <05D2> "
+      "<04> <05D3> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  made.pages = {"BT /F2 12 Tf 72 700 Td <0201> Tj ( ) Tj <0403> Tj ET"};
+  // The visual line reads "בא דג": logically "גד אב" ... right to left.
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle toUnicode = QPDFObjectHandle::newStream(&pdf, cmap);
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 32 /Widths [" +
+      [] {
+        std::string w;
+        for (int i = 1; i <= 32; ++i) w += " 500";
+        return w;
+      }() + "] >>"));
+  font.replaceKey("/ToUnicode", toUnicode);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F2", font);
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, made.pages[0]));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("rtl.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  // Logical order: the rightmost word first, each read right to left.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u05D2\u05D3", "\u05D0\u05D1"}));
+  CSharp_new_WordFinderConfig();
+  auto* config = host::Expect<WordFinderConfig>(FactoryClass::WordFinderConfig);
+  CSharp_WordFinderConfig_DisableCharReordering_set(config, 1);
+  wordtest::Finder glyphOrder = wordtest::MakeFinder(doc_.get(), config);
+  std::vector<std::string> visual;
+  for (const auto& w : wordtest::PageWords(glyphOrder.get(), 0)) visual.push_back(S(w));
+  EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2"}));
+}
+
+// ---- hostile pages ----
+
+TEST_F(WordsTest, HostilePagesGiveWordsOrAnError) {
+  std::string huge = "BT /F1 10 Tf 72 700 Td [";
+  for (int i = 0; i < 200000; ++i) huge += "(a) -1 ";
+  huge += "] TJ ET";
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.extraResources = "/XObject << >>";
+  made.pages = {huge, "BT /F1 10 Tf 100000000000000000000 Tr 72 650 Td (mode) Tj ET "
+                "BT /F1 0 Tf 72 700 Td (zero) Tj ET BT /F1 100000000000000000000 Tf 100000000000000000000 0 0 100000000000000000000 0 0 Tm (big) Tj ET",
+                "BT /F1 10 Tf 72 700 Td (drawn) Tj ET /Me Do", "BT /F1 10 Tf 72 700 Td (top) Tj ET /A0 Do"};
+  path_ = dir_.File("hostile.pdf");
+  made.Write(path_);
+  // The third page's form draws itself.
+  QPDF pdf;
+  pdf.processFile(path_.c_str());
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "BT /F1 10 Tf 1 0 0 1 0 -12 cm 72 600 Td (again) Tj ET /Me Do");
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 612 792]"));
+  QPDFObjectHandle third = pdf.getAllPages().at(2);
+  QPDFObjectHandle resources = third.getKey("/Resources");
+  resources.getKey("/XObject").replaceKey("/Me", form);
+  form.getDict().replaceKey("/Resources", resources);
+  // The fourth page's forms each draw the next twenty times, ten deep.
+  QPDFObjectHandle fourth = pdf.getAllPages().at(3);
+  QPDFObjectHandle fanned = QPDFObjectHandle::parse("<< /XObject << >> >>");
+  for (int level = 0; level < 10; ++level) {
+    std::string drawn;
+    for (int i = 0; i < 20; ++i) drawn += "/A" + std::to_string(level + 1) + " Do ";
+    QPDFObjectHandle next = QPDFObjectHandle::newStream(&pdf, level == 9 ? std::string("0 0 m") : drawn);
+    next.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    next.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 612 792]"));
+    next.getDict().replaceKey("/Resources", fanned);
+    fanned.getKey("/XObject").replaceKey("/A" + std::to_string(level), next);
+  }
+  fanned.replaceKey("/Font", fourth.getKey("/Resources").getKey("/Font"));
+  fourth.replaceKey("/Resources", fanned);
+  const std::string hostile = dir_.File("hostile2.pdf");
+  QPDFWriter writer(pdf, hostile.c_str());
+  writer.write();
+  OpenFile(hostile);
+  for (int page = 0; page < 4; ++page) {
+    SCOPED_TRACE(page);
+    wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), page));
+    if (words == nullptr) {
+      host::TakePending();
+      continue;
+    }
+    if (page != 1) {
+      EXPECT_GE(CSharp_WordVector_size(words.get()), 1);
+    }
+  }
+  const std::vector<std::string> drawn = Texts(2);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.front(), "drawn");
+  EXPECT_LE(drawn.size(), 20u);
+  EXPECT_EQ(Texts(3), std::vector<std::string>{"top"});
+}
+
+// The engine's content order holds each listed word once, a word broken
+// at a line's hyphen included, and a page is acquired again while held,
+// with or without words.
+TEST_F(WordsTest, ContentOrderListsEachWordOnceAndHeldListsAreSharedAgain) {
+  using kestrel::ASInt32;
+  using kestrel::PDWord;
+  namespace binding = kestrel::binding;
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.pages = {"BT /F1 10 Tf 72 700 Td (first exam-) Tj 0 -12 Td (ple last) Tj ET", ""};
+  Open(made);
+  ASSERT_EQ(Texts(), (std::vector<std::string>{"first", "example", "last"}));
+  const kestrel::PDWordFinder finder = binding::PDModel::WordFinderCreate(doc_->GetPDDoc(), 0, 1, nullptr);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    PDWord* content = nullptr;
+    PDWord* reading = nullptr;
+    ASInt32 count = -1;
+    binding::PDModel::WordFinderAcquireWordList(finder, page, &content, &reading, nullptr, &count);
+    ASSERT_EQ(count, page == 0 ? 3 : 0);
+    std::vector<PDWord> inContent(content, content + count), inReading(reading, reading + count);
+    std::sort(inContent.begin(), inContent.end());
+    std::sort(inReading.begin(), inReading.end());
+    EXPECT_EQ(inContent, inReading);
+    PDWord* again = nullptr;
+    ASInt32 againCount = -1;
+    binding::PDModel::WordFinderAcquireWordList(finder, page, nullptr, &again, nullptr, &againCount);
+    EXPECT_EQ(againCount, count);
+    EXPECT_EQ(again, reading);
+    binding::PDModel::WordFinderReleaseWordList(finder, page);
+    binding::PDModel::WordFinderReleaseWordList(finder, page);
+  }
+  binding::PDModel::WordFinderDestroy(finder);
+}
+
+// ---- against pdftotext ----
+
+std::string Joined(const std::vector<std::u16string>& words) {
+  std::string out;
+  for (const auto& w : words) out += S(w) + " ";
+  return out;
+}
+
+double Agreement(const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+  const auto a = wordtest::Normal(ours);
+  const auto b = wordtest::Normal(theirs);
+  if (b.empty()) return a.empty() ? 1.0 : 0.0;
+  return static_cast<double>(wordtest::Lcs(a, b)) / static_cast<double>(b.size());
+}
+
+TEST_F(WordsTest, MadeFilesAgreeWithPdftotext) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}, {"F2", Standard("Times-Roman")}, {"F3", Standard("Courier")}};
+  const char* text[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "while", "seven",
+                        "wizards", "quietly", "hex", "jovial", "frogs", "amid", "bright", "vexing", "waltz"};
+  std::string columns = "BT /F1 16 Tf 72 740 Td (A Title Across The Page) Tj ET\n";
+  int k = 0;
+  for (int col = 0; col < 2; ++col) {
+    for (int line = 0; line < 30; ++line) {
+      std::string words;
+      for (int w = 0; w < 5; ++w) words += std::string(w ? " " : "") + text[(k++) % 19];
+      const std::string font = line % 3 == 0 ? "/F2" : line % 3 == 1 ? "/F1" : "/F3";
+      columns += "BT " + font + " 9 Tf " + std::to_string(72 + col * 260) + " " + std::to_string(700 - line * 12) +
+                 " Td (" + words + ") Tj ET\n";
+    }
+  }
+  std::string kerned = "BT /F2 11 Tf 72 700 Td ";
+  for (int line = 0; line < 20; ++line)
+    kerned += "[(W) 80 (a) 20 (v) 50 (e) -250 (T) 70 (o) 15 (y) -333 (A) 40 (V) 60 (A) -333 (Ty) 50 (pe)] TJ 0 -14 Td ";
+  kerned += "ET";
+  made.pages = {columns, kerned};
+  Open(made);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const auto ours = wordtest::PageWords(finder_.get(), page);
+    const auto theirs = wordtest::PdftotextWords(path_, page);
+    EXPECT_GE(Agreement(ours, theirs), 0.99) << ours.size() << " against " << theirs.size();
+  }
+}
+
+TEST_F(WordsTest, RealFilesAgreeWithPdftotext) {
+  const std::pair<const char*, std::vector<int>> files[] = {
+      {"/usr/share/doc/texlive-doc/latex/base/clsguide.pdf", {0, 1, 5, 12}},
+      {"/usr/share/doc/texlive-doc/latex/base/fntguide.pdf", {0, 3, 10}},
+      {"/usr/share/doc/texlive-doc/latex/l3kernel/interface3.pdf", {0, 20, 100}},
+  };
+  for (const auto& [file, pages] : files) {
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+    OpenFile(file);
+    for (int page : pages) {
+      SCOPED_TRACE(std::string(file) + " page " + std::to_string(page));
+      const auto ours = wordtest::PageWords(finder_.get(), page);
+      const auto theirs = wordtest::PdftotextWords(file, page);
+      EXPECT_GE(Agreement(ours, theirs), 0.95) << ours.size() << " against " << theirs.size() << "\n"
+                                               << Joined(ours) << "\n" << Joined(theirs);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The characters of a page, white space aside.
+std::u16string Characters(const std::vector<std::u16string>& words) {
+  std::u16string out;
+  for (const auto& w : wordtest::Normal(words))
+    for (char16_t c : w)
+      if (c != u' ') out += c;
+  return out;
+}
+
+double CharacterAgreement(const std::u16string& ours, const std::u16string& theirs) {
+  if (theirs.empty()) return ours.empty() ? 1.0 : 0.0;
+  const std::vector<char16_t> a(ours.begin(), ours.end()), b(theirs.begin(), theirs.end());
+  return static_cast<double>(wordtest::Lcs(a, b)) / static_cast<double>(b.size());
+}
+
+TEST_F(WordsTest, JapaneseInType0FontsAgreesWithPdftotext) {
+  const std::u16string text = u"日本語のテキストを抽出します。縦横の文字列";
+  // Identity-H with a ToUnicode map: CID i + 1 is character i.
+  std::string map = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /J def "
+                    "1 begincodespacerange <0000> <FFFF> endcodespacerange " +
+                    std::to_string(text.size()) + " beginbfchar ";
+  std::string identity;
+  char hex[32];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    std::snprintf(hex, sizeof hex, "%04zX", i + 1);
+    map += std::string("<") + hex + "> <";
+    identity += hex;
+    std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(text[i]));
+    map += std::string(hex) + "> ";
+  }
+  map += "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto type0 = [&](const std::string& encoding, const std::string& ordering) {
+    QPDFObjectHandle cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular /DW 1000 "
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement 2 >> "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular /Flags 4 /FontBBox [0 -120 1000 880] "
+        "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>"));
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /" + encoding + " >>"));
+    font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
+    return font;
+  };
+  QPDFObjectHandle identityFont = type0("Identity-H", "Identity");
+  identityFont.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(&pdf, map));
+  QPDFObjectHandle predefined = type0("90ms-RKSJ-H", "Japan1");
+  const std::string sjis =
+      "93fa967b8cea82cc8365834c8358836782f0928a8f6f82b582dc82b781428f6389a182cc95b68e9a97f1";
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/J1", identityFont);
+  resources.getKey("/Font").replaceKey("/J2", predefined);
+  QPDFPageDocumentHelper helper(pdf);
+  for (const std::string& content : {"BT /J1 14 Tf 72 700 Td <" + identity + "> Tj 0 -20 Td <" + identity + "> Tj ET",
+                                     "BT /J2 14 Tf 72 700 Td <" + sjis + "> Tj 0 -20 Td <" + sjis + "> Tj ET"}) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    helper.addPage(page, false);
+  }
+  path_ = dir_.File("japanese.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::u16string ours = Characters(wordtest::PageWords(finder_.get(), page));
+    const std::u16string theirs = Characters(wordtest::PdftotextWords(path_, page));
+    EXPECT_GE(CharacterAgreement(ours, theirs), 0.98) << S(ours) << "\n" << S(theirs);
+    EXPECT_NE(ours.find(text), std::u16string::npos) << S(ours);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordsTest, KeptJapaneseFileAgreesWithPdftotext) {
+  const std::string file = std::string(KESTREL_TEST_DATA) + "/words/japanese.pdf";
+  OpenFile(file);
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const std::u16string ours = Characters(wordtest::PageWords(finder_.get(), page));
+    const std::u16string theirs = Characters(wordtest::PdftotextWords(file, page));
+    EXPECT_GE(CharacterAgreement(ours, theirs), 0.98) << S(ours) << "\n" << S(theirs);
+  }
+}
+
+// Two columns in three of fontconfig's families, set by cairo.
+TEST_F(WordsTest, CairoFileAgreesWithPdftotext) {
+  path_ = dir_.File("cairo.pdf");
+  const char* files[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                         "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  FT_Library ft;
+  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+  std::vector<FT_Face> faces;
+  std::vector<cairo_font_face_t*> fonts;
+  for (const char* file : files) {
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(ft, file, 0, &face), 0) << file;
+    faces.push_back(face);
+    fonts.push_back(cairo_ft_font_face_create_for_ft_face(face, 0));
+  }
+  cairo_surface_t* surface = cairo_pdf_surface_create(path_.c_str(), 612, 792);
+  cairo_t* cr = cairo_create(surface);
+  const char* text[] = {"pack", "my", "box", "with", "five", "dozen", "liquor", "jugs", "sphinx", "of", "black",
+                        "quartz", "judge", "vow", "crazy", "fredericks", "bought", "many", "very", "exquisite"};
+  int k = 0;
+  for (int col = 0; col < 2; ++col)
+    for (int line = 0; line < 40; ++line) {
+      cairo_set_font_face(cr, fonts[line % 4 == 0 ? 3 : line % 3]);
+      cairo_set_font_size(cr, 9);
+      std::string words;
+      for (int w = 0; w < 4; ++w) words += std::string(w ? " " : "") + text[(k++) % 20];
+      cairo_move_to(cr, 60 + col * 280, 60 + line * 14);
+      cairo_show_text(cr, words.c_str());
+    }
+  cairo_show_page(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  for (cairo_font_face_t* font : fonts) cairo_font_face_destroy(font);
+  for (FT_Face face : faces) FT_Done_Face(face);
+  FT_Done_FreeType(ft);
+  OpenFile(path_);
+  const auto ours = wordtest::PageWords(finder_.get(), 0);
+  const auto theirs = wordtest::PdftotextWords(path_, 0);
+  EXPECT_GE(Agreement(ours, theirs), 0.99) << Joined(ours) << "\n" << Joined(theirs);
+}
+
+// Matched words lie where pdftotext puts them.
+TEST_F(WordsTest, WordBoxesLieWithinAPointOfPdftotext) {
+  const std::string file = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  OpenFile(file);
+  const std::string html = wordtest::Run("pdftotext -q -bbox -f 2 -l 2 '" + file + "' -");
+  std::regex wordTag(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)" yMax="[0-9.]+">([^<]*)</word>)re");
+  std::map<std::string, std::vector<std::pair<double, double>>> theirs;
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), wordTag); it != std::sregex_iterator(); ++it)
+    theirs[(*it)[3]].emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+  wordtest::Words words(CSharp_WordFinder_GetWordList(finder_.get(), 1));
+  const int n = CSharp_WordVector_size(words.get());
+  int compared = 0, near = 0;
+  for (int i = 0; i < n; ++i) {
+    CWord* word = CSharp_WordVector_getitem(words.get(), i);
+    const std::string text = S(wordtest::TextOf(word));
+    QuadVectorNative* quads = CSharp_Word_Quads_get(word);
+    auto found = theirs.find(text);
+    if (found != theirs.end() && found->second.size() == 1 && CSharp_QuadVector_size(quads) == 1) {
+      kestrel::CQuad* quad = CSharp_QuadVector_getitem(quads, 0);
+      ++compared;
+      if (std::fabs(quad->BottomLeft.H - found->second[0].first) <= 1 &&
+          std::fabs(quad->BottomRight.H - found->second[0].second) <= 1)
+        ++near;
+      CSharp_delete_Quad(quad);
+    }
+    CSharp_delete_QuadVector(quads);
+    CSharp_delete_Word(word);
+  }
+  EXPECT_GT(compared, 50);
+  EXPECT_GE(near, compared * 99 / 100) << near << " of " << compared;
+}
+
+}  // namespace
