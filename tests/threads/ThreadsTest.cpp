@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFCryptoProvider.hh>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -218,6 +219,11 @@ class Threads : public ::testing::Test {
   void SetUp() override {
     host::Install();
     kestrel::test::ResetHooks();
+    // qpdf makes its crypto provider on first use, as a function-local
+    // static; qpdf is not built with the thread sanitizer, which then misses
+    // the guard of that static and reports the first saves on two threads
+    // as a race. Made here, before any thread starts, it is plainly shared.
+    QPDFCryptoProvider::getImpl();
   }
   void TearDown() override { EXPECT_TRUE(host::NoPending()); }
 
