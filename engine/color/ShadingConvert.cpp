@@ -10,6 +10,7 @@
 #include "engine/Limits.h"
 #include "engine/color/ContentConvert.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/cos/Deflate.h"
 
 namespace kestrel::engine::color {
 namespace {
@@ -35,14 +36,7 @@ QPDFObjectHandle Reals(const std::vector<double>& values) {
   return array;
 }
 
-std::string Deflated(const std::string& data) {
-  std::string out;
-  Pl_String sink("kestrel shading", nullptr, out);
-  Pl_Flate flate("kestrel shading flate", &sink, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  return out;
-}
+std::string Deflated(const std::string& data) { return cos::Deflated(data); }
 
 }  // namespace
 

@@ -201,6 +201,11 @@ class Rules {
   // Images converted so far, by document, image and target: an image drawn
   // again is given the stream made the first time.
   std::map<std::tuple<ASUns32, QPDFObjGen, const Target*>, QPDFObjectHandle> images;
+  // Patterns converted so far, by document, pattern and what paints with
+  // them (null: the pattern stays); and the patterns being converted, a
+  // pattern that paints with itself being refused.
+  std::map<std::tuple<ASUns32, QPDFObjGen, ASInt32>, ResourcePtr> patterns;
+  std::vector<QPDFObjGen> openPatterns;
 
  private:
   static ASInt32 IntentBit(const std::string& intent) {
@@ -371,13 +376,20 @@ bool ConvertTo(Color& color, const Target& target, const color::DeviceDefaults& 
   return true;
 }
 
+bool ConvertPattern(Color& color, Rules& rules, const Painted& painted);
+
+bool IsPatternColor(const Color& color) {
+  if (color.space.family == "Pattern") return true;
+  QPDFObjectHandle object = SpaceObject(color);
+  return object.isInitialized() && (object.isNameAndEquals("/Pattern") || color::FamilyOf(object) == "Pattern");
+}
+
 // The color as the rules say; false when it stays.
 bool Convert(Color& color, Rules& rules, const Painted& painted, ASUns32 cosId) {
-  if (color.space.family == "Pattern") return false;
+  if (IsPatternColor(color)) return ConvertPattern(color, rules, painted);
   if (rules.Only()) return ConvertTo(color, *rules.Only(), rules.defaults, cosId);
   QPDFObjectHandle object = SpaceObject(color);
   if (!object.isInitialized()) return false;
-  if (object.isNameAndEquals("/Pattern") || color::FamilyOf(object) == "Pattern") return false;
   const std::vector<std::string> colorants = ColorantsOf(object);
   if (const InkAction* ink = colorants.empty() ? nullptr : rules.InkFor(colorants)) {
     if (ink->action == kColorActionInkAlias && !ink->alias.empty() && color.space.resource != nullptr) {
@@ -480,7 +492,19 @@ void ConvertTextOps(TextElement& text, Rules& rules, const Painted& painted, ASU
       if (family == "Pattern") current.family = "Pattern";
       color.space = current;
     } else if (name == "sc" || name == "scn" || name == "SC" || name == "SCN") {
-      if (!AllNumbers(op)) continue;  // a pattern stays
+      if (!AllNumbers(op)) {
+        // A pattern: the operator names a converted copy of it.
+        for (auto& [index, named] : op.resources) {
+          if (index + 1 != op.operands.size() || named == nullptr) continue;
+          Color patterned;
+          patterned.space = Space{"Pattern", nullptr};
+          patterned.pattern = named;
+          Painted which = painted;
+          which.objects |= stroke ? kColorObjStroke : kColorObjFill;
+          if (ConvertPattern(patterned, rules, which)) named = patterned.pattern;
+        }
+        continue;
+      }
       color.space = current;
       for (const Operand& operand : op.operands) color.values.push_back(operand.number);
     } else {
@@ -654,6 +678,78 @@ void ConvertElements(std::vector<ElementPtr>& elements, Rules& rules, ASInt32 wh
   for (const ElementPtr& element : elements) ConvertElement(element, rules, where, forms, depth);
 }
 
+// A copy of a pattern whose shading, or whose cell's content for a colored
+// tiling pattern, is converted as what paints with the pattern; null when
+// nothing in it changes. An uncolored tiling pattern takes its colors where
+// it is painted, and a mesh keeps the colors of its data.
+ResourcePtr ConvertedPattern(const Resource& pattern, Rules& rules, const Painted& painted) {
+  QPDFObjectHandle object = pattern.object;
+  QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+  if (!dict.isDictionary()) return nullptr;
+  cos::CosDocument* doc = cos::FindCosDocument(pattern.cosId);
+  if (doc == nullptr) Fail(kErrCosInvalidObject);
+  QPDFObjectHandle type = dict.getKey("/PatternType");
+  if (type.isInteger() && type.getIntValue() == 2) {
+    ShadingElement shading;
+    shading.cosId = pattern.cosId;
+    shading.shading = std::make_shared<Resource>(Resource{"/Shading", "/Sh", dict.getKey("/Shading"), pattern.cosId, {}});
+    const ResourcePtr before = shading.shading;
+    Painted which = painted;
+    which.objects |= kColorObjShading;
+    ConvertShadingElement(shading, rules, which);
+    if (shading.shading == before) return nullptr;
+    QPDFObjectHandle copy = doc->Pdf().makeIndirectObject(dict.shallowCopy());
+    copy.replaceKey("/Shading", shading.shading->object);
+    doc->MarkChanged(copy.getObjGen());
+    return std::make_shared<Resource>(Resource{"/Pattern", pattern.name, copy, pattern.cosId, {}});
+  }
+  QPDFObjectHandle paintType = dict.getKey("/PaintType");
+  if (!type.isInteger() || type.getIntValue() != 1 || !object.isStream() || !paintType.isInteger() ||
+      paintType.getIntValue() != 1) {
+    return nullptr;
+  }
+  const QPDFObjGen original = object.getObjGen();
+  if (std::find(rules.openPatterns.begin(), rules.openPatterns.end(), original) != rules.openPatterns.end() ||
+      rules.openPatterns.size() >= static_cast<std::size_t>(limits::kMaxContentNesting)) {
+    Fail(kErrContentHoldsItself);
+  }
+  auto cell = std::make_shared<XObjectElement>(kElementForm);
+  cell->cosId = pattern.cosId;
+  cell->xobject = std::make_shared<Resource>(Resource{"/Pattern", pattern.name, object.copyStream(), pattern.cosId, {}});
+  Content& content = FormContent(*cell);
+  const std::size_t before = rules.converted;
+  FormPath forms;
+  rules.openPatterns.push_back(original);
+  ConvertElements(content.elements, rules, (painted.objects & kColorObjInAnnotation) | kColorObjInForm, forms,
+                  static_cast<int>(rules.openPatterns.size()));
+  rules.openPatterns.pop_back();
+  if (rules.converted == before) return nullptr;
+  doc->MarkChanged(cell->xobject->object.getObjGen());
+  RewriteForm(*cell);
+  return cell->xobject;
+}
+
+// A pattern color as the rules say: the color names a converted copy of
+// its pattern, made once for each pattern and way of painting.
+bool ConvertPattern(Color& color, Rules& rules, const Painted& painted) {
+  if (color.pattern == nullptr || !Has(color.pattern->object)) return false;
+  const bool shared = color.pattern->object.isIndirect();
+  // A tiling pattern's cell converts alike wherever it is painted, but for
+  // inside an annotation.
+  const ASInt32 how = color.pattern->object.isStream() ? (painted.objects & kColorObjInAnnotation) : painted.objects;
+  const auto key = std::make_tuple(color.pattern->cosId, color.pattern->object.getObjGen(), how);
+  ResourcePtr converted;
+  if (auto found = rules.patterns.find(key); shared && found != rules.patterns.end()) {
+    converted = found->second;
+  } else {
+    converted = ConvertedPattern(*color.pattern, rules, painted);
+    if (shared) rules.patterns.emplace(key, converted);
+  }
+  if (converted == nullptr) return false;
+  color.pattern = converted;
+  return true;
+}
+
 // The appearance streams of the page's annotations (normal, rollover and
 // down, each a stream or a dictionary of states), each converted as a form
 // of its own and put in the place of the one it came from.
@@ -815,6 +911,7 @@ void PageColorConvert(PDDoc doc, const ColorConvParamsRec* params, ASInt32 pageN
     FormPath forms;
     ConvertElements(content->elements, rules, 0, forms, 0);
     content->edited = true;
+    content->pruneResources = true;
     ConvertAppearances(*cosDoc, content->page, rules);
   });
   // The appearances were written in place; the page's own content only

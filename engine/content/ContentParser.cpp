@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/Limits.h"
@@ -218,6 +219,10 @@ class Parser {
 
   template <class T>
   std::shared_ptr<T> Place(std::shared_ptr<T> element) {
+    return Place(std::move(element), level_);
+  }
+  template <class T>
+  std::shared_ptr<T> Place(std::shared_ptr<T> element, const Level& at) {
     // A text that only clips, followed at its level by what it clips, is
     // that clip alone, as a path ended by W n is: it shows in the clip of
     // what follows, which carries it as before. Only elements written in
@@ -227,10 +232,10 @@ class Parser {
                          element->kind != kElementContainer;
     if (reached && clipText_ != nullptr && !List().empty() && List().back() == clipText_) List().pop_back();
     clipText_ = nullptr;
-    element->ctm = level_.ctm;
-    element->chain = level_.chain;
-    element->state = level_.state;
-    element->clip = level_.clip;
+    element->ctm = at.ctm;
+    element->chain = at.chain;
+    element->state = at.state;
+    element->clip = at.clip;
     element->cosId = cosId_;
     List().push_back(element);
     return element;
@@ -257,8 +262,9 @@ class Parser {
         return;
       }
       // Readers let the state change while a path is built: it is the
-      // state at the painting operator that paints.
-      if (op != "q" && op != "Q" && op != "cm" && StateOperator(op)) {
+      // state at the painting operator that paints, its matrix too (a cm
+      // there places every point of the path, those before it included).
+      if (op != "q" && op != "Q" && StateOperator(op)) {
         operands_.clear();
         return;
       }
@@ -576,7 +582,7 @@ class Parser {
       positioned_ = true;
       text_->clips = level_.state->renderMode >= 4;
       textDepth_ = 0;
-      textMarks_ = 0;
+      textMarks_.clear();
       return true;
     }
     if (op == "ET") {
@@ -630,32 +636,14 @@ class Parser {
       return true;
     }
     if (op == "BMC" || op == "BDC") {
-      const bool withProperties = op == "BDC";
-      if (operands_.size() != (withProperties ? 2u : 1u) || !NameAt(0) ||
-          (withProperties && !(Has(operands_[1].object) && (operands_[1].object.isDictionary() || operands_[1].object.isName())))) {
-        // The EMC that closes it is still to come: open it without
-        // properties so that the sequence stays whole.
-        Drop(op.c_str());
-        operands_.resize(1);
-        if (!NameAt(0)) operands_[0] = Operand{0, QPDFObjectHandle::newName("/Unknown")};
-      }
-      if (static_cast<int>(containers_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
-      auto element = std::make_shared<MarkElement>(kElementContainer);
-      SetMark(*element);
-      element->content = std::make_shared<Content>();
-      element->content->cosId = cosId_;
-      element->content->resources = resources_;
-      Place(element);
-      containers_.push_back(element);
+      OpenContainer(op, operands_, level_);
       return true;
     }
     if (op == "EMC") {
       if (containers_.empty()) {
         Note("an extra EMC was ignored");
       } else {
-        std::shared_ptr<MarkElement> closed = std::move(containers_.back());
-        containers_.pop_back();
-        JoinMembership(closed);
+        CloseContainer();
       }
       return true;
     }
@@ -666,7 +654,7 @@ class Parser {
         return Drop(op.c_str()), true;
       }
       auto element = std::make_shared<MarkElement>(kElementPlace);
-      SetMark(*element);
+      SetMark(*element, operands_);
       Place(element);
       return true;
     }
@@ -687,13 +675,41 @@ class Parser {
     list.back() = inner;
   }
 
-  void SetMark(MarkElement& element) {
-    element.tag = operands_[0].object.getName();
-    if (operands_.size() > 1) {
-      if (operands_[1].object.isName()) {
-        element.propertiesResource = Lookup("/Properties", operands_[1].object.getName());
+  // A BMC or BDC opens a container drawn in the state at.
+  void OpenContainer(const std::string& op, std::vector<Operand> operands, const Level& at) {
+    const bool withProperties = op == "BDC";
+    auto name = [&](std::size_t i) { return i < operands.size() && Has(operands[i].object) && operands[i].object.isName(); };
+    if (operands.size() != (withProperties ? 2u : 1u) || !name(0) ||
+        (withProperties && !(Has(operands[1].object) && (operands[1].object.isDictionary() || operands[1].object.isName())))) {
+      // The EMC that closes it is still to come: open it without
+      // properties so that the sequence stays whole.
+      Drop(op.c_str());
+      operands.resize(1);
+      if (!name(0)) operands[0] = Operand{0, QPDFObjectHandle::newName("/Unknown")};
+    }
+    if (static_cast<int>(containers_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
+    auto element = std::make_shared<MarkElement>(kElementContainer);
+    SetMark(*element, operands);
+    element->content = std::make_shared<Content>();
+    element->content->cosId = cosId_;
+    element->content->resources = resources_;
+    Place(element, at);
+    containers_.push_back(element);
+  }
+
+  void CloseContainer() {
+    std::shared_ptr<MarkElement> closed = std::move(containers_.back());
+    containers_.pop_back();
+    JoinMembership(closed);
+  }
+
+  void SetMark(MarkElement& element, const std::vector<Operand>& operands) {
+    element.tag = operands[0].object.getName();
+    if (operands.size() > 1) {
+      if (operands[1].object.isName()) {
+        element.propertiesResource = Lookup("/Properties", operands[1].object.getName());
       } else {
-        element.properties = operands_[1].object;
+        element.properties = operands[1].object;
       }
     }
   }
@@ -897,13 +913,14 @@ class Parser {
       }
       --textDepth_;
     } else if (op == "BMC" || op == "BDC") {
-      ++textMarks_;
+      if (static_cast<int>(textMarks_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
+      textMarks_.push_back(OpenMark{text_->ops.size(), textDepth_, text_->clips, level_});
     } else if (op == "EMC") {
-      if (textMarks_ == 0) {
-        Note("an EMC inside a text that closes what the text did not open was ignored");
+      if (textMarks_.empty()) {
+        if (!SplitAtClose()) Note("an EMC inside a text that closes what the text did not open was ignored");
         return true;
       }
-      --textMarks_;
+      textMarks_.pop_back();
     }
     if (op == "Tf" && NameAt(0)) kept.resources.emplace_back(0, Lookup("/Font", operands_[0].object.getName()));
     if (op == "gs" && NameAt(0)) kept.resources.emplace_back(0, Lookup("/ExtGState", operands_[0].object.getName()));
@@ -976,11 +993,125 @@ class Parser {
     positioned_ = false;
   }
 
+  // A text segment ends where a sequence it crosses opens or closes: the
+  // state there is what it leaves, and its text object goes on.
+  static void EndSegment(TextElement& segment, const Level& at) {
+    segment.after = at.state;
+    segment.afterCtm = at.ctm;
+    segment.afterChain = at.chain;
+    segment.continued = true;
+  }
+
+  // A text segment that goes on from previous (none: one that starts a
+  // text object of its own), in the state at, at the end of the list.
+  std::shared_ptr<TextElement> NewSegment(std::shared_ptr<TextElement> previous, const Level& at) {
+    auto segment = std::make_shared<TextElement>();
+    Place(segment, at);
+    segment->previous = std::move(previous);
+    segment->clips = at.state->renderMode >= 4;
+    return segment;
+  }
+
+  // An EMC inside a text closes a container opened before the text: the
+  // text so far ends inside the container and the rest of its text object
+  // goes on after it. Not where the text's own q levels or a clip would be
+  // cut apart: such an EMC is ignored, as before.
+  bool SplitAtClose() {
+    if (containers_.empty() || textDepth_ > 0 || text_->clips) return false;
+    std::shared_ptr<TextElement> previous = text_;
+    std::vector<ElementPtr>& list = List();
+    if (text_->ops.empty() && !list.empty() && list.back() == text_) {
+      // Nothing of it lies inside: the rest starts after the sequence.
+      list.pop_back();
+      previous = text_->previous;
+    } else {
+      EndSegment(*text_, level_);
+    }
+    CloseContainer();
+    text_ = NewSegment(std::move(previous), level_);
+    return true;
+  }
+
+  // Sequences opened inside the text and still open at its ET close after
+  // it: each becomes a container holding the rest of the text from where
+  // it opened, and what follows up to its EMC. Not where the text's own q
+  // levels would be cut apart or the text clips: those close at ET, as
+  // before. Leaves text_ the segment that ends with the
+  // ET, or null when none is left after the last sequence opened.
+  bool SplitAtEnd() {
+    // A text that clips sets its clip at ET, for what follows the sequence
+    // too: cut, its clip would end with the container.
+    if (text_->clips) return false;
+    for (const OpenMark& mark : textMarks_) {
+      if (mark.depth > 0) return false;
+    }
+    if (containers_.size() + textMarks_.size() > static_cast<std::size_t>(kMaxContentNesting)) {
+      Fail(kErrContentTooDeep);
+    }
+    std::vector<Op> ops = std::move(text_->ops);
+    std::vector<TextShow> shows = std::move(text_->shows);
+    text_->ops.clear();
+    text_->shows.clear();
+    auto take = [&](TextElement& segment, std::size_t from, std::size_t to) {
+      segment.ops.assign(std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(from)),
+                         std::make_move_iterator(ops.begin() + static_cast<std::ptrdiff_t>(to)));
+      for (const TextShow& show : shows) {
+        if (show.op < from || show.op >= to) continue;
+        segment.shows.push_back(show);
+        segment.shows.back().op -= from;
+      }
+    };
+    const bool clips = text_->clips;
+    std::shared_ptr<TextElement> last = text_;  // the last segment that holds operators
+    take(*text_, 0, textMarks_.front().op);
+    std::vector<ElementPtr>& list = List();
+    if (text_->ops.empty() && !list.empty() && list.back() == text_) {
+      list.pop_back();
+      last = text_->previous;
+    }
+    text_ = nullptr;
+    for (std::size_t i = 0; i < textMarks_.size(); ++i) {
+      const OpenMark& mark = textMarks_[i];
+      if (last != nullptr) EndSegment(*last, mark.level);
+      OpenContainer(ops[mark.op].op, ops[mark.op].operands, mark.level);
+      const std::size_t from = mark.op + 1;
+      const std::size_t to = i + 1 < textMarks_.size() ? textMarks_[i + 1].op : ops.size();
+      if (from == to) continue;
+      std::shared_ptr<TextElement> segment = NewSegment(last, mark.level);
+      take(*segment, from, to);
+      last = segment;
+      if (i + 1 == textMarks_.size()) {
+        segment->clips = clips;
+        text_ = segment;
+      }
+    }
+    // Nothing after the last sequence opened: the text object ends with
+    // the last segment that holds operators.
+    if (text_ == nullptr && last != nullptr) last->continued = false;
+    return true;
+  }
+
   void EndText() {
-    while (textMarks_ > 0) {
-      Note("marked content open at the end of a text was closed");
-      text_->ops.push_back(Op{"EMC", {}, {}});
-      --textMarks_;
+    if (!textMarks_.empty()) {
+      if (!SplitAtEnd()) {
+        for (std::size_t i = 0; i < textMarks_.size(); ++i) {
+          Note("marked content open at the end of a text was closed");
+          text_->ops.push_back(Op{"EMC", {}, {}});
+        }
+      }
+      textMarks_.clear();
+      if (text_ == nullptr) return;
+    }
+    // A segment of nothing after the last cut goes: its text object ends
+    // with the segment before.
+    if (text_->previous != nullptr && text_->ops.empty()) {
+      std::vector<ElementPtr>& list = List();
+      if (!list.empty() && list.back() == text_) {
+        list.pop_back();
+        text_->previous->continued = false;
+        text_ = nullptr;
+        return;
+      }
     }
     if (textDepth_ > 0) {
       Note("a q open at the end of a text was closed");
@@ -1041,7 +1172,16 @@ class Parser {
   Matrix lineMatrix_;
   bool positioned_ = true;
   int textDepth_ = 0;
-  int textMarks_ = 0;
+  // The marked-content sequences opened inside the text and still open:
+  // where each opened among the text's operators, the text's own q levels
+  // and whether it clipped then, and the state there.
+  struct OpenMark {
+    std::size_t op = 0;
+    int depth = 0;
+    bool clips = false;
+    Level level;
+  };
+  std::vector<OpenMark> textMarks_;
   // The last text read, while it only clips and nothing has undone its clip.
   std::shared_ptr<TextElement> clipText_;
   std::vector<Level> textStack_;

@@ -13,6 +13,7 @@
 #include "engine/content/ContentParser.h"
 #include "engine/content/ContentWriter.h"
 #include "engine/content/PageContents.h"
+#include "engine/cos/Deflate.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/documents/Documents.h"
 #include "engine/pages/PagesInternal.h"
@@ -197,14 +198,7 @@ bool IsDefaultSpaceName(ASAtom name) {
                              std::strcmp(text, "DefaultGray") == 0);
 }
 
-std::string Compress(const std::string& data) {
-  std::string out;
-  Pl_String sink("kestrel content", nullptr, out);
-  Pl_Flate flate("kestrel flate", &sink, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  return out;
-}
+std::string Compress(const std::string& data) { return cos::Deflated(data); }
 
 // What optional content hides: each candidate with its /OC value.
 struct Optional {
@@ -336,7 +330,7 @@ void UpdatePageContent(PDPage page, ASInt32) {
     cos::CosDocument& target = OpenedCosDocument(held.doc);
     EnsureRead(*content);
     for (const cos::LockRef& lock : LocksOfSources(*content, target.Id())) cos::Hold(*lock);
-    Written written = WriteContent(*content, target, state.copies);
+    Written written = WriteContent(*content, target, state.copies, content->pruneResources);
     QPDFObjectHandle stream = target.Pdf().newStream();
     stream.replaceStreamData(Compress(written.data), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
@@ -351,6 +345,7 @@ void UpdatePageContent(PDPage page, ASInt32) {
     target.NoteEdit(held.dict);
     target.MarkChanged(held.dict);
     content->edited = false;
+    content->pruneResources = false;
   });
 }
 

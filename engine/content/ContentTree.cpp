@@ -113,6 +113,14 @@ bool ShapesTextClip(const std::string& op) {
 }
 
 bool OnlyClips(const TextElement& text) {
+  if (text.edited) {
+    // Written from its runs: each run shows in its own state's mode.
+    if (text.runs.empty()) return false;
+    for (const TextRunPtr& run : text.runs) {
+      if (run->state->renderMode != 3 && run->state->renderMode != 7) return false;
+    }
+    return std::any_of(text.runs.begin(), text.runs.end(), [](const TextRunPtr& run) { return run->state->renderMode == 7; });
+  }
   if (!text.clips) return false;
   int mode = text.state->renderMode;
   std::vector<int> saved;  // the modes of the text's own q levels

@@ -319,6 +319,16 @@ class TextElement final : public Element {
   // The clip the text sets at ET, while what follows is clipped by it
   // (the clip holds the text, so the text does not hold the clip).
   std::weak_ptr<const ClipNode> clipsAs;
+  // A marked-content sequence that opens or closes inside a text object
+  // cuts it into segments, one each side, so that every sequence holds
+  // exactly the glyphs it covers. A segment after the first goes on from
+  // previous (its first glyphs start where that one's last ended); one
+  // with continued set has no ET of its own: its text object goes on in
+  // the next segment.
+  std::shared_ptr<TextElement> previous;
+  bool continued = false;
+  // The text matrix after the segment's last show, once asked for.
+  mutable std::optional<Matrix> endMatrix;
 };
 
 // Whether a text only clips, as a path ended by W n does: it clips, and
@@ -448,6 +458,10 @@ class Content final : public ContentObject {
   QPDFObjectHandle page;
   bool unread = false;
   bool edited = false;
+  // Written next with resources that name only what it names (set by a
+  // conversion, whose originals are then left behind); a plain edit keeps
+  // the resources, shared ones among them, as they are.
+  bool pruneResources = false;
 };
 
 // A clip object: the paths (each with the rule of its paint word) and

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "engine/Limits.h"
+#include "engine/content/TextGlyphs.h"
 #include "engine/cos/CosCopier.h"
 #include "engine/fonts/ContentFonts.h"
 
@@ -62,14 +63,15 @@ class CachedCopier final : public cos::Copier {
 // Chooses the names of the resources written.
 class Namer {
  public:
-  Namer(QPDFObjectHandle base, cos::CosDocument& target, CopyCache& copies)
-      : base_(base), target_(target), copies_(copies) {}
+  Namer(QPDFObjectHandle base, cos::CosDocument& target, CopyCache& copies, bool prune)
+      : base_(base), target_(target), copies_(copies), prune_(prune) {}
 
   std::string Name(const ResourcePtr& resource) {
     auto found = names_.find(resource.get());
     if (found != names_.end()) return found->second;
     std::string name = Choose(*resource);
     names_.emplace(resource.get(), name);
+    used_.insert(resource->category + " " + name);
     return name;
   }
 
@@ -80,21 +82,35 @@ class Namer {
       defaults.emplace_back(name, Has(space->object) ? InTarget(*space) : QPDFObjectHandle::newNull());
     }
     for (auto& [id, copier] : copiers_) copier->Finish();
-    written.changed = !added_.empty() || !defaults_.empty();
+    written.changed = !added_.empty() || !defaults_.empty() || (prune_ && Unnamed());
     if (!written.changed) {
       written.resources = base_;
       return;
     }
+    // New resources of an edited content name only what it names: the
+    // originals that a conversion or an edit replaced leave with it.
+    // Default color spaces apply without being named, and other entries
+    // stay.
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     if (base_.isDictionary()) {
-      for (auto& [key, value] : base_.ditems()) resources.replaceKey(key, value);
+      for (auto& [key, value] : base_.ditems()) {
+        if (!prune_ || !Named(key) || !value.isDictionary()) {
+          resources.replaceKey(key, value);
+          continue;
+        }
+        QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+        for (auto& [name, object] : value.ditems()) {
+          if (Kept(key, name)) kept.replaceKey(name, object);
+        }
+        if (!kept.getKeys().empty()) resources.replaceKey(key, kept);
+      }
     }
     std::map<std::string, std::vector<std::pair<std::string, QPDFObjectHandle>>> byCategory;
     for (auto& [category, name, object] : added_) byCategory[category].emplace_back(name, object);
     for (auto& [name, object] : defaults) byCategory["/ColorSpace"].emplace_back(name, object);
     for (auto& [category, entries] : byCategory) {
       QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
-      QPDFObjectHandle old = resources.getKey(category);
+      QPDFObjectHandle old = resources.getKey(category);  // already only what is named
       if (old.isDictionary()) {
         for (auto& [key, value] : old.ditems()) dict.replaceKey(key, value);
       }
@@ -114,6 +130,31 @@ class Namer {
   void SetDefault(const std::string& name, ResourcePtr space) { defaults_.emplace_back(name, space); }
 
  private:
+  bool Kept(const std::string& category, const std::string& name) const {
+    return (category == "/ColorSpace" && name.rfind("/Default", 0) == 0) || used_.count(category + " " + name) != 0;
+  }
+
+  // Whether the base holds a name the operators do not name.
+  bool Unnamed() {
+    if (!base_.isDictionary()) return false;
+    for (auto& [key, value] : base_.ditems()) {
+      if (!Named(key) || !value.isDictionary()) continue;
+      for (const std::string& name : value.getKeys()) {
+        if (!Kept(key, name)) return true;
+      }
+    }
+    return false;
+  }
+
+  // The categories whose entries a content names by operators.
+  static bool Named(const std::string& category) {
+    static const char* const kNamed[] = {"/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"};
+    for (const char* named : kNamed) {
+      if (category == named) return true;
+    }
+    return false;
+  }
+
   QPDFObjectHandle BaseEntry(const std::string& category, const std::string& name) {
     if (!base_.isDictionary()) return {};
     QPDFObjectHandle dict = base_.getKey(category);
@@ -181,12 +222,14 @@ class Namer {
   cos::CosDocument& target_;
   CopyCache& copies_;
   std::unordered_map<const Resource*, std::string> names_;
+  std::set<std::string> used_;  // "category name" of every name written
   std::set<std::string> taken_;
   std::map<std::string, QPDFObjectHandle> claimed_;
   std::vector<std::tuple<std::string, std::string, QPDFObjectHandle>> added_;
   std::vector<std::pair<std::string, ResourcePtr>> defaults_;
   std::map<ASUns32, std::unique_ptr<CachedCopier>> copiers_;
   std::set<std::pair<ASUns32, QPDFObjGen>> refreshed_;
+  bool prune_ = false;
 };
 
 // What has been written: the state a reader is in at this point.
@@ -209,13 +252,23 @@ class Writer {
   Writer(Namer& namer) : namer_(namer) {}
 
   std::string Take() {
+    CloseText();
     while (!stack_.empty()) Pop();
     return std::move(out_);
   }
 
   void List(const std::vector<ElementPtr>& elements, int depth) {
     if (depth > limits::kMaxContentNesting) Fail(kErrContentTooDeep);
-    for (const ElementPtr& element : elements) One(*element, depth);
+    for (const ElementPtr& element : elements) {
+      // A text segment written on its own is placed from its runs.
+      if (element->kind == kElementText) {
+        const auto& text = static_cast<const TextElement&>(*element);
+        if (text.previous != nullptr && !text.runsRead && !GoesOn(text)) {
+          ReadTextRuns(std::static_pointer_cast<TextElement>(element));
+        }
+      }
+      One(*element, depth);
+    }
   }
 
  private:
@@ -278,7 +331,31 @@ class Writer {
 
   // ---- the q stack ----
 
+  // The ET of a text object left open for the segment that goes on in it,
+  // before anything a text object cannot hold.
+  void CloseText() {
+    if (open_ == nullptr) return;
+    open_ = nullptr;
+    Word("ET");
+  }
+
+  // Whether a segment goes on in the text object the writer left open:
+  // what it needs set is only what a text object may hold (colors, line
+  // and text state).
+  bool GoesOn(const TextElement& text) const {
+    // A segment that clips is written on its own, inside a q of its own,
+    // so that its clip can be left.
+    if (open_ == nullptr || text.previous.get() != open_ || text.edited || text.clips) return false;
+    if (level_.clip != text.clip || !Near(level_.ctm, text.ctm) || !ExtendedFits(*text.state)) return false;
+    for (const auto& [key, entry] : text.state->extended) {
+      auto current = level_.state.extended.find(key);
+      if (current == level_.state.extended.end() || !(current->second == entry)) return false;
+    }
+    return true;
+  }
+
   void Push() {
+    CloseText();
     Word("q");
     stack_.push_back(level_);
   }
@@ -286,6 +363,7 @@ class Writer {
   // opened, so that the page's own state is never changed in place.
   bool MayPush() const { return stack_.size() < kMaxOwnLevels; }
   void Pop() {
+    CloseText();
     Word("Q");
     level_ = std::move(stack_.back());
     stack_.pop_back();
@@ -309,6 +387,7 @@ class Writer {
     if (Exact(target, chain) && ChainWithin(chain, level_.chain)) {
       std::vector<const CmNode*> steps;
       for (const CmNode* node = chain.get(); node != level_.chain.get(); node = node->parent.get()) steps.push_back(node);
+      if (!steps.empty()) CloseText();
       for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
         for (double v : (*step)->m.m) Number(v);
         Word("cm");
@@ -320,6 +399,7 @@ class Writer {
     if (Near(level_.ctm, target)) return true;
     std::optional<Matrix> inverse = level_.ctm.Inverse();
     if (!inverse) return false;
+    CloseText();
     Matrix delta = target.Then(*inverse);
     for (double& v : delta.m) {
       const double rounded = std::round(v * 1e10) / 1e10;
@@ -358,6 +438,9 @@ class Writer {
       clipping.renderMode = clipping.renderMode >= 4 ? 7 : 3;
       State(clipping, true);
       SetMatrix(text.ctm, text.chain);
+      if (text.previous != nullptr && !text.runsRead) {
+        ReadTextRuns(std::const_pointer_cast<TextElement>(std::static_pointer_cast<const TextElement>(node.text)));
+      }
       TextBody(text, true);
       return;
     }
@@ -379,6 +462,7 @@ class Writer {
   // Brings the written state to the element's: clip, matrix and the
   // extended state first (only Q undoes them), then the rest.
   void Reach(const Element& element, bool text) {
+    CloseText();
     const GraphicState& target = *element.state;
     for (int attempt = 0;; ++attempt) {
       Leave(element);
@@ -628,9 +712,16 @@ class Writer {
     }
   }
 
-  void TextBody(const TextElement& text, bool clipOnly) {
-    if (text.edited) return TextRuns(text, clipOnly);
-    Word("BT");
+  // goesOn: the text object the writer left open is the text's own.
+  void TextBody(const TextElement& text, bool clipOnly, bool goesOn = false) {
+    // A segment that starts where another ended and is written on its own
+    // places its glyphs from its runs.
+    if (text.edited || (text.previous != nullptr && !goesOn)) return TextRuns(text, clipOnly);
+    if (goesOn) {
+      open_ = nullptr;
+    } else {
+      Word("BT");
+    }
     for (const Op& op : text.ops) {
       // As a clip, what draws or is unknown inside it is left out.
       if (clipOnly && !ShapesTextClip(op.op)) continue;
@@ -641,7 +732,11 @@ class Writer {
       }
       Write(op);
     }
-    Word("ET");
+    if (text.continued && !clipOnly) {
+      open_ = &text;
+    } else {
+      Word("ET");
+    }
     level_.state = *text.after;
     if (clipOnly) level_.state.renderMode = text.after->renderMode >= 4 ? 7 : 3;
     level_.ctm = text.afterCtm;
@@ -655,6 +750,11 @@ class Writer {
     switch (element.kind) {
       case kElementText: {
         const auto& text = static_cast<const TextElement&>(element);
+        if (GoesOn(text)) {
+          State(*text.state, true);
+          TextBody(text, false, true);
+          return;
+        }
         Reach(element, true);
         // A text that only clips, as an element, clips nothing: what it
         // would clip is read as carrying it, each with a clip of its own.
@@ -756,6 +856,7 @@ class Writer {
       }
       default: {
         const auto& verbatim = static_cast<const VerbatimElement&>(element);
+        CloseText();
         Write(verbatim.op);
         return;
       }
@@ -766,6 +867,8 @@ class Writer {
   std::string out_;
   Level level_;
   std::vector<Level> stack_;
+  // A text segment whose text object is still open (its ET not written).
+  const TextElement* open_ = nullptr;
 };
 
 void CollectSources(const std::vector<ElementPtr>& elements, std::set<ASUns32>& ids, int depth) {
@@ -820,8 +923,8 @@ std::vector<cos::LockRef> LocksOfSources(const Content& content, ASUns32 targetI
   return locks;
 }
 
-Written WriteContent(const Content& content, cos::CosDocument& target, CopyCache& copies) {
-  Namer namer(content.resources, target, copies);
+Written WriteContent(const Content& content, cos::CosDocument& target, CopyCache& copies, bool prune) {
+  Namer namer(content.resources, target, copies, prune);
   for (const auto& [name, space] : content.defaultSpaces) namer.SetDefault(name, space);
   Writer writer(namer);
   writer.List(content.elements, 0);

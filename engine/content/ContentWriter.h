@@ -24,15 +24,17 @@ using CopyCache = std::map<std::pair<ASUns32, QPDFObjGen>, QPDFObjGen>;
 
 struct Written {
   std::string data;  // the operators, not compressed
-  // The resources to use: the content's own when nothing was added (then
-  // changed is false), else a new direct dictionary.
+  // The resources to use: the content's own when nothing was added or
+  // left out (then changed is false), else a new direct dictionary.
   QPDFObjectHandle resources;
   bool changed = false;
 };
 
 // Runs with the locks of the target and of every document the elements
-// name held; fails with cos::Fail.
-Written WriteContent(const Content& content, cos::CosDocument& target, CopyCache& copies);
+// name held; fails with cos::Fail. With prune (a converted content), the
+// resources written name only what the operators name: the originals a
+// conversion replaced leave.
+Written WriteContent(const Content& content, cos::CosDocument& target, CopyCache& copies, bool prune = false);
 
 // The locks WriteContent needs besides the target's, in lock order.
 std::vector<cos::LockRef> LocksOfSources(const Content& content, ASUns32 targetId);

@@ -8,6 +8,7 @@
 #include "engine/content/ContentParser.h"
 #include "engine/content/ContentWriter.h"
 #include "engine/content/Forms.h"
+#include "engine/cos/Deflate.h"
 #include "engine/cos/StreamPipes.h"
 
 namespace kestrel::engine::content {
@@ -34,14 +35,7 @@ cos::CosDocument& HeldDocument(ASUns32 cosId) {
   return *doc;
 }
 
-std::string Compress(const std::string& data) {
-  std::string out;
-  Pl_String sink("kestrel form", nullptr, out);
-  Pl_Flate flate("kestrel flate", &sink, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  return out;
-}
+std::string Compress(const std::string& data) { return cos::Deflated(data); }
 
 double D(ASFixed v) { return slots::OrbiSupport::FixedToDouble(v); }
 
@@ -52,11 +46,10 @@ QPDFObjectHandle BoxArray(double left, double bottom, double right, double top) 
   return QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(left, bottom, right, top));
 }
 
-QPDFObjectHandle BoxOf(const Content& content) {
+Rect BoxOf(const Content& content) {
   Rect box;
   for (const ElementPtr& element : content.elements) box.Unite(element->Box());
-  if (box.empty) return BoxArray(0, 0, 0, 0);
-  return BoxArray(box.left, box.bottom, box.right, box.top);
+  return box;
 }
 
 // The /OC values around element in elements: true when found, with the
@@ -159,17 +152,24 @@ Content& FormContent(XObjectElement& form) {
   return *content;
 }
 
-void RewriteForm(XObjectElement& form) {
+void RewriteForm(XObjectElement& form, bool fitBox) {
   cos::CosDocument& target = HeldDocument(form.xobject->cosId);
   Content& content = FormContent(form);
   for (const cos::LockRef& lock : LocksOfSources(content, target.Id())) cos::Hold(*lock);
   CopyCache copies;
-  Written written = WriteContent(content, target, copies);
+  Written written = WriteContent(content, target, copies, true);
   QPDFObjectHandle stream = form.xobject->object;
   QPDFObjectHandle dict = stream.getDict();
   stream.replaceStreamData(Compress(written.data), QPDFObjectHandle::newName("/FlateDecode"),
                            QPDFObjectHandle::newNull());
-  dict.replaceKey("/BBox", BoxOf(content));
+  if (fitBox) {
+    const Rect box = BoxOf(content);
+    // A content that draws only what its box does not count (a shading
+    // over a clip) keeps the form's box; an empty one has the empty box.
+    if (!box.empty || content.elements.empty() || !dict.getKey("/BBox").isRectangle()) {
+      dict.replaceKey("/BBox", box.empty ? BoxArray(0, 0, 0, 0) : BoxArray(box.left, box.bottom, box.right, box.top));
+    }
+  }
   if (written.changed) {
     dict.replaceKey("/Resources", written.resources);
     target.Adopt(written.resources, stream.getObjGen());
@@ -463,7 +463,7 @@ using namespace content;
 
 void FormUpdateStream(PDEElement handle) {
   std::shared_ptr<XObjectElement> form = FormOf(handle);
-  cos::Run([&] { RewriteForm(*form); });
+  cos::Run([&] { RewriteForm(*form, true); });
 }
 
 }  // namespace kestrel::engine::slots::QMExtras

@@ -17,6 +17,8 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -355,6 +357,16 @@ std::set<std::string> DrawnNames(const std::string& data, const std::string& op)
   return names;
 }
 
+// The font names a content sets with Tf (name, size, Tf).
+std::set<std::string> FontNames(const std::string& data) {
+  static const std::regex kTf(R"((/[^\s/\[\]<>(){}%]+)\s+[-+.0-9]+\s+Tf(?![^\s/\[\]<>(){}%]))");
+  std::set<std::string> names;
+  for (auto it = std::sregex_iterator(data.begin(), data.end(), kTf); it != std::sregex_iterator(); ++it) {
+    names.insert((*it)[1].str());
+  }
+  return names;
+}
+
 // Resources without the XObjects in replaced that the content no longer
 // draws: kept, the originals would carry what lay under the areas into the
 // saved file. The same handle when nothing goes, else a new dictionary.
@@ -362,11 +374,12 @@ QPDFObjectHandle WithoutReplaced(QPDFObjectHandle resources, const std::string& 
   if (replaced.empty() || !resources.isDictionary()) return resources;
   QPDFObjectHandle out;
   for (const auto& [category, ops] : {std::pair<const char*, std::vector<std::string>>{"/XObject", {"Do"}},
-                                      std::pair<const char*, std::vector<std::string>>{"/Pattern", {"scn", "SCN"}}}) {
+                                      std::pair<const char*, std::vector<std::string>>{"/Pattern", {"scn", "SCN"}},
+                                      std::pair<const char*, std::vector<std::string>>{"/Font", {"Tf"}}}) {
     QPDFObjectHandle entries = resources.getKey(category);
     if (!entries.isDictionary()) continue;
     std::set<std::string> used;
-    for (const std::string& op : ops) used.merge(DrawnNames(data, op));
+    for (const std::string& op : ops) used.merge(op == "Tf" ? FontNames(data) : DrawnNames(data, op));
     QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
     bool dropped = false;
     for (auto& [name, value] : entries.ditems()) {
@@ -386,9 +399,23 @@ QPDFObjectHandle WithoutReplaced(QPDFObjectHandle resources, const std::string& 
   return out.isInitialized() ? out : resources;
 }
 
+// Adds an area (a convex hull, counter-clockwise) to areas.
+void AddArea(Areas& areas, std::vector<Pt> hull, std::vector<double> interior = {}) {
+  Area area;
+  area.hull = std::move(hull);
+  area.interior = std::move(interior);
+  for (const Pt& p : area.hull) area.box.Add(p.x, p.y);
+  areas.box.Unite(area.box);
+  BMultiPolygon next;
+  bg::union_(areas.shape, PolygonOf(area.hull), next);
+  areas.shape = std::move(next);
+  areas.list.push_back(std::move(area));
+}
+
 class Redactor {
  public:
-  Redactor(const Areas& areas, cos::CosDocument& doc) : areas_(areas), doc_(doc) {}
+  // nesting: how many tiling-pattern cells the areas were taken into.
+  Redactor(const Areas& areas, cos::CosDocument& doc, int nesting = 0) : areas_(areas), doc_(doc), nesting_(nesting) {}
 
   // True when anything under the areas went.
   bool Walk(std::vector<ElementPtr>& elements, const Matrix& outer, int depth, bool* glyphsGone) {
@@ -403,6 +430,10 @@ class Redactor {
           if (RedactText(text, outer)) {
             changed = true;
             *glyphsGone = true;
+            // Glyphs painted with a tiling pattern: its cell may hold what
+            // lay under the areas too.
+            CutTiles(*text, outer);
+            for (const TextRunPtr& run : text->runs) CutTiles(*run, outer);
           }
           kept.push_back(std::move(element));
           break;
@@ -412,9 +443,9 @@ class Redactor {
           std::vector<ElementPtr> pieces;
           if (CutPath(path, outer, pieces)) {
             changed = true;
-            WithoutTiles(path);
+            CutTiles(path, outer);
             for (ElementPtr& piece : pieces) {
-              WithoutTiles(*piece);
+              CutTiles(*piece, outer);
               kept.push_back(std::move(piece));
             }
           } else {
@@ -482,32 +513,104 @@ class Redactor {
   // The XObjects this pass drew as copies or dropped, as they were.
   const std::set<QPDFObjGen>& Replaced() const { return replaced_; }
 
+  // An annotation's appearance stream placed on the page by its ctm: true
+  // when a copy was cut (then it names the copy). Looked into whatever its
+  // box: what it holds beyond its box is clipped, not gone.
+  bool RedactAppearance(XObjectElement& appearance) {
+    bool glyphs = false;
+    return RedactForm(appearance, Matrix{}, 0, &glyphs, false);
+  }
+
  private:
-  // A tiling pattern painted where an area was keeps its cells, which
-  // may hold what lay there, whatever the path now covers: it is drawn as
-  // a copy that paints nothing.
-  void WithoutTiles(Element& element) {
+  // A tiling pattern painted where an area was keeps its cell, which may
+  // hold what lay there. Its tiles repeat the cell, so what lies under an
+  // area in one tile lies at the same place of the cell in each: the cell
+  // is cut wherever a tile meets an area, and the element paints with the
+  // copy. Where that would take too many tiles (or the pattern's steps or
+  // matrix are degenerate), the copy paints nothing.
+  void CutTiles(Element& element, const Matrix& outer) {
     GraphicState state = *element.state;
     bool swapped = false;
     for (Color* color : {&state.fill, &state.stroke}) {
       if (color->pattern == nullptr || !Has(color->pattern->object) || !color->pattern->object.isStream()) continue;
       QPDFObjectHandle original = color->pattern->object;
       if (!original.getDict().getKey("/PatternType").isInteger() || original.getDict().getKey("/PatternType").getIntValue() != 1) continue;
-      ResourcePtr& empty = emptied_[original.getObjGen()];
-      if (empty == nullptr) {
-        QPDFObjectHandle copy = original.copyStream();
-        copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        copy.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-        auto resource = std::make_shared<Resource>(*color->pattern);
-        resource->object = copy;
-        resource->holder = QPDFObjGen();
-        empty = resource;
+      Matrix matrix;
+      if (QPDFObjectHandle m = original.getDict().getKey("/Matrix"); m.isMatrix()) {
+        const QPDFObjectHandle::Matrix pm = m.getArrayAsMatrix();
+        matrix = Matrix{{pm.a, pm.b, pm.c, pm.d, pm.e, pm.f}};
       }
+      const Matrix toPage = matrix.Then(outer);
+      ResourcePtr& cut = cutTiles_[Key{original.getObjGen(), toPage.m}];
+      if (cut == nullptr) cut = CutCell(*color->pattern, toPage);
       if (original.isIndirect()) replaced_.insert(original.getObjGen());
-      color->pattern = empty;
+      color->pattern = cut;
       swapped = true;
     }
     if (swapped) element.state = std::make_shared<const GraphicState>(std::move(state));
+  }
+
+  ResourcePtr Emptied(const Resource& pattern) {
+    QPDFObjectHandle copy = pattern.object.copyStream();
+    copy.replaceStreamData(std::string(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    copy.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+    auto resource = std::make_shared<Resource>(pattern);
+    resource->object = copy;
+    resource->holder = QPDFObjGen();
+    return resource;
+  }
+
+  // The cell of a tiling pattern drawn on the page through toPage, cut by
+  // the areas taken into each tile that meets them.
+  ResourcePtr CutCell(const Resource& pattern, const Matrix& toPage) {
+    constexpr std::size_t kMaxCutTiles = 256;
+    constexpr int kMaxNesting = 8;
+    QPDFObjectHandle dict = pattern.object.getDict();
+    const std::optional<Matrix> back = toPage.Inverse();
+    QPDFObjectHandle bbox = dict.getKey("/BBox");
+    const double xs = dict.getKey("/XStep").isNumber() ? std::fabs(dict.getKey("/XStep").getNumericValue()) : 0;
+    const double ys = dict.getKey("/YStep").isNumber() ? std::fabs(dict.getKey("/YStep").getNumericValue()) : 0;
+    if (!back || !Finite(*back) || !bbox.isRectangle() || !(xs > 0) || !(ys > 0) || !std::isfinite(xs) ||
+        !std::isfinite(ys) || nesting_ >= kMaxNesting) {
+      return Emptied(pattern);
+    }
+    const QPDFObjectHandle::Rectangle b = bbox.getArrayAsRectangle();
+    const double bx0 = std::min(b.llx, b.urx), bx1 = std::max(b.llx, b.urx);
+    const double by0 = std::min(b.lly, b.ury), by1 = std::max(b.lly, b.ury);
+    Areas cell;
+    for (const Area& area : areas_.list) {
+      std::vector<Pt> hull;
+      Rect box;
+      for (const Pt& p : area.hull) {
+        hull.push_back(Map(*back, p.x, p.y));
+        box.Add(hull.back().x, hull.back().y);
+      }
+      // Tile (i, j) covers the box moved by (i XStep, j YStep).
+      const double i0 = std::ceil((box.left - bx1) / xs), i1 = std::floor((box.right - bx0) / xs);
+      const double j0 = std::ceil((box.bottom - by1) / ys), j1 = std::floor((box.top - by0) / ys);
+      if (!(i1 >= i0) || !(j1 >= j0)) continue;
+      if ((i1 - i0 + 1) * (j1 - j0 + 1) > static_cast<double>(kMaxCutTiles - cell.list.size())) return Emptied(pattern);
+      for (double i = i0; i <= i1; ++i) {
+        for (double j = j0; j <= j1; ++j) {
+          std::vector<Pt> moved;
+          for (const Pt& p : hull) moved.push_back(Pt{p.x - i * xs, p.y - j * ys});
+          AddArea(cell, Hull(std::move(moved)));
+        }
+      }
+    }
+    if (cell.list.empty()) return std::make_shared<Resource>(pattern);
+    XObjectElement form(kElementForm);
+    form.cosId = pattern.cosId;
+    auto copy = std::make_shared<Resource>(pattern);
+    copy->object = pattern.object.copyStream();
+    copy->holder = QPDFObjGen();
+    form.xobject = copy;
+    Redactor inner(cell, doc_, nesting_ + 1);
+    bool glyphs = false;
+    inner.Walk(FormContent(form).elements, Matrix{}, formDepth_ + 1, &glyphs);
+    RewriteForm(form);
+    doc_.MarkChanged(copy->object.getObjGen());
+    return form.xobject;
   }
 
   static QPDFObjGen Original(const XObjectElement& element) {
@@ -545,6 +648,7 @@ class Redactor {
         const double low = st.rise - std::abs(st.fontSize) * 0.3, high = st.rise + std::abs(st.fontSize) * 1.2;
         if (areas_.Meet(Hull({Map(m, 0, low), Map(m, width, low), Map(m, width, high), Map(m, 0, high)}))) {
           removed = true;
+          NoteType3(*run);
         } else {
           kept.push_back(run);
         }
@@ -572,6 +676,7 @@ class Redactor {
         continue;
       }
       removed = true;
+      NoteType3(*run);
       // What stays of the run: each stretch of kept glyphs, shown from the
       // place its first glyph had.
       for (std::size_t i = 0; i < glyphs.size();) {
@@ -597,6 +702,91 @@ class Redactor {
     return true;
   }
 
+  // A Type 3 font of the page's own content lost glyphs: its procedures
+  // for them may show what lay under the areas.
+  void NoteType3(const TextRunElement& run) {
+    if (formDepth_ != 0 || run.state->font == nullptr) return;
+    QPDFObjectHandle font = run.state->font->object;
+    if (Has(font) && font.isDictionary() && font.isIndirect() && font.getKey("/Subtype").isNameAndEquals("/Type3")) {
+      type3Cut_.insert(font.getObjGen());
+    }
+  }
+
+ public:
+  // The Type 3 fonts whose glyphs went from the page's own content: the
+  // page shows a copy of each that holds the procedures of the codes it
+  // still shows and no others (a font that other pages or forms also name
+  // keeps its procedures there).
+  void DropGoneType3Glyphs(std::vector<ElementPtr>& elements) {
+    if (type3Cut_.empty()) return;
+    struct Use {
+      QPDFObjectHandle font;
+      std::set<const Resource*> resources;
+      std::set<unsigned char> codes;
+    };
+    std::map<QPDFObjGen, Use> uses;
+    auto note = [&](const ResourcePtr& font) -> Use* {
+      if (font == nullptr || !Has(font->object) || !font->object.isIndirect()) return nullptr;
+      auto found = type3Cut_.find(font->object.getObjGen());
+      if (found == type3Cut_.end()) return nullptr;
+      Use& use = uses[*found];
+      use.font = font->object;
+      use.resources.insert(font.get());
+      return &use;
+    };
+    std::vector<const std::vector<ElementPtr>*> lists{&elements};
+    for (std::size_t at = 0; at < lists.size(); ++at) {
+      if (lists.size() > static_cast<std::size_t>(limits::kMaxContentNesting) * 64) Fail(kErrContentTooDeep);
+      for (const ElementPtr& element : *lists[at]) {
+        if (const auto* mark = dynamic_cast<const MarkElement*>(element.get()); mark != nullptr && mark->content != nullptr) {
+          lists.push_back(&mark->content->elements);
+          continue;
+        }
+        if (element->kind != kElementText) continue;
+        auto text = std::static_pointer_cast<TextElement>(element);
+        ReadTextRuns(text);
+        note(text->state->font);
+        if (text->after != nullptr) note(text->after->font);
+        for (const Op& op : text->ops) {
+          for (const auto& [index, named] : op.resources) {
+            if (named != nullptr && named->category == "/Font") note(named);
+          }
+        }
+        for (const TextRunPtr& run : text->runs) {
+          if (Use* use = note(run->state->font)) use->codes.insert(run->bytes.begin(), run->bytes.end());
+        }
+      }
+    }
+    for (auto& [id, use] : uses) {
+      // The names of the codes still shown, through the font's differences.
+      QPDFObjectHandle differences = use.font.getKey("/Encoding").isDictionary()
+                                         ? use.font.getKey("/Encoding").getKey("/Differences")
+                                         : QPDFObjectHandle();
+      QPDFObjectHandle procs = use.font.getKey("/CharProcs");
+      if (!differences.isArray() || !procs.isDictionary()) continue;
+      std::set<std::string> shown;
+      long long code = 0;
+      for (auto& item : differences.aitems()) {
+        if (item.isInteger()) {
+          code = item.getIntValue();
+        } else if (item.isName()) {
+          if (code >= 0 && code < 256 && use.codes.count(static_cast<unsigned char>(code)) != 0) shown.insert(item.getName());
+          ++code;
+        }
+      }
+      QPDFObjectHandle kept = QPDFObjectHandle::newDictionary();
+      for (auto& [name, proc] : procs.ditems()) {
+        if (shown.count(name) != 0) kept.replaceKey(name, proc);
+      }
+      QPDFObjectHandle copy = doc_.Pdf().makeIndirectObject(use.font.shallowCopy());
+      copy.replaceKey("/CharProcs", kept);
+      doc_.MarkChanged(copy.getObjGen());
+      for (const Resource* resource : use.resources) resource->object = copy;
+      replaced_.insert(id);
+    }
+  }
+
+ private:
   // Replacement texts said what the removed glyphs were.
   // A form's numbers belong to the form's own structure parents.
   void NoteMarkedContent(const MarkElement& mark) {
@@ -885,7 +1075,7 @@ class Redactor {
     return true;
   }
 
-  bool RedactForm(XObjectElement& form, const Matrix& outer, int depth, bool* glyphsGone) {
+  bool RedactForm(XObjectElement& form, const Matrix& outer, int depth, bool* glyphsGone, bool byBox = true) {
     if (form.xobject == nullptr || !Has(form.xobject->object) || !form.xobject->object.isStream()) return false;
     // A form drawn again at the same place becomes the same; drawn
     // elsewhere, other parts of it lie under the areas.
@@ -899,7 +1089,7 @@ class Redactor {
     }
     // A form without a box to rule it out is looked into.
     const Rect box = BoxIn(form, outer);
-    if (!box.empty && !areas_.MeetBox(box)) return false;
+    if (byBox && !box.empty && !areas_.MeetBox(box)) return false;
     done_[id] = nullptr;  // a form that draws itself is not entered again
     Matrix matrix;
     QPDFObjectHandle m = form.xobject->object.getDict().getKey("/Matrix");
@@ -938,7 +1128,9 @@ class Redactor {
   cos::CosDocument& doc_;
   std::map<Key, ResourcePtr> done_;
   std::set<QPDFObjGen> replaced_;
-  std::map<QPDFObjGen, ResourcePtr> emptied_;
+  std::map<Key, ResourcePtr> cutTiles_;
+  std::set<QPDFObjGen> type3Cut_;
+  int nesting_ = 0;
   std::set<long long> mcids_;
   int formDepth_ = 0;
 };
@@ -1211,6 +1403,16 @@ void RemoveWidget(cos::CosDocument& doc, QPDFObjectHandle widget) {
 }
 
 // What a page becomes, made before anything is committed.
+// An appearance stream of an annotation that stays, to be replaced by its
+// redacted copy: in holder (the /AP dictionary or a dictionary of states)
+// under key.
+struct AppearanceCut {
+  QPDFObjectHandle annot;
+  QPDFObjectHandle holder;
+  std::string key;
+  QPDFObjectHandle stream;
+};
+
 struct PagePlan {
   QPDFObjectHandle page;
   std::vector<Mark> marks;
@@ -1218,7 +1420,65 @@ struct PagePlan {
   Written written;
   bool rewritten = false;
   std::vector<QPDFObjectHandle> structure;  // whose replacement texts go
+  std::vector<AppearanceCut> appearances;
 };
+
+// Where readers draw an appearance stream: its /BBox taken through its
+// /Matrix, fitted onto the annotation's /Rect (none for a box or a
+// rectangle without area).
+std::optional<Matrix> AppearancePlacement(QPDFObjectHandle stream, QPDFObjectHandle rect) {
+  QPDFObjectHandle dict = stream.getDict();
+  if (!rect.isRectangle() || !dict.getKey("/BBox").isRectangle()) return std::nullopt;
+  const QPDFObjectHandle::Rectangle b = dict.getKey("/BBox").getArrayAsRectangle();
+  Matrix matrix;
+  if (QPDFObjectHandle m = dict.getKey("/Matrix"); m.isMatrix()) {
+    const QPDFObjectHandle::Matrix fm = m.getArrayAsMatrix();
+    matrix = Matrix{{fm.a, fm.b, fm.c, fm.d, fm.e, fm.f}};
+  }
+  const Rect box = Transform(matrix, b.llx, b.lly, b.urx, b.ury);
+  const QPDFObjectHandle::Rectangle r = rect.getArrayAsRectangle();
+  const double x0 = std::min(r.llx, r.urx), y0 = std::min(r.lly, r.ury);
+  const double width = std::fabs(r.urx - r.llx), height = std::fabs(r.ury - r.lly);
+  const double boxWidth = box.right - box.left, boxHeight = box.top - box.bottom;
+  if (box.empty || !(boxWidth > 0) || !(boxHeight > 0) || !(width > 0) || !(height > 0)) return std::nullopt;
+  const double sx = width / boxWidth, sy = height / boxHeight;
+  return Matrix{{sx, 0, 0, sy, x0 - sx * box.left, y0 - sy * box.bottom}};
+}
+
+// The appearances of the annotations that stay on the page (those whose
+// /Rect meets an area go): a stream may draw beyond its /Rect, over an
+// area, so each is cut as a form placed where readers draw it.
+void CutAppearances(Redactor& redactor, PagePlan& plan, const Areas& areas, cos::CosDocument& doc) {
+  QPDFObjectHandle annots = plan.page.getKey("/Annots");
+  if (!annots.isArray()) return;
+  std::set<QPDFObjGen> applied;
+  for (const Mark& mark : plan.marks) applied.insert(mark.dict.getObjGen());
+  for (QPDFObjectHandle annot : annots.aitems()) {
+    if (!annot.isDictionary() || (annot.isIndirect() && applied.count(annot.getObjGen()) != 0)) continue;
+    if (IsSubtype(annot, "/Redact") || IsSubtype(annot, "/Popup") || RectMeets(areas, annot)) continue;
+    QPDFObjectHandle appearances = annot.getKey("/AP");
+    if (!appearances.isDictionary()) continue;
+    auto cut = [&](QPDFObjectHandle holder, const std::string& key) {
+      QPDFObjectHandle stream = holder.getKey(key);
+      if (!stream.isStream()) return;
+      const std::optional<Matrix> placed = AppearancePlacement(stream, annot.getKey("/Rect"));
+      if (!placed) return;
+      XObjectElement form(kElementForm);
+      form.cosId = doc.Id();
+      form.ctm = *placed;
+      form.xobject = std::make_shared<Resource>(Resource{"/XObject", "/Appearance", stream, doc.Id(), {}});
+      if (redactor.RedactAppearance(form)) plan.appearances.push_back({annot, holder, key, form.xobject->object});
+    };
+    for (const char* which : {"/N", "/R", "/D"}) {
+      QPDFObjectHandle entry = appearances.getKey(which);
+      if (entry.isStream()) {
+        cut(appearances, which);
+      } else if (entry.isDictionary()) {
+        for (const std::string& state : entry.getKeys()) cut(entry, state);
+      }
+    }
+  }
+}
 
 void Commit(pages::Opened& opened, PagePlan& plan, const Areas& areas) {
   cos::CosDocument& doc = opened.cos;
@@ -1267,10 +1527,69 @@ void Commit(pages::Opened& opened, PagePlan& plan, const Areas& areas) {
     for (const char* key : {"/ActualText", "/Alt", "/E"}) element.removeKey(key);
     if (element.isIndirect()) doc.MarkChanged(element.getObjGen());
   }
+  for (AppearanceCut& cut : plan.appearances) {
+    cut.holder.replaceKey(cut.key, cut.stream);
+    if (cut.holder.isIndirect()) doc.MarkChanged(cut.holder.getObjGen());
+    if (cut.annot.isIndirect()) doc.MarkChanged(cut.annot.getObjGen());
+  }
   page.removeKey("/Thumb");
   doc.NoteEdit(page);
   doc.MarkChanged(page);
   PageContentReplaced(opened.document, page);
+}
+
+// The originals of what the pass replaced where pages inherit them from the
+// page tree: every page that inherits resources naming one gets resources
+// of its own, without the originals it does not draw, and the node they
+// were inherited from gives them up, so that no old bytes stay reachable.
+void ReleaseInheritedOriginals(pages::Opened& opened, const std::set<QPDFObjGen>& replaced) {
+  if (replaced.empty()) return;
+  cos::CosDocument& doc = opened.cos;
+  auto namesReplaced = [&](QPDFObjectHandle resources) {
+    for (const char* category : {"/XObject", "/Pattern", "/Font"}) {
+      QPDFObjectHandle entries = resources.getKey(category);
+      if (!entries.isDictionary()) continue;
+      for (auto& [name, value] : entries.ditems()) {
+        if (value.isIndirect() && replaced.count(value.getObjGen()) != 0) return true;
+      }
+    }
+    return false;
+  };
+  std::map<QPDFObjGen, QPDFObjectHandle> holders;
+  const int count = pages::PageCount(opened);
+  for (int i = 0; i < count; ++i) {
+    QPDFObjectHandle page = pages::PageAt(opened, i);
+    if (page.getKey("/Resources").isDictionary()) continue;
+    QPDFObjectHandle holder;
+    QPDFObjectHandle inherited = pages::Inherited(page, "/Resources", &holder);
+    if (!inherited.isDictionary() || !holder.isInitialized() || !holder.isIndirect() || !namesReplaced(inherited)) {
+      continue;
+    }
+    std::string data;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    for (QPDFObjectHandle& stream : contents.isArray() ? contents.getArrayAsVector() : std::vector<QPDFObjectHandle>{contents}) {
+      if (!stream.isStream()) continue;
+      try {
+        const std::shared_ptr<Buffer> bytes = stream.getStreamData(qpdf_dl_generalized);
+        data.append(reinterpret_cast<const char*>(bytes->getBuffer()), bytes->getSize());
+        data += '\n';
+      } catch (const std::exception&) {
+        // A stream that cannot be decoded draws nothing readers see.
+      }
+    }
+    QPDFObjectHandle own = WithoutReplaced(inherited, data, replaced);
+    if (own.isSameObjectAs(inherited)) own = inherited.shallowCopy();
+    page.replaceKey("/Resources", own);
+    doc.Adopt(own, page.getObjGen());
+    doc.NoteEdit(page);
+    doc.MarkChanged(page);
+    holders.emplace(holder.getObjGen(), holder);
+  }
+  // Every page that inherited from them has resources of its own now.
+  for (auto& [id, holder] : holders) {
+    holder.removeKey("/Resources");
+    doc.MarkChanged(id);
+  }
 }
 
 }  // namespace
@@ -1350,27 +1669,23 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
     if (plans.size() > kMaxMarks) Fail(kErrBadParameter);
     // Every page is cut before any is committed.
     std::map<int, Areas> areasOf;
+    std::set<QPDFObjGen> replacedAll;
     int done = 0;
     for (auto& [index, plan] : plans) {
       Areas& areas = areasOf[index];
       for (const Mark& mark : plan.marks) {
-        for (const std::vector<Pt>& hull : mark.quads) {
-          Area area;
-          area.hull = hull;
-          area.interior = Numbers(QPDFObjectHandle(mark.dict).getKey("/IC"));
-          for (const Pt& p : hull) area.box.Add(p.x, p.y);
-          areas.box.Unite(area.box);
-          areas.list.push_back(std::move(area));
-          BMultiPolygon next;
-          bg::union_(areas.shape, PolygonOf(hull), next);
-          areas.shape = std::move(next);
-        }
+        for (const std::vector<Pt>& hull : mark.quads) AddArea(areas, hull, Numbers(QPDFObjectHandle(mark.dict).getKey("/IC")));
       }
       plan.content = ReadPageContentCopy(doc, plan.page);
       bool glyphs = false;
       Redactor redactor(areas, cosDoc);
-      if (!areas.list.empty()) redactor.Walk(plan.content->elements, Matrix{}, 0, &glyphs);
+      if (!areas.list.empty()) {
+        redactor.Walk(plan.content->elements, Matrix{}, 0, &glyphs);
+        redactor.DropGoneType3Glyphs(plan.content->elements);
+        CutAppearances(redactor, plan, areas, cosDoc);
+      }
       const std::set<QPDFObjGen> replaced = redactor.Replaced();
+      replacedAll.insert(replaced.begin(), replaced.end());
       plan.structure = StructureOf(cosDoc.Pdf(), plan.page, redactor.GoneMarkedContent());
       for (const Mark& mark : plan.marks) {
         auto overlay = std::make_shared<XObjectElement>(kElementForm);
@@ -1379,7 +1694,7 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
         plan.content->elements.push_back(overlay);
       }
       CopyCache copies;
-      plan.written = WriteContent(*plan.content, cosDoc, copies);
+      plan.written = WriteContent(*plan.content, cosDoc, copies, true);
       QPDFObjectHandle resources = WithoutReplaced(plan.written.resources, plan.written.data, replaced);
       if (!resources.isSameObjectAs(plan.written.resources)) {
         plan.written.resources = resources;
@@ -1389,6 +1704,7 @@ void RedactionsApply(PDDoc doc, const RedactionRecord* record) {
       if (failAt != 0 && ++done == failAt) Fail(kErrGeneral);
     }
     for (auto& [index, plan] : plans) Commit(opened, plan, areasOf[index]);
+    ReleaseInheritedOriginals(opened, replacedAll);
     // The next save rewrites the file: an update would keep the old bytes.
     if (!plans.empty()) opened.document.flags |= kDocRequiresFullSave;
   });

@@ -19,6 +19,10 @@ struct RunGlyph {
   double x[4] = {}, y[4] = {};
 };
 
+// The text matrix a text's first glyphs start at: where the segment it
+// goes on from ended, for a segment cut from a text object by marked
+// content; the identity for a text object of its own.
+Matrix StartMatrixOf(const TextElement& text);
 // Makes the text's runs from its shows, once.
 void ReadTextRuns(const std::shared_ptr<TextElement>& text);
 // The glyphs of one run, in the order shown.

@@ -111,17 +111,16 @@ fonts::FontMeasure MeasureIn(const GraphicState& state) {
   }
 }
 
-// The runs of a text, made from its shows on first use (inside the lock of
-// its document).
-void ReadRuns(const std::shared_ptr<TextElement>& text) {
-  if (text->runsRead) return;
-  std::map<const Resource*, fonts::FontMeasure> measures;
-  std::vector<TextRunPtr> runs;
-  Matrix tm;
+// Walks a text's shows from the text matrix tm: onString(show, state,
+// measure, bytes, tm) for each string shown, with the matrix it starts at.
+// Gives the matrix after the last glyph.
+template <class OnString>
+Matrix WalkShows(const TextElement& text, Matrix tm, std::map<const Resource*, fonts::FontMeasure>& measures,
+                 OnString onString) {
   std::vector<PDEGlyphInfo> glyphs;
-  for (const TextShow& show : text->shows) {
+  for (const TextShow& show : text.shows) {
     if (show.positioned) tm = show.lineMatrix;
-    const Op& op = text->ops[show.op];
+    const Op& op = text.ops[show.op];
     const GraphicState& state = *show.state;
     auto found = measures.find(state.font.get());
     if (found == measures.end()) found = measures.emplace(state.font.get(), MeasureIn(state)).first;
@@ -129,16 +128,7 @@ void ReadRuns(const std::shared_ptr<TextElement>& text) {
     const bool vertical = measure.loaded != nullptr && measure.loaded->wMode == 1;
     const double scale = state.horizontalScale / 100;
     auto showString = [&](const std::string& bytes) {
-      auto run = std::make_shared<TextRunElement>();
-      run->bytes = bytes;
-      run->tm = tm;
-      run->ctm = show.ctm;
-      run->state = show.state;
-      run->clip = text->clip;
-      run->cosId = text->cosId;
-      run->owner = text;
-      run->measure = measure;
-      run->measured = state.font.get();
+      onString(show, measure, bytes, tm);
       glyphs.clear();
       if (measure.loaded != nullptr) measure.Decode(bytes, glyphs);
       for (const PDEGlyphInfo& glyph : glyphs) {
@@ -147,7 +137,6 @@ void ReadRuns(const std::shared_ptr<TextElement>& text) {
         const double advance = glyph.width / 1000.0 * state.fontSize + spacing;
         tm = (vertical ? Translation(0, advance) : Translation(advance * scale, 0)).Then(tm);
       }
-      if (!bytes.empty()) runs.push_back(run);
     };
     QPDFObjectHandle last = op.operands.back().object;
     if (op.op == "TJ") {
@@ -163,6 +152,50 @@ void ReadRuns(const std::shared_ptr<TextElement>& text) {
       showString(last.getStringValue());
     }
   }
+  return tm;
+}
+
+}  // namespace
+
+Matrix StartMatrixOf(const TextElement& text) {
+  if (text.previous == nullptr) return {};
+  // The segments before it whose end is not known yet, nearest first; a
+  // chain goes segment by segment, not by recursion.
+  std::vector<const TextElement*> unknown;
+  const TextElement* known = text.previous.get();
+  for (; known != nullptr && !known->endMatrix; known = known->previous.get()) unknown.push_back(known);
+  Matrix tm = known != nullptr ? *known->endMatrix : Matrix{};
+  std::map<const Resource*, fonts::FontMeasure> measures;
+  for (auto segment = unknown.rbegin(); segment != unknown.rend(); ++segment) {
+    tm = WalkShows(**segment, tm, measures, [](const TextShow&, const fonts::FontMeasure&, const std::string&, const Matrix&) {});
+    (*segment)->endMatrix = tm;
+  }
+  return tm;
+}
+
+namespace {
+
+// The runs of a text, made from its shows on first use (inside the lock of
+// its document).
+void ReadRuns(const std::shared_ptr<TextElement>& text) {
+  if (text->runsRead) return;
+  std::map<const Resource*, fonts::FontMeasure> measures;
+  std::vector<TextRunPtr> runs;
+  WalkShows(*text, StartMatrixOf(*text), measures,
+            [&](const TextShow& show, const fonts::FontMeasure& measure, const std::string& bytes, const Matrix& tm) {
+              if (bytes.empty()) return;
+              auto run = std::make_shared<TextRunElement>();
+              run->bytes = bytes;
+              run->tm = tm;
+              run->ctm = show.ctm;
+              run->state = show.state;
+              run->clip = text->clip;
+              run->cosId = text->cosId;
+              run->owner = text;
+              run->measure = measure;
+              run->measured = show.state->font.get();
+              runs.push_back(run);
+            });
   text->runs = std::move(runs);
   text->runsRead = true;
 }

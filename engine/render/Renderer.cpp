@@ -11,6 +11,7 @@
 #include "engine/Limits.h"
 #include "engine/content/ContentParser.h"
 #include "engine/content/Forms.h"
+#include "engine/content/TextGlyphs.h"
 #include "engine/cos/StreamData.h"
 #include "engine/documents/Documents.h"
 #include "engine/images/ImagesInternal.h"
@@ -540,7 +541,7 @@ class Renderer {
 
   // Draws (or, for a clip, only builds the path of) a text's glyphs.
   void DrawText(const TextElement& text, const Matrix& base, const StatePtr& outer, bool pathOnly) {
-    Matrix tm;
+    Matrix tm = text.previous != nullptr ? StartMatrixOf(text) : Matrix{};
     std::vector<PDEGlyphInfo> glyphs;
     std::vector<cairo_glyph_t> placed;
     for (const TextShow& show : text.shows) {

@@ -12,6 +12,7 @@
 #include "model/annotations/DocumentRedactionExports.h"
 #include "model/annotations/Redaction.h"
 #include "tests/annotations/AnnotationSupport.h"
+#include "tests/content/ContentFiles.h"
 
 namespace {
 
@@ -534,7 +535,9 @@ using namespace annottest;
 // a PostScript XObject holding PSSECRET, and a bar across both halves
 // filled with a tiling pattern whose cells show TILESECRET. Marked content
 // LOW in the lower half has a structure element whose replacement text is
-// STRUCTSECRET; ABOVE stays in the upper half with its own, ABOVETEXT.
+// STRUCTSECRET; ABOVE stays in the upper half with its own, ABOVETEXT. A
+// square annotation in the upper half stays; its appearance shows APKEPT
+// and holds APSECRET beyond its box, over the lower half.
 void MakeHidden(const std::string& file) {
   QPDF pdf;
   pdf.emptyPDF();
@@ -590,6 +593,13 @@ void MakeHidden(const std::string& file) {
   root.getKey("/ParentTree").replaceKey("/Nums", QPDFObjectHandle::newArray({QPDFObjectHandle::newInteger(0),
                                                                               QPDFObjectHandle::newArray({low, high})}));
   pdf.getRoot().replaceKey("/StructTreeRoot", root);
+  QPDFObjectHandle appearance = stream("<< /Type /XObject /Subtype /Form /BBox [0 0 60 40] >>",
+                                       "BT /F1 10 Tf 5 15 Td (APKEPT) Tj 0 -200 Td (APSECRET) Tj ET\n");
+  appearance.getDict().replaceKey("/Resources", form.getDict().getKey("/Resources"));
+  QPDFObjectHandle square = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Square /Rect [200 250 260 290] >>"));
+  square.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", appearance}}));
+  page.replaceKey("/Annots", QPDFObjectHandle::newArray({square}));
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
   QPDFWriter writer(pdf, file.c_str());
   writer.write();
@@ -607,13 +617,151 @@ TEST_F(RedactionHiddenTest, NothingDrawnUnderTheAreaIsLeftInTheFile) {
     RedactFirstPage(out, {Box(0, 0, 300, 150)}, flags, out);
     EXPECT_TRUE(QpdfCheck(out));
     const std::string bytes = Uncompressed(out, dir.File("qdf.pdf"));
-    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET", "STRUCTSECRET"}) EXPECT_FALSE(Has(bytes, secret)) << secret;
+    for (const char* secret : {"IMGSECRT", "MASKSECR", "FORMONLY", "PSSECRET", "TILESECRET", "STRUCTSECRET", "APSECRET"}) {
+      EXPECT_FALSE(Has(bytes, secret)) << secret;
+    }
     EXPECT_TRUE(Has(bytes, "ABOVE"));
+    EXPECT_TRUE(Has(bytes, "APKEPT"));
     EXPECT_TRUE(Has(bytes, "ABOVETEXT"));
     const std::string text = Text(out, 0, 0, dir.File("hidden.txt"));
     EXPECT_FALSE(Has(text, "FORMONLY"));
     EXPECT_TRUE(Has(text, "ABOVE"));
   }
+}
+
+// Resources the pages inherit from the page tree: the image drawn under
+// the area (samples INHSECRT) leaves the file, while another page that
+// inherits the same resources keeps drawing what it draws (an image of its
+// own, KEPTIMGE).
+TEST_F(RedactionHiddenTest, OriginalsInheritedFromThePageTreeLeaveTheFile) {
+  const std::string file = dir.File("inherited.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    auto image = [&](const std::string& samples) {
+      QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf, samples);
+      QPDFObjectHandle entries = QPDFObjectHandle::parse(
+          "<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>");
+      for (const std::string& key : entries.getKeys()) s.getDict().replaceKey(key, entries.getKey(key));
+      return s;
+    };
+    for (const char* data : {"q 200 0 0 20 20 20 cm /Im1 Do Q\n", "q 200 0 0 20 20 220 cm /Im2 Do Q\n"}) {
+      QPDFObjectHandle page =
+          pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] >>"));
+      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, data));
+      QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    }
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/Im1", image("INHSECRT")}, {"/Im2", image("KEPTIMGE")}}));
+    QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+    root.replaceKey("/Resources", resources);
+    for (QPDFObjectHandle kid : root.getKey("/Kids").aitems()) kid.removeKey("/Resources");
+    QPDFWriter writer(pdf, file.c_str());
+    writer.write();
+  }
+  ASSERT_TRUE(Has(Uncompressed(file, dir.File("before.pdf")), "INHSECRT"));
+  const std::string out = dir.File("inherited-out.pdf");
+  RedactFirstPage(file, {Box(0, 0, 300, 150)}, 1, out);
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string bytes = Uncompressed(out, dir.File("after.pdf"));
+  EXPECT_FALSE(Has(bytes, "INHSECRT"));
+  EXPECT_TRUE(Has(bytes, "KEPTIMGE"));
+  QPDF saved;
+  saved.processFile(out.c_str());
+  QPDFObjectHandle second = QPDFPageDocumentHelper(saved).getAllPages().at(1).getObjectHandle();
+  EXPECT_TRUE(second.getKey("/Resources").getKey("/XObject").getKey("/Im2").isStream());
+}
+
+// Text filled with a tiling pattern: the glyphs under the area go, and so
+// does what the pattern's cell holds there (CELLSECRET); the rest of the
+// cell stays (CELLKEPT).
+TEST_F(RedactionHiddenTest, ATilingPatternThatOnlyTextPaintsWithIsCutToo) {
+  const std::string file = dir.File("textiles.pdf");
+  contenttest::WritePdf(file, {{{"BT /Pattern cs /P1 scn /F1 40 Tf 20 50 Td (WORD) Tj 0 150 Td (UP) Tj ET"}, [](QPDF& pdf) {
+                                  QPDFObjectHandle font = QPDFObjectHandle::parse(
+                                      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+                                  QPDFObjectHandle cell = QPDFObjectHandle::newStream(
+                                      &pdf, "0 0 1 rg 0 0 300 300 re f 1 g BT /F1 8 Tf 20 60 Td (CELLSECRET) Tj "
+                                            "0 150 Td (CELLKEPT) Tj ET");
+                                  QPDFObjectHandle entries = QPDFObjectHandle::parse(
+                                      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 300 300] /XStep 300 /YStep 300 >>");
+                                  for (const std::string& key : entries.getKeys()) cell.getDict().replaceKey(key, entries.getKey(key));
+                                  cell.getDict().replaceKey("/Resources", QPDFObjectHandle::newDictionary(
+                                                                              {{"/Font", QPDFObjectHandle::newDictionary({{"/F1", font}})}}));
+                                  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+                                  resources.replaceKey("/Pattern", QPDFObjectHandle::newDictionary({{"/P1", cell}}));
+                                  resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F1", font}}));
+                                  return resources;
+                                }}});
+  const std::string out = dir.File("textiles-out.pdf");
+  RedactFirstPage(file, {Box(0, 0, 300, 150)}, 1, out);
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string bytes = Uncompressed(out, dir.File("textiles-qdf.pdf"));
+  EXPECT_FALSE(Has(bytes, "CELLSECRET"));
+  EXPECT_TRUE(Has(bytes, "CELLKEPT"));
+  EXPECT_FALSE(Has(bytes, "WORD"));
+  EXPECT_TRUE(Has(bytes, "UP"));
+}
+
+// A Type 3 font whose glyph a shows only under the area: its procedure
+// (which carries AGLYPHSECRET) leaves the file with the glyph, while b's,
+// shown above, stays (BGLYPHKEPT).
+TEST_F(RedactionHiddenTest, TheProceduresOfRemovedType3GlyphsLeaveTheFile) {
+  const std::string file = dir.File("type3.pdf");
+  contenttest::WritePdf(file, {{{"BT /T3 20 Tf 20 50 Td (a) Tj 0 200 Td (b) Tj ET"}, [](QPDF& pdf) {
+                                  auto proc = [&](const char* data) { return QPDFObjectHandle::newStream(&pdf, data); };
+                                  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                                      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] "
+                                      "/FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 97 /LastChar 98 /Widths [800 800] "
+                                      "/Encoding << /Type /Encoding /Differences [97 /a /b] >> >>"));
+                                  font.replaceKey("/CharProcs", QPDFObjectHandle::newDictionary(
+                                                                    {{"/a", proc("800 0 0 0 750 750 d1 0 0 750 750 re f\n% AGLYPHSECRET\n")},
+                                                                     {"/b", proc("800 0 0 0 750 750 d1 0 0 375 750 re f\n% BGLYPHKEPT\n")}}));
+                                  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+                                  resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/T3", font}}));
+                                  return resources;
+                                }}});
+  ASSERT_TRUE(Has(Uncompressed(file, dir.File("type3-before.pdf")), "AGLYPHSECRET"));
+  const std::string out = dir.File("type3-out.pdf");
+  RedactFirstPage(file, {Box(0, 0, 300, 150)}, 1, out);
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string bytes = Uncompressed(out, dir.File("type3-qdf.pdf"));
+  EXPECT_FALSE(Has(bytes, "AGLYPHSECRET"));
+  EXPECT_TRUE(Has(bytes, "BGLYPHKEPT"));
+  Raster after = Render144(out, 0, dir.File("type3-after"));
+  const Color glyph = after.At(25, 255);  // b, drawn above the area
+  EXPECT_TRUE(glyph.r < 80 && glyph.g < 80 && glyph.b < 80) << glyph;
+}
+
+// A path filled with a tiling pattern whose one tile covers the page: the
+// cell is cut where the area lies (its red square and TILEUNDER go), the
+// rest of its paint stays outside the area (the blue square, TILEABOVE).
+TEST_F(RedactionHiddenTest, ATilingPatternKeepsItsPaintOutsideTheArea) {
+  const std::string file = dir.File("tiles.pdf");
+  contenttest::WritePdf(file, {{{"/Pattern cs /P1 scn 0 0 300 300 re f"}, [](QPDF& pdf) {
+                     QPDFObjectHandle resources = QPDFObjectHandle::parse(
+                         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>");
+                     QPDFObjectHandle cell = QPDFObjectHandle::newStream(
+                         &pdf, "1 0 0 rg 20 20 100 100 re f BT /F1 10 Tf 20 130 Td (TILEUNDER) Tj ET "
+                               "0 0 1 rg 20 200 100 60 re f BT /F1 10 Tf 150 220 Td (TILEABOVE) Tj ET");
+                     QPDFObjectHandle entries = QPDFObjectHandle::parse(
+                         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 300 300] /XStep 300 /YStep 300 >>");
+                     for (const std::string& key : entries.getKeys()) cell.getDict().replaceKey(key, entries.getKey(key));
+                     cell.getDict().replaceKey("/Resources", resources);
+                     QPDFObjectHandle own = QPDFObjectHandle::newDictionary();
+                     own.replaceKey("/Pattern", QPDFObjectHandle::newDictionary({{"/P1", cell}}));
+                     return own;
+                   }}});
+  const std::string out = dir.File("tiles-out.pdf");
+  RedactFirstPage(file, {Box(0, 0, 300, 150)}, 1, out);
+  EXPECT_TRUE(QpdfCheck(out));
+  const std::string bytes = Uncompressed(out, dir.File("tiles-qdf.pdf"));
+  EXPECT_FALSE(Has(bytes, "TILEUNDER"));
+  EXPECT_TRUE(Has(bytes, "TILEABOVE"));
+  Raster after = Render144(out, 0, dir.File("tiles-after"));
+  EXPECT_TRUE(after.At(70, 230).Blue()) << after.At(70, 230);
+  const Color under = after.At(70, 70);
+  EXPECT_TRUE(under.r < 40 && under.g < 40 && under.b < 40) << under;  // the mark's interior, black
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <set>
 
 #include "engine/testing/KestrelColorTestHooks.h"
 #include "model/color/ColorConversion.h"
@@ -83,6 +85,23 @@ QPDFObjectHandle DrawnImage(QPDF& pdf, const std::string& file, int page = 0) {
   if (!std::regex_search(text, match, std::regex(R"(/(\S+)\s+Do\b)"))) return QPDFObjectHandle::newNull();
   return QPDFPageDocumentHelper(pdf).getAllPages().at(page).getObjectHandle().getKey("/Resources").getKey("/XObject").getKey(
       "/" + match[1].str());
+}
+
+// The names of page 1's resources that its content does not name.
+std::vector<std::string> Unnamed(const std::string& file) {
+  const std::string text = ContentText(file);
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  QPDFObjectHandle resources = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources");
+  std::vector<std::string> unnamed;
+  for (const char* category : {"/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading"}) {
+    QPDFObjectHandle dict = resources.getKey(category);
+    if (!dict.isDictionary()) continue;
+    for (const std::string& name : dict.getKeys()) {
+      if (!std::regex_search(text, std::regex(name + R"((?![^\s/\[\]<>()]))"))) unnamed.push_back(std::string(category) + " " + name);
+    }
+  }
+  return unnamed;
 }
 
 int Count(const std::string& text, const std::string& pattern) {
@@ -341,6 +360,9 @@ TEST_F(ColorConvertTest, APageConvertedToCmykKeepsItsLookAndPassesQpdf) {
     const std::vector<cmsCIELab> after = Drawn(out, points);
     ASSERT_EQ(after.size(), points.size());
     for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(cmsDeltaE(&before[i], &after[i]), 3.0) << "point " << i;
+    // The originals the copy no longer draws (the RGB image) and what it
+    // never drew (the ink) leave its resources.
+    EXPECT_EQ(Unnamed(out), std::vector<std::string>{});
   }
   // An update of the conversion reopens with it.
   const std::string updated = dir.File("updated.pdf");
@@ -658,6 +680,304 @@ TEST_F(ColorConvertTest, ShadingsGetASampledFunctionInTheNewSpace) {
   const std::vector<cmsCIELab> after = Drawn(out, points);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(cmsDeltaE(&before[i], &after[i]), 3.0) << "point " << i;
+}
+
+// Forms whose content paints only what a content's box does not count (a
+// shading over a clip, here on a page and in a push button's appearance)
+// are converted in copies that keep their source's /BBox and /Matrix, so
+// that they draw where they did.
+TEST_F(ColorConvertTest, FormsThatPaintOnlyAShadingKeepTheirBoxAndMatrix) {
+  const char* const kShading =
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.8 0.3 0.2] /C1 [0.2 0.5 0.7] /N 1 >> >>";
+  const std::string file = dir.File("forms.pdf");
+  WritePdf(file, {{{"q /Fm0 Do Q"}, [&](QPDF& pdf) {
+                     QPDFObjectHandle form = pdf.newStream("q 0 0 100 100 re W n /Sh0 sh Q");
+                     form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+                     form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+                     form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+                     form.getDict().replaceKey("/Matrix", QPDFObjectHandle::parse("[2 0 0 2 50 300]"));
+                     form.getDict().replaceKey(
+                         "/Resources", QPDFObjectHandle::parse(std::string("<< /Shading << /Sh0 ") + kShading + " >> >>"));
+                     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+                     resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/Fm0", form}}));
+                     return resources;
+                   }}},
+           false, [&](QPDF& pdf) {
+             QPDFObjectHandle button = pdf.newStream("/Sh0 sh");
+             button.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+             button.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+             button.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 40 20]"));
+             button.getDict().replaceKey(
+                 "/Resources", QPDFObjectHandle::parse(std::string("<< /Shading << /Sh0 ") + kShading + " >> >>"));
+             QPDFObjectHandle widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+                 "<< /Type /Annot /Subtype /Widget /FT /Btn /Ff 65536 /T (Go) /Rect [300 100 380 140] >>"));
+             widget.replaceKey("/AP", QPDFObjectHandle::newDictionary({{"/N", button}}));
+             QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().replaceKey(
+                 "/Annots", QPDFObjectHandle::newArray({widget}));
+           });
+  // Inside the page's form, near each end of its shading, and inside the button.
+  const std::vector<std::pair<int, int>> points{{100, 480}, {240, 320}, {320, 120}};
+  const std::vector<cmsCIELab> before = Drawn(file, points);
+  const std::string out = dir.File("forms-out.pdf");
+  ASSERT_EQ(Converted(file, {Convert()}, out), "");
+  EXPECT_TRUE(QpdfCheck(out));
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  QPDFObjectHandle page = QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle();
+  std::smatch match;
+  const std::string text = ContentText(out);
+  ASSERT_TRUE(std::regex_search(text, match, std::regex(R"(/(\S+)\s+Do\b)")));
+  QPDFObjectHandle form = page.getKey("/Resources").getKey("/XObject").getKey("/" + match[1].str());
+  ASSERT_TRUE(form.isStream());
+  EXPECT_EQ(form.getDict().getKey("/BBox").unparse(), "[ 0 0 100 100 ]");
+  EXPECT_EQ(form.getDict().getKey("/Matrix").unparse(), "[ 2 0 0 2 50 300 ]");
+  QPDFObjectHandle button = page.getKey("/Annots").getArrayItem(0).getKey("/AP").getKey("/N");
+  ASSERT_TRUE(button.isStream());
+  EXPECT_EQ(button.getDict().getKey("/BBox").unparse(), "[ 0 0 40 20 ]");
+  const std::vector<cmsCIELab> after = Drawn(out, points);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(cmsDeltaE(&before[i], &after[i]), 3.0) << "point " << i;
+}
+
+// Whether anything reachable from a page is in one of the device
+// families: its name in any object, or one of its operators (the regex
+// ops) in any content stream (the page's, forms', tiling patterns' and
+// Type 3 glyphs').
+std::string ReachesDevice(const std::string& file, int page, const std::set<std::string>& names, const std::string& ops) {
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  std::set<QPDFObjGen> seen;
+  // Each object, and whether it is content when a stream.
+  std::vector<std::tuple<QPDFObjectHandle, bool, std::string>> todo{
+      {QPDFPageDocumentHelper(pdf).getAllPages().at(page).getObjectHandle(), false, "page"}};
+  const std::regex op("(^|\\s)(" + ops + ")(\\s|$)");
+  while (!todo.empty()) {
+    auto [object, content, where] = todo.back();
+    todo.pop_back();
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second) continue;
+    if (object.isName() && names.count(object.getName()) != 0) return object.getName() + " at " + where;
+    if (object.isArray()) {
+      for (auto& item : object.aitems()) todo.emplace_back(item, content, where + "[]");
+      continue;
+    }
+    if (!object.isDictionary() && !object.isStream()) continue;
+    QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+    for (auto& [key, value] : dict.ditems()) {
+      // Not up the page tree, to other pages, into metadata or into fonts' programs and maps.
+      static const std::set<std::string> kSkipped{"/Parent", "/P", "/Dest", "/A", "/FontFile", "/FontFile2",
+                                                  "/FontFile3", "/ToUnicode", "/CIDToGIDMap", "/Metadata"};
+      if (kSkipped.count(key) != 0) continue;
+      todo.emplace_back(value, key == "/Contents" && !dict.getKey("/Type").isNameAndEquals("/Annot"), where + key);
+      if (key == "/CharProcs" && value.isDictionary()) {
+        for (auto& [name, proc] : value.ditems()) todo.emplace_back(proc, true, where + key + name);
+      }
+    }
+    if (!object.isStream()) continue;
+    const bool form = dict.getKey("/Subtype").isNameAndEquals("/Form");
+    const bool tiling = dict.getKey("/PatternType").isInteger() && dict.getKey("/PatternType").getIntValue() == 1;
+    if (!content && !form && !tiling) continue;
+    auto data = object.getStreamData(qpdf_dl_generalized);
+    const std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    std::smatch found;
+    if (std::regex_search(text, found, op)) {
+      return found[2].str() + " in " + object.unparse() + ": " + text.substr(std::max<long>(0, found.position(0) - 60), 80);
+    }
+  }
+  return {};
+}
+
+bool ReachesDeviceRgb(const std::string& file) { return !ReachesDevice(file, 0, {"/DeviceRGB"}, "rg|RG").empty(); }
+
+// Pattern colors convert too: a shading pattern's shading and a colored
+// tiling pattern's cell (each in a copy of the pattern), so that nothing
+// the converted page reaches is RGB, and it draws as before.
+TEST_F(ColorConvertTest, PatternsAreConvertedWithWhatTheyPaint) {
+  const std::string file = dir.File("patterns.pdf");
+  WritePdf(file, {{{"/Pattern cs /P0 scn 0 400 300 300 re f /P1 scn 300 400 300 300 re f "
+                    "BT /F1 48 Tf /Pattern cs /P0 scn 50 100 Td (Shade) Tj ET"},
+                   [](QPDF& pdf) {
+                     QPDFObjectHandle resources = QPDFObjectHandle::parse(
+                         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> "
+                         "/Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+                         "/Coords [0 0 600 0] /Extend [true true] /Function << /FunctionType 2 /Domain [0 1] "
+                         "/C0 [0.8 0.3 0.2] /C1 [0.2 0.5 0.7] /N 1 >> >> >> >> >>");
+                     QPDFObjectHandle cell = pdf.newStream("0.3 0.6 0.3 rg 0 0 10 10 re f 0.7 0.6 0.2 rg 10 10 10 10 re f");
+                     QPDFObjectHandle d = cell.getDict();
+                     d.replaceKey("/PatternType", QPDFObjectHandle::newInteger(1));
+                     d.replaceKey("/PaintType", QPDFObjectHandle::newInteger(1));
+                     d.replaceKey("/TilingType", QPDFObjectHandle::newInteger(1));
+                     d.replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 20 20]"));
+                     d.replaceKey("/XStep", QPDFObjectHandle::newInteger(20));
+                     d.replaceKey("/YStep", QPDFObjectHandle::newInteger(20));
+                     d.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+                     resources.getKey("/Pattern").replaceKey("/P1", cell);
+                     return resources;
+                   }}});
+  ASSERT_TRUE(ReachesDeviceRgb(file));
+  // In the shading and in a letter of the text. pdftoppm draws the CMYK of
+  // a pattern's cell without the profile it is given, so the cell's colors
+  // are compared with the same colors converted on a page of their own.
+  const std::vector<std::pair<int, int>> points{{150, 550}, {62, 115}};
+  const std::vector<cmsCIELab> before = Drawn(file, points);
+  const std::string out = dir.File("patterns-out.pdf");
+  ASSERT_EQ(Converted(file, {Convert()}, out), "");
+  EXPECT_TRUE(QpdfCheck(out));
+  EXPECT_FALSE(ReachesDeviceRgb(out));
+  const std::vector<cmsCIELab> after = Drawn(out, points);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_LT(cmsDeltaE(&before[i], &after[i]), 3.0) << "point " << i;
+
+  const std::string plain = Made("cell.pdf", {"0.3 0.6 0.3 rg 0 0 10 10 re f 0.7 0.6 0.2 rg 10 10 10 10 re f"});
+  const std::string plainOut = dir.File("cell-out.pdf");
+  ASSERT_EQ(Converted(plain, {Convert()}, plainOut), "");
+  auto fills = [](const std::string& text) {
+    std::vector<std::string> found;
+    const std::regex fill(R"(((?:[-\d.]+\s+){4})k\b)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), fill); it != std::sregex_iterator(); ++it) {
+      found.push_back(std::regex_replace((*it)[1].str(), std::regex(R"(\s+)"), " "));
+    }
+    return found;
+  };
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  std::string cellText;
+  for (auto& [name, pattern] : QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle().getKey("/Resources")
+                                   .getKey("/Pattern").ditems()) {
+    if (!pattern.isStream()) continue;
+    auto data = pattern.getStreamData(qpdf_dl_all);
+    cellText.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  }
+  EXPECT_EQ(fills(cellText), fills(ContentText(plainOut)));
+  EXPECT_EQ(fills(cellText).size(), 2u);
+}
+
+// A page drawn by pdftoppm at 72 dpi in RGB (with the CMYK profile for
+// device CMYK): its width, height and pixels.
+struct Rgb {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;
+};
+std::optional<Rgb> DrawnPage(const std::string& pdf, int page) {
+  const std::string n = std::to_string(page + 1);
+  const std::string stem = pdf + "-page";
+  const std::string command = "pdftoppm -r 72 -singlefile -f " + n + " -l " + n + " -defaultcmykprofile '" +
+                              CMYKProfile() + "' '" + pdf + "' '" + stem + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::ifstream in(stem + ".ppm", std::ios::binary);
+  Rgb rgb;
+  std::string magic;
+  int max = 0;
+  in >> magic >> rgb.width >> rgb.height >> max;
+  in.get();
+  if (magic != "P6" || max != 255) return std::nullopt;
+  rgb.pixels.resize(static_cast<std::size_t>(rgb.width) * rgb.height * 3);
+  in.read(reinterpret_cast<char*>(rgb.pixels.data()), static_cast<std::streamsize>(rgb.pixels.size()));
+  std::filesystem::remove(stem + ".ppm");
+  return rgb;
+}
+
+// The forms reachable from a page whose /BBox has no area.
+int EmptyBoxedForms(const std::string& file, int page) {
+  QPDF pdf;
+  pdf.processFile(file.c_str());
+  std::set<QPDFObjGen> seen;
+  std::vector<QPDFObjectHandle> todo{QPDFPageDocumentHelper(pdf).getAllPages().at(page).getObjectHandle()};
+  int empty = 0;
+  while (!todo.empty()) {
+    QPDFObjectHandle object = todo.back();
+    todo.pop_back();
+    if (object.isIndirect() && !seen.insert(object.getObjGen()).second) continue;
+    if (object.isArray()) {
+      for (auto& item : object.aitems()) todo.push_back(item);
+    } else if (object.isDictionary() || object.isStream()) {
+      QPDFObjectHandle dict = object.isStream() ? object.getDict() : object;
+      if (object.isStream() && dict.getKey("/Subtype").isNameAndEquals("/Form")) {
+        QPDFObjectHandle box = dict.getKey("/BBox");
+        if (box.isRectangle()) {
+          const auto r = box.getArrayAsRectangle();
+          if (!((r.urx - r.llx) * (r.ury - r.lly) != 0)) ++empty;
+        }
+      }
+      for (auto& [key, value] : dict.ditems()) {
+        if (key != "/Parent" && key != "/P" && key != "/Dest" && key != "/A") todo.push_back(value);
+      }
+    }
+  }
+  return empty;
+}
+
+// Real talks made with beamer (shadings in headline bars and balls,
+// forms, transparency) converted to CMYK and to gray: every form keeps its
+// box, nothing of another device family is reached, and each page draws
+// as the original drawn and then taken through the same profile.
+TEST_F(ColorConvertTest, RealTalksConvertToCmykAndGrayAndDrawAsBefore) {
+  const char* const kFiles[] = {
+      "latex/beamerswitch/beamerswitch-example.pdf",
+      "latex/tikz-relay/BeamerAnimation.pdf",
+  };
+  const std::filesystem::path root = "/usr/share/doc/texlive-doc";
+  constexpr int kPages = 3;
+  int tried = 0;
+  for (const char* name : kFiles) {
+    const std::string file = (root / name).string();
+    if (!std::filesystem::exists(file)) continue;
+    ++tried;
+    for (const bool cmyk : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (cmyk ? " to CMYK" : " to gray"));
+      const std::string out = dir.File(cmyk ? "talk-cmyk.pdf" : "talk-gray.pdf");
+      {
+        Document doc = Open(file);
+        ASSERT_NE(doc, nullptr);
+        CColorConvertParams params({Convert(cmyk ? kCMYK : kGray)});
+        EXPECT_EQ(CSharp_Document_ColorConvertPages(doc.get(), &params), 1u);
+        ASSERT_TRUE(host::NoPending());
+        Save(doc.get(), 1, out);
+        ASSERT_TRUE(host::NoPending());
+      }
+      EXPECT_TRUE(QpdfCheck(out));
+      // Through the profile as the conversion goes, and back to sRGB.
+      cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+      cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+      cmsHPROFILE target = cmyk ? cmsOpenProfileFromFile(CMYKProfile().c_str(), "r") : cmsCreateGrayProfile(cmsD50_xyY(), gamma);
+      ASSERT_NE(target, nullptr);
+      const cmsUInt32Number middle = cmyk ? TYPE_CMYK_8 : TYPE_GRAY_8;
+      cmsHTRANSFORM there = cmsCreateTransform(srgb, TYPE_RGB_8, target, middle, INTENT_RELATIVE_COLORIMETRIC, 0);
+      cmsHTRANSFORM back = cmsCreateTransform(target, middle, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+      ASSERT_TRUE(there != nullptr && back != nullptr);
+      for (int page = 0; page < kPages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        EXPECT_EQ(EmptyBoxedForms(out, page), EmptyBoxedForms(file, page));
+        if (cmyk) {
+          EXPECT_EQ(ReachesDevice(out, page, {"/DeviceRGB", "/DeviceGray"}, "rg|RG|g|G"), "");
+        } else {
+          EXPECT_EQ(ReachesDevice(out, page, {"/DeviceRGB", "/DeviceCMYK"}, "rg|RG|k|K"), "");
+        }
+        std::optional<Rgb> before = DrawnPage(file, page), after = DrawnPage(out, page);
+        ASSERT_TRUE(before && after);
+        ASSERT_EQ(before->pixels.size(), after->pixels.size());
+        const auto pixels = static_cast<cmsUInt32Number>(before->width * before->height);
+        std::vector<unsigned char> converted(static_cast<std::size_t>(pixels) * (cmyk ? 4 : 1)), expected(before->pixels.size());
+        cmsDoTransform(there, before->pixels.data(), converted.data(), pixels);
+        cmsDoTransform(back, converted.data(), expected.data(), pixels);
+        // Anti-aliased edges and sampled shadings may move a little; a lost
+        // bar or ball changes thousands of pixels.
+        int differing = 0;
+        for (std::size_t i = 0; i < expected.size(); i += 3) {
+          int d = 0;
+          for (int c = 0; c < 3; ++c) d = std::max(d, std::abs(int(expected[i + c]) - int(after->pixels[i + c])));
+          if (d > 48) ++differing;
+        }
+        EXPECT_LE(differing, before->width * before->height / 200);
+      }
+      cmsDeleteTransform(there);
+      cmsDeleteTransform(back);
+      cmsCloseProfile(target);
+      cmsFreeToneCurve(gamma);
+      cmsCloseProfile(srgb);
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "the TeX Live documentation is not installed (scripts/setup installs it)";
 }
 
 }  // namespace

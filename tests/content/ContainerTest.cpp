@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <sstream>
 
+#include <qpdf/Pl_Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -23,6 +26,7 @@
 #include "model/content/Form.h"
 #include "model/content/GraphicState.h"
 #include "model/content/Path.h"
+#include "model/content/Text.h"
 #include "model/content/PostScript.h"
 #include "model/interop/VectorExports.h"
 #include "model/objects/PDFDict.h"
@@ -717,6 +721,142 @@ TEST_F(Containers, ColorConvertRefusesAFormThatDrawsItself) {
   EXPECT_EQ(pending[0].kind, Kind::Library);
   EXPECT_EQ(pending[0].code, static_cast<std::int32_t>(kestrel::kErrContentHoldsItself));
   EXPECT_TRUE(host::Proxies().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Marked content that opens inside a text object and closes after it, or
+// the other way round (as TeX engines write /ActualText spans), holds
+// exactly the glyphs it covers, and is written back nested as it was read.
+class CrossingMarks : public Containers {
+ protected:
+  // What a content holds: T(its runs' texts) for a text, C{...} for a
+  // container, P for a path; and each run's origin, in that order.
+  void Shape(CContent* content, std::string& shape, std::vector<std::pair<double, double>>& origins, int depth = 0) {
+    ASSERT_LT(depth, 8);
+    const int count = CSharp_Content_NumElements_get(content);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0) shape += ' ';
+      std::unique_ptr<kestrel::CElement> element = ElementAt(content, i);
+      ASSERT_NE(element, nullptr);
+      if (auto* text = dynamic_cast<kestrel::CText*>(element.get())) {
+        shape += "T(";
+        const int runs = CSharp_Text_NumberOfRuns_get(text);
+        for (int r = 0; r < runs; ++r) {
+          CSharp_Text_GetRun(text, r);
+          std::unique_ptr<kestrel::CTextRun> run = Take<kestrel::CTextRun>(FactoryClass::TextRun);
+          ASSERT_NE(run, nullptr);
+          std::optional<std::u16string> chars = host::TakeBstr(CSharp_TextRun_Text_get(run.get()));
+          ASSERT_TRUE(chars.has_value());
+          if (r > 0) shape += '|';
+          shape += std::string(chars->begin(), chars->end());
+          CSharp_Element_Matrix_get(run.get());
+          std::unique_ptr<kestrel::CMatrix> m = Take<kestrel::CMatrix>(FactoryClass::Matrix);
+          ASSERT_NE(m, nullptr);
+          origins.emplace_back(m->H, m->V);
+        }
+        shape += ')';
+      } else if (auto* container = dynamic_cast<CContainer*>(element.get())) {
+        CSharp_Container_Content_get(container);
+        std::unique_ptr<CContent> inner = Take<CContent>(FactoryClass::Content);
+        ASSERT_NE(inner, nullptr);
+        shape += "C{";
+        Shape(inner.get(), shape, origins, depth + 1);
+        shape += '}';
+      } else {
+        shape += dynamic_cast<CPath*>(element.get()) != nullptr ? "P" : "?";
+      }
+    }
+  }
+
+  // The text and marked-content operators of page 1's content, in order.
+  static std::string Nesting(const std::string& file) {
+    QPDF pdf;
+    pdf.processFile(file.c_str());
+    Pl_Buffer buffer("contents");
+    QPDFPageDocumentHelper(pdf).getAllPages()[0].pipeContents(&buffer);
+    std::unique_ptr<Buffer> data(buffer.getBuffer());
+    std::istringstream words(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+    std::string nesting;
+    for (std::string word; words >> word;) {
+      if (word == "BT" || word == "ET" || word == "BMC" || word == "BDC" || word == "EMC") nesting += word + " ";
+    }
+    return nesting;
+  }
+};
+
+TEST_F(CrossingMarks, ASequenceHoldsTheGlyphsItCoversAndIsWrittenAsRead) {
+  // A stretch of a text object without operators is no segment: a
+  // sequence that opens at BT opens before it, one that closes at ET closes
+  // after it (nesting, where it is not as read).
+  const struct {
+    const char* data;
+    const char* shape;
+    const char* nesting = nullptr;
+    bool samePlaces = true;  // the runs stand where the page without marked content has them
+  } cases[] = {
+      {"BT /F1 24 Tf 72 700 Td (One ) Tj /Span <</ActualText (Two)>> BDC (2) Tj ET 0 0 1 rg 300 300 5 5 re f EMC "
+       "BT /F1 24 Tf 72 650 Td (Three) Tj ET",
+       "T(One ) C{T(2) P} T(Three)"},
+      {"/Span <</ActualText (Two)>> BDC BT /F1 24 Tf 72 700 Td (2) Tj EMC ( Three) Tj ET", "C{T(2)} T( Three)"},
+      {"BT /F1 24 Tf 72 700 Td (A) Tj /Span BMC (B) Tj ET BT /F1 24 Tf 72 650 Td (C) Tj EMC (D) Tj ET",
+       "T(A) C{T(B) T(C)} T(D)"},
+      {"BT /F1 24 Tf 72 700 Td (A) Tj /P BMC (B) Tj /Span BMC 1 0 0 rg (C) Tj ET EMC EMC 0 0 5 5 re f",
+       "T(A) C{T(B) C{T(C)}} P"},
+      {"/P BMC /Span BMC BT /F1 24 Tf 72 700 Td (A) Tj EMC (B) Tj EMC (C) Tj ET", "C{C{T(A)} T(B)} T(C)"},
+      {"BT /Span BMC /F1 24 Tf 72 700 Td (A) Tj ET EMC", "C{T(A)}", "BMC BT ET EMC "},
+      {"/Span BMC BT /F1 24 Tf 72 700 Td (A) Tj EMC ET", "C{T(A)}", "BMC BT ET EMC "},
+      {"BT /F1 24 Tf 72 700 Td (A) Tj /Span BMC ET EMC", "T(A) C{}", "BT ET BMC EMC "},
+      {"BT /F1 24 Tf 72 700 Td /Span BMC (A) Tj EMC (B) Tj ET", "T(A|B)"},
+      // A text that clips sets its clip for what follows the sequence too:
+      // it is not cut, and the sequence closes at its ET, as readers close it.
+      {"BT /F1 24 Tf 72 700 Td (A) Tj /Span BMC 7 Tr (B) Tj ET 0 0 612 792 re f EMC 1 0 0 rg 0 0 10 10 re f",
+       "T(A|B) P P", "BT BMC EMC ET ", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    // The same page without its marked content places every glyph where
+    // the sequences' segments must.
+    const std::string plain =
+        std::regex_replace(c.data, std::regex(R"((/\w+ (<<[^>]*>> )?BDC|/\w+ BMC|EMC) ?)"), std::string());
+    const std::string file = dir.File("crossing.pdf"), reference = dir.File("plain.pdf");
+    WritePdf(file, {{{c.data}, CommonResources}});
+    WritePdf(reference, {{{plain}, CommonResources}});
+    std::string shape, unused;
+    std::vector<std::pair<double, double>> origins, expected;
+    {
+      Document doc = Open(reference);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      Shape(content.get(), unused, expected);
+    }
+    const std::string saved = dir.File("crossing-saved.pdf");
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      Shape(content.get(), shape, origins);
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      ASSERT_TRUE(host::NoPending());
+    }
+    EXPECT_EQ(shape, c.shape);
+    if (c.samePlaces) {
+      ASSERT_EQ(origins.size(), expected.size());
+    }
+    for (std::size_t i = 0; c.samePlaces && i < origins.size(); ++i) {
+      EXPECT_NEAR(origins[i].first, expected[i].first, 1e-6) << "run " << i;
+      EXPECT_NEAR(origins[i].second, expected[i].second, 1e-6) << "run " << i;
+    }
+    EXPECT_EQ(Nesting(saved), c.nesting != nullptr ? c.nesting : Nesting(file));
+    EXPECT_TRUE(QpdfCheck(saved));
+    EXPECT_EQ(contenttest::Text(file, 0, 0, dir.File("a.txt")), contenttest::Text(saved, 0, 0, dir.File("b.txt")));
+    const auto before = Draw(file, 0, dir.File("before")), after = Draw(saved, 0, dir.File("after"));
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(DifferingPixels(*before, *after), kMaxDifferingPixels);
+  }
 }
 
 }  // namespace

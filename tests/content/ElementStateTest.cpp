@@ -401,4 +401,33 @@ TEST_F(ElementStates, AFreeStandingStateEditedAfterAWriteIsWrittenAgain) {
   EXPECT_NEAR(GrayAt(after, 60, 60), 0, 3);
 }
 
+// A text that clips (render mode 7) beside an operator no text needs, whose
+// state is set back through its record and which is turned, is written from
+// its runs, so it then only clips: written inside a q of its own, it does
+// not become the clip of the text after it when read back.
+TEST_F(ElementStates, AnEditedTextThatOnlyClipsStaysAnElementOfItsOwn) {
+  const std::string file =
+      Made("clips.pdf", "BT /F1 12 Tf 7 Tr h 5 5 Td (x) Tj ET BT /F1 12 Tf 3 Tr 50 50 Td (z) Tj 7 Tr (w) Tj ET");
+  const std::string saved = dir.File("clips-saved.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    ASSERT_EQ(CSharp_Content_NumElements_get(content.get()), 2);
+    std::unique_ptr<CElement> first = ElementAt(content.get(), 0);
+    ASSERT_NE(first, nullptr);
+    const GraphicStateRecord record = Read(first.get());
+    binding::PDFEditWrite::ElementSetGState(first->GetPDEElement(), &record, kSize);
+    CSharp_Element_Rotate(first.get(), 30);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, saved);
+    ASSERT_TRUE(host::NoPending());
+  }
+  Document again = Open(saved);
+  std::unique_ptr<CPage> page = Page(again.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  EXPECT_EQ(CSharp_Content_NumElements_get(content.get()), 2);
+  EXPECT_TRUE(QpdfCheck(saved));
+}
+
 }  // namespace

@@ -84,6 +84,8 @@ TEST_F(RoundTrip, MadeFilesDrawTheSame) {
       {"operators across two streams", {"q 1 0 0 rg", "0 0 100 100 re f Q 200 200 50 50 re f"}},
       {"state changed while a path is built", {"5 w 10 10 m 1 0 0 RG 300 300 l 0 0 1 RG S"}},
       {"clip set before its path", {"q W 50 50 200 200 re n 1 0 0 rg 0 0 612 792 re f Q"}},
+      {"cm inside a path", {"q 10 w 100 100 m -1 0 0 1 0 0 cm -150 100 l S Q "
+                            "q 50 500 100 100 re 0.5 0 0 0.5 0 0 cm 600 1000 m 800 1000 l 800 1200 l f Q"}},
       {"operators the engine does not know", {"1 0 0 rg 10 10 50 50 re f BX /Foo 3 zz EX 0 0 1 rg 100 100 50 50 re f"}},
   };
   for (const Case& c : cases) {
@@ -118,6 +120,18 @@ TEST_F(RoundTrip, RealFilesDrawTheSame) {
     ExpectSame(file.string(), 2, name);
   }
   if (tried == 0) GTEST_SKIP() << "the TeX Live documentation is not installed (scripts/setup installs it)";
+}
+
+// qpdf reads a stream back in pieces of 10,240 bytes with 64 KiB of
+// output at a time and warns where a piece ends just as the output fills;
+// page 46 of this manual, written back, made such a stream at zlib's
+// default level. Every stream written checks clean.
+TEST_F(RoundTrip, WrittenStreamsCheckCleanAsQpdfReadsThemInPieces) {
+  const std::string file = "/usr/share/doc/texlive-doc/metapost/featpost/doc/metapostpropaganda.pdf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "texlive-metapost-doc is not installed (scripts/setup installs it)";
+  const std::string copy = dir.File("propaganda.pdf");
+  ASSERT_TRUE(contenttest::RoundTrip(file, copy, 46));
+  EXPECT_TRUE(QpdfCheck(copy));
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// Flate compression of data held in memory (see Deflate.h).
+#include "engine/cos/Deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace kestrel::engine::cos {
+namespace {
+
+constexpr std::size_t kQpdfPiece = 10240;
+constexpr std::size_t kQpdfOutput = 65536;
+
+std::string Compressed(std::string_view data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  const int err = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                            static_cast<uLong>(data.size()), level);
+  if (err != Z_OK) throw std::runtime_error("deflate failed");
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+bool MeetsReadBoundary(std::string_view z) {
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  std::array<unsigned char, kQpdfOutput> output;
+  stream.next_out = output.data();
+  stream.avail_out = static_cast<uInt>(output.size());
+  bool meets = false;
+  for (std::size_t at = 0; at < z.size() && !meets; at += kQpdfPiece) {
+    const std::size_t piece = std::min(kQpdfPiece, z.size() - at);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(z.data() + at));
+    stream.avail_in = static_cast<uInt>(piece);
+    for (;;) {
+      const int err = inflate(&stream, Z_NO_FLUSH);
+      if (err == Z_STREAM_END) {
+        inflateEnd(&stream);
+        return false;
+      }
+      if (err != Z_OK) {
+        inflateEnd(&stream);
+        return err == Z_BUF_ERROR;
+      }
+      const bool full = stream.avail_out == 0;
+      if (full) {
+        stream.next_out = output.data();
+        stream.avail_out = static_cast<uInt>(output.size());
+      }
+      if (stream.avail_in == 0) {
+        // The piece is used up: with the output full just then, the next
+        // call would have nothing to do.
+        meets = full;
+        break;
+      }
+    }
+  }
+  inflateEnd(&stream);
+  return meets;
+}
+
+std::string Deflated(std::string_view data) {
+  std::string out;
+  for (const int level : {Z_DEFAULT_COMPRESSION, 9, 5, 1}) {
+    out = Compressed(data, level);
+    if (!MeetsReadBoundary(out)) break;
+  }
+  return out;
+}
+
+}  // namespace kestrel::engine::cos
