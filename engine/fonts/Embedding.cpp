@@ -44,16 +44,52 @@ std::string BaseName(QPDFObjectHandle dict) {
 ASErrorCode EmbedOneFont(cos::CosDocument& doc, QPDFObjectHandle dict, const std::set<unsigned>& codes, bool whole) {
   const std::shared_ptr<SysFace> face = FindSysFace(BaseName(dict), false);
   if (face == nullptr || face->Composite()) return kErrFontNoSystemFont;
+  // A symbol font's own encoding, as its standard font's metrics give it:
+  // not every program of such a font maps codes of its own.
+  std::optional<Encoding> builtIn;
+  if (face->symbolic) {
+    if (const auto standard = FindStandardFont(BaseName(dict))) {
+      builtIn.emplace();
+      for (unsigned code = 0; code < 256; ++code) builtIn->SetName(static_cast<std::uint8_t>(code), standard->builtIn[code]);
+    }
+  }
   QPDFObjectHandle encoding = dict.getKey("/Encoding");
-  if (!encoding.isNull() && !encoding.isNameAndEquals("/WinAnsiEncoding") &&
-      !encoding.isNameAndEquals("/StandardEncoding"))
-    return kErrFontEncoding;
+  const bool plain = encoding.isNull() || encoding.isNameAndEquals("/WinAnsiEncoding") ||
+                     encoding.isNameAndEquals("/StandardEncoding");
+  // Any other encoding names its codes' glyphs: a base table, with
+  // /Differences over it in a dictionary.
+  std::optional<Encoding> names;
+  bool overProgram = false;
+  if (encoding.isName() && !plain) {
+    if (const auto base = EncodingByName(encoding.getName().substr(1))) names = Encoding(*base);
+  } else if (encoding.isDictionary()) {
+    QPDFObjectHandle baseName = encoding.getKey("/BaseEncoding");
+    if (baseName.isName()) {
+      if (const auto base = EncodingByName(baseName.getName().substr(1))) names = Encoding(*base);
+    } else if (baseName.isNull() && face->symbolic) {
+      // A symbol font's differences lie over its own encoding.
+      names = builtIn.value_or(Encoding());
+      overProgram = !builtIn;
+    } else if (baseName.isNull()) {
+      names = Encoding(BaseEncoding::Standard);
+    }
+    if (names) names->ApplyDifferences(DifferencesOf(encoding.getKey("/Differences")));
+  }
+  if (!plain && !names) return kErrFontEncoding;
   if (!face->Embeddable()) return kErrFontNotEmbeddable;
   FontMaker maker(face, kCreateEmbed | kCreateSubset, false);
-  // A font without an encoding shows its codes as its program maps them;
-  // when the program maps none of its own, as WinAnsiEncoding.
-  if (!encoding.isNull() || !maker.ReadCodesInProgram())
-    maker.ReadCodesIn(encoding.isNameAndEquals("/StandardEncoding") ? BaseEncoding::Standard : BaseEncoding::WinAnsi);
+  if (names) {
+    maker.ReadCodesNamed(*names, overProgram);
+  } else if (!encoding.isNull() || !maker.ReadCodesInProgram()) {
+    // A font without an encoding shows its codes as its program maps them;
+    // when the program maps none of its own, as its own encoding or
+    // WinAnsiEncoding.
+    if (encoding.isNull() && builtIn) {
+      maker.ReadCodesNamed(*builtIn, false);
+    } else {
+      maker.ReadCodesIn(encoding.isNameAndEquals("/StandardEncoding") ? BaseEncoding::Standard : BaseEncoding::WinAnsi);
+    }
+  }
   QPDFObjectHandle widths = dict.getKey("/Widths");
   QPDFObjectHandle firstChar = dict.getKey("/FirstChar");
   const long long first = firstChar.isInteger() ? firstChar.getIntValue() : 0;

@@ -31,6 +31,19 @@ int EncodingIndexOf(std::string_view name) {
   return base ? static_cast<int>(*base) : -1;
 }
 
+std::vector<DifferenceItem> DifferencesOf(QPDFObjectHandle array) {
+  std::vector<DifferenceItem> items;
+  if (!array.isArray()) return items;
+  const int n = array.getArrayNItems();
+  items.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle item = array.getArrayItem(i);
+    if (item.isInteger()) items.emplace_back(item.getIntValue());
+    else if (item.isName()) items.emplace_back(item.getName().substr(1));
+  }
+  return items;
+}
+
 Encoding::Encoding(BaseEncoding base) : Encoding(TableOf(base)) {}
 
 Encoding::Encoding(const EncodingTable& table) {

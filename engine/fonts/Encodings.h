@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include <qpdf/QPDFObjectHandle.hh>
+
 namespace kestrel::engine::fonts {
 
 // The first five values are the engine's encoding index of a document font.
@@ -40,6 +42,9 @@ int EncodingIndexOf(std::string_view name);
 
 // One item of a /Differences array: a code, or a glyph name for the next.
 using DifferenceItem = std::variant<long long, std::string>;
+
+// The items of a /Differences array (anything but integers and names skipped).
+std::vector<DifferenceItem> DifferencesOf(QPDFObjectHandle array);
 
 class Encoding {
  public:

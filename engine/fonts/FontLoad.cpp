@@ -137,19 +137,6 @@ bool IsSymbolic(const LoadedFont& font) { return (font.metrics.flags & 4) != 0 &
 
 // ---- Simple fonts ----
 
-std::vector<DifferenceItem> DifferencesOf(QPDFObjectHandle array) {
-  std::vector<DifferenceItem> items;
-  if (!array.isArray()) return items;
-  const int n = array.getArrayNItems();
-  items.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    QPDFObjectHandle item = array.getArrayItem(i);
-    if (item.isInteger()) items.emplace_back(item.getIntValue());
-    else if (item.isName()) items.emplace_back(NameOf(item));
-  }
-  return items;
-}
-
 // The glyph names of the codes, as the font's /Encoding, the program's own
 // encoding or the standard font's give them.
 void ReadSimpleEncoding(LoadedFont& font, QPDFObjectHandle dict, const StandardMetrics* standard) {

@@ -209,6 +209,38 @@ bool FontMaker::ReadCodesInProgram() {
   return true;
 }
 
+void FontMaker::ReadCodesNamed(const Encoding& names, bool overProgram) {
+  const bool program = overProgram && ReadCodesInProgram();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (composite_) return;
+  FT_Face face = Opened();
+  auto glyphs = std::make_unique<std::array<ASUns32, 256>>();
+  std::array<char32_t, 256> texts{};
+  if (program) {
+    *glyphs = *codeGlyphs_;
+    texts = codeTexts_;
+  }
+  const bool dingbats = face_->name.find("Dingbats") != std::string::npos;
+  for (ASUns32 code = 0; code < 256; ++code) {
+    const std::string& name = names.NameOf(static_cast<std::uint8_t>(code));
+    if (name.empty() || name == ".notdef") continue;
+    const std::u16string text = UnicodeOfGlyphName(name, dingbats);
+    const char32_t c = text.size() == 1 ? text[0] : 0;
+    const FT_UInt byName = FT_HAS_GLYPH_NAMES(face) ? FT_Get_Name_Index(face, name.c_str()) : 0;
+    ASUns32 glyph = 0;
+    if (face_->cff) {
+      glyph = byName != 0 ? byName : (c != 0 ? GlyphOf(c) : 0);
+    } else {
+      glyph = c != 0 ? GlyphOf(c) : 0;
+      if (glyph == 0) glyph = byName;
+    }
+    (*glyphs)[code] = glyph;
+    texts[code] = c;
+  }
+  codeGlyphs_ = std::move(glyphs);
+  codeTexts_ = texts;
+}
+
 ASUns32 FontMaker::CodeGlyph(ASUns32 code) {
   if (code > 0xFF) return 0;
   if (codeGlyphs_ != nullptr) return (*codeGlyphs_)[code];
@@ -551,24 +583,31 @@ void FontMaker::EmbedInto(cos::CosDocument& doc, QPDFObjectHandle dict, bool who
     dict.replaceKey("/LastChar", Int(last));
     dict.replaceKey("/Widths", widths);
   }
-  if (codeGlyphs_ != nullptr && face_->cff && dict.getKey("/Encoding").isNull()) {
-    // The codes were read in the program's built-in encoding, which not
-    // every reader takes from an OpenType program: the glyphs of the codes
-    // shown that StandardEncoding names otherwise are named.
+  QPDFObjectHandle given = dict.getKey("/Encoding");
+  const bool overBuiltIn = given.isDictionary() && given.getKey("/BaseEncoding").isNull();
+  if (codeGlyphs_ != nullptr && face_->cff && (given.isNull() || overBuiltIn)) {
+    // The codes were read in the font's own encoding, which not every
+    // reader takes from an OpenType program, and which the program may not
+    // hold: the glyphs of the codes shown are named, beside the font's own
+    // /Differences (without any, only those StandardEncoding names
+    // otherwise).
     FT_Face face = Opened();
     const EncodingTable& standard = TableOf(BaseEncoding::Standard);
+    Encoding own;
+    if (overBuiltIn) own.ApplyDifferences(DifferencesOf(given.getKey("/Differences")));
     QPDFObjectHandle differences = QPDFObjectHandle::newArray();
     ASUns32 next = 256;
     char glyphName[128];
     for (ASUns32 code = 0; code < 256; ++code) {
+      std::string name = own.NameOf(static_cast<std::uint8_t>(code));
       const ASUns32 glyph = (*codeGlyphs_)[code];
-      if (glyph == 0 || (!used_.empty() && used_.count(code) == 0)) continue;
-      if (!FT_HAS_GLYPH_NAMES(face) || FT_Get_Glyph_Name(face, glyph, glyphName, sizeof glyphName) != 0 ||
-          glyphName[0] == '\0')
-        continue;
-      if (standard[code] != nullptr && std::string_view(standard[code]) == glyphName) continue;
+      if (name.empty() && glyph != 0 && (used_.empty() || used_.count(code) != 0) && FT_HAS_GLYPH_NAMES(face) &&
+          FT_Get_Glyph_Name(face, glyph, glyphName, sizeof glyphName) == 0 &&
+          (overBuiltIn || standard[code] == nullptr || std::string_view(standard[code]) != glyphName))
+        name = glyphName;
+      if (name.empty()) continue;
       if (code != next) differences.appendItem(Int(code));
-      differences.appendItem(Name(glyphName));
+      differences.appendItem(Name(name));
       next = code + 1;
     }
     if (differences.getArrayNItems() > 0) {

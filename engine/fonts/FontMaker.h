@@ -68,6 +68,13 @@ class FontMaker {
   // or a symbolic TrueType program's (3,0) or (1,0) cmap. False, and the
   // codes read as before, when the program maps no codes of its own.
   bool ReadCodesInProgram();
+  // Reads the codes names gives a name as those glyphs (a font's /Encoding
+  // with /Differences, or a base encoding other than WinAnsi and Standard),
+  // as readers find a named glyph: by name in a CFF program, else by the
+  // name's character in the program's cmap (and the other way as a last
+  // try). Codes without a name show the program's own glyphs when
+  // overProgram and the program maps codes of its own, else none.
+  void ReadCodesNamed(const Encoding& names, bool overProgram);
   // The width of a code's glyph (1000 units per em), or -1 when the code
   // names no glyph of the program.
   int CodeWidth(ASUns32 code);

@@ -17,6 +17,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include "engine/include/KestrelErrors.h"
+#include "tests/content/ContentSupport.h"
 #include "model/documents/DocumentExports.h"
 #include "model/fonts/DocumentFontsExports.h"
 #include "model/fonts/FontExports.h"
@@ -501,6 +502,83 @@ TEST_F(EmbedFontsTest, AFontWithoutAnEncodingShowsTheGlyphsItsProgramGivesItsCod
   CSharp_Document_Close(again);
   EXPECT_EQ(Programs(saved, {{"/F1", ""}}).at("/F1").embedded, true);
   EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
+}
+
+TEST_F(EmbedFontsTest, FontsOfEveryEncodingAreEmbeddedAndReadAndDrawAsBefore) {
+  // As plotting programs write them: /Differences over WinAnsiEncoding in a
+  // Type 1 and a TrueType font, MacRomanEncoding, and Symbol and
+  // ZapfDingbats with their built-in encodings, bare and with /Differences
+  // over them.
+  const std::string content =
+      "BT /F1 20 Tf 72 720 Td (a-b`c'd) Tj ET\n"
+      "BT /F2 20 Tf 72 690 Td (x\\212y\\320z\\245) Tj ET\n"
+      "BT /F3 20 Tf 72 660 Td (abgDW) Tj ET\n"
+      "BT /F4 20 Tf 72 630 Td (abgDW) Tj ET\n"
+      "BT /F5 20 Tf 72 600 Td (m-n) Tj ET\n"
+      "BT /F6 20 Tf 72 570 Td (3an) Tj ET\n";
+  const std::string differences =
+      " /Encoding << /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [ 45 /minus 96 /quoteleft "
+      "39 /quoteright ] >>";
+  // The TrueType font's widths as its program gives its codes' glyphs.
+  std::vector<int> liberation = AsciiWidths("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  {
+    FreeType ft;
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(ft.library, "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", 0, &face), 0);
+    for (const auto& [code, unicode] : {std::pair{45, 0x2212}, {96, 0x2018}, {39, 0x2019}}) {
+      FT_Load_Glyph(face, FT_Get_Char_Index(face, unicode), FT_LOAD_NO_SCALE);
+      liberation[code - 32] = static_cast<int>(std::lround(face->glyph->metrics.horiAdvance * 1000.0 / face->units_per_EM));
+    }
+    FT_Done_Face(face);
+  }
+  const std::string file = dir.File("encodings.pdf");
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font "
+                           "<< /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R /F6 10 0 R >> >> >>",
+                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica" + differences + " >>",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /MacRomanEncoding >>",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Type /Encoding "
+                           "/Differences [ 97 /beta /alpha ] >> >>",
+                           "<< /Type /Font /Subtype /TrueType /BaseFont /LiberationSans" + differences +
+                               " /FirstChar 32 /LastChar 126 /Widths " + WidthArray(liberation) + " >>",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Type /Encoding "
+                           "/Differences [ 51 /a20 ] >> >>",
+                       }));
+    CDocument* doc = Open(file);
+  Recorder report;
+  CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
+  ASSERT_TRUE(host::NoPending());
+  for (const Reported& r : report.reports) ADD_FAILURE() << r.font << ": " << r.message;
+  const std::string saved = dir.File("encodings-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+
+  const std::string fonts = Output("pdffonts '" + saved + "'");
+  std::istringstream rows(fonts);
+  std::string header, rule;
+  std::getline(rows, header);
+  std::getline(rows, rule);
+  const std::size_t emb = header.find(" emb ") + 1;
+  int listed = 0;
+  for (std::string row; std::getline(rows, row); ++listed) EXPECT_EQ(row.substr(emb, 3), "yes") << row;
+  EXPECT_EQ(listed, 6) << fonts;
+  EXPECT_EQ(Output("qpdf --check '" + saved + "'").find("WARNING"), std::string::npos);
+  // Each code reads as its encoding names it, where poppler reads the
+  // symbol fonts' codes of the original as letters.
+  EXPECT_EQ(Output("pdftotext '" + saved + "' -"),
+            "a\u2212b\u2018c\u2019d\nx\u00E4y\u2013z\u2022\n\u03B1\u03B2\u03B3\u2206\u2126\n"
+            "\u03B2\u03B1\u03B3\u2206\u2126\nm\u2212n\n\u2714\u2741\u25A0\n\n\f");
+  // Drawn by the programs' glyphs as poppler draws the same system fonts
+  // for the original.
+  const auto before = contenttest::Draw(file, 0, dir.File("before"));
+  const auto after = contenttest::Draw(saved, 0, dir.File("after"));
+  ASSERT_TRUE(before && after);
+  EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
 }
 
 TEST_F(EmbedFontsTest, EveryTextOperatorsStringsAreInTheSubset) {
