@@ -574,8 +574,13 @@ TEST_F(EmbedFontsTest, FontsOfEveryEncodingAreEmbeddedAndReadAndDrawAsBefore) {
             "a\u2212b\u2018c\u2019d\nx\u00E4y\u2013z\u2022\n\u03B1\u03B2\u03B3\u2206\u2126\n"
             "\u03B2\u03B1\u03B3\u2206\u2126\nm\u2212n\n\u2714\u2741\u25A0\n\n\f");
   // Drawn by the programs' glyphs as poppler draws the same system fonts
-  // for the original.
+  // for the original, found through the machine's own font setup (the
+  // tests' one lacks poppler's stand-ins for the symbol fonts).
+  const char* fontSetup = std::getenv("FONTCONFIG_FILE");
+  const std::string ownSetup = fontSetup != nullptr ? fontSetup : "";
+  unsetenv("FONTCONFIG_FILE");
   const auto before = contenttest::Draw(file, 0, dir.File("before"));
+  if (!ownSetup.empty()) setenv("FONTCONFIG_FILE", ownSetup.c_str(), 1);
   const auto after = contenttest::Draw(saved, 0, dir.File("after"));
   ASSERT_TRUE(before && after);
   EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
