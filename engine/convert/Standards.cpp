@@ -6,6 +6,7 @@
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "engine/documents/Documents.h"
 #include "engine/documents/Xmp.h"
 #include "engine/fonts/Encodings.h"
+#include "engine/fonts/FontData.h"
 #include "engine/fonts/GlyphNames.h"
 #include "engine/include/KestrelColorTypes.h"
 #include "engine/include/KestrelSysFontTypes.h"
@@ -465,9 +467,21 @@ bool SimpleFont(QPDFObjectHandle font) {
          subtype.isNameAndEquals("/MMType1");
 }
 
-// The glyph names of a simple font's codes, from its /Encoding; none when
-// the font relies on its program's own encoding.
+bool HasFontProgram(QPDFObjectHandle font);
+
+// The glyph names of a simple font's codes: as readers take them for a
+// font with a program (its own encoding under the font's /Encoding, as
+// TeX's math fonts rely on), else from the /Encoding alone.
 std::optional<std::array<std::string, 256>> GlyphNamesOf(QPDFObjectHandle font) {
+  if (HasFontProgram(font)) {
+    try {
+      const std::shared_ptr<const fonts::LoadedFont> loaded = fonts::LoadFont(font);
+      if (std::any_of(loaded->charNames.begin(), loaded->charNames.end(), [](const std::string& n) { return !n.empty(); }))
+        return loaded->charNames;
+    } catch (const std::exception&) {
+      // a damaged program: the /Encoding alone, below
+    }
+  }
   QPDFObjectHandle encoding = font.getKey("/Encoding");
   std::optional<fonts::BaseEncoding> base;
   QPDFObjectHandle differences;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -160,6 +162,28 @@ TEST_F(Convert, PdfA2bOfAnEncryptedFileWithScriptAndUnembeddedFont) {
   ASSERT_GE(uniWords.size(), 6u) << uniFonts;
   EXPECT_EQ(uniWords[uniWords.size() - 3], "yes") << uniFonts;
   EXPECT_NE(Output("pdftotext " + u + " -").find("Hello"), std::string::npos);
+}
+
+TEST_F(Convert, PdfA2uMapsFontsThatRelyOnTheirProgramsEncodings) {
+  // TeX's math and text fonts name no encoding: their programs' glyph
+  // names are their text, as pdftotext reads them.
+  const std::string real = "/usr/share/doc/texlive-doc/latex/neuralnetwork/examples/xor.pdf";
+  if (!std::ifstream(real)) GTEST_SKIP() << real << " is not installed";
+  CDocument* source = Open(real);
+  const std::string out = dir.File("xor-a2u.pdf");
+  CDocument* copy = ToPdfa(source, kestrel::kPDFA2u, out);
+  EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2u), "");
+  std::istringstream lines(Output("pdffonts " + out));
+  int listed = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::vector<std::string> words{std::istream_iterator<std::string>(fields), {}};
+    if (words.size() < 6 || words[0] == "name" || words[0].rfind("---", 0) == 0) continue;
+    ++listed;
+    EXPECT_EQ(words[words.size() - 3], "yes") << line;  // the uni column
+  }
+  EXPECT_GE(listed, 3);
+  EXPECT_EQ(Output("pdftotext " + out + " -"), Output("pdftotext " + real + " -"));
 }
 
 TEST_F(Convert, PdfA1bFlattensAPageGroup) {
