@@ -206,6 +206,8 @@ class Rules {
   // pattern that paints with itself being refused.
   std::map<std::tuple<ASUns32, QPDFObjGen, ASInt32>, ResourcePtr> patterns;
   std::vector<QPDFObjGen> openPatterns;
+  // Type 3 fonts converted so far, as patterns are (null: the font stays).
+  std::map<std::tuple<ASUns32, QPDFObjGen, ASInt32>, ResourcePtr> type3Fonts;
 
  private:
   static ASInt32 IntentBit(const std::string& intent) {
@@ -377,6 +379,7 @@ bool ConvertTo(Color& color, const Target& target, const color::DeviceDefaults& 
 }
 
 bool ConvertPattern(Color& color, Rules& rules, const Painted& painted);
+void ConvertType3Fonts(TextElement& text, Rules& rules, const Painted& painted);
 
 bool IsPatternColor(const Color& color) {
   if (color.space.family == "Pattern") return true;
@@ -632,6 +635,7 @@ void ConvertElement(const ElementPtr& element, Rules& rules, ASInt32 where, Form
     if (painted.fontSize < 12) painted.objects |= kColorObjSmallText;
     element->state = ConvertState(element->state, rules, painted, cosId);
     ConvertTextOps(*text, rules, painted, cosId);
+    ConvertType3Fonts(*text, rules, painted);
     text->after = ConvertState(text->after, rules, painted, cosId);
     return;
   }
@@ -748,6 +752,131 @@ bool ConvertPattern(Color& color, Rules& rules, const Painted& painted) {
   if (converted == nullptr) return false;
   color.pattern = converted;
   return true;
+}
+
+// Adds what a glyph's rewritten resources name to a font's: false when a
+// name would stand for two objects.
+bool MergeResources(QPDFObjectHandle into, QPDFObjectHandle from) {
+  if (!from.isDictionary()) return true;
+  for (auto& [category, entries] : from.ditems()) {
+    if (!entries.isDictionary()) {
+      if (!into.hasKey(category)) into.replaceKey(category, entries);
+      continue;
+    }
+    QPDFObjectHandle target = into.getKey(category);
+    if (!target.isDictionary()) {
+      target = QPDFObjectHandle::newDictionary();
+      into.replaceKey(category, target);
+    }
+    for (auto& [name, object] : entries.ditems()) {
+      QPDFObjectHandle held = target.getKey(name);
+      if (held.isNull()) {
+        target.replaceKey(name, object);
+      } else if (!(held.isIndirect() && object.isIndirect() && held.getObjGen() == object.getObjGen()) &&
+                 held.unparse() != object.unparse()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A copy of a Type 3 font whose glyph procedures are converted as what
+// shows the text; null when nothing in it changes or when the glyphs'
+// converted resources cannot share the font's.
+ResourcePtr ConvertedType3(const Resource& font, Rules& rules, const Painted& painted) {
+  QPDFObjectHandle dict = font.object;
+  QPDFObjectHandle procs = dict.isDictionary() ? dict.getKey("/CharProcs") : QPDFObjectHandle::newNull();
+  if (!procs.isDictionary()) return nullptr;
+  cos::CosDocument* doc = cos::FindCosDocument(font.cosId);
+  if (doc == nullptr) Fail(kErrCosInvalidObject);
+  const QPDFObjGen original = dict.isIndirect() ? dict.getObjGen() : QPDFObjGen();
+  if (std::find(rules.openPatterns.begin(), rules.openPatterns.end(), original) != rules.openPatterns.end() ||
+      rules.openPatterns.size() >= static_cast<std::size_t>(limits::kMaxContentNesting)) {
+    Fail(kErrContentHoldsItself);
+  }
+  QPDFObjectHandle own = dict.getKey("/Resources");
+  QPDFObjectHandle resources = own.isDictionary() ? own.shallowCopy() : QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle converted = QPDFObjectHandle::newDictionary();
+  const std::size_t before = rules.converted;
+  rules.openPatterns.push_back(original);
+  bool shared = true;
+  for (auto& [name, proc] : procs.ditems()) {
+    if (!proc.isStream()) {
+      converted.replaceKey(name, proc);
+      continue;
+    }
+    auto glyph = std::make_shared<XObjectElement>(kElementForm);
+    glyph->cosId = font.cosId;
+    QPDFObjectHandle copy = proc.copyStream();
+    // A glyph draws with its font's resources.
+    if (own.isDictionary()) copy.getDict().replaceKey("/Resources", own);
+    glyph->xobject = std::make_shared<Resource>(Resource{"/Font", font.name, copy, font.cosId, {}});
+    const std::size_t glyphBefore = rules.converted;
+    FormPath forms;
+    ConvertElements(FormContent(*glyph).elements, rules, (painted.objects & kColorObjInAnnotation) | kColorObjInForm,
+                    forms, static_cast<int>(rules.openPatterns.size()));
+    if (rules.converted == glyphBefore) {
+      converted.replaceKey(name, proc);
+      continue;
+    }
+    RewriteForm(*glyph);
+    QPDFObjectHandle written = copy.getDict().getKey("/Resources");
+    copy.getDict().removeKey("/Resources");
+    if (!(own.isDictionary() && written.isIndirect() == own.isIndirect() && written.unparse() == own.unparse())) {
+      shared = shared && MergeResources(resources, written);
+    }
+    doc->MarkChanged(copy.getObjGen());
+    converted.replaceKey(name, copy);
+  }
+  rules.openPatterns.pop_back();
+  if (rules.converted == before || !shared) return nullptr;
+  QPDFObjectHandle copy = doc->Pdf().makeIndirectObject(dict.shallowCopy());
+  copy.replaceKey("/CharProcs", converted);
+  if (own.isDictionary() || resources.getKeys().size() > 0) copy.replaceKey("/Resources", resources);
+  doc->MarkChanged(copy.getObjGen());
+  return std::make_shared<Resource>(Resource{"/Font", font.name, copy, font.cosId, {}});
+}
+
+// The Type 3 fonts a text shows in name converted copies, made once for
+// each font and way of painting: in its operators and in its runs' states.
+void ConvertType3Fonts(TextElement& text, Rules& rules, const Painted& painted) {
+  std::map<const Resource*, ResourcePtr> swapped;
+  auto convert = [&](const ResourcePtr& font) -> ResourcePtr {
+    if (font == nullptr || !Has(font->object) || !font->object.isDictionary() ||
+        !font->object.getKey("/Subtype").isNameAndEquals("/Type3")) {
+      return nullptr;
+    }
+    if (auto found = swapped.find(font.get()); found != swapped.end()) return found->second;
+    const bool shared = font->object.isIndirect();
+    const auto key = std::make_tuple(font->cosId, shared ? font->object.getObjGen() : QPDFObjGen(),
+                                     painted.objects & kColorObjInAnnotation);
+    ResourcePtr converted;
+    if (auto found = rules.type3Fonts.find(key); shared && found != rules.type3Fonts.end()) {
+      converted = found->second;
+    } else {
+      converted = ConvertedType3(*font, rules, painted);
+      if (shared) rules.type3Fonts.emplace(key, converted);
+    }
+    swapped.emplace(font.get(), converted);
+    return converted;
+  };
+  for (Op& op : text.ops) {
+    if (op.op != "Tf") continue;
+    for (auto& [index, named] : op.resources) {
+      if (ResourcePtr converted = convert(named)) named = converted;
+    }
+  }
+  auto restate = [&](StatePtr& state) {
+    if (state == nullptr) return;
+    ResourcePtr converted = convert(state->font);
+    if (converted == nullptr) return;
+    auto changed = std::make_shared<GraphicState>(*state);
+    changed->font = converted;
+    state = changed;
+  };
+  restate(text.state);
+  for (const TextRunPtr& run : text.runs) restate(run->state);
 }
 
 // The appearance streams of the page's annotations (normal, rollover and

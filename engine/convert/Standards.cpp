@@ -450,13 +450,14 @@ struct FontFailures {
   }
 };
 
-void EmbedFonts(PDDoc doc, bool failOnErrors) {
+// Whether every font that lacked a program got one.
+bool EmbedFonts(PDDoc doc) {
   FontFailures failures;
   EmbedFontsRecord record;
   record.reportProc = &FontFailures::Report;
   record.reportClientData = &failures;
   slots::QMExtras::EmbedDocumentFonts(doc, 0, &record);
-  if (failOnErrors && !failures.names.empty()) Raise(kErrConvertFontNotEmbedded);
+  return failures.names.empty();
 }
 
 // ---- text ----
@@ -618,7 +619,10 @@ std::string XmpDate(const std::string& pdf) {
          ":" + part(12, "00") + "Z";
 }
 
-void Identify(pages::Opened& doc, const Target& target) {
+// The copy's information dictionary and XMP packet, naming the level it
+// was made for only when claim: a copy that does not meet it says nothing
+// of it.
+void Identify(pages::Opened& doc, const Target& target, bool claim) {
   QPDF& pdf = doc.pdf;
   std::string pdfNow, xmpNow;
   Now(pdfNow, xmpNow);
@@ -626,11 +630,15 @@ void Identify(pages::Opened& doc, const Target& target) {
   xmp::SetInfoEntry(pdf, "ModDate", pdfNow);
   if (xmp::InfoEntry(pdf, "CreationDate").empty()) xmp::SetInfoEntry(pdf, "CreationDate", pdfNow);
   xmp::SetInfoEntry(pdf, "Producer", "Kestrel");
-  if (target.pdfx) {
+  QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+  if (target.pdfx && claim) {
     xmp::SetInfoEntry(pdf, "GTS_PDFXVersion", PdfxVersion(target.type));
     if (target.type == kPDFX1a) xmp::SetInfoEntry(pdf, "GTS_PDFXConformance", "PDF/X-1a:2001");
+  } else if (info.isDictionary()) {
+    info.removeKey("/GTS_PDFXVersion");
+    info.removeKey("/GTS_PDFXConformance");
   }
-  QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+  info = pdf.getTrailer().getKey("/Info");
   if (info.isDictionary()) {
     if (target.pdfx) info.replaceKey("/Trapped", QPDFObjectHandle::newName("/False"));
     if (info.isIndirect()) doc.cos.MarkChanged(info.getObjGen());
@@ -668,7 +676,9 @@ void Identify(pages::Opened& doc, const Target& target) {
     }
     x += "</rdf:Description>\n";
   }
-  if (target.pdfx) {
+  if (!claim) {
+    // nothing of the level
+  } else if (target.pdfx) {
     if (target.type == kPDFX4) {
       x += "<rdf:Description rdf:about=\"\" xmlns:pdfxid=\"http://www.npes.org/pdfx/ns/id/\">\n";
       x += "<pdfxid:GTS_PDFXVersion>PDF/X-4</pdfxid:GTS_PDFXVersion>\n</rdf:Description>\n";
@@ -719,65 +729,176 @@ bool HasFontProgram(QPDFObjectHandle font) {
   return false;
 }
 
-void CheckResources(QPDFObjectHandle resources, std::vector<std::string>& findings, std::set<QPDFObjGen>& seen,
-                    const Target& target, int depth) {
-  if (!resources.isDictionary() || depth > 32) return;
-  if (resources.isIndirect() && !seen.insert(resources.getObjGen()).second) return;
-  QPDFObjectHandle fonts = resources.getKey("/Font");
-  if (fonts.isDictionary()) {
-    for (auto& [name, font] : fonts.ditems()) {
-      if (font.isDictionary() && !target.pdfx && target.conformance == 'U' && !font.hasKey("/ToUnicode") &&
-          !font.getKey("/Subtype").isNameAndEquals("/Type3")) {
-        findings.push_back("font without ToUnicode: " + name);
-      }
-      if (font.isDictionary() && !HasFontProgram(font)) {
-        QPDFObjectHandle base = font.getKey("/BaseFont");
-        findings.push_back("font not embedded: " + (base.isName() ? base.getName().substr(1) : name));
-      }
-    }
-  }
-  QPDFObjectHandle xobjects = resources.getKey("/XObject");
-  if (xobjects.isDictionary()) {
-    for (auto& [name, xobject] : xobjects.ditems()) {
-      if (!xobject.isStream()) continue;
-      QPDFObjectHandle dict = xobject.getDict();
-      if (target.pdfx && target.type == kPDFX1a && dict.getKey("/ColorSpace").isNameAndEquals("/DeviceRGB")) {
-        findings.push_back("RGB image " + name);
-      }
-      if (dict.getKey("/Subtype").isNameAndEquals("/Form")) {
-        CheckResources(dict.getKey("/Resources"), findings, seen, target, depth + 1);
-      }
-    }
-  }
-}
-
-std::string PageContentBytes(QPDFObjectHandle page) {
+std::string StreamBytes(QPDFObjectHandle stream) {
   std::string data;
-  QPDFObjectHandle contents = page.getKey("/Contents");
-  std::vector<QPDFObjectHandle> streams;
-  if (contents.isArray()) {
-    for (auto& item : contents.aitems()) streams.push_back(item);
-  } else if (contents.isStream()) {
-    streams.push_back(contents);
-  }
-  for (auto& stream : streams) {
-    if (!stream.isStream()) continue;
-    Pl_String sink("content", nullptr, data);
-    bool filtered = false;
-    try {
-      stream.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false);
-    } catch (const std::exception&) {
-    }
-    data += '\n';
+  if (!stream.isStream()) return data;
+  Pl_String sink("content", nullptr, data);
+  try {
+    stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, false, false);
+  } catch (const std::exception&) {
   }
   return data;
 }
 
-std::vector<std::string> Check(PDDoc doc, const Target& target) {
+bool NamesDeviceRgb(QPDFObjectHandle space, int depth = 0) {
+  if (depth > 8) return false;
+  if (space.isNameAndEquals("/DeviceRGB") || space.isNameAndEquals("/RGB")) return true;
+  if (!space.isArray() || space.getArrayNItems() < 1) return false;
+  QPDFObjectHandle family = space.getArrayItem(0);
+  if (family.isNameAndEquals("/CalRGB")) return true;
+  if (family.isNameAndEquals("/ICCBased")) {
+    QPDFObjectHandle profile = space.getArrayItem(1);
+    return profile.isStream() && profile.getDict().getKey("/N").isInteger() &&
+           profile.getDict().getKey("/N").getIntValue() == 3;
+  }
+  // Indexed bases, Separation and DeviceN alternates, pattern bases.
+  for (int i = 1; i < space.getArrayNItems(); ++i) {
+    if (NamesDeviceRgb(space.getArrayItem(i), depth + 1)) return true;
+  }
+  return false;
+}
+
+// Everything a page draws, as a reader meets it: its content, and the
+// forms, patterns, Type 3 glyphs and annotation appearances it reaches,
+// each resource dictionary and stream once.
+class Checker {
+ public:
+  Checker(const Target& target, std::vector<std::string>& findings) : target_(target), findings_(findings) {}
+
+  void Page(QPDFObjectHandle page, int index) {
+    where_ = " on page " + std::to_string(index + 1);
+    Resources(pages::Inherited(page, "/Resources"), 0);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    std::string data;
+    if (contents.isArray()) {
+      for (auto& item : contents.aitems()) data += StreamBytes(item) + "\n";
+    } else {
+      data = StreamBytes(contents);
+    }
+    Content(data, "the page's content");
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) return;
+    for (auto& annot : annots.aitems()) {
+      if (!annot.isDictionary()) continue;
+      const std::string kind = annot.getKey("/Subtype").isName() ? annot.getKey("/Subtype").getName() : "";
+      const long long flags = annot.getKey("/F").isInteger() ? annot.getKey("/F").getIntValue() : 0;
+      if (!(flags & 4) || (flags & 3)) findings_.push_back("annotation not printed" + where_);
+      QPDFObjectHandle ap = annot.getKey("/AP");
+      if (kind != "/Popup" && kind != "/Link" && !ap.isDictionary()) {
+        findings_.push_back("annotation without appearance" + where_);
+      }
+      if (!ap.isDictionary()) continue;
+      const std::string what = "an appearance of a " + (kind.empty() ? std::string("?") : kind.substr(1)) + " annotation";
+      for (const char* key : {"/N", "/R", "/D"}) {
+        QPDFObjectHandle entry = ap.getKey(key);
+        if (entry.isStream()) Form(entry, what, 1);
+        if (!entry.isDictionary()) continue;
+        for (auto& [state, stream] : entry.ditems()) Form(stream, what, 1);
+      }
+    }
+  }
+
+ private:
+  static constexpr int kDepth = 32;
+
+  void Content(const std::string& data, const std::string& what) {
+    if (!(target_.pdfx && target_.type == kPDFX1a)) return;
+    for (const char* op : {" rg", " RG", "\nrg", "\nRG", "/DeviceRGB"}) {
+      if (data.find(op) != std::string::npos) {
+        findings_.push_back("RGB color in " + what + where_);
+        return;
+      }
+    }
+  }
+
+  void Form(QPDFObjectHandle stream, const std::string& what, int depth) {
+    if (!stream.isStream() || depth > kDepth) return;
+    if (stream.isIndirect() && !streams_.insert(stream.getObjGen()).second) return;
+    Resources(stream.getDict().getKey("/Resources"), depth);
+    Content(StreamBytes(stream), what);
+  }
+
+  void Font(const std::string& key, QPDFObjectHandle font, int depth) {
+    if (!font.isDictionary()) return;
+    if (font.isIndirect() && !fonts_.insert(font.getObjGen()).second) return;
+    QPDFObjectHandle base = font.getKey("/BaseFont");
+    const std::string name = base.isName() ? base.getName().substr(1) : key;
+    const bool type3 = font.getKey("/Subtype").isNameAndEquals("/Type3");
+    if (!target_.pdfx && target_.conformance == 'U' && !font.hasKey("/ToUnicode") && !type3) {
+      findings_.push_back("font without ToUnicode: " + name + where_);
+    }
+    if (!HasFontProgram(font)) findings_.push_back("font not embedded: " + name + where_);
+    if (!type3) return;
+    // A Type 3 font's glyphs draw with its own resources.
+    Resources(font.getKey("/Resources"), depth + 1);
+    QPDFObjectHandle procs = font.getKey("/CharProcs");
+    if (!procs.isDictionary()) return;
+    for (auto& [glyph, proc] : procs.ditems()) Form(proc, "a glyph of Type 3 font " + name, depth + 1);
+  }
+
+  void Resources(QPDFObjectHandle resources, int depth) {
+    if (!resources.isDictionary() || depth > kDepth) return;
+    if (resources.isIndirect() && !resources_.insert(resources.getObjGen()).second) return;
+    const bool x1a = target_.pdfx && target_.type == kPDFX1a;
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (fonts.isDictionary()) {
+      for (auto& [key, font] : fonts.ditems()) Font(key, font, depth);
+    }
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      for (auto& [name, xobject] : xobjects.ditems()) {
+        if (!xobject.isStream()) continue;
+        QPDFObjectHandle dict = xobject.getDict();
+        if (dict.getKey("/Subtype").isNameAndEquals("/Form")) {
+          Form(xobject, "form " + name, depth + 1);
+        } else if (x1a && NamesDeviceRgb(dict.getKey("/ColorSpace"))) {
+          findings_.push_back("RGB image " + name + where_);
+        }
+      }
+    }
+    QPDFObjectHandle patterns = resources.getKey("/Pattern");
+    if (patterns.isDictionary()) {
+      for (auto& [name, pattern] : patterns.ditems()) {
+        if (pattern.isStream()) {
+          Form(pattern, "pattern " + name, depth + 1);  // a tiling pattern's cell
+        } else if (x1a && pattern.isDictionary() && RgbShading(pattern.getKey("/Shading"))) {
+          findings_.push_back("RGB shading in pattern " + name + where_);
+        }
+      }
+    }
+    if (!x1a) return;
+    QPDFObjectHandle spaces = resources.getKey("/ColorSpace");
+    if (spaces.isDictionary()) {
+      for (auto& [name, space] : spaces.ditems()) {
+        if (NamesDeviceRgb(space)) findings_.push_back("RGB color space " + name + where_);
+      }
+    }
+    QPDFObjectHandle shadings = resources.getKey("/Shading");
+    if (shadings.isDictionary()) {
+      for (auto& [name, shading] : shadings.ditems()) {
+        if (RgbShading(shading)) findings_.push_back("RGB shading " + name + where_);
+      }
+    }
+  }
+
+  static bool RgbShading(QPDFObjectHandle shading) {
+    QPDFObjectHandle dict = shading.isStream() ? shading.getDict() : shading;
+    return dict.isDictionary() && NamesDeviceRgb(dict.getKey("/ColorSpace"));
+  }
+
+  const Target& target_;
+  std::vector<std::string>& findings_;
+  std::string where_;
+  std::set<QPDFObjGen> resources_, streams_, fonts_;
+};
+
+// What the copy breaks of its level, each naming where; the transparency
+// of pages only when drawing (it draws them).
+std::vector<std::string> Check(PDDoc doc, const Target& target, bool drawing = true) {
   std::vector<std::string> findings;
   std::vector<int> transparentPages;
   const int pageCount = slots::PDModel::GetNumPages(doc);
-  if (target.Flattens()) {
+  if (target.Flattens() && drawing) {
     for (int i = 0; i < pageCount; ++i) {
       const PDPage page = slots::PDModel::AcquirePage(doc, i);
       bool transparent = false;
@@ -844,38 +965,17 @@ std::vector<std::string> Check(PDDoc doc, const Target& target) {
       if (!object.isStream()) continue;
       if (LzwFiltered(object)) findings.push_back("LZW stream");
     }
-    std::set<QPDFObjGen> seen;
+    Checker checker(target, findings);
     const int count = pages::PageCount(opened);
     for (int i = 0; i < count; ++i) {
       QPDFObjectHandle page = pages::PageAt(opened, i);
-      CheckResources(pages::Inherited(page, "/Resources"), findings, seen, target, 0);
+      checker.Page(page, i);
       if (target.pdfx && !page.getKey("/TrimBox").isRectangle() && !page.getKey("/ArtBox").isRectangle()) {
-        findings.push_back("page " + std::to_string(i) + " has no TrimBox");
-      }
-      if (target.pdfx && target.type == kPDFX1a) {
-        const std::string data = PageContentBytes(page);
-        for (const char* op : {" rg", " RG", "/DeviceRGB"}) {
-          if (data.find(op) != std::string::npos) {
-            findings.push_back("RGB color on page " + std::to_string(i));
-            break;
-          }
-        }
-      }
-      QPDFObjectHandle annots = page.getKey("/Annots");
-      if (annots.isArray()) {
-        for (auto& annot : annots.aitems()) {
-          if (!annot.isDictionary()) continue;
-          const std::string kind = annot.getKey("/Subtype").isName() ? annot.getKey("/Subtype").getName() : "";
-          const long long flags = annot.getKey("/F").isInteger() ? annot.getKey("/F").getIntValue() : 0;
-          if (!(flags & 4) || (flags & 3)) findings.push_back("annotation not printed on page " + std::to_string(i));
-          if (kind != "/Popup" && kind != "/Link" && !annot.getKey("/AP").isDictionary()) {
-            findings.push_back("annotation without appearance on page " + std::to_string(i));
-          }
-        }
+        findings.push_back("page " + std::to_string(i + 1) + " has no TrimBox");
       }
     }
   });
-  for (int page : transparentPages) findings.push_back("transparency on page " + std::to_string(page));
+  for (int page : transparentPages) findings.push_back("transparency on page " + std::to_string(page + 1));
   return findings;
 }
 
@@ -907,7 +1007,13 @@ ASUns16 Convert(PDDoc source, PDDoc* result, const Target& target, const Options
     RecompressLzw(doc);
     if (!target.pdfx && target.conformance == 'U') AddToUnicodeMaps(doc);
   });
-  EmbedFonts(copy, options.failOnFontErrors || target.pdfx);
+  if (!EmbedFonts(copy) && (options.failOnFontErrors || target.pdfx)) {
+    // The error names the first font left out and its page.
+    for (const std::string& finding : Check(copy, target, false)) {
+      if (finding.rfind("font not embedded: ", 0) == 0) Raise(kErrConvertFontNotEmbedded, finding.substr(19));
+    }
+    Raise(kErrConvertFontNotEmbedded);
+  }
   if (target.Flattens()) {
     FlattenOptions flatten;
     flatten.dpi = options.resolution;
@@ -922,10 +1028,24 @@ ASUns16 Convert(PDDoc source, PDDoc* result, const Target& target, const Options
     AddOutputIntent(doc, target);
     TagDeviceColors(doc, target);
     if (target.pdfx) AddTrimBoxes(doc);
-    Identify(doc, target);
+    Identify(doc, target, true);
     doc.document.flags |= kDocRequiresFullSave;
   });
-  if (options.noValidationErrors && !Check(copy, target).empty()) Raise(kErrConvertFindings);
+  // A copy that breaks its level where the options said go on past what
+  // could not be mended claims no level.
+  const std::vector<std::string> findings = Check(copy, target);
+  if (!findings.empty()) {
+    if (options.noValidationErrors) {
+      std::string detail;
+      for (std::size_t i = 0; i < findings.size() && i < 3; ++i) detail += (i > 0 ? "; " : "") + findings[i];
+      if (findings.size() > 3) detail += "; and " + std::to_string(findings.size() - 3) + " more";
+      Raise(kErrConvertFindings, detail);
+    }
+    cos::Run([&] {
+      pages::Opened doc = pages::Open(copy);
+      Identify(doc, target, false);
+    });
+  }
 
   // Part 1 stands on PDF 1.4, without object streams; the rest on 1.7
   // (X-1a and X-3 on 1.3 and X-4 on 1.6).

@@ -94,6 +94,7 @@ std::unique_ptr<CDocument> CloneThrough(const Call& convert, const char* failure
   std::lock_guard<std::recursive_mutex> lock(ConverterLock());
   std::unique_ptr<CDocument> made;
   ASErrorCode engineError = 0;
+  std::u16string about;  // what the engine's error names (a font and its page)
   PDDoc handle = nullptr;
   try {
     ExtensionUse<ExtensionId::PDFProcessor> use(kProcessorStart);
@@ -101,6 +102,10 @@ std::unique_ptr<CDocument> CloneThrough(const Call& convert, const char* failure
     PDSaveRecord result;
     ASUns16 converted = 0;
     engineError = CatchEngineError([&] { converted = convert(&handle, &result); });
+    if (engineError != 0) {
+      const char* detail = binding::Core::GetErrorDetail();
+      if (detail != nullptr) about = kestrel::framework::UTF8ToUTF16Lenient(detail);
+    }
     if (converted != 0 && engineError == 0) {
       const PDDoc taken = handle;
       handle = nullptr;
@@ -119,7 +124,7 @@ std::unique_ptr<CDocument> CloneThrough(const Call& convert, const char* failure
     throw std::runtime_error(failure);
   }
   if (handle != nullptr) binding::PDModel::CloseDocument(handle);
-  if (engineError != 0) RaiseDocumentError(engineError, title);
+  if (engineError != 0) throw kestrel::framework::KestrelLibraryError(engineError, title, about, u"");
   return made;
 }
 

@@ -154,7 +154,7 @@ TEST_F(Convert, PdfA2bOfAnEncryptedFileWithScriptAndUnembeddedFont) {
   CDocument* unicode = ToPdfa(source, kestrel::kPDFA2u, u);
   EXPECT_EQ(kestrel::test::ConformanceFindings(unicode->GetPDDoc(), false, kestrel::kPDFA2u), "");
   EXPECT_NE(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, kestrel::kPDFA2u)
-                .find("font without ToUnicode: /F1\n"),
+                .find("font without ToUnicode: "),
             std::string::npos);
   const std::string uniFonts = Output("pdffonts " + u + " | tail -1");
   std::istringstream uniFields(uniFonts);
@@ -184,6 +184,103 @@ TEST_F(Convert, PdfA2uMapsFontsThatRelyOnTheirProgramsEncodings) {
   }
   EXPECT_GE(listed, 3);
   EXPECT_EQ(Output("pdftotext " + out + " -"), Output("pdftotext " + real + " -"));
+}
+
+TEST_F(Convert, CopiesClaimOnlyTheLevelsTheyMeet) {
+  // A font no system font stands in for, met only inside a form: a copy
+  // made past it claims no level, and a conversion told to stop names it
+  // and its page.
+  const std::string form = "BT /F9 12 Tf 10 10 Td (Lost) Tj ET";
+  const std::string plain = Page("unmendable.pdf", "BT /F1 12 Tf 20 150 Td (Kept) Tj ET /X0 Do",
+                                 "<< /Font << /F1 5 0 R >> /XObject << /X0 6 0 R >> >>",
+                                 {kFont, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font "
+                                         "<< /F9 << /Type /Font /Subtype /Type1 /BaseFont /NoSuchFontAnywhere >> >> >> "
+                                         "/Length " + std::to_string(form.size()) + " >>\nstream\n" + form +
+                                         "\nendstream"});
+  CDocument* source = Open(plain);
+  struct Case {
+    int type;
+    bool ignoreFontErrors, noValidationErrors;
+    std::int32_t error;  // 0: a copy without a claim
+  };
+  const Case cases[] = {
+      {kestrel::kPDFA1b, true, false, 0},
+      {kestrel::kPDFA2b, true, false, 0},
+      {kestrel::kPDFA2u, true, false, 0},
+      {kestrel::kPDFA3b, true, false, 0},
+      {kestrel::kPDFA2b, false, false, kestrel::kErrConvertFontNotEmbedded},
+      {kestrel::kPDFA2b, true, true, kestrel::kErrConvertFindings},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type) + (c.ignoreFontErrors ? " going on" : " stopping") +
+                 (c.noValidationErrors ? " without findings" : ""));
+    CPDFAConvertParams* params = PdfaParams();
+    params->SetIgnoreFontErrors(c.ignoreFontErrors);
+    params->SetNoValidationErrors(c.noValidationErrors);
+    CSharp_Document_CloneAsPDFADocumentInternal(source, c.type, params);
+    if (c.error != 0) {
+      const auto pending = host::TakePending();
+      ASSERT_EQ(pending.size(), 1u);
+      EXPECT_EQ(pending[0].code, c.error);
+      EXPECT_NE(std::string(pending[0].info.begin(), pending[0].info.end()).find("NoSuchFontAnywhere on page 1"),
+                std::string::npos);
+      continue;
+    }
+    auto* copy = host::Expect<CDocument>(FactoryClass::Document);
+    const std::string out = dir.File("unclaimed" + std::to_string(c.type) + ".pdf");
+    Save(copy, CSharp_Document_RetrieveCloneAsPDFADocumentSaveFlags(copy), out);
+    EXPECT_NE(kestrel::test::ConformanceFindings(copy->GetPDDoc(), false, c.type)
+                  .find("font not embedded: NoSuchFontAnywhere on page 1\n"),
+              std::string::npos);
+    QPDF pdf;
+    pdf.processFile(out.c_str());
+    const auto xmp = pdf.getRoot().getKey("/Metadata").getStreamData();
+    const std::string packet(reinterpret_cast<const char*>(xmp->getBuffer()), xmp->getSize());
+    EXPECT_EQ(packet.find("pdfaid"), std::string::npos) << packet;
+    EXPECT_NE(Output("pdftotext " + out + " -").find("Kept"), std::string::npos);
+  }
+  // A PDF/X copy needs every font: it stops.
+  CSharp_Document_CloneAsPDFXDocumentInternal(source, kestrel::kPDFX4, PdfxParams());
+  EXPECT_FALSE(host::TakePending().empty());
+  EXPECT_TRUE(host::Proxies().empty());
+}
+
+TEST_F(Convert, PdfX1aReachesNoRgbFromAnyPage) {
+  // RGB in a form, a shading pattern, a tiling pattern's cell, an
+  // annotation's appearance and a Type 3 glyph.
+  const std::string form = "0 1 0 rg 0 0 50 50 re f";
+  const std::string cell = "1 0 1 rg 0 0 5 5 re f";
+  const std::string appearance = "0 0 1 rg 0 0 40 20 re f";
+  const std::string glyph = "1000 0 d0 0.5 0.5 0 rg 0 0 800 800 re f";
+  auto stream = [](const std::string& dict, const std::string& data) {
+    return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string plain = Page(
+      "rgb-everywhere.pdf",
+      "/X0 Do /Pattern cs /P0 scn 60 0 40 40 re f /P1 scn 110 0 40 40 re f BT /T3 20 Tf 10 120 Td (a) Tj ET",
+      "<< /XObject << /X0 5 0 R >> /Pattern << /P0 6 0 R /P1 7 0 R >> /Font << /T3 9 0 R >> >>",
+      {stream("/Type /XObject /Subtype /Form /BBox [0 0 50 50]", form),
+       "<< /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 100 0] /Function << "
+       "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >>",
+       stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >>",
+              cell),
+       stream("/Type /XObject /Subtype /Form /BBox [0 0 40 20]", appearance),
+       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a "
+       "10 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] "
+       "/Resources << >> >>",
+       stream("", glyph)},
+      "/Annots [<< /Type /Annot /Subtype /Square /Rect [150 150 190 170] /F 4 /AP << /N 8 0 R >> >>]");
+  CDocument* source = Open(plain);
+  const std::string out = dir.File("x1a-everywhere.pdf");
+  CDocument* copy = ToPdfx(source, kestrel::kPDFX1a, out);
+  EXPECT_EQ(kestrel::test::ConformanceFindings(copy->GetPDDoc(), true, kestrel::kPDFX1a), "");
+  EXPECT_TRUE(rendertest::QpdfCheck(out));
+  // The source, checked alike, shows each place.
+  const std::string found = kestrel::test::ConformanceFindings(source->GetPDDoc(), true, kestrel::kPDFX1a);
+  for (const char* place : {"RGB color in form /X0", "RGB shading in pattern /P0", "RGB color in pattern /P1",
+                            "RGB color in an appearance of a Square annotation", "RGB color in a glyph of Type 3"}) {
+    EXPECT_NE(found.find(place), std::string::npos) << place << " in\n" << found;
+  }
 }
 
 TEST_F(Convert, PdfA1bFlattensAPageGroup) {
