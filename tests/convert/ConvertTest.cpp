@@ -283,6 +283,38 @@ TEST_F(Convert, PdfX1aReachesNoRgbFromAnyPage) {
   }
 }
 
+TEST_F(Convert, RealFilesMeetTheLevelTheyClaimOrClaimNone) {
+  // A beamer talk (shadings, forms, transparency) and a TeX manual (Type 1
+  // fonts relying on their own encodings), at every level.
+  const std::string root = "/usr/share/doc/texlive-doc/";
+  for (const std::string file : {"latex/beamerswitch/beamerswitch-example.pdf", "latex/tikz-relay/BeamerAnimation.pdf",
+                                 "latex/neuralnetwork/examples/xor.pdf"}) {
+    if (!std::ifstream(root + file)) GTEST_SKIP() << file << " is not installed";
+    CDocument* source = Open(root + file);
+    struct Level {
+      bool pdfx;
+      int type;
+      const char* claim;  // what the XMP or the information dictionary says of it
+    };
+    for (const Level& level : {Level{false, kestrel::kPDFA1b, "<pdfaid:part>1<"}, Level{false, kestrel::kPDFA2b, "<pdfaid:part>2<"},
+                               Level{false, kestrel::kPDFA2u, "<pdfaid:conformance>U<"},
+                               Level{true, kestrel::kPDFX1a, "PDF/X-1"}, Level{true, kestrel::kPDFX3, "PDF/X-3"},
+                               Level{true, kestrel::kPDFX4, "PDF/X-4"}}) {
+      SCOPED_TRACE(file + " at " + level.claim);
+      const std::string out = dir.File("level.pdf");
+      CDocument* copy = level.pdfx ? ToPdfx(source, level.type, out) : ToPdfa(source, level.type, out);
+      const std::string findings = kestrel::test::ConformanceFindings(copy->GetPDDoc(), level.pdfx, level.type);
+      const std::string said = Output("qpdf --qdf --object-streams=disable " + out + " -");
+      const bool claims = said.find(level.claim) != std::string::npos;
+      EXPECT_TRUE(findings.empty() || !claims) << findings;
+      EXPECT_TRUE(claims) << "the copy does not meet its level: " << findings;
+      EXPECT_TRUE(rendertest::QpdfCheck(out));
+      CSharp_Document_Close(copy);
+    }
+    CSharp_Document_Close(source);
+  }
+}
+
 TEST_F(Convert, PdfA1bFlattensAPageGroup) {
   const std::string plain =
       Page("group.pdf", "BT /F1 24 Tf 20 150 Td (Under) Tj ET q /G0 gs 0 0 1 rg 10 130 150 50 re f Q",
