@@ -73,8 +73,9 @@ std::vector<ASInt32> SelectedPages(const EnginePrintUserParams& record, const En
       add(params.ranges[r].StartPage, params.ranges[r].EndPage, params.ranges[r].PageSpec);
     }
   } else {
-    ASInt32 last = record.EndPage;
-    if (last < 0 || (record.StartPage == 0 && last == 0)) last = count - 1;
+    // Both counted from 0, the last included; a last page past the end
+    // stops at the end.
+    const ASInt32 last = record.EndPage >= count && record.StartPage < count ? count - 1 : record.EndPage;
     add(record.StartPage, last, kPageSpecAll);
   }
   if (params.Reverse != 0 || record.Reverse != 0) std::reverse(pages.begin(), pages.end());

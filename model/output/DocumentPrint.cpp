@@ -117,24 +117,23 @@ void RunJob(EnginePrintUserParams& record, CPrintCancelProc* cancel, CPrintProgr
   if (code != 0) RaiseDocumentError(code, message[0] != 0 ? kestrel::framework::ToWideString(message.data()) : title);
 }
 
-// The caller's output switches, given back after a job that changes them.
+// The output switches a job sets for itself; after it, on every exit,
+// they read as a print to the printer (EmitToFile 0, EmitToPrinter 1).
 class OutputSwitches {
  public:
-  OutputSwitches(EnginePrintUserParams& record, ASBool toFile, ASBool toPrinter)
-      : record_(record), toFile_(record.EmitToFile), toPrinter_(record.EmitToPrinter) {
+  OutputSwitches(EnginePrintUserParams& record, ASBool toFile, ASBool toPrinter) : record_(record) {
     record_.EmitToFile = toFile;
     record_.EmitToPrinter = toPrinter;
   }
   ~OutputSwitches() {
-    record_.EmitToFile = toFile_;
-    record_.EmitToPrinter = toPrinter_;
+    record_.EmitToFile = 0;
+    record_.EmitToPrinter = 1;
   }
   OutputSwitches(const OutputSwitches&) = delete;
   OutputSwitches& operator=(const OutputSwitches&) = delete;
 
  private:
   EnginePrintUserParams& record_;
-  ASBool toFile_, toPrinter_;
 };
 
 }  // namespace

@@ -24,9 +24,12 @@ using rendertest::Compare;
 
 class DocumentJob : public kestrel::test::LibraryTest {
  protected:
+  // Settings for the pages of the tests' files: the first to the third.
   static kestrel::CPrintUserParams* NewUserParams() {
     CSharp_new_PrintUserParams();
-    return host::Expect<kestrel::CPrintUserParams>(FactoryClass::PrintUserParams);
+    auto* user = host::Expect<kestrel::CPrintUserParams>(FactoryClass::PrintUserParams);
+    CSharp_PrintUserParams_EndPage_set(user, 2);
+    return user;
   }
   testpdf::TempDir dir;
   static host::Bstr Path(const std::string& path) { return host::Bstr(std::u16string(path.begin(), path.end())); }
@@ -56,7 +59,7 @@ TEST_F(DocumentJob, ExportAndPrintToFileWritePostScriptThatDrawsLikeThePdf) {
   kestrel::CPrintUserParams* user = NewUserParams();
   CSharp_PrintUserParams_OutFileName_set(user, host::Bstr(u"own-name.ps"));
   const char16_t* own = user->OutFileName;
-  // The caller's switches come back whatever the job set for itself.
+  // Whatever the caller's switches, they read as a print to the printer after the job.
   struct Switches {
     unsigned int toFile, toPrinter;
   };
@@ -68,8 +71,8 @@ TEST_F(DocumentJob, ExportAndPrintToFileWritePostScriptThatDrawsLikeThePdf) {
     ASSERT_TRUE(host::NoPending());
     CSharp_Document_PrintToFile__SWIG_0(doc.get(), user, Path(printed));
     ASSERT_TRUE(host::NoPending());
-    EXPECT_EQ(CSharp_PrintUserParams_EmitToFile_get(user), before.toFile);
-    EXPECT_EQ(CSharp_PrintUserParams_EmitToPrinter_get(user), before.toPrinter);
+    EXPECT_EQ(CSharp_PrintUserParams_EmitToFile_get(user), 0u);
+    EXPECT_EQ(CSharp_PrintUserParams_EmitToPrinter_get(user), 1u);
     EXPECT_EQ(user->outputStream, nullptr);
     EXPECT_EQ(user->OutFileName, own);
     EXPECT_EQ(host::TakeBstr(CSharp_PrintUserParams_OutFileName_get(user)), u"own-name.ps");
@@ -80,6 +83,30 @@ TEST_F(DocumentJob, ExportAndPrintToFileWritePostScriptThatDrawsLikeThePdf) {
     }
   }
   EXPECT_FALSE(std::filesystem::exists("own-name.ps"));
+}
+
+TEST_F(DocumentJob, StartAndEndPageCountFromZeroWithTheLastIncluded) {
+  contenttest::Document doc = contenttest::Open(ThreePages(dir, "three.pdf"));
+  kestrel::CPrintUserParams* user = NewUserParams();
+  struct Case {
+    int start, end;
+    int pages;  // -1: refused
+  };
+  for (const Case& c : {Case{0, 0, 1}, Case{1, 1, 1}, Case{1, 2, 2}, Case{0, 99, 3}, Case{3, 3, -1}, Case{2, 1, -1},
+                        Case{0, -1, -1}}) {
+    SCOPED_TRACE(std::to_string(c.start) + " to " + std::to_string(c.end));
+    CSharp_PrintUserParams_StartPage_set(user, c.start);
+    CSharp_PrintUserParams_EndPage_set(user, c.end);
+    const std::string out = dir.File("range.ps");
+    std::filesystem::remove(out);
+    CSharp_Document_ExportAsPostScript__SWIG_0(doc.get(), user, Path(out));
+    if (c.pages < 0) {
+      EXPECT_EQ(OneLibraryError().code, kestrel::kErrPageRange);
+      continue;
+    }
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(GhostscriptPages(out), c.pages);
+  }
 }
 
 TEST_F(DocumentJob, AFailedExportLeavesTheSettingsFitForTheNextJob) {

@@ -226,6 +226,7 @@ class EngineJob : public PrintTest {
     kestrel::EnginePrintUserParams record;
     record.printParams = &params.record;
     record.EmitToPrinter = 1;
+    record.EndPage = kestrel::binding::PDModel::GetNumPages(doc->GetPDDoc()) - 1;  // the last, counted from 0
     const std::u16string path(out.begin(), out.end());
     record.OutFileName = path.c_str();
     if (cancel != nullptr) {
