@@ -93,6 +93,72 @@ void ModelOptimize(benchmark::State& state) {
 }
 BENCHMARK(ModelOptimize)->Unit(benchmark::kMillisecond);
 
+// Real files of the corpus, each rewritten by qpdf and by the optimizer
+// (its defaults) from a document as opened, the open counted on both
+// sides; each pair prints its size and time against qpdf's.
+const char* const kRealFiles[] = {
+    "/usr/share/doc/texlive-doc/latex/natbib/natbib.pdf",
+    "/usr/share/doc/texlive-doc/latex/bytefield/bytefield.pdf",
+    "/usr/share/doc/texlive-doc/latex/tikz-timing/tikz-timing.pdf",
+    "/usr/share/doc/texlive-doc/latex/mathspic/sourcecode113.pdf",
+    "/usr/share/doc/texlive-doc/metapost/featpost/doc/Exemplifier.pdf",
+};
+double g_realQpdf[std::size(kRealFiles)] = {};  // the bytes qpdf wrote
+
+void RealQpdf(benchmark::State& state) {
+  const std::size_t index = static_cast<std::size_t>(state.range(0));
+  const std::string in = kRealFiles[index];
+  if (!std::filesystem::exists(in)) {
+    state.SkipWithError("not installed");
+    return;
+  }
+  const std::string out = (std::filesystem::temp_directory_path() / "kestrel-optimize-qpdf.pdf").string();
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(in.c_str());
+    QPDFWriter writer(pdf, out.c_str());
+    writer.setObjectStreamMode(qpdf_o_generate);
+    writer.setRecompressFlate(true);
+    Pl_Flate::setCompressionLevel(9);
+    writer.write();
+    Pl_Flate::setCompressionLevel(-1);
+  }
+  g_realQpdf[index] = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["bytes"] = g_realQpdf[index];
+  state.SetLabel(std::filesystem::path(in).filename().string());
+  std::filesystem::remove(out);
+}
+
+void RealOptimize(benchmark::State& state) {
+  const std::size_t index = static_cast<std::size_t>(state.range(0));
+  const std::string in = kRealFiles[index];
+  if (!std::filesystem::exists(in)) {
+    state.SkipWithError("not installed");
+    return;
+  }
+  kestrel::CLibrary library;
+  const std::string out = (std::filesystem::temp_directory_path() / "kestrel-optimize-ours.pdf").string();
+  for (auto _ : state) {
+    kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(in));
+    kestrel::CPDFOptimizer optimizer;
+    optimizer.Optimize(document, kestrel::framework::UTF8ToUTF16(out), nullptr, nullptr);
+    document.Close();
+  }
+  const double bytes = static_cast<double>(std::filesystem::file_size(out));
+  state.counters["bytes"] = bytes;
+  state.counters["input"] = static_cast<double>(std::filesystem::file_size(in));
+  if (g_realQpdf[index] > 0) state.counters["size_vs_qpdf"] = bytes / g_realQpdf[index];
+  state.SetLabel(std::filesystem::path(in).filename().string());
+  std::filesystem::remove(out);
+}
+
+void RealFiles(benchmark::internal::Benchmark* b) {
+  for (std::size_t i = 0; i < std::size(kRealFiles); ++i) b->Arg(static_cast<int>(i));
+}
+BENCHMARK(RealQpdf)->Apply(RealFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(RealOptimize)->Apply(RealFiles)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -83,12 +84,7 @@ std::string RawData(QPDFObjectHandle stream) {
   return std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
 }
 
-// Level 9 of zlib, with its largest state (a little smaller than the
-// default's); empty when it cannot.
-std::string Deflate9(const std::string& data) {
-  // One call takes 32-bit counts: a larger stream would be cut short, so it
-  // stays as it is.
-  if (data.size() > std::numeric_limits<uInt>::max() / 2) return {};
+std::string ZlibDeflate9(const std::string& data) {
   z_stream z{};
   if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
@@ -102,8 +98,33 @@ std::string Deflate9(const std::string& data) {
   return status == Z_STREAM_END ? out : std::string();
 }
 
+// The stream compressed in the zlib format: libdeflate's level 9 (its
+// highest for small streams) is most often a few percent smaller than
+// zlib's level 9 and quicker; up to 64 KiB zlib's is tried too and the
+// smaller kept. Empty when neither can.
+std::string Deflate9(const std::string& data) {
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  constexpr std::size_t kSmall = 4 * 1024, kBoth = 64 * 1024;
+  thread_local std::unique_ptr<libdeflate_compressor, Free> best(libdeflate_alloc_compressor(12));
+  thread_local std::unique_ptr<libdeflate_compressor, Free> quick(libdeflate_alloc_compressor(9));
+  libdeflate_compressor* compressor = data.size() <= kSmall ? best.get() : quick.get();
+  std::string out;
+  if (compressor != nullptr) {
+    out.resize(libdeflate_zlib_compress_bound(compressor, data.size()));
+    out.resize(libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+  }
+  // Large streams, where the time goes, take libdeflate's alone.
+  if (!out.empty() && data.size() > kBoth) return out;
+  std::string other = ZlibDeflate9(data);
+  if (!other.empty() && (out.empty() || other.size() < out.size())) out = std::move(other);
+  return out;
+}
+
 // The Flate layer undone, within the decoded-stream budget; false for
-// data that is damaged or too large.
+// data that is damaged or too large. Data that ends before its stream's
+// end mark reads as what it holds, as readers read it.
 bool Inflate(const std::string& data, std::string& out) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
@@ -118,10 +139,10 @@ bool Inflate(const std::string& data, std::string& out) {
     if (status != Z_OK && status != Z_STREAM_END) break;
     out.append(buffer, sizeof buffer - z.avail_out);
     if (out.size() > limits::kMaxDecodedStreamBytes) status = Z_MEM_ERROR;
-    if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated: not ours to mend
+    if (status == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // the data ran out
   }
   inflateEnd(&z);
-  return status == Z_STREAM_END;
+  return status == Z_STREAM_END || (status == Z_OK && z.avail_in == 0 && !out.empty());
 }
 
 bool FirstFilterIsFlate(QPDFObjectHandle dict) {
@@ -233,7 +254,25 @@ struct Job {
   std::string copyBytes;  // what copy reads
   bool encrypted = false;  // the result is written encrypted
   bool ownFile = false;    // the target is the disk file the document was read from
+  bool asRead = false;     // the document has not changed since it was read
+  std::shared_ptr<InputSource> input;  // its bytes then
 };
+
+// The bytes of input when there are fewer than limit of them; else empty.
+std::string WholeInput(InputSource& input, std::size_t limit) {
+  input.seek(0, SEEK_END);
+  const qpdf_offset_t size = input.tell();
+  if (size <= 0 || static_cast<std::size_t>(size) >= limit) return {};
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  input.seek(0, SEEK_SET);
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = input.read(bytes.data() + got, bytes.size() - got);
+    if (n == 0) return {};
+    got += n;
+  }
+  return bytes;
+}
 
 // Whether two paths name one existing file.
 bool SameFile(const std::string& a, const std::string& b) {
@@ -253,6 +292,20 @@ void MakeCopy(PDDoc doc, const std::string& target, Job& job) {
   QPDF& pdf = cosDoc.Pdf();
   pages::SyncQpdfPages(doc, pdf);  // the writer reads qpdf's list of the pages
   job.encrypted = WritesEncrypted(document);
+  // A document as it was read is worked on from its bytes, read again as
+  // qpdf reads them: no copy to write and parse, and its objects in the
+  // order qpdf's writer gives them.
+  job.asRead = cosDoc.Changes().empty() && (document.flags & kDocNeedsSave) == 0 && !pdf.isEncrypted() &&
+               document.source != nullptr;
+  if (job.asRead) {
+    job.input = document.source();
+    job.copy = std::make_unique<QPDF>();
+    job.copy->setSuppressWarnings(true);
+    job.copy->processInputSource(job.input);
+    job.writer = std::make_unique<QPDFWriter>(*job.copy);
+    ConfigureCopySecurity(document, *job.writer, pdf);
+    return;
+  }
   {
     saves::StringPipeline out(job.copyBytes);
     QPDFWriter writer(pdf);
@@ -401,7 +454,16 @@ void OptimizeDocument(PDDoc doc, void* target, ASFileSys fs, PDFOptimizer optimi
   cos::Run([&] { Optimise(job); });
   report(70);
   std::string bytes;
-  cos::Run([&] { Write(job, bytes); });
+  cos::Run([&] {
+    Write(job, bytes);
+    // A document as read whose copy came out larger than its file keeps
+    // its file's bytes: the optimizer never makes a file grow (but when
+    // linearization, which may, was asked for).
+    if (job.asRead && !job.settings.options[kOptimizeLinearize] && job.input != nullptr) {
+      std::string original = WholeInput(*job.input, bytes.size());
+      if (!original.empty()) bytes = std::move(original);
+    }
+  });
   job.writer.reset();
   job.copy.reset();
   report(80);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -387,6 +388,42 @@ TEST_F(Optimizer, TheCopyIsSmallerAndDrawsTheSame) {
   EXPECT_NE(Shell("qpdf --check '" + out + "'", &ok).find("is linearized"), std::string::npos);
   EXPECT_TRUE(ok);
   EXPECT_EQ(Drawn(out, 1), Drawn(reference, 1));
+}
+
+TEST_F(Optimizer, RealFilesComeOutNoLargerThanTheirInputOrQpdfsRewrite) {
+  // Files where the rewrite gains little or nothing (qpdf's makes two of
+  // them larger than they were): old writers' streams, fonts, object
+  // streams already.
+  const std::string root = "/usr/share/doc/texlive-doc/";
+  for (const std::string file : {"latex/sciposter/sciposterexample/blocksopen3vx.pdf",
+                                 "fonts/librebaskerville/librebaskerville-samples.pdf",
+                                 "fonts/newcomputermodern/newcomputermodern-sample.pdf", "latex/natbib/natbib.pdf"}) {
+    SCOPED_TRACE(file);
+    if (!std::filesystem::exists(root + file)) GTEST_SKIP() << file << " is not installed";
+    const std::string theirs = dir.File("qpdf.pdf");
+    {
+      QPDF pdf;
+      pdf.processFile((root + file).c_str());
+      QPDFWriter writer(pdf, theirs.c_str());
+      writer.setObjectStreamMode(qpdf_o_generate);
+      writer.setRecompressFlate(true);
+      Pl_Flate::setCompressionLevel(9);
+      writer.write();
+      Pl_Flate::setCompressionLevel(-1);
+    }
+    CSharp_new_Document__SWIG_1(host::Bstr(Wide(root + file)));
+    auto* doc = host::Expect<CDocument>(FactoryClass::Document);
+    const std::string out = dir.File("ours.pdf");
+    Optimize(New(), doc, out);
+    ASSERT_TRUE(host::NoPending());
+    CSharp_Document_Close(doc);
+    EXPECT_LE(std::filesystem::file_size(out), std::filesystem::file_size(root + file));
+    EXPECT_LE(std::filesystem::file_size(out), std::filesystem::file_size(theirs));
+    bool ok = false;
+    Shell("qpdf --check '" + out + "'", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Drawn(out, 1), Drawn(root + file, 1));
+  }
 }
 
 TEST_F(Optimizer, ImagesAreResampledAndRecompressedByKind) {
