@@ -5,6 +5,9 @@
 // the document itself does not change.
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/Pl_String.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <limits>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -98,22 +102,19 @@ std::string ZlibDeflate9(const std::string& data) {
   return status == Z_STREAM_END ? out : std::string();
 }
 
-// The stream compressed in the zlib format: libdeflate's level 9 (its
-// highest for small streams) is most often a few percent smaller than
-// zlib's level 9 and quicker; up to 64 KiB zlib's is tried too and the
-// smaller kept. Empty when neither can.
+// The stream compressed in the zlib format by libdeflate's level 9, most
+// often a few percent smaller than zlib's level 9 and quicker; up to
+// 64 KiB zlib's is tried too and the smaller kept. Empty when neither can.
 std::string Deflate9(const std::string& data) {
   struct Free {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
   };
-  constexpr std::size_t kSmall = 4 * 1024, kBoth = 64 * 1024;
-  thread_local std::unique_ptr<libdeflate_compressor, Free> best(libdeflate_alloc_compressor(12));
-  thread_local std::unique_ptr<libdeflate_compressor, Free> quick(libdeflate_alloc_compressor(9));
-  libdeflate_compressor* compressor = data.size() <= kSmall ? best.get() : quick.get();
+  constexpr std::size_t kBoth = 64 * 1024;
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(9));
   std::string out;
   if (compressor != nullptr) {
-    out.resize(libdeflate_zlib_compress_bound(compressor, data.size()));
-    out.resize(libdeflate_zlib_compress(compressor, data.data(), data.size(), out.data(), out.size()));
+    out.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
+    out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
   }
   // Large streams, where the time goes, take libdeflate's alone.
   if (!out.empty() && data.size() > kBoth) return out;
@@ -274,6 +275,157 @@ std::string WholeInput(InputSource& input, std::size_t limit) {
   return bytes;
 }
 
+// The name tokens of a stream's decoded data; false when it cannot be
+// decoded.
+bool NamesIn(QPDFObjectHandle stream, std::set<std::string>& names) {
+  std::string data;
+  try {
+    Pl_String sink("names", nullptr, data);
+    if (!stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false)) return false;
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const auto input = std::make_shared<BufferInputSource>("content", data);
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  for (;;) {
+    const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+    if (token.getType() == QPDFTokenizer::tt_eof) return true;
+    if (token.getType() == QPDFTokenizer::tt_name) names.insert(token.getValue());
+  }
+}
+
+// Fonts and XObjects that nothing drawing with a resource dictionary names
+// leave it. A dictionary's users are every page and form that draws with
+// it, and every stream drawn in their place without resources of its own
+// (a form, a pattern's cell, a Type 3 glyph, a soft mask's group): any
+// name token of their data counts as a use, so nothing used is taken out.
+// A dictionary one of whose users cannot be read keeps everything.
+class UnusedResources {
+ public:
+  void Page(QPDFObjectHandle page) {
+    QPDFObjectHandle resources = page.getKey("/Resources");
+    for (QPDFObjectHandle node = page; !resources.isDictionary() && node.isDictionary();) {
+      node = node.getKey("/Parent");
+      if (node.isDictionary()) resources = node.getKey("/Resources");
+    }
+    if (!resources.isDictionary()) return;
+    Use& use = uses_[Key(resources)];
+    use.resources = resources;
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isArray()) {
+      streams = contents.getArrayAsVector();
+    } else if (contents.isStream()) {
+      streams.push_back(contents);
+    }
+    for (QPDFObjectHandle& stream : streams) {
+      if (stream.isStream() && !NamesIn(stream, use.names)) use.unreadable = true;
+    }
+    Inside(resources, use, 0);
+  }
+
+  void Remove() {
+    for (auto& [key, use] : uses_) {
+      if (use.unreadable) continue;
+      for (const char* category : {"/Font", "/XObject"}) {
+        QPDFObjectHandle entries = use.resources.getKey(category);
+        if (!entries.isDictionary()) continue;
+        for (const std::string& name : entries.getKeys()) {
+          if (use.names.count(name) == 0) entries.removeKey(name);
+        }
+      }
+    }
+  }
+
+ private:
+  struct Use {
+    QPDFObjectHandle resources;
+    std::set<std::string> names;
+    bool unreadable = false;
+  };
+  static constexpr int kDepth = 32;
+
+  static std::string Key(QPDFObjectHandle resources) {
+    // Direct dictionaries are each their own.
+    return resources.isIndirect() ? resources.getObjGen().unparse(' ')
+                                  : "direct " + std::to_string(reinterpret_cast<std::uintptr_t>(resources.getObjectPtr()));
+  }
+
+  // The streams drawn with resources: each with resources of its own
+  // becomes a user of those, one without is a user of the dictionary it
+  // is drawn from.
+  void Inside(QPDFObjectHandle resources, Use& use, int depth) {
+    if (depth > kDepth) {
+      use.unreadable = true;
+      return;
+    }
+    auto drawn = [&](QPDFObjectHandle stream) {
+      if (!stream.isStream()) return;
+      if (stream.isIndirect() && !walked_.insert(stream.getObjGen()).second && stream.getDict().hasKey("/Resources"))
+        return;
+      QPDFObjectHandle own = stream.getDict().getKey("/Resources");
+      if (own.isDictionary()) {
+        Use& inner = uses_[Key(own)];
+        inner.resources = own;
+        if (!NamesIn(stream, inner.names)) inner.unreadable = true;
+        if (entered_.insert(Key(own)).second) Inside(own, inner, depth + 1);
+      } else if (!NamesIn(stream, use.names)) {
+        use.unreadable = true;
+      }
+    };
+    QPDFObjectHandle xobjects = resources.getKey("/XObject");
+    if (xobjects.isDictionary()) {
+      for (auto& [name, xobject] : xobjects.ditems()) {
+        if (xobject.isStream() && xobject.getDict().getKey("/Subtype").isNameAndEquals("/Form")) drawn(xobject);
+      }
+    }
+    QPDFObjectHandle patterns = resources.getKey("/Pattern");
+    if (patterns.isDictionary()) {
+      for (auto& [name, pattern] : patterns.ditems()) drawn(pattern);
+    }
+    QPDFObjectHandle fonts = resources.getKey("/Font");
+    if (fonts.isDictionary()) {
+      for (auto& [name, font] : fonts.ditems()) {
+        if (!font.isDictionary() || !font.getKey("/Subtype").isNameAndEquals("/Type3")) continue;
+        QPDFObjectHandle own = font.getKey("/Resources");
+        QPDFObjectHandle procs = font.getKey("/CharProcs");
+        if (!procs.isDictionary()) continue;
+        for (auto& [glyph, proc] : procs.ditems()) {
+          if (!proc.isStream()) continue;
+          if (own.isDictionary()) {
+            Use& inner = uses_[Key(own)];
+            inner.resources = own;
+            if (!NamesIn(proc, inner.names)) inner.unreadable = true;
+          } else if (!NamesIn(proc, use.names)) {
+            use.unreadable = true;
+          }
+        }
+        if (own.isDictionary() && entered_.insert(Key(own)).second) Inside(own, uses_[Key(own)], depth + 1);
+      }
+    }
+    QPDFObjectHandle states = resources.getKey("/ExtGState");
+    if (states.isDictionary()) {
+      for (auto& [name, state] : states.ditems()) {
+        QPDFObjectHandle mask = state.isDictionary() ? state.getKey("/SMask") : QPDFObjectHandle::newNull();
+        if (mask.isDictionary()) drawn(mask.getKey("/G"));
+      }
+    }
+  }
+
+  std::map<std::string, Use> uses_;
+  std::set<QPDFObjGen> walked_;
+  std::set<std::string> entered_;
+};
+
+void RemoveUnusedResources(QPDFPageDocumentHelper& pages) {
+  UnusedResources unused;
+  for (QPDFPageObjectHelper& page : pages.getAllPages()) unused.Page(page.getObjectHandle());
+  unused.Remove();
+}
+
 // Whether two paths name one existing file.
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat x {}, y {};
@@ -333,14 +485,7 @@ void Optimise(Job& job) {
   if (on[kOptimizeDropThumbnails]) {
     for (QPDFPageObjectHelper& page : pages.getAllPages()) page.getObjectHandle().removeKey("/Thumb");
   }
-  if (on[kOptimizeRemoveUnusedResources]) {
-    try {
-      pages.removeUnreferencedResources();
-    } catch (const std::bad_alloc&) {
-      throw;
-    } catch (const std::exception&) {  // content qpdf cannot read keeps what it has
-    }
-  }
+  if (on[kOptimizeRemoveUnusedResources]) RemoveUnusedResources(pages);
   const std::set<QPDFObjGen> done = images::OptimizeImages(pdf, job.settings.kinds);
   Compress(pdf, on[kOptimizeRecompressFlate], on[kOptimizeCompressUnfiltered], done);
   if (on[kOptimizeMergeIdenticalStreams]) MergeIdenticalStreams(pdf);
