@@ -5,9 +5,7 @@
 // the document itself does not change.
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <qpdf/QPDFTokenizer.hh>
 #include <qpdf/Pl_String.hh>
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -28,6 +26,7 @@
 
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/cos/StreamPipes.h"
 #include "engine/documents/Documents.h"
 #include "engine/documents/SaveOutput.h"
 #include "engine/documents/Security.h"
@@ -275,26 +274,52 @@ std::string WholeInput(InputSource& input, std::size_t limit) {
   return bytes;
 }
 
-// The name tokens of a stream's decoded data; false when it cannot be
-// decoded.
+// The names of a stream's decoded data; false when it cannot be decoded.
 bool NamesIn(QPDFObjectHandle stream, std::set<std::string>& names) {
   std::string data;
   try {
+    // Within the decoded-stream budget: a larger stream reads as unreadable.
     Pl_String sink("names", nullptr, data);
-    if (!stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false)) return false;
+    cos::LimitPipeline limited(&sink);
+    if (!stream.pipeStreamData(&limited, 0, qpdf_dl_generalized, true, false) || limited.Full()) return false;
+  } catch (const cos::CosError&) {  // beyond the budget
+    return false;
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {
     return false;
   }
-  const auto input = std::make_shared<BufferInputSource>("content", data);
-  QPDFTokenizer tokenizer;
-  tokenizer.allowEOF();
-  for (;;) {
-    const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-    if (token.getType() == QPDFTokenizer::tt_eof) return true;
-    if (token.getType() == QPDFTokenizer::tt_name) names.insert(token.getValue());
+  // Every name-like run of the data, in strings and inline images too: more
+  // than the names in use, never fewer.
+  auto delimiter = [](unsigned char c) {
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ' || c == '(' || c == ')' ||
+           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
+  };
+  auto hex = [](unsigned char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string name;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    if (data[i] != '/') continue;
+    name.assign(1, '/');
+    std::size_t j = i + 1;
+    for (; j < data.size() && !delimiter(static_cast<unsigned char>(data[j])); ++j) {
+      const int high = j + 2 < data.size() && data[j] == '#' ? hex(static_cast<unsigned char>(data[j + 1])) : -1;
+      const int low = high >= 0 ? hex(static_cast<unsigned char>(data[j + 2])) : -1;
+      if (low >= 0) {
+        name += static_cast<char>(high * 16 + low);
+        j += 2;
+      } else {
+        name += data[j];
+      }
+    }
+    names.insert(name);
+    i = j - 1;
   }
+  return true;
 }
 
 // Fonts and XObjects that nothing drawing with a resource dictionary names
