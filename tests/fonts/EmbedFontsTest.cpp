@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -584,6 +585,40 @@ TEST_F(EmbedFontsTest, FontsOfEveryEncodingAreEmbeddedAndReadAndDrawAsBefore) {
   const auto after = contenttest::Draw(saved, 0, dir.File("after"));
   ASSERT_TRUE(before && after);
   EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
+}
+
+TEST_F(EmbedFontsTest, RealFilesOfEveryEncodingComeOutEmbeddedAndDrawAlike) {
+  // Standard fonts left out by the writers of these files, with
+  // /Differences, StandardEncoding, Symbol and ZapfDingbats.
+  const std::string root = "/usr/share/doc/texlive-doc/";
+  for (const std::string file : {"latex/hyperref/paper.pdf", "latex/clrscode/clrscode.pdf", "latex/cryst/cryst1.pdf",
+                                 "metapost/base/grdemo.pdf"}) {
+    SCOPED_TRACE(file);
+    if (!std::ifstream(root + file)) GTEST_SKIP() << file << " is not installed";
+    CDocument* doc = Open(root + file);
+    Recorder report;
+    CSharp_Document_EmbedFonts__SWIG_2(doc, 0, nullptr, nullptr, &report);
+    ASSERT_TRUE(host::NoPending());
+    for (const Reported& r : report.reports) ADD_FAILURE() << r.font << ": " << r.message;
+    const std::string saved = dir.File("real-saved.pdf");
+    CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+    ASSERT_TRUE(host::NoPending());
+    CSharp_Document_Close(doc);
+    std::istringstream rows(Output("pdffonts -l 3 '" + saved + "'"));
+    std::string header, rule;
+    std::getline(rows, header);
+    std::getline(rows, rule);
+    const std::size_t emb = header.find(" emb ") + 1;
+    for (std::string row; std::getline(rows, row);) EXPECT_EQ(row.substr(emb, 3), "yes") << row;
+    const char* fontSetup = std::getenv("FONTCONFIG_FILE");
+    const std::string ownSetup = fontSetup != nullptr ? fontSetup : "";
+    unsetenv("FONTCONFIG_FILE");
+    const auto before = contenttest::Draw(root + file, 0, dir.File("real-before"));
+    if (!ownSetup.empty()) setenv("FONTCONFIG_FILE", ownSetup.c_str(), 1);
+    const auto after = contenttest::Draw(saved, 0, dir.File("real-after"));
+    ASSERT_TRUE(before && after);
+    EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
+  }
 }
 
 TEST_F(EmbedFontsTest, EveryTextOperatorsStringsAreInTheSubset) {
