@@ -1,5 +1,6 @@
 #include "model/content/Text.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "model/binding/EngineCalls.h"
@@ -394,7 +395,10 @@ void CText::AddGlyphs(const std::vector<unsigned char>& glyphIDs, const std::vec
   const GlyphRunRecord run{records.data(), static_cast<ASInt32>(n), unicode.data()};
   const GraphicStateRecord record = state.GetRecord();
   const TextStateRecord textRecord = textState.GetRecord();
-  binding::PDFEditWrite::TextAddGlyphs(text, flags, position - 1, &run, unicodeFont, &record, sizeof record,
+  // The engine counts positions from -1 (before the first run); the
+  // smallest position stays out of range instead of wrapping round.
+  const std::int32_t at = position > std::numeric_limits<std::int32_t>::min() ? position - 1 : position;
+  binding::PDFEditWrite::TextAddGlyphs(text, flags, at, &run, unicodeFont, &record, sizeof record,
                                       &textRecord, sizeof textRecord, &fixed, nullptr);
 }
 

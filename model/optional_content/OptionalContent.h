@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,7 +122,11 @@ class COptionalContentOrderArray : public COptionalContentOrderNode,
   CosObj GetCosObj() const;
 
  private:
-  std::int32_t Element(std::int32_t index) const { return title_ ? index + 1 : index; }
+  // An index outside the nodes stays outside the array (the engine then
+  // refuses it), never wrapping round nor reaching the title.
+  std::int32_t Element(std::int32_t index) const {
+    return title_ && index >= 0 && index < std::numeric_limits<std::int32_t>::max() ? index + 1 : index;
+  }
   // The PDF object of a node; false for a node of neither kind.
   static bool NodeObject(const COptionalContentOrderNode* node, CosObj& object);
 

@@ -3,6 +3,8 @@
 // edited and built in .NET, written back and read again.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <regex>
 
@@ -847,6 +849,17 @@ TEST_F(GlyphRuns, GlyphsSitAtTheirWidthsAtTheRealSize) {
     EXPECT_NEAR(xs[1], 100 + widths[0] * size / 1000, 1e-3);
     EXPECT_NEAR(xs[2], 100 + (widths[0] + widths[1]) * size / 1000, 1e-3);
     EXPECT_EQ(TextOf(RunOf(text.get(), 0).get()), "abc");
+  }
+  // Positions before the first run or after the last are refused, the
+  // smallest too.
+  for (int position : {std::numeric_limits<int>::min(), -1, 2, std::numeric_limits<int>::max()}) {
+    SCOPED_TRACE(position);
+    std::unique_ptr<CText> text = NewText();
+    std::unique_ptr<CTextState> textState = StateOfSize(10);
+    CMatrix matrix(1, 0, 0, 1, 100, 200);
+    AddGlyphs(text.get(), shaped.glyphs, shaped.unicode, dejavu.get(), textState.get(), &matrix, position);
+    EXPECT_EQ(host::TakePending().size(), 1u);
+    EXPECT_EQ(CSharp_Text_NumberOfCharacters_get(text.get()), 0);
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,7 @@ std::string Engine(const char* text, kestrel::ASErrorCode code) {
 }
 
 constexpr char kEndless[] = "The optional content is damaged, nested too deeply or contains itself.";
+constexpr char kRange[] = "The index is out of range.";
 constexpr char kNoLongerValid[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
 
 std::u16string Text(const win::BSTR text) { return host::TakeBstr(text).value_or(u"<null>"); }
@@ -365,6 +368,22 @@ TEST_F(OptionalContent, OrderTitlesAndCyclesAreHandled) {
   EXPECT_EQ(CSharp_OptionalContentGroup_SameTypeEquals(
                 host::Expect<COptionalContentGroup>(FactoryClass::OptionalContentGroup), a),
             1u);
+  // Indices outside the nodes are refused alike, the largest and the
+  // negative ones too; none reaches the title.
+  for (int index : {2, std::numeric_limits<int>::max(), -1, std::numeric_limits<int>::min()}) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(CSharp_OptionalContentOrderArray_Get(array, index), 0);
+    EXPECT_EQ(host::ExpectPending(Kind::Library, Engine(kRange, kestrel::kErrCosRange)).code, kestrel::kErrCosRange);
+    CSharp_OptionalContentOrderArray_RemoveAt(array, index);
+    EXPECT_EQ(host::ExpectPending(Kind::Library, Engine(kRange, kestrel::kErrCosRange)).code, kestrel::kErrCosRange);
+    CSharp_OptionalContentOrderArray_Put(array, index, CSharp_OptionalContentOrderLeafUpcast(first));
+    if (index == 2) continue;  // a put at the length appends: taken out below
+    EXPECT_EQ(host::ExpectPending(Kind::Library, Engine(kRange, kestrel::kErrCosRange)).code, kestrel::kErrCosRange);
+  }
+  CSharp_OptionalContentOrderArray_RemoveAt(array, 2);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentOrderArray_Title_get(array)), u"Café");
+  EXPECT_EQ(CSharp_OptionalContentOrderArray_Length_get(array), 2);
   CSharp_OptionalContentOrderArray_Title_set(array, host::Bstr(u""));
   EXPECT_EQ(host::TakeBstr(CSharp_OptionalContentOrderArray_Title_get(array)), u"");
   CSharp_OptionalContentOrderArray_Title_set(array, nullptr);
