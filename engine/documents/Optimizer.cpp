@@ -151,19 +151,82 @@ bool FirstFilterIsFlate(QPDFObjectHandle dict) {
   return filter.isArray() && filter.getArrayNItems() > 0 && filter.getArrayItem(0).isNameAndEquals("/FlateDecode");
 }
 
-// Flate streams at level 9 and unfiltered ones Flate-encoded, each only
-// when the result is smaller.
+// Whether every filter of the stream is one qpdf undoes at its general
+// level, with no parameters but for LZW's early change (predictors stay
+// with the filters they belong to).
+bool OnlyGeneralFilters(QPDFObjectHandle dict) {
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  std::vector<QPDFObjectHandle> filters = filter.isArray() ? filter.getArrayAsVector() : std::vector{filter};
+  if (filters.empty()) return false;
+  for (QPDFObjectHandle& f : filters) {
+    if (!f.isName()) return false;
+    const std::string name = f.getName();
+    if (name != "/LZWDecode" && name != "/LZW" && name != "/RunLengthDecode" && name != "/RL" &&
+        name != "/ASCIIHexDecode" && name != "/AHx" && name != "/ASCII85Decode" && name != "/A85" &&
+        name != "/FlateDecode" && name != "/Fl")
+      return false;
+  }
+  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+  std::vector<QPDFObjectHandle> all = parms.isArray() ? parms.getArrayAsVector() : std::vector{parms};
+  for (QPDFObjectHandle& p : all) {
+    if (p.isDictionary() && p.hasKey("/Predictor")) return false;
+  }
+  return true;
+}
+
+// Whether a stream's only filter is Flate with a predictor.
+bool Predicted(QPDFObjectHandle dict) {
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  const bool flateAlone = filter.isNameAndEquals("/FlateDecode") ||
+                          (filter.isArray() && filter.getArrayNItems() == 1 &&
+                           filter.getArrayItem(0).isNameAndEquals("/FlateDecode"));
+  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+  if (parms.isArray() && parms.getArrayNItems() == 1) parms = parms.getArrayItem(0);
+  QPDFObjectHandle predictor = parms.isDictionary() ? parms.getKey("/Predictor") : QPDFObjectHandle::newNull();
+  return flateAlone && predictor.isInteger() && predictor.getIntValue() >= 2;
+}
+
+// Flate streams at level 9, unfiltered ones Flate-encoded and those of
+// the other general filters made Flate, each only when the result is
+// smaller.
 void Compress(QPDF& pdf, bool recompress, bool unfiltered, const std::set<QPDFObjGen>& done) {
   for (QPDFObjectHandle object : pdf.getAllObjects()) {
     if (!object.isStream() || done.count(object.getObjGen()) != 0) continue;
     QPDFObjectHandle dict = object.getDict();
     try {
-      if (dict.hasKey("/Filter")) {
-        if (!recompress || !FirstFilterIsFlate(dict)) continue;
+      if (dict.hasKey("/Filter") && !FirstFilterIsFlate(dict)) {
+        // LZW, run-length and the ASCII encodings (alone or chained) give
+        // way to Flate, when that is smaller.
+        if (!recompress || !OnlyGeneralFilters(dict)) continue;
+        const std::string raw = RawData(object);
+        std::string plain;
+        Pl_String sink("plain", nullptr, plain);
+        cos::LimitPipeline limited(&sink);
+        if (!object.pipeStreamData(&limited, 0, qpdf_dl_generalized, true, false)) continue;
+        std::string packed = Deflate9(plain);
+        if (packed.empty() || packed.size() >= raw.size()) continue;
+        object.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        dict.removeKey("/DecodeParms");
+      } else if (dict.hasKey("/Filter")) {
+        if (!recompress) continue;
         const std::string raw = RawData(object);
         std::string plain;
         if (!Inflate(raw, plain)) continue;
         std::string packed = Deflate9(plain);
+        // Data behind a predictor often packs smaller without it.
+        if (Predicted(dict)) {
+          std::string samples;
+          Pl_String sink("samples", nullptr, samples);
+          cos::LimitPipeline limited(&sink);
+          if (object.pipeStreamData(&limited, 0, qpdf_dl_generalized, true, false)) {
+            std::string bare = Deflate9(samples);
+            if (!bare.empty() && bare.size() < std::min(packed.empty() ? raw.size() : packed.size(), raw.size())) {
+              object.replaceStreamData(bare, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+              dict.removeKey("/DecodeParms");
+              continue;
+            }
+          }
+        }
         if (packed.empty() || packed.size() >= raw.size()) continue;
         object.replaceStreamData(packed, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
       } else {
@@ -177,6 +240,7 @@ void Compress(QPDF& pdf, bool recompress, bool unfiltered, const std::set<QPDFOb
       }
     } catch (const std::bad_alloc&) {
       throw;
+    } catch (const cos::CosError&) {  // beyond the decoded-stream budget: written as it is
     } catch (const std::exception&) {  // unreadable data: written as it is
     }
   }
