@@ -1,5 +1,6 @@
-// Updates against full saves, on a generated file of 5,000 pages with 20
-// link annotations each (110,002 objects): a one-object edit saved as an
+// Updates against full saves, on a generated file of 5,000 pages, each with
+// a font of its own in its resources and 20 link annotations (115,002
+// objects): a one-object edit saved as an
 // update should cost a small part of a full save and no more memory than
 // the open, and opening with a page count should cost what qpdf's own does.
 //
@@ -20,11 +21,13 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/binding/Library.h"
 #include "model/documents/Document.h"
 #include "model/documents/Page.h"
 #include "model/framework/Strings.h"
+#include "bench/LargeFiles.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -39,29 +42,8 @@ testpdf::TempDir& Dir() {
 
 const std::string& LargeFile() {
   static const std::string file = [] {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper pages(pdf);
-    for (int i = 0; i < kPages; ++i) {
-      QPDFObjectHandle page = pdf.makeIndirectObject(
-          QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 72 720 Td (Page " +
-                                                                         std::to_string(i + 1) + ") Tj ET\n"));
-      QPDFObjectHandle annots = QPDFObjectHandle::newArray();
-      for (int j = 0; j < kLinksPerPage; ++j) {
-        const std::string y = std::to_string(20 + 30 * j);
-        annots.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Annot /Subtype /Link /Rect [72 " + y + " 300 " + y +
-            "] /Border [0 0 0] /A << /S /URI /URI (https://example.com/page/" + std::to_string(i) + "/" +
-            std::to_string(j) + ") >> >>")));
-      }
-      page.replaceKey("/Annots", annots);
-      pages.addPage(page, false);
-    }
     const std::string name = Dir().File("large.pdf");
-    QPDFWriter writer(pdf, name.c_str());
-    writer.setStaticID(true);
-    writer.write();
+    bench::WriteFontedFile(name, kPages, kLinksPerPage, false);
     return name;
   }();
   return file;
@@ -70,28 +52,10 @@ const std::string& LargeFile() {
 std::u16string Wide(const std::string& text) { return kestrel::framework::UTF8ToUTF16(text); }
 
 // The peak resident size, in MB, of a fresh process of this program that
-// runs only the named work on file (see main), as that process measures
-// it: its own high-water mark, which a fork's would include the parent in.
+// runs only the named work on file (see main).
 double PeakMegabytes(const std::string& work, const std::string& file) {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return -1;
-  self[n] = '\0';
-  const std::string command = "'" + std::string(self) + "' --peak-of " + work + " '" + file + "'";
-  std::FILE* child = ::popen(command.c_str(), "r");
-  if (child == nullptr) return -1;
-  long kilobytes = -1;
-  if (std::fscanf(child, "%ld", &kilobytes) != 1) kilobytes = -1;
-  return ::pclose(child) == 0 && kilobytes > 0 ? static_cast<double>(kilobytes) / 1024.0 : -1;
-}
-
-// This process's high-water resident size in kB, from /proc.
-long HighWaterKilobytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
+  const std::vector<double> numbers = bench::RunChild(work, file);
+  return numbers.size() == 1 && numbers[0] > 0 ? numbers[0] / 1024.0 : -1;
 }
 
 void ModelOpenCount(const std::string& file) {
@@ -167,6 +131,36 @@ void ModelUpdate(benchmark::State& state) {
 }
 BENCHMARK(ModelUpdate)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// A save to the document's own file with nothing changed: nothing to write.
+void ModelUnchangedSave(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::string file = FreshCopy();
+  kestrel::CDocument document(Wide(file));
+  benchmark::DoNotOptimize(document.GetNumPages());
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    document.Save(0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  document.Close();
+}
+BENCHMARK(ModelUnchangedSave)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// qpdf's own full save of the same file, for scale.
+void QpdfFullSave(benchmark::State& state) {
+  const std::string out = Dir().File("qpdf-full.pdf");
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.processFile(LargeFile().c_str());
+    pdf.getTrailer().getKey("/Info");
+    const auto start = std::chrono::steady_clock::now();
+    QPDFWriter writer(pdf, out.c_str());
+    writer.write();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(QpdfFullSave)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // One page inserted in the middle of the 5,000, then saved as an update:
 // the page-list edit and the save, timed together; appended_kB is what the
 // update added to the file.
@@ -193,7 +187,7 @@ BENCHMARK(ModelPageInsertUpdate)->UseManualTime()->Iterations(5)->Unit(benchmark
 
 int main(int argc, char** argv) {
   // A child of PeakMegabytes: only the work, in a process of its own.
-  if (argc == 4 && std::string(argv[1]) == "--peak-of") {
+  if (argc == 4 && std::string(argv[1]) == "--child") {
     const std::string work = argv[2];
     const std::string file = argv[3];
     if (work == "model-open") {
@@ -205,7 +199,7 @@ int main(int argc, char** argv) {
     } else {
       return 2;
     }
-    std::printf("%ld\n", HighWaterKilobytes());
+    std::printf("%ld\n", bench::HighWaterKilobytes());
     return 0;
   }
   benchmark::Initialize(&argc, argv);
