@@ -15,6 +15,7 @@
 // peak_MB its resident high-water mark after the first page, base_MB
 // before the open.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -168,6 +169,10 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Made and settled on disk before any timing, so that neither side's
+  // first run pays for the writing.
+  MadeFile();
+  ::sync();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

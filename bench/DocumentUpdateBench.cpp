@@ -1,12 +1,14 @@
 // Updates against full saves, on a generated file of 5,000 pages, each with
 // a font of its own in its resources and 20 link annotations (115,002
-// objects): a one-object edit saved as an
-// update should cost a small part of a full save and no more memory than
-// the open, and opening with a page count should cost what qpdf's own does.
+// objects): a one-object edit saved as an update should cost a small part
+// of a full save and no more memory than the open, and opening with a page
+// count should cost what qpdf's own does.
 //
 // Times are of the save alone (the open and the copy of the file happen
-// outside the timing); peaks are the resident high-water marks of fresh
-// processes that do only the measured work, reported as counters in MB.
+// outside the timing), but for the open with a page count, which includes
+// the close on both sides; the library is started outside the timing.
+// Peaks are the resident high-water marks of fresh processes that do only
+// the measured work, reported as counters in MB.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@
 #include <fstream>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,8 +61,8 @@ double PeakMegabytes(const std::string& work, const std::string& file) {
   return numbers.size() == 1 && numbers[0] > 0 ? numbers[0] / 1024.0 : -1;
 }
 
+// The library is started by the caller, outside the work measured.
 void ModelOpenCount(const std::string& file) {
-  kestrel::CLibrary library;
   kestrel::CDocument document(Wide(file));
   benchmark::DoNotOptimize(document.GetNumPages());
   document.Close();
@@ -79,7 +82,6 @@ std::string FreshCopy() {
 }
 
 void ModelEditAndUpdate(const std::string& file) {
-  kestrel::CLibrary library;
   kestrel::CDocument document(Wide(file));
   benchmark::DoNotOptimize(document.GetNumPages());
   document.SetTitle(u"One edit");
@@ -88,18 +90,19 @@ void ModelEditAndUpdate(const std::string& file) {
 }
 
 void ModelOpenAndPageCount(benchmark::State& state) {
+  kestrel::CLibrary library;
   LargeFile();
   for (auto _ : state) ModelOpenCount(LargeFile());
   state.counters["peak_MB"] = PeakMegabytes("model-open", LargeFile());
 }
-BENCHMARK(ModelOpenAndPageCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelOpenAndPageCount)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void QpdfOpenAndPageCount(benchmark::State& state) {
   LargeFile();
   for (auto _ : state) QpdfOpenCount(LargeFile());
   state.counters["peak_MB"] = PeakMegabytes("qpdf-open", LargeFile());
 }
-BENCHMARK(QpdfOpenAndPageCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(QpdfOpenAndPageCount)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void ModelFullSave(benchmark::State& state) {
   kestrel::CLibrary library;
@@ -190,6 +193,8 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--child") {
     const std::string work = argv[2];
     const std::string file = argv[3];
+    std::unique_ptr<kestrel::CLibrary> library;
+    if (work.rfind("model-", 0) == 0) library = std::make_unique<kestrel::CLibrary>();
     if (work == "model-open") {
       ModelOpenCount(file);
     } else if (work == "qpdf-open") {
@@ -204,6 +209,10 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Made and settled on disk before any timing, so that neither side's
+  // first run pays for the writing.
+  LargeFile();
+  ::sync();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
