@@ -8,6 +8,10 @@
 // a real manual of the corpus with object streams (KESTREL_OPEN_BENCH_FILE
 // names another).
 //
+// qpdf's side is its page helper; a third, qpdf-descent, reads only the
+// root's /Count and the first kids down to the first page, for scale (a
+// reader that trusts the tree's counts).
+//
 // Each side's library is started outside the timing. The warm figures are
 // the averages over runs in this process (open_ms, count_ms, first_ms,
 // close_ms; the time is their sum without the close); the cold ones
@@ -116,9 +120,56 @@ Steps QpdfSteps(const std::string& file) {
   return steps;
 }
 
-Steps StepsOf(bool model, const std::string& file) { return model ? ModelSteps(file) : QpdfSteps(file); }
+// What a reader that trusts the tree's counts does with qpdf's objects: the
+// count from the root's /Count, the first page by the first kids down,
+// nothing else read. Not the same work as the two above (they read every
+// page, and check the tree), shown for scale.
+Steps QpdfDescentSteps(const std::string& file) {
+  Steps steps;
+  steps.baseKilobytes = bench::HighWaterKilobytes();
+  auto start = Clock::now();
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  pdf->processFile(file.c_str());
+  steps.seconds[0] = Since(start);
+  start = Clock::now();
+  QPDFObjectHandle root = pdf->getRoot().getKey("/Pages");
+  benchmark::DoNotOptimize(root.getKey("/Count").getIntValue());
+  steps.seconds[1] = Since(start);
+  start = Clock::now();
+  {
+    QPDFObjectHandle node = root;
+    for (int depth = 0; depth < 64 && node.getKey("/Kids").isArray(); ++depth) node = node.getKey("/Kids").getArrayItem(0);
+    QPDFPageObjectHelper page(node);
+    benchmark::DoNotOptimize(page.getMediaBox(false).getArrayAsRectangle());
+    benchmark::DoNotOptimize(page.getAttribute("/Rotate", false));
+  }
+  steps.seconds[2] = Since(start);
+  steps.peakKilobytes = bench::HighWaterKilobytes();
+  start = Clock::now();
+  pdf.reset();
+  steps.seconds[3] = Since(start);
+  return steps;
+}
 
-void Run(benchmark::State& state, bool model, const std::string& file) {
+enum class Side { kModel, kQpdf, kQpdfDescent };
+const char* NameOf(Side side) {
+  return side == Side::kModel ? "model" : side == Side::kQpdf ? "qpdf" : "qpdf-descent";
+}
+
+Steps StepsOf(Side side, const std::string& file) {
+  switch (side) {
+    case Side::kModel:
+      return ModelSteps(file);
+    case Side::kQpdf:
+      return QpdfSteps(file);
+    case Side::kQpdfDescent:
+      break;
+  }
+  return QpdfDescentSteps(file);
+}
+
+void Run(benchmark::State& state, Side side, const std::string& file) {
   if (!std::filesystem::exists(file)) {
     state.SkipWithError("no such file");
     return;
@@ -126,7 +177,7 @@ void Run(benchmark::State& state, bool model, const std::string& file) {
   kestrel::CLibrary library;
   std::array<double, 4> total{};
   for (auto _ : state) {
-    const Steps steps = StepsOf(model, file);
+    const Steps steps = StepsOf(side, file);
     for (int i = 0; i < 4; ++i) total[static_cast<std::size_t>(i)] += steps.seconds[static_cast<std::size_t>(i)];
     state.SetIterationTime(steps.seconds[0] + steps.seconds[1] + steps.seconds[2]);
   }
@@ -134,7 +185,7 @@ void Run(benchmark::State& state, bool model, const std::string& file) {
   const char* names[] = {"open_ms", "count_ms", "first_ms", "close_ms"};
   for (int i = 0; i < 4; ++i) state.counters[names[i]] = 1000 * total[static_cast<std::size_t>(i)] / runs;
   // The cold run: a process of its own.
-  const std::vector<double> cold = bench::RunChild(model ? "model" : "qpdf", file);
+  const std::vector<double> cold = bench::RunChild(NameOf(side), file);
   if (cold.size() == 6) {
     const char* coldNames[] = {"cold_open_ms", "cold_count_ms", "cold_first_ms", "cold_close_ms"};
     for (int i = 0; i < 4; ++i) state.counters[coldNames[i]] = cold[static_cast<std::size_t>(i)];
@@ -145,24 +196,29 @@ void Run(benchmark::State& state, bool model, const std::string& file) {
   }
 }
 
-void ModelMade(benchmark::State& state) { Run(state, true, MadeFile()); }
-void QpdfMade(benchmark::State& state) { Run(state, false, MadeFile()); }
-void ModelManual(benchmark::State& state) { Run(state, true, ManualFile()); }
-void QpdfManual(benchmark::State& state) { Run(state, false, ManualFile()); }
+void ModelMade(benchmark::State& state) { Run(state, Side::kModel, MadeFile()); }
+void QpdfMade(benchmark::State& state) { Run(state, Side::kQpdf, MadeFile()); }
+void QpdfDescentMade(benchmark::State& state) { Run(state, Side::kQpdfDescent, MadeFile()); }
+void ModelManual(benchmark::State& state) { Run(state, Side::kModel, ManualFile()); }
+void QpdfManual(benchmark::State& state) { Run(state, Side::kQpdf, ManualFile()); }
+void QpdfDescentManual(benchmark::State& state) { Run(state, Side::kQpdfDescent, ManualFile()); }
 BENCHMARK(ModelMade)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(QpdfMade)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(QpdfDescentMade)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelManual)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(QpdfManual)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(QpdfDescentManual)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // A child of RunChild: the steps once, in a process of their own.
   if (argc == 4 && std::string(argv[1]) == "--child") {
-    const bool model = std::string(argv[2]) == "model";
+    const std::string name = argv[2];
+    const Side side = name == "model" ? Side::kModel : name == "qpdf" ? Side::kQpdf : Side::kQpdfDescent;
     std::unique_ptr<kestrel::CLibrary> library;
-    if (model) library = std::make_unique<kestrel::CLibrary>();
-    const Steps steps = StepsOf(model, argv[3]);
+    if (side == Side::kModel) library = std::make_unique<kestrel::CLibrary>();
+    const Steps steps = StepsOf(side, argv[3]);
     std::printf("%f %f %f %f %ld %ld\n", 1000 * steps.seconds[0], 1000 * steps.seconds[1], 1000 * steps.seconds[2],
                 1000 * steps.seconds[3], steps.baseKilobytes, steps.peakKilobytes);
     return 0;
