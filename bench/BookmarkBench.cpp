@@ -1,5 +1,5 @@
 // Walking an outline of N items (first child, next sibling, title of each)
-// and searching it for its last title: through the model's bookmarks, and
+// and then searching it for its last title, both sides a walk and a search: through the model's bookmarks, and
 // through qpdf's outline helper, on the same file in the same run. The
 // outline has N / 100 items at the top, each with 99 children.
 #include <benchmark/benchmark.h>
@@ -99,15 +99,24 @@ void ModelWalkAndSearch(benchmark::State& state) {
 }
 BENCHMARK(ModelWalkAndSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-int QpdfWalk(std::vector<QPDFOutlineObjectHelper> items, const std::string& last, bool& found) {
+// Every item depth first, as the model's walk; the number of titles read.
+int QpdfWalk(std::vector<QPDFOutlineObjectHelper> items) {
   int titles = 0;
   for (QPDFOutlineObjectHelper& item : items) {
-    const std::string title = item.getTitle();
-    found = found || title == last;
+    benchmark::DoNotOptimize(item.getTitle());
     ++titles;
-    titles += QpdfWalk(item.getKids(), last, found);
+    titles += QpdfWalk(item.getKids());
   }
   return titles;
+}
+
+// The search, a walk of its own as the model's is: depth first, to the
+// first item of the title.
+bool QpdfFind(std::vector<QPDFOutlineObjectHelper> items, const std::string& title) {
+  for (QPDFOutlineObjectHelper& item : items) {
+    if (item.getTitle() == title || QpdfFind(item.getKids(), title)) return true;
+  }
+  return false;
 }
 
 void QpdfWalkAndSearch(benchmark::State& state) {
@@ -118,8 +127,8 @@ void QpdfWalkAndSearch(benchmark::State& state) {
     QPDF pdf;
     pdf.processFile(file.c_str());
     QPDFOutlineDocumentHelper helper(pdf);
-    bool found = false;
-    if (QpdfWalk(helper.getTopLevelOutlines(), last, found) != n || !found) state.SkipWithError("walk");
+    if (QpdfWalk(helper.getTopLevelOutlines()) != n) state.SkipWithError("walk");
+    if (!QpdfFind(helper.getTopLevelOutlines(), last)) state.SkipWithError("search");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
@@ -150,8 +159,8 @@ void QpdfWalkOpened(benchmark::State& state) {
   QPDFOutlineDocumentHelper helper(pdf);
   const std::string last = TitleOf(n - 1);
   for (auto _ : state) {
-    bool found = false;
-    if (QpdfWalk(helper.getTopLevelOutlines(), last, found) != n || !found) state.SkipWithError("walk");
+    if (QpdfWalk(helper.getTopLevelOutlines()) != n) state.SkipWithError("walk");
+    if (!QpdfFind(helper.getTopLevelOutlines(), last)) state.SkipWithError("search");
   }
   state.SetItemsProcessed(state.iterations() * n);
 }

@@ -1,11 +1,14 @@
-// Updates against full saves, on a generated file of 5,000 pages with 20
-// link annotations each (110,002 objects): a one-object edit saved as an
-// update should cost a small part of a full save and no more memory than
-// the open, and opening with a page count should cost what qpdf's own does.
+// Updates against full saves, on a generated file of 5,000 pages, each with
+// a font of its own in its resources and 20 link annotations (115,002
+// objects): a one-object edit saved as an update should cost a small part
+// of a full save and no more memory than the open, and opening with a page
+// count should cost what qpdf's own does.
 //
 // Times are of the save alone (the open and the copy of the file happen
-// outside the timing); peaks are the resident high-water marks of fresh
-// processes that do only the measured work, reported as counters in MB.
+// outside the timing), but for the open with a page count, which includes
+// the close on both sides; the library is started outside the timing.
+// Peaks are the resident high-water marks of fresh processes that do only
+// the measured work, reported as counters in MB.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,12 +22,15 @@
 #include <fstream>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "model/binding/Library.h"
 #include "model/documents/Document.h"
 #include "model/documents/Page.h"
 #include "model/framework/Strings.h"
+#include "bench/LargeFiles.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -39,29 +45,8 @@ testpdf::TempDir& Dir() {
 
 const std::string& LargeFile() {
   static const std::string file = [] {
-    QPDF pdf;
-    pdf.emptyPDF();
-    QPDFPageDocumentHelper pages(pdf);
-    for (int i = 0; i < kPages; ++i) {
-      QPDFObjectHandle page = pdf.makeIndirectObject(
-          QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << >> >>"));
-      page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 72 720 Td (Page " +
-                                                                         std::to_string(i + 1) + ") Tj ET\n"));
-      QPDFObjectHandle annots = QPDFObjectHandle::newArray();
-      for (int j = 0; j < kLinksPerPage; ++j) {
-        const std::string y = std::to_string(20 + 30 * j);
-        annots.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Annot /Subtype /Link /Rect [72 " + y + " 300 " + y +
-            "] /Border [0 0 0] /A << /S /URI /URI (https://example.com/page/" + std::to_string(i) + "/" +
-            std::to_string(j) + ") >> >>")));
-      }
-      page.replaceKey("/Annots", annots);
-      pages.addPage(page, false);
-    }
     const std::string name = Dir().File("large.pdf");
-    QPDFWriter writer(pdf, name.c_str());
-    writer.setStaticID(true);
-    writer.write();
+    bench::WriteFontedFile(name, kPages, kLinksPerPage, false);
     return name;
   }();
   return file;
@@ -70,32 +55,14 @@ const std::string& LargeFile() {
 std::u16string Wide(const std::string& text) { return kestrel::framework::UTF8ToUTF16(text); }
 
 // The peak resident size, in MB, of a fresh process of this program that
-// runs only the named work on file (see main), as that process measures
-// it: its own high-water mark, which a fork's would include the parent in.
+// runs only the named work on file (see main).
 double PeakMegabytes(const std::string& work, const std::string& file) {
-  char self[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return -1;
-  self[n] = '\0';
-  const std::string command = "'" + std::string(self) + "' --peak-of " + work + " '" + file + "'";
-  std::FILE* child = ::popen(command.c_str(), "r");
-  if (child == nullptr) return -1;
-  long kilobytes = -1;
-  if (std::fscanf(child, "%ld", &kilobytes) != 1) kilobytes = -1;
-  return ::pclose(child) == 0 && kilobytes > 0 ? static_cast<double>(kilobytes) / 1024.0 : -1;
+  const std::vector<double> numbers = bench::RunChild(work, file);
+  return numbers.size() == 1 && numbers[0] > 0 ? numbers[0] / 1024.0 : -1;
 }
 
-// This process's high-water resident size in kB, from /proc.
-long HighWaterKilobytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
+// The library is started by the caller, outside the work measured.
 void ModelOpenCount(const std::string& file) {
-  kestrel::CLibrary library;
   kestrel::CDocument document(Wide(file));
   benchmark::DoNotOptimize(document.GetNumPages());
   document.Close();
@@ -115,7 +82,6 @@ std::string FreshCopy() {
 }
 
 void ModelEditAndUpdate(const std::string& file) {
-  kestrel::CLibrary library;
   kestrel::CDocument document(Wide(file));
   benchmark::DoNotOptimize(document.GetNumPages());
   document.SetTitle(u"One edit");
@@ -124,18 +90,19 @@ void ModelEditAndUpdate(const std::string& file) {
 }
 
 void ModelOpenAndPageCount(benchmark::State& state) {
+  kestrel::CLibrary library;
   LargeFile();
   for (auto _ : state) ModelOpenCount(LargeFile());
   state.counters["peak_MB"] = PeakMegabytes("model-open", LargeFile());
 }
-BENCHMARK(ModelOpenAndPageCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelOpenAndPageCount)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void QpdfOpenAndPageCount(benchmark::State& state) {
   LargeFile();
   for (auto _ : state) QpdfOpenCount(LargeFile());
   state.counters["peak_MB"] = PeakMegabytes("qpdf-open", LargeFile());
 }
-BENCHMARK(QpdfOpenAndPageCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(QpdfOpenAndPageCount)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void ModelFullSave(benchmark::State& state) {
   kestrel::CLibrary library;
@@ -167,6 +134,36 @@ void ModelUpdate(benchmark::State& state) {
 }
 BENCHMARK(ModelUpdate)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
+// A save to the document's own file with nothing changed: nothing to write.
+void ModelUnchangedSave(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::string file = FreshCopy();
+  kestrel::CDocument document(Wide(file));
+  benchmark::DoNotOptimize(document.GetNumPages());
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    document.Save(0);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  document.Close();
+}
+BENCHMARK(ModelUnchangedSave)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// qpdf's own full save of the same file, for scale.
+void QpdfFullSave(benchmark::State& state) {
+  const std::string out = Dir().File("qpdf-full.pdf");
+  for (auto _ : state) {
+    QPDF pdf;
+    pdf.processFile(LargeFile().c_str());
+    pdf.getTrailer().getKey("/Info");
+    const auto start = std::chrono::steady_clock::now();
+    QPDFWriter writer(pdf, out.c_str());
+    writer.write();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(QpdfFullSave)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // One page inserted in the middle of the 5,000, then saved as an update:
 // the page-list edit and the save, timed together; appended_kB is what the
 // update added to the file.
@@ -193,9 +190,11 @@ BENCHMARK(ModelPageInsertUpdate)->UseManualTime()->Iterations(5)->Unit(benchmark
 
 int main(int argc, char** argv) {
   // A child of PeakMegabytes: only the work, in a process of its own.
-  if (argc == 4 && std::string(argv[1]) == "--peak-of") {
+  if (argc == 4 && std::string(argv[1]) == "--child") {
     const std::string work = argv[2];
     const std::string file = argv[3];
+    std::unique_ptr<kestrel::CLibrary> library;
+    if (work.rfind("model-", 0) == 0) library = std::make_unique<kestrel::CLibrary>();
     if (work == "model-open") {
       ModelOpenCount(file);
     } else if (work == "qpdf-open") {
@@ -205,11 +204,15 @@ int main(int argc, char** argv) {
     } else {
       return 2;
     }
-    std::printf("%ld\n", HighWaterKilobytes());
+    std::printf("%ld\n", bench::HighWaterKilobytes());
     return 0;
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Made and settled on disk before any timing, so that neither side's
+  // first run pays for the writing.
+  LargeFile();
+  ::sync();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -45,6 +45,7 @@ struct ThreadState {
   InjectedFault fault;
   int readsBeforeNoMemory = 0;  // the test hooks' countdown; 0 when not armed
   int redactionFailAtPage = 0;  // the test hooks' page of a failing redaction pass; 0 when not armed
+  long long appendFailAfter = -1;  // the test hooks' bytes before an in-place append fails; -1 when not armed
 };
 
 ThreadState& Thread();

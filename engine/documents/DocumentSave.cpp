@@ -5,7 +5,10 @@
 // it, synced, and renamed over it only when complete, so a failed save
 // leaves what was there untouched, and a save over the file the document
 // reads from works (the document keeps reading the old file's bytes, which
-// are the ones its objects came from).
+// are the ones its objects came from). An update of the document's own
+// file is the exception: its section is appended where the bytes are (they
+// stay as they were, so the document reads on from them), synced, and cut
+// off again when the save fails.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +41,7 @@ namespace kestrel::engine {
 namespace {
 
 using cos::Fail;
+using saves::AppendFile;
 using saves::Begin;
 using saves::End;
 using saves::Progress;
@@ -80,6 +84,13 @@ void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipelin
   writer.write();
 }
 
+// Whether two paths name one file (a link to it, another spelling).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (a.empty() || b.empty()) return false;
+  struct stat x {}, y {};
+  return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 // Whether version major.minor is below (negative), at (0) or above the
 // document's.
 int CompareVersion(const Document& document, ASInt16 major, ASInt16 minor) {
@@ -112,6 +123,7 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
   bool full = (r.flags & kSaveFull) != 0;
   std::string target;
   std::optional<ReplacementFile> file;
+  std::optional<AppendFile> append;
   ASUns32 unsaved = 0;
   std::set<QPDFObjGen> saved;  // the record of changes this save writes
   std::optional<UpdatePlan> plan;  // an update of a disk file, written below
@@ -166,7 +178,16 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
         if (!(r.flags & kSaveCopy)) streamNumber = plan->streamNumber;
       }
     }
-    if (!custom) file.emplace(target);  // a target that cannot be written fails before the work
+    // An update of the document's own file goes after its bytes, where they
+    // are; any other target gets a whole new file. A target that cannot be
+    // written fails before the work.
+    if (!custom) {
+      if (plan && !plan->section.empty() && SameFile(target, document.path)) {
+        append.emplace(target, plan->originalSize);
+      } else {
+        file.emplace(target);
+      }
+    }
     if (full) {
       // The linearizer walks the page tree: it meets the checks of every
       // walk first.
@@ -248,6 +269,12 @@ void SaveDocument(PDDoc doc, PDSaveRecord* record) {
     if (plan) {
       if (unchanged) {
         progress.Report(100);
+      } else if (append) {
+        WriteUpdate(
+            *plan, [&](const char* data, std::size_t n) { append->Write(data, n); },
+            [&](long long done, long long total) { progress.Report(total == 0 ? 100 : static_cast<int>(done * 100 / total)); },
+            false);
+        append->Commit();
       } else {
         WriteUpdate(
             *plan, [&](const char* data, std::size_t n) { file->Write(data, n); },

@@ -278,13 +278,14 @@ std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cosDo
 }
 
 void WriteUpdate(const UpdatePlan& plan, const std::function<void(const char*, std::size_t)>& write,
-                 const std::function<void(long long done, long long total)>& report) {
+                 const std::function<void(long long done, long long total)>& report, bool withOriginal) {
   constexpr std::size_t kPiece = std::size_t{1} << 16;
-  const long long total = plan.originalSize + static_cast<long long>(plan.section.size());
+  const long long original = withOriginal ? plan.originalSize : 0;
+  const long long total = original + static_cast<long long>(plan.section.size());
   long long done = 0;
-  std::vector<char> piece(kPiece);
-  while (done < plan.originalSize) {
-    const auto ask = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kPiece), plan.originalSize - done));
+  std::vector<char> piece(withOriginal ? kPiece : 0);
+  while (done < original) {
+    const auto ask = static_cast<std::size_t>(std::min<long long>(static_cast<long long>(kPiece), original - done));
     const std::size_t got = FromFile([&] {
       plan.original->seek(done, SEEK_SET);
       return plan.original->read(piece.data(), ask);

@@ -50,9 +50,10 @@ struct UpdatePlan {
 // resolves only the changed objects.
 std::optional<UpdatePlan> PlanUpdate(Document& document, cos::CosDocument& cos);
 
-// Writes the file's bytes and then the section in pieces, each given to
-// write; report hears the bytes done out of all. Needs no lock.
+// Writes the file's bytes (unless the section goes after them where they
+// are) and then the section in pieces, each given to write; report hears
+// the bytes done out of all. Needs no lock.
 void WriteUpdate(const UpdatePlan& plan, const std::function<void(const char*, std::size_t)>& write,
-                 const std::function<void(long long done, long long total)>& report);
+                 const std::function<void(long long done, long long total)>& report, bool withOriginal = true);
 
 }  // namespace kestrel::engine

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 
+#include "engine/EngineInternal.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/files/FileSys.h"
 #include "engine/include/KestrelDocumentTypes.h"
@@ -88,6 +89,71 @@ class ReplacementFile {
   std::string temp_;
   std::FILE* file_ = nullptr;
   mode_t mode_ = 0;  // the existing target's, to be kept; 0 for a new one
+  bool committed_ = false;
+};
+
+// The document's own file, which an update is appended to in place: the
+// new section goes after the old bytes, which stay untouched, and is
+// synced by Commit; when the save does not get that far, the file is cut
+// back to its old length.
+class AppendFile {
+ public:
+  // size: the length the update was planned for; a file of another length
+  // changed under the document.
+  AppendFile(const std::string& target, long long size) : size_(size) {
+    struct stat existing {};
+    if (::stat(target.c_str(), &existing) != 0) Fail(errno == ENOENT ? kErrFileNotFound : kErrFileOpen);
+    if (!S_ISREG(existing.st_mode)) Fail(kErrFileOpen);
+    if (::access(target.c_str(), W_OK) != 0 || (existing.st_mode & 0222) == 0) Fail(kErrFileReadOnly);
+    fd_ = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail(errno == EACCES || errno == EROFS ? kErrFileReadOnly : kErrFileOpen);
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0 || opened.st_size != size_) {
+      ::close(fd_);
+      fd_ = -1;
+      Fail(kErrFileRead);
+    }
+    failAfter_ = Thread().appendFailAfter;
+    Thread().appendFailAfter = -1;
+  }
+  ~AppendFile() {
+    if (fd_ < 0) return;
+    if (!committed_) {
+      // Nothing more can be reported from here; the old bytes were never
+      // touched, so cutting the new ones off gives the file back.
+      if (::ftruncate(fd_, size_) == 0) ::fsync(fd_);
+    }
+    ::close(fd_);
+  }
+  AppendFile(const AppendFile&) = delete;
+  AppendFile& operator=(const AppendFile&) = delete;
+
+  void Write(const char* data, std::size_t n) {
+    if (failAfter_ >= 0 && written_ + static_cast<long long>(n) > failAfter_) {
+      n = static_cast<std::size_t>(failAfter_ - written_);
+      failAfter_ = -2;  // fails once the bytes before it are written
+    }
+    while (n > 0) {
+      const ssize_t done = ::pwrite(fd_, data, n, size_ + written_);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) Fail(kErrFileWrite);
+      data += done;
+      n -= static_cast<std::size_t>(done);
+      written_ += done;
+    }
+    if (failAfter_ == -2) Fail(kErrFileWrite);
+  }
+
+  void Commit() {
+    if (::fsync(fd_) != 0) Fail(kErrFileWrite);
+    committed_ = true;
+  }
+
+ private:
+  int fd_ = -1;
+  long long size_ = 0;
+  long long written_ = 0;
+  long long failAfter_ = -1;
   bool committed_ = false;
 };
 

@@ -138,5 +138,8 @@ class FontReading {
 // kErrBadFont for an object that is no font dictionary; what is damaged
 // inside one gives a fallback.
 std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict);
+// How many font dictionaries LoadFont has read, process-wide (for the test
+// hooks).
+long FontDictionaryReads();
 
 }  // namespace kestrel::engine::fonts

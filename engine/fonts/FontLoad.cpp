@@ -3,6 +3,7 @@
 // fonts: what is damaged falls back (no program, the missing width, a
 // standard encoding); only an object that is no font at all is an error.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -450,7 +451,14 @@ void LoadedFont::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) 
   }
 }
 
+namespace {
+std::atomic<long> fontDictionaryReads{0};
+}  // namespace
+
+long FontDictionaryReads() { return fontDictionaryReads.load(); }
+
 std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict) {
+  fontDictionaryReads.fetch_add(1, std::memory_order_relaxed);
   if (!dict.isDictionary()) Fail(kErrBadFont);
   const std::string type = NameOf(dict.getKey("/Type"));
   auto font = std::make_shared<LoadedFont>();

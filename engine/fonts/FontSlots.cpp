@@ -367,6 +367,8 @@ PDEFont FontFromCosObj(const CosObj* dict) {
 
 namespace kestrel::test {
 
+long FontDictionaryReads() { return engine::fonts::FontDictionaryReads(); }
+
 long ScratchFontReadings() {
   const std::shared_ptr<engine::fonts::DocumentFonts> fonts = engine::fonts::UnownedFonts();
   if (fonts == nullptr) return 0;

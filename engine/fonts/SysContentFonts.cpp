@@ -179,6 +179,19 @@ void Finish(PDEFont font, CosDoc target, FontMaker::Completion completion) {
   if (reason != 0) Raise(reason, content->font->baseFont);
 }
 
+// The dictionaries made fonts wrote into a document that still holds them.
+std::vector<QPDFObjectHandle> MadeDictsOf(cos::CosDocument& doc) {
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  std::vector<QPDFObjectHandle> dicts;
+  for (auto it = made.byDict.lower_bound({doc.Id(), QPDFObjGen()});
+       it != made.byDict.end() && it->first.first == doc.Id(); ++it) {
+    if (it->second.scratch || it->second.dict.getOwningQPDF() != &doc.Pdf()) continue;
+    dicts.push_back(it->second.dict);
+  }
+  return dicts;
+}
+
 std::shared_ptr<FontMaker> MakerOfDict(ASUns32 docId, QPDFObjGen id) {
   MadeFonts& made = Made();
   std::lock_guard<std::mutex> lock(made.mutex);
@@ -388,6 +401,22 @@ void EnumPageRangeFonts(PDDoc doc, ASInt32 first, ASInt32 last, DocumentFontEnum
     std::vector<CosObj> out;
     for (const fonts::UsedFont& used : fonts::FontsOfPages(opened, first, last, false))
       out.push_back(opened.cos.Intern(used.dict));
+    return out;
+  });
+  for (const CosObj& dict : dicts) {
+    const PDFont font = FontFromCosObj(dict);
+    if (proc(font, clientData) == 0) break;
+  }
+}
+
+void EnumFontsToComplete(PDDoc doc, DocumentFontEnumProc proc, void* clientData) {
+  if (proc == nullptr) Raise(kErrBadParameter);
+  const std::vector<CosObj> dicts = cos::Run([&] {
+    pages::Opened opened = pages::Open(doc);
+    std::vector<CosObj> out;
+    for (QPDFObjectHandle dict : fonts::MadeDictsOf(opened.cos)) {
+      if (dict.isDictionary()) out.push_back(opened.cos.Intern(dict));
+    }
     return out;
   });
   for (const CosObj& dict : dicts) {

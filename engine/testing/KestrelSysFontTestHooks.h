@@ -11,6 +11,8 @@ namespace kestrel::test {
 KESTREL_TEST_API ASInt32 MadeFontFlags(PDEFont font);
 // How many font-completion calls the engine has had, process-wide.
 KESTREL_TEST_API long FontCompletionCalls();
+// How many font dictionaries the engine has read, process-wide.
+KESTREL_TEST_API long FontDictionaryReads();
 // How many records of made fonts the engine keeps (by font and by dictionary).
 KESTREL_TEST_API long MadeFontRecords();
 // How many font readings the engine keeps for dictionaries of no document's

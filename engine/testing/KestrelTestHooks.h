@@ -59,6 +59,11 @@ KESTREL_TEST_API void ForcePermStatus(ASInt32 status);
 // file bytes by an update runs out of memory; 0 arms none.
 KESTREL_TEST_API void RunOutOfMemoryAtFileRead(int nth);
 
+// The calling thread's next update appended to its document's own file
+// fails (kErrFileWrite) once it has written bytes of its section; -1
+// disarms.
+KESTREL_TEST_API void FailAppendAfter(long long bytes);
+
 // Makes the calling thread's next redaction pass fail (kErrGeneral) once
 // it has redacted its nth page, before anything is committed; 0 disarms.
 KESTREL_TEST_API void FailRedactionAtPage(int nth);

@@ -22,6 +22,7 @@ void ResetHooks() {
   engine::Thread().fault = {};
   engine::Thread().readsBeforeNoMemory = 0;
   engine::Thread().redactionFailAtPage = 0;
+  engine::Thread().appendFailAfter = -1;
 }
 
 void RemoveTable(const char* name) {
@@ -61,6 +62,8 @@ void RaiseAtNextCall(const char* table, ASUns32 offset, ASErrorCode code) {
 }
 
 void RunOutOfMemoryAtFileRead(int nth) { engine::Thread().readsBeforeNoMemory = nth > 0 ? nth : 0; }
+
+void FailAppendAfter(long long bytes) { engine::Thread().appendFailAfter = bytes >= 0 ? bytes : -1; }
 
 void FailRedactionAtPage(int nth) { engine::Thread().redactionFailAtPage = nth > 0 ? nth : 0; }
 

@@ -81,18 +81,12 @@ std::vector<CFont> DocumentFonts::GetLoadedFonts() const {
 
 void DocumentFonts::CompleteForSave() const {
   const PDDoc doc = document_.GetPDDoc();
-  // A page tree the engine refuses to walk (too large, damaged) still
-  // saves as it is: the fonts are then left as they are.
-  std::int32_t count = 0;
-  if (const ASErrorCode error = CatchEngineError([&] { count = binding::PDModel::GetNumPages(doc); }); error != 0) {
-    kestrel::framework::GetFrameworkLog().Write(
-        kestrel::framework::kLogWarning,
-        u"The fonts were not completed: " + kestrel::framework::ToWideString(kestrel::framework::GetEngineErrorMessage(error)));
-    return;
-  }
-  // A document without pages uses no fonts (and has no range to list).
-  if (count <= 0) return;
-  const std::vector<CFont> fonts = GetFonts(0, count - 1);
+  // Only the fonts made from system fonts have anything to complete; the
+  // engine lists those the document holds without reading any page, so a
+  // save costs what changed, not what the pages hold.
+  std::vector<CFont> fonts;
+  FontRecord record{&document_, &fonts};
+  binding::PDModel::EnumFontsToComplete(doc, &CollectDocumentFont, &record);
   const CosDoc cos = binding::PDModel::GetCosDoc(doc);
   for (const CFont& font : fonts) {
     const CosObj dict = binding::PDModel::FontGetCosObj(font.GetPDFont());

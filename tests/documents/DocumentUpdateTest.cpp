@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/include/KestrelErrors.h"
+#include "engine/testing/KestrelSysFontTestHooks.h"
 #include "engine/testing/KestrelTestHooks.h"
 #include "model/binding/EngineCalls.h"
 #include "model/binding/EngineGuards.h"
@@ -388,6 +389,72 @@ TEST_F(DocumentUpdate, AnUneditedDocumentWritesNothing) {
   Save(doc, 0, file);
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(testpdf::Read(file), once);
+}
+
+// The update of one edited object costs that object: the save reads no
+// page's fonts (the file's own have nothing a save completes) and writes
+// the one object, which qpdf finds in the appended section.
+TEST_F(DocumentUpdate, AnUpdateOfOneEditedObjectReadsNoFontAndWritesThatObject) {
+  for (const bool packed : {false, true}) {
+    SCOPED_TRACE(packed);
+    const std::string file = dir.File(packed ? "fonts-packed.pdf" : "fonts.pdf");
+    WriteFixture(file, packed);
+    const std::string before = testpdf::Read(file);
+    CDocument* doc = Open(file);
+    ASSERT_EQ(CSharp_Document_NumPages_get(doc), 4);
+    int extra = 0;
+    {
+      kestrel::EngineExceptionFrame frame;
+      const CosObj dict = Cos::DictGetByText(Root(doc), "Extra");
+      extra = Number(dict);
+      Cos::DictPutByText(dict, "Kestrel", Cos::NewInteger(CosOf(doc), 0, 5));
+    }
+    const long reads = kestrel::test::FontDictionaryReads();
+    const long completions = kestrel::test::FontCompletionCalls();
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(kestrel::test::FontDictionaryReads(), reads);
+    EXPECT_EQ(kestrel::test::FontCompletionCalls(), completions);
+    const Section section = Appended(before, testpdf::Read(file));
+    EXPECT_EQ(section.objects, std::set<int>{extra});
+    EXPECT_TRUE(section.freed.empty());
+    Reading reading = Read(file);
+    EXPECT_TRUE(reading.clean);
+    EXPECT_EQ(reading.pdf->getRoot().getKey("/Extra").getKey("/Kestrel").getIntValue(), 5);
+    CSharp_Document_Close(doc);
+  }
+}
+
+// An update of the document's own file is appended where its bytes are:
+// the same file grows by the new section alone, its old bytes untouched.
+// A write that fails part way cuts the file back to its old length, and
+// the edit waits for the next save.
+TEST_F(DocumentUpdate, AnUpdateOfItsOwnFileIsAppendedInPlaceAndCutBackWhenItFails) {
+  const std::string file = dir.File("own.pdf");
+  int page = 0;
+  CDocument* doc = OpenEdited(file, page);
+  const long long size = LastSize(testpdf::Read(file));
+  const std::string before = testpdf::Read(file);
+  struct stat was {};
+  ASSERT_EQ(::stat(file.c_str(), &was), 0);
+  for (const long long failAfter : {0LL, 1LL, 100LL}) {
+    SCOPED_TRACE(failAfter);
+    kestrel::test::FailAppendAfter(failAfter);
+    Save(doc, 0, file);
+    const std::vector<host::Pending> pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].code, kestrel::kErrFileWrite);
+    EXPECT_EQ(testpdf::Read(file), before);
+    EXPECT_TRUE(CSharp_Document_NeedsSave_get(doc));
+  }
+  ExpectUpdateAfter(doc, file, page, size);
+  const std::string after = testpdf::Read(file);
+  EXPECT_EQ(after.compare(0, before.size(), before), 0);
+  struct stat now {};
+  ASSERT_EQ(::stat(file.c_str(), &now), 0);
+  EXPECT_EQ(now.st_ino, was.st_ino);  // the same file, not a new one renamed over it
+  EXPECT_EQ(now.st_size, static_cast<off_t>(after.size()));
+  CSharp_Document_Close(doc);
 }
 
 TEST_F(DocumentUpdate, AFileWithACrossReferenceStreamGetsOneInEachUpdate) {

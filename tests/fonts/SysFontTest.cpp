@@ -369,12 +369,23 @@ TEST_F(SysFontTest, DocumentFontsOfPagesAndTheirCompletionOnSave) {
   EXPECT_EQ(names(CSharp_Document_LoadedFonts_get(doc)), (std::vector<std::string>{"Helvetica", "Courier"}));
   ASSERT_TRUE(host::NoPending());
 
-  // Each save completes both fonts, twice each; bit 30 skips it.
+  // The file's own fonts have nothing a save completes: the save neither
+  // completes nor reads them. A font made from a system font and written
+  // into the document is completed, twice (metrics, program), by each save; bit 30
+  // skips that.
   const long before = kestrel::test::FontCompletionCalls();
+  const long reads = kestrel::test::FontDictionaryReads();
   CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(dir.File("a.pdf"))));
-  EXPECT_EQ(kestrel::test::FontCompletionCalls(), before + 4);
-  CSharp_Document_Save__SWIG_0(doc, 1 | 0x40000000, host::Bstr(Wide(dir.File("b.pdf"))));
-  EXPECT_EQ(kestrel::test::FontCompletionCalls(), before + 4);
+  EXPECT_EQ(kestrel::test::FontCompletionCalls(), before);
+  EXPECT_EQ(kestrel::test::FontDictionaryReads(), reads);
+  CSharp_new_Font__SWIG_2(host::Bstr(u"DejaVuSans"), 0x3, 0);
+  auto* made = static_cast<CFont*>(host::TakeProxy().object);
+  CSharp_Font_EmbedNow(made, doc);
+  CSharp_delete_Font(made);
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(dir.File("b.pdf"))));
+  EXPECT_EQ(kestrel::test::FontCompletionCalls(), before + 2);
+  CSharp_Document_Save__SWIG_0(doc, 1 | 0x40000000, host::Bstr(Wide(dir.File("c.pdf"))));
+  EXPECT_EQ(kestrel::test::FontCompletionCalls(), before + 2);
   ASSERT_TRUE(host::NoPending());
 
   // A font of another document in a list: refused by position, nothing embedded.

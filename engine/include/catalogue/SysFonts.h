@@ -74,6 +74,9 @@
 // EnumPageRangeFonts: the document fonts of pages first to last, through
 // each page's resources (inherited ones too) and the forms they hold, each
 // once, in the order first met; EnumLoadedFonts those of every page.
+// EnumFontsToComplete: the fonts the engine made (from system fonts) whose
+// dictionaries are in the document, each once: the only ones the two
+// completions change, found without reading any page's resources.
 #pragma once
 
 #include "engine/include/KestrelCosTypes.h"
@@ -118,4 +121,6 @@ enum EmbedFontsFlag : ASUns32 {
                                                 void* clientData))                                        \
   S(PDModel, 0x2684, EnumLoadedFonts, void, (kestrel::PDDoc doc, kestrel::DocumentFontEnumProc proc,     \
                                              void* clientData))                                           \
+  S(PDModel, 0x2688, EnumFontsToComplete, void, (kestrel::PDDoc doc, kestrel::DocumentFontEnumProc proc, \
+                                                 void* clientData))                                       \
   S(PDSysFont, 0x268c, SysFontGetFile, const char*, (kestrel::PDSysFont font, kestrel::ASInt32 * index))
