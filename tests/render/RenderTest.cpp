@@ -253,6 +253,10 @@ TEST_F(RenderTest, RealPagesMatchPdftoppm) {
   const std::string files[] = {
       "/usr/share/doc/texlive-doc/latex/base/lppl.pdf",
       "/usr/share/doc/texlive-doc/latex/base/ltnews01.pdf",
+      // LuaLaTeX's and XeLaTeX's CID-keyed CFF fonts (texlive-fonts-extra-doc).
+      "/usr/share/doc/texlive-doc/fonts/libertinus/libertinus-doc.pdf",
+      "/usr/share/doc/texlive-doc/fonts/heros-otf/heros-otf-doc.pdf",
+      "/usr/share/doc/texlive-doc/fonts/kpfonts-otf/unimath-kpfonts.pdf",
   };
   int drawn = 0;
   for (const std::string& file : files) {
