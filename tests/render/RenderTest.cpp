@@ -215,6 +215,12 @@ std::vector<Feature> Features() {
        {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [144 0 0 144 0 0] "
         "/Function 6 0 R >>",
         "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 17 >>\nstream\n{ 2 copy mul }\nendstream"}},
+      // Run-length data, as ImageMagick writes them.
+      {"run length image", "q 96 0 0 96 24 24 cm /Im1 Do Q", "<< /XObject << /Im1 5 0 R >> >>",
+       {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Filter /RunLengthDecode /Length 66 >>\nstream\n" + std::string(1, '\x3F') + gray + std::string(1, '\x80') +
+        "\nendstream"},
+       144},
       {"forms", "q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 80 80 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
        {"<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Resources << >> /Length 45 >>\nstream\n0 0.6 0 rg 0 0 60 60 re f 1 g 10 10 40 40 re f\nendstream"}},
   };
