@@ -157,10 +157,12 @@ inline void WritePnm(const Image& image, const std::string& file) {
   }
 }
 
-// pdftoppm's drawing of page 1 at dpi (gray when asked).
-inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false) {
+// pdftoppm's drawing of page 1 at dpi (gray when asked; with further
+// options, such as -hide-annotations).
+inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false, const std::string& options = "") {
   const std::string stem = pdf + ".poppler";
-  Run("pdftoppm -r " + std::to_string(dpi) + (gray ? " -gray" : "") + " -singlefile -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+  Run("pdftoppm -r " + std::to_string(dpi) + (gray ? " -gray" : "") + " " + options + " -singlefile -f 1 -l 1 '" + pdf +
+      "' '" + stem + "'");
   const std::string file = stem + (gray ? ".pgm" : ".ppm");
   Image image = ReadPnm(file);
   std::remove(file.c_str());
