@@ -490,6 +490,10 @@ class Renderer {
     double dx = 1, dy = 0;
     cairo_device_to_user_distance(cr_, &dx, &dy);
     const double pixel = std::hypot(dx, dy);
+    // With the thin-line setting, a line thinner than a pixel is drawn a
+    // pixel wide at full strength (unsmoothed), as a reader that enhances
+    // thin lines draws it, rather than as a faint smear over two.
+    const bool enhanced = job_.thinLines && width < pixel && job_.target == nullptr;
     if (!(width > 0) || (job_.thinLines && width < pixel)) width = pixel;
     cairo_set_line_width(cr_, std::isfinite(width) ? width : 1);
     cairo_set_line_cap(cr_, state.lineCap == 1 ? CAIRO_LINE_CAP_ROUND
@@ -511,7 +515,7 @@ class Renderer {
     } else {
       cairo_set_dash(cr_, nullptr, 0, 0);
     }
-    cairo_set_antialias(cr_, job_.smoothLines ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr_, job_.smoothLines && !enhanced ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   }
 
   // A rule thinner than a pixel (the current path one upright rectangle)

@@ -198,13 +198,15 @@ TEST_F(GlyphDrawingTest, EachType3GlyphDrawsItsOwnInlineImage) {
 
 // Rules of 0.48 points (filled rectangles, a 1 by 1 image mask stretched,
 // across and down) at 72 dpi: a full pixel of the rule's color, whatever
-// the thin-line setting, as readers draw them.
+// the thin-line setting, as readers draw them. Thin strokes follow the
+// setting.
 TEST_F(GlyphDrawingTest, RulesThinnerThanAPixelFillAWholePixel) {
   const std::string zero(1, '\0');
   const std::string content =
       "0 g 10.08 10 0.48 100 re f 20 30.72 100 0.48 re f 30.72 10 m 31.2 10 l 31.2 110 l 30.72 110 l h f "
       "q 0.48 0 0 100 40.32 10 cm BI /IM true /W 1 /H 1 /BPC 1 ID " + zero + " EI Q "
-      "q 100 0 0 0.48 20 50.4 cm BI /IM true /W 1 /H 1 /BPC 1 ID " + zero + " EI Q";
+      "q 100 0 0 0.48 20 50.4 cm BI /IM true /W 1 /H 1 /BPC 1 ID " + zero + " EI Q "
+      "0.3 w 60.5 10 m 60.5 110 l S";
   const std::string file = PageFile(dir, "rules.pdf", content, "<< >>", {}, 144);
   Document doc = Open(file);
   for (bool thinLines : {false, true}) {
@@ -229,6 +231,10 @@ TEST_F(GlyphDrawingTest, RulesThinnerThanAPixelFillAWholePixel) {
     EXPECT_EQ(darkest(true, 38, 43, 60), 0) << "an image mask down";
     EXPECT_EQ(darkest(false, 144 - 33, 144 - 28, 70), 0) << "a filled rectangle across";
     EXPECT_EQ(darkest(false, 144 - 53, 144 - 48, 70), 0) << "an image mask across";
+    // A stroke thinner than a pixel: at full strength with the thin-line
+    // setting, smoothed to its width without.
+    if (thinLines) EXPECT_EQ(darkest(true, 58, 63, 60), 0) << "a thin stroke";
+    else EXPECT_GT(darkest(true, 58, 63, 60), 64) << "a thin stroke";
   }
   // pdftoppm draws an image mask of exactly one pixel across as two, so
   // the page is compared at 72 dpi only.
