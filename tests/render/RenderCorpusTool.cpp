@@ -1,9 +1,9 @@
 // On demand: draws the first page of each PDF named (or listed, one a line,
 // in a file given with @) at a resolution (-r, 72 by default) and compares
 // it with pdftoppm's drawing: the mean, the far-off samples and the ink
-// check of the drawing tests. The page is drawn without its annotations,
-// and pdftoppm is told to leave them out too (it draws the borders of links
-// that have no appearance). Prints one line a file and how many agree.
+// check of the drawing tests. The page's crop box is drawn, without its
+// annotations, and pdftoppm is told to do the same (it draws the media box
+// and the borders of links that have no appearance unless told). Prints one line a file and how many agree.
 // KEEP=folder writes both drawings of each page that disagrees there.
 #include <filesystem>
 #include <fstream>
@@ -47,11 +47,11 @@ int main(int argc, char** argv) {
     Agreement agreement;
     {
       Document doc = Open(file);
-      if (doc != nullptr) agreement = Compare(Draw(doc.get(), dpi), Pdftoppm(link, dpi, false, "-hide-annotations"));
+      if (doc != nullptr) agreement = Compare(Draw(doc.get(), dpi), Pdftoppm(link, dpi, false, "-hide-annotations -cropbox"));
       if (doc != nullptr && !agreement.Holds() && keep != nullptr) {
         const std::string stem = std::string(keep) + "/" + std::filesystem::path(file).stem().string() + std::to_string(dpi);
         WritePnm(Draw(doc.get(), dpi), stem + "-ours.ppm");
-        WritePnm(Pdftoppm(link, dpi, false, "-hide-annotations"), stem + "-theirs.ppm");
+        WritePnm(Pdftoppm(link, dpi, false, "-hide-annotations -cropbox"), stem + "-theirs.ppm");
       }
     }
     host::TakePending();

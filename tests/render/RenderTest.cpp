@@ -285,6 +285,34 @@ TEST_F(RenderTest, RealPagesMatchPdftoppm) {
   EXPECT_GT(drawn, 0);
 }
 
+// A page whose crop box starts away from 0 0 is drawn whole at the
+// record's defaults; an update area given cuts the drawing to it.
+TEST_F(RenderTest, ACroppedPageIsDrawnWholeAndAnUpdateAreaCutsIt) {
+  const std::string file = PageFile(dir, "cropped.pdf", "1 0 0 rg 40 120 20 10 re f 0 0 1 rg 40 60 20 10 re f", "<< >>",
+                                    {}, 144, "/CropBox [20 50 120 138]");
+  Document doc = Open(file);
+  const Image whole = Draw(doc.get(), 72);
+  ASSERT_EQ(whole.width, 100);
+  ASSERT_EQ(whole.height, 88);
+  const Agreement agreement = Compare(whole, Pdftoppm(file, 72, false, "-cropbox"));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+  // Red at rows 138 - 130 .. 138 - 120, blue at rows 68 .. 78.
+  EXPECT_EQ(whole.At(30, 12)[0], 255);
+  EXPECT_EQ(whole.At(30, 12)[2], 0);
+  EXPECT_EQ(whole.At(30, 72)[2], 255);
+
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 20, 50, 120, 138, 72);
+  CSharp_DrawParams_SmoothFlags_set(params.get(), 7);
+  kestrel::CRect update(0, 0, 144, 100);
+  CSharp_DrawParams_UpdateRect_set(params.get(), &update);
+  const Image cut = Unpad(DrawBytes(page.get(), params.get()), 100, 88, 3);
+  ASSERT_EQ(cut.width, 100);
+  EXPECT_EQ(cut.At(30, 12)[2], 255) << "the red above the update area is left out";
+  EXPECT_EQ(cut.At(30, 72)[0], 0) << "the blue inside it is drawn";
+}
+
 TEST_F(RenderTest, CmykAndSpotContentMatchesMutool) {
   const std::string file = PageFile(
       dir, "cmyk.pdf",
