@@ -263,3 +263,46 @@ TEST_F(GlyphDrawingTest, TextIsSmoothedWhenTheRecordAsks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A font without a program, whose name no system font has, is drawn with
+// the standard face of its kind (by the descriptor's flags and its name):
+// exactly as that standard font is.
+TEST_F(GlyphDrawingTest, AFontWithoutAProgramIsDrawnWithTheStandardFaceOfItsKind) {
+  struct Case {
+    const char* name;
+    int flags;
+    const char* standard;
+  };
+  const Case cases[] = {
+      {"QQQSerif-Bold", 34, "Times-Bold"},
+      {"QQQBook", 34 | 64, "Times-Italic"},
+      {"QQQMono", 33, "Courier"},
+      {"QQQSans-BoldItalic", 32, "Helvetica-BoldOblique"},
+  };
+  std::string widths = "/FirstChar 32 /LastChar 122 /Widths [";
+  for (int c = 32; c <= 122; ++c) widths += "600 ";
+  widths += "]";
+  auto draw = [&](const std::string& name, const std::string& font) {
+    const std::string file = PageFile(dir, name + ".pdf", "BT /F1 20 Tf 10 40 Td (Stand-in faces) Tj ET",
+                                      "<< /Font << /F1 5 0 R >> >>", {font}, 240);
+    Document doc = Open(file);
+    return Draw(doc.get(), 72);
+  };
+  for (const Case& c : cases) {
+    const Image ours = draw(c.name, "<< /Type /Font /Subtype /TrueType /BaseFont /" + std::string(c.name) +
+                                        " /Encoding /WinAnsiEncoding " + widths +
+                                        " /FontDescriptor << /Type /FontDescriptor /FontName /" + c.name +
+                                        " /Flags " + std::to_string(c.flags) +
+                                        " /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                        "/CapHeight 700 /StemV 80 >> >>");
+    const Image standard = draw(std::string(c.standard) + "-standard", "<< /Type /Font /Subtype /Type1 /BaseFont /" +
+                                                                         std::string(c.standard) +
+                                                                         " /Encoding /WinAnsiEncoding " + widths + " >>");
+    ASSERT_EQ(ours.data.size(), standard.data.size()) << c.name;
+    EXPECT_TRUE(ours.data == standard.data) << c.name << " is drawn as " << c.standard;
+  }
+}
+
+}  // namespace

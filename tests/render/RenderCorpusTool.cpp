@@ -54,10 +54,11 @@ int main(int argc, char** argv) {
         WritePnm(Pdftoppm(link, dpi, false, "-hide-annotations -cropbox"), stem + "-theirs.ppm");
       }
     }
-    host::TakePending();
+    std::string why;
+    for (const host::Pending& p : host::TakePending()) why += "; " + p.message;
     agreed += agreement.Holds();
     inkFailed += agreement.sameSize && agreement.inkOff >= 0.05;
-    std::cout << (agreement.Holds() ? "pass " : "FAIL ") << file << "  " << agreement << std::endl;
+    std::cout << (agreement.Holds() ? "pass " : "FAIL ") << file << "  " << agreement << why << std::endl;
   }
   std::cout << agreed << " of " << files.size() << " first pages agree at " << dpi << " dpi; " << inkFailed
             << " fail the ink check" << std::endl;
