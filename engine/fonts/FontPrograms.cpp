@@ -10,6 +10,7 @@
 #include FT_ADVANCES_H
 
 #include <memory>
+#include <vector>
 
 #include "engine/Limits.h"
 #include "engine/fonts/FontData.h"
@@ -102,10 +103,12 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) 
   program.ascender = static_cast<float>(face->ascender) * scale;
   program.descender = static_cast<float>(face->descender) * scale;
   program.advances.resize(static_cast<std::size_t>(program.numGlyphs));
+  std::vector<bool> present(static_cast<std::size_t>(program.numGlyphs));
   for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
     FT_Fixed advance = 0;
     if (FT_Get_Advance(face.get(), static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance) == 0) {
       program.advances[static_cast<std::size_t>(glyph)] = static_cast<float>(advance) * scale;
+      present[static_cast<std::size_t>(glyph)] = true;
     }
   }
   if (FT_HAS_GLYPH_NAMES(face.get())) {
@@ -119,10 +122,21 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) 
   }
   FT_Bool cidKeyed = 0;
   if (FT_Get_CID_Is_Internally_CID_Keyed(face.get(), &cidKeyed) == 0 && cidKeyed) {
-    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-      FT_UInt cid = 0;
-      if (FT_Get_CID_From_Glyph_Index(face.get(), static_cast<FT_UInt>(glyph), &cid) == 0) {
-        program.glyphOfCid.emplace(cid, static_cast<std::uint32_t>(glyph));
+    if (!FT_IS_SFNT(face.get())) {
+      // A bare CID-keyed CFF program: FreeType numbers its glyphs by CID
+      // (it looks each one up in the charset itself), so a CID is drawn as
+      // the glyph of its own number, when the charset has it.
+      for (std::size_t cid = 0; cid < present.size(); ++cid) {
+        if (present[cid]) program.glyphOfCid.emplace(static_cast<std::uint32_t>(cid), static_cast<std::uint32_t>(cid));
+      }
+    } else {
+      // In an OpenType program the glyphs keep their own numbers, and the
+      // charset gives each one's CID.
+      for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+        FT_UInt cid = 0;
+        if (FT_Get_CID_From_Glyph_Index(face.get(), static_cast<FT_UInt>(glyph), &cid) == 0) {
+          program.glyphOfCid.emplace(cid, static_cast<std::uint32_t>(glyph));
+        }
       }
     }
   }

@@ -133,7 +133,7 @@ std::string Pipe(QPDFObjectHandle stream, std::uint64_t limit) {
   cos::LimitPipeline limited(&sink, static_cast<std::size_t>(limit), true);
   bool filtered = false;
   try {
-    stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
+    stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_specialized, true, false);
   } catch (const cos::CosError&) {
     throw;
   } catch (const std::exception&) {

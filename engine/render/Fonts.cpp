@@ -53,6 +53,42 @@ std::unique_ptr<FaceOwner> NewOwner() {
   return owner;
 }
 
+// A PostScript name in the makers' way ("TimesNewRomanPS-BoldMT",
+// "ABCDEF+Arial-ItalicMT") as the family and style fontconfig knows
+// ("TimesNewRoman,Bold"): no subset tag, and no "PS" or "MT" suffixes.
+std::string FamilyAndStyle(std::string name) {
+  if (name.size() > 7 && name[6] == '+') name.erase(0, 7);
+  const std::size_t dash = name.find('-');
+  std::string family = name.substr(0, dash), style = dash == std::string::npos ? "" : name.substr(dash + 1);
+  auto strip = [](std::string& part, const std::string& suffix) {
+    if (part.size() > suffix.size() && part.compare(part.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      part.erase(part.size() - suffix.size());
+    }
+  };
+  for (const char* suffix : {"MT", "PS"}) strip(family, suffix);
+  strip(style, "MT");
+  return style.empty() ? family : family + "," + style;
+}
+
+// The standard face that stands in for a font of this kind: fixed pitch,
+// serif or sans by the descriptor's flags, bold and italic by its flags and
+// name, as readers choose a stand-in.
+std::string StandardOfKind(const fonts::LoadedFont& font) {
+  const std::string& name = font.baseFont;
+  auto has = [&](const char* word) { return name.find(word) != std::string::npos; };
+  const int flags = font.metrics.flags;
+  const bool bold = has("Bold") || has("Black") || has("Heavy") || has("Semibold") || has("Demi") ||
+                    (flags & 0x40000) != 0;
+  const bool italic = has("Italic") || has("Oblique") || (flags & fonts::kItalic) != 0;
+  if ((flags & fonts::kFixedPitch) != 0) {
+    return std::string("Courier") + (bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "");
+  }
+  if ((flags & fonts::kSerif) != 0) {
+    return std::string("Times") + (bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : "-Roman");
+  }
+  return std::string("Helvetica") + (bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "");
+}
+
 std::shared_ptr<const DrawFont> Open(const fonts::LoadedFont& font) {
   if (font.program.Usable() && font.program.bytes != nullptr) {
     auto owner = NewOwner();
@@ -63,10 +99,12 @@ std::shared_ptr<const DrawFont> Open(const fonts::LoadedFont& font) {
       return Make(std::move(owner), false);
     }
   }
-  // No program: the system font of its name, else a sans face of the
-  // standard ones.
+  // No program: the system font of its name, else one of the standard
+  // faces of its kind.
   std::shared_ptr<fonts::SysFace> sys = fonts::FindSysFaceByPostScriptName(font.baseFont);
   if (sys == nullptr) sys = fonts::FindSysFace(font.baseFont, false);
+  if (sys == nullptr) sys = fonts::FindSysFace(FamilyAndStyle(font.baseFont), false);
+  if (sys == nullptr) sys = fonts::FindSysFaceByPostScriptName(StandardOfKind(font));
   if (sys == nullptr) sys = fonts::FindSysFaceByPostScriptName("Helvetica");
   if (sys == nullptr) return nullptr;
   auto owner = NewOwner();

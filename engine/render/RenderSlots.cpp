@@ -396,9 +396,14 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
   job.page = page;
   cos::Run([&] { pages::LivePage(page); });
   job.device = PixelsOf(MatrixOf(*record->matrix), d.left, d.top, d.right, d.bottom);
+  // The library passes the destination as the update area when the caller
+  // gave none: that asks for the whole page, not for the part of the page
+  // whose user-space coordinates happen to be those pixel numbers (which
+  // would cut a page whose crop box does not start at 0 0).
   if (record->updateRect != nullptr) {
     const FloatRect& u = *record->updateRect;
-    job.update = RectOf(u.left, u.top, u.right, u.bottom);
+    const bool whole = u.left == d.left && u.top == d.top && u.right == d.right && u.bottom == d.bottom;
+    if (!whole) job.update = RectOf(u.left, u.top, u.right, u.bottom);
   }
   job.flags = record->drawFlags;
   job.intent = record->intent;

@@ -490,6 +490,10 @@ class Renderer {
     double dx = 1, dy = 0;
     cairo_device_to_user_distance(cr_, &dx, &dy);
     const double pixel = std::hypot(dx, dy);
+    // With the thin-line setting, a line thinner than a pixel is drawn a
+    // pixel wide at full strength (unsmoothed), as a reader that enhances
+    // thin lines draws it, rather than as a faint smear over two.
+    const bool enhanced = job_.thinLines && width < pixel && job_.target == nullptr;
     if (!(width > 0) || (job_.thinLines && width < pixel)) width = pixel;
     cairo_set_line_width(cr_, std::isfinite(width) ? width : 1);
     cairo_set_line_cap(cr_, state.lineCap == 1 ? CAIRO_LINE_CAP_ROUND
@@ -511,7 +515,60 @@ class Renderer {
     } else {
       cairo_set_dash(cr_, nullptr, 0, 0);
     }
-    cairo_set_antialias(cr_, job_.smoothLines ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr_, job_.smoothLines && !enhanced ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  }
+
+  // A rule thinner than a pixel (the current path one upright rectangle)
+  // fills whole pixels, at least one across, as readers draw it, rather
+  // than a faint smear over two: the path is made that of the pixels, in
+  // device space. False (the path untouched) for any other path.
+  bool SnapRule() {
+    cairo_matrix_t saved;
+    cairo_get_matrix(cr_, &saved);
+    cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo_copy_path(cr_);
+    cairo_set_matrix(cr_, &saved);
+    double xs[5], ys[5];
+    int points = 0;
+    bool rectangle = path->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; rectangle && i < path->num_data; i += path->data[i].header.length) {
+      const cairo_path_data_t& d = path->data[i];
+      if (d.header.type == CAIRO_PATH_CLOSE_PATH) continue;
+      // One figure: a move, then lines (a move after a close starts none).
+      const bool move = d.header.type == CAIRO_PATH_MOVE_TO;
+      if (move && points > 0) {
+        rectangle = i + d.header.length >= path->num_data;
+        break;
+      }
+      if ((!move && d.header.type != CAIRO_PATH_LINE_TO) || points == 5) {
+        rectangle = false;
+        break;
+      }
+      xs[points] = path->data[i + 1].point.x;
+      ys[points] = path->data[i + 1].point.y;
+      ++points;
+    }
+    cairo_path_destroy(path);
+    if (points == 5 && xs[4] == xs[0] && ys[4] == ys[0]) points = 4;
+    if (!rectangle || points != 4) return false;
+    // Each side upright: consecutive corners share x or y, alternately.
+    const bool acrossFirst = ys[0] == ys[1];
+    for (int k = 0; k < 4; ++k) {
+      const int n = (k + 1) % 4;
+      const bool across = (k % 2 == 0) == acrossFirst;
+      if (across ? ys[k] != ys[n] : xs[k] != xs[n]) return false;
+    }
+    const double x0 = std::min(xs[0], xs[2]), x1 = std::max(xs[0], xs[2]);
+    const double y0 = std::min(ys[0], ys[2]), y1 = std::max(ys[0], ys[2]);
+    if (!(x1 - x0 < 1 || y1 - y0 < 1) || !std::isfinite(x0 + x1 + y0 + y1)) return false;
+    if (std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)}) > 1e7) return false;
+    const double left = std::round(x0), top = std::round(y0);
+    const double right = std::max(left + 1, std::round(x1)), bottom = std::max(top + 1, std::round(y1));
+    cairo_new_path(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_rectangle(cr_, left, top, right - left, bottom - top);
+    cairo_set_matrix(cr_, &saved);
+    return true;
   }
 
   void DrawPath(const PathElement& path, const Matrix& base, const GraphicState& state, const Transparency& t) {
@@ -527,7 +584,12 @@ class Renderer {
     if (fill && SetColor(state.fill, t.fillAlpha, t.overprintFill, base)) {
       SetMatrix(cr_, m);
       cairo_set_fill_rule(cr_, paint.find('*') != std::string::npos ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      if (stroke) cairo_fill_preserve(cr_); else cairo_fill(cr_);
+      if (stroke) {
+        cairo_fill_preserve(cr_);
+      } else {
+        if (job_.target == nullptr) SnapRule();
+        cairo_fill(cr_);
+      }
     }
     if (stroke && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, base)) {
       SetMatrix(cr_, m);
@@ -1002,15 +1064,44 @@ class Renderer {
     return m;
   }
 
+  // An image XObject is known by its object (the resource that names it
+  // may be a glyph procedure's too).
+  static std::string ObjectKey(const Resource* resource) {
+    if (Has(resource->object) && resource->object.isIndirect()) return "object " + resource->object.getObjGen().unparse(' ');
+    return "resource " + std::string(reinterpret_cast<const char*>(&resource), sizeof resource);
+  }
+
+  // What decides an inline image's samples: its entries, the resources
+  // they name and its data.
+  static std::string InlineImageKey(const XObjectElement& image) {
+    std::string key = "inline ";
+    for (const Operand& entry : image.inlineEntries) {
+      key += Has(entry.object) ? entry.object.unparse() : std::to_string(entry.number);
+      key += ' ';
+    }
+    for (const auto& [index, resource] : image.inlineResources) {
+      key += std::to_string(index) + ' ';
+      if (resource == nullptr || !Has(resource->object)) continue;
+      const QPDFObjGen og = resource->object.getObjGen();
+      key += og.isIndirect() ? og.unparse(' ') : resource->object.unparse();
+      key += ' ';
+    }
+    key += std::to_string(image.inlineData.size()) + ' ';
+    return key + image.inlineData;
+  }
+
   void DrawImage(const XObjectElement& image, const Matrix& base, const GraphicState& state, const Transparency& t) {
-    const Matrix m = image.ctm.Then(base);
+    Matrix m = image.ctm.Then(base);
     if (!Usable(m)) return;
     QPDFObjectHandle dict;
     if (image.xobject != nullptr && Has(image.xobject->object) && image.xobject->object.isStream()) {
       dict = image.xobject->object.getDict();
       if (!Visible(dict.getKey("/OC"))) return;
     }
-    const void* key = image.xobject != nullptr ? static_cast<const void*>(image.xobject.get()) : &image;
+    // Images are known by what they are, not by their elements: those may
+    // be a glyph procedure's, gone once the glyph is drawn, and the next
+    // glyph's may take their place in memory.
+    const std::string key = image.xobject != nullptr ? ObjectKey(image.xobject.get()) : InlineImageKey(image);
     auto found = images_.find(key);
     if (found == images_.end()) {
       std::shared_ptr<ImageSurface> made;
@@ -1032,6 +1123,7 @@ class Renderer {
     }
     if (found->second == nullptr) return;
     const ImageSurface& surface = *found->second;
+    if (job_.target == nullptr) m = Snapped(m);
     SetMatrix(cr_, m);
     Pattern pattern = ImagePattern(surface, job_.smoothImages, m);
     const bool stencil = cairo_image_surface_get_format(surface.surface.get()) == CAIRO_FORMAT_A8;
@@ -1746,7 +1838,7 @@ class Renderer {
   std::unordered_map<const void*, std::shared_ptr<const SpaceConverter>> spaces_;
   std::map<QPDFObjGen, std::shared_ptr<const SpaceConverter>> objectSpaces_;
   std::unordered_map<const void*, std::shared_ptr<const fonts::LoadedFont>> fonts_;
-  std::unordered_map<const void*, std::shared_ptr<ImageSurface>> images_;
+  std::unordered_map<std::string, std::shared_ptr<ImageSurface>> images_;
   static constexpr std::uint64_t kImageBudget = std::uint64_t{256} << 20;
   std::uint64_t imageBytes_ = 0;
   std::set<QPDFObjGen> forms_;

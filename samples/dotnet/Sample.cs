@@ -264,6 +264,7 @@ internal static class Sample
             parameters.HorizontalResolution = 100;
             parameters.VerticalResolution = 100;
             parameters.PageDrawFlags = 0x1;  // with the annotations
+            parameters.Smoothing = 0x7;      // text, line art and images smoothed, as a viewer draws them
             using (Image image = page.GetImage(area, parameters))
             {
                 image.Save(png, ImageType.PNG);

@@ -3,6 +3,7 @@
 // files, and the one tolerance they are compared with.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +36,16 @@ struct Image {
 // fraction of a pixel apart by two rasterisers then count as alike, while
 // anything missing, misplaced or wrongly colored still differs), the mean
 // difference of a channel is under 3 and at most 1% of the samples differ
-// by more than 64.
+// by more than 64; and, so that a page of wrong glyphs on much white paper
+// cannot pass on its mean, under 5% of the 5 by 5 blocks that hold ink in
+// either drawing differ by more than 64 in the mean of a channel.
 struct Agreement {
   double mean = 0;
-  double farOff = 0;  // the fraction of samples off by more than 64
+  double farOff = 0;     // the fraction of samples off by more than 64
+  double inkOff = 0;     // the fraction of inked blocks off by more than 64
+  std::size_t inked = 0;  // blocks that hold ink in either drawing
   bool sameSize = false;
-  bool Holds() const { return sameSize && mean < 3 && farOff <= 0.01; }
+  bool Holds() const { return sameSize && mean < 3 && farOff <= 0.01 && inkOff < 0.05; }
 };
 
 inline Image Softened(const Image& in) {
@@ -79,11 +84,39 @@ inline Agreement Compare(const Image& sharpA, const Image& sharpB) {
   }
   result.mean = total / static_cast<double>(a.data.size());
   result.farOff = static_cast<double>(far) / static_cast<double>(a.data.size());
+  // The ink check, on the sharp drawings: a block holds ink when a sample
+  // of either is off white by more than 64.
+  constexpr int kBlock = 5;
+  std::size_t inkOff = 0;
+  for (int by = 0; by < sharpA.height; by += kBlock) {
+    for (int bx = 0; bx < sharpA.width; bx += kBlock) {
+      bool inked = false;
+      int worst = 0;
+      for (int c = 0; c < sharpA.channels; ++c) {
+        long sumA = 0, sumB = 0, count = 0;
+        for (int y = by; y < std::min(by + kBlock, sharpA.height); ++y) {
+          for (int x = bx; x < std::min(bx + kBlock, sharpA.width); ++x) {
+            const int va = sharpA.At(x, y)[c], vb = sharpB.At(x, y)[c];
+            inked = inked || va < 191 || vb < 191;
+            sumA += va;
+            sumB += vb;
+            ++count;
+          }
+        }
+        worst = std::max(worst, static_cast<int>(std::abs(sumA - sumB) / count));
+      }
+      if (!inked) continue;
+      ++result.inked;
+      if (worst > 64) ++inkOff;
+    }
+  }
+  result.inkOff = result.inked == 0 ? 0 : static_cast<double>(inkOff) / static_cast<double>(result.inked);
   return result;
 }
 
 inline std::ostream& operator<<(std::ostream& out, const Agreement& a) {
-  return out << "mean " << a.mean << ", far off " << a.farOff * 100 << "%, same size " << a.sameSize;
+  return out << "mean " << a.mean << ", far off " << a.farOff * 100 << "%, ink blocks off " << a.inkOff * 100
+             << "% of " << a.inked << ", same size " << a.sameSize;
 }
 
 // A PNM file (P5 gray, P6 RGB, P7 as mutool writes CMYK PAM).
@@ -124,10 +157,12 @@ inline void WritePnm(const Image& image, const std::string& file) {
   }
 }
 
-// pdftoppm's drawing of page 1 at dpi (gray when asked).
-inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false) {
+// pdftoppm's drawing of page 1 at dpi (gray when asked; with further
+// options, such as -hide-annotations).
+inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false, const std::string& options = "") {
   const std::string stem = pdf + ".poppler";
-  Run("pdftoppm -r " + std::to_string(dpi) + (gray ? " -gray" : "") + " -singlefile -f 1 -l 1 '" + pdf + "' '" + stem + "'");
+  Run("pdftoppm -r " + std::to_string(dpi) + (gray ? " -gray" : "") + " " + options + " -singlefile -f 1 -l 1 '" + pdf +
+      "' '" + stem + "'");
   const std::string file = stem + (gray ? ".pgm" : ".ppm");
   Image image = ReadPnm(file);
   std::remove(file.c_str());

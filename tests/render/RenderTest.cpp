@@ -215,6 +215,12 @@ std::vector<Feature> Features() {
        {"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [144 0 0 144 0 0] "
         "/Function 6 0 R >>",
         "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 17 >>\nstream\n{ 2 copy mul }\nendstream"}},
+      // Run-length data, as ImageMagick writes them.
+      {"run length image", "q 96 0 0 96 24 24 cm /Im1 Do Q", "<< /XObject << /Im1 5 0 R >> >>",
+       {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+        "/Filter /RunLengthDecode /Length 66 >>\nstream\n" + std::string(1, '\x3F') + gray + std::string(1, '\x80') +
+        "\nendstream"},
+       144},
       {"forms", "q 1 0 0 1 20 20 cm /Fm1 Do Q q 0.5 0 0 0.5 80 80 cm /Fm1 Do Q", "<< /XObject << /Fm1 5 0 R >> >>",
        {"<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Resources << >> /Length 45 >>\nstream\n0 0.6 0 rg 0 0 60 60 re f 1 g 10 10 40 40 re f\nendstream"}},
   };
@@ -253,6 +259,10 @@ TEST_F(RenderTest, RealPagesMatchPdftoppm) {
   const std::string files[] = {
       "/usr/share/doc/texlive-doc/latex/base/lppl.pdf",
       "/usr/share/doc/texlive-doc/latex/base/ltnews01.pdf",
+      // LuaLaTeX's and XeLaTeX's CID-keyed CFF fonts (texlive-fonts-extra-doc).
+      "/usr/share/doc/texlive-doc/fonts/libertinus/libertinus-doc.pdf",
+      "/usr/share/doc/texlive-doc/fonts/heros-otf/heros-otf-doc.pdf",
+      "/usr/share/doc/texlive-doc/fonts/kpfonts-otf/unimath-kpfonts.pdf",
   };
   int drawn = 0;
   for (const std::string& file : files) {
@@ -273,6 +283,34 @@ TEST_F(RenderTest, RealPagesMatchPdftoppm) {
     ++drawn;
   }
   EXPECT_GT(drawn, 0);
+}
+
+// A page whose crop box starts away from 0 0 is drawn whole at the
+// record's defaults; an update area given cuts the drawing to it.
+TEST_F(RenderTest, ACroppedPageIsDrawnWholeAndAnUpdateAreaCutsIt) {
+  const std::string file = PageFile(dir, "cropped.pdf", "1 0 0 rg 40 120 20 10 re f 0 0 1 rg 40 60 20 10 re f", "<< >>",
+                                    {}, 144, "/CropBox [20 50 120 138]");
+  Document doc = Open(file);
+  const Image whole = Draw(doc.get(), 72);
+  ASSERT_EQ(whole.width, 100);
+  ASSERT_EQ(whole.height, 88);
+  const Agreement agreement = Compare(whole, Pdftoppm(file, 72, false, "-cropbox"));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+  // Red at rows 138 - 130 .. 138 - 120, blue at rows 68 .. 78.
+  EXPECT_EQ(whole.At(30, 12)[0], 255);
+  EXPECT_EQ(whole.At(30, 12)[2], 0);
+  EXPECT_EQ(whole.At(30, 72)[2], 255);
+
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  Params params = NewParams();
+  Fit(params.get(), 20, 50, 120, 138, 72);
+  CSharp_DrawParams_SmoothFlags_set(params.get(), 7);
+  kestrel::CRect update(0, 0, 144, 100);
+  CSharp_DrawParams_UpdateRect_set(params.get(), &update);
+  const Image cut = Unpad(DrawBytes(page.get(), params.get()), 100, 88, 3);
+  ASSERT_EQ(cut.width, 100);
+  EXPECT_EQ(cut.At(30, 12)[2], 255) << "the red above the update area is left out";
+  EXPECT_EQ(cut.At(30, 72)[0], 0) << "the blue inside it is drawn";
 }
 
 TEST_F(RenderTest, CmykAndSpotContentMatchesMutool) {

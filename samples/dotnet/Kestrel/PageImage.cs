@@ -24,6 +24,10 @@ namespace Kestrel
         internal static extern int PageImageParams_PixelHeight_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_PageImageParams_PixelHeight_set")]
         internal static extern void PageImageParams_PixelHeight_set(HandleRef self, int value);
+        [DllImport(Library, EntryPoint = "CSharp_PageImageParams_Smoothing_get")]
+        internal static extern int PageImageParams_Smoothing_get(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_PageImageParams_Smoothing_set")]
+        internal static extern void PageImageParams_Smoothing_set(HandleRef self, int value);
         [DllImport(Library, EntryPoint = "CSharp_PageImageParams_PageDrawFlags_get")]
         internal static extern int PageImageParams_PageDrawFlags_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_PageImageParams_PageDrawFlags_set")]
@@ -66,6 +70,14 @@ namespace Kestrel
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PixelHeight_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_PixelHeight_set(CPtr, value); Native.Check(); }
+        }
+
+        // Smoothing: 0x1 text, 0x2 line art, 0x4 images (0, the default,
+        // draws every edge hard, in two colors).
+        public int Smoothing
+        {
+            get { return Native.Checked(KestrelPINVOKE.PageImageParams_Smoothing_get(CPtr)); }
+            set { KestrelPINVOKE.PageImageParams_Smoothing_set(CPtr, value); Native.Check(); }
         }
 
         // Draw flags: 0x1 draws the annotations' appearances, 0x4 all optional
