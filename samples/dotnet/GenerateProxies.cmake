@@ -53,8 +53,8 @@ foreach(line IN LISTS lines)
              "        internal ${name}(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.${name}Upcast(cPtr), owned)\n"
              "        {\n            ownCPtr = new HandleRef(this, cPtr);\n        }\n\n"
              "        internal ${name}(Handover.Handed h) : this(h.CPtr, h.Owned) { }\n\n"
-             "        // The pointer the class's own exports take; null once disposed.\n"
-             "        internal HandleRef ${name}CPtr { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr; } }\n    }\n\n")
+             "        // The pointer the class's own exports take.\n"
+             "        internal HandleRef ${name}CPtr { get { ThrowIfDisposed(); return ownCPtr; } }\n    }\n\n")
     endif()
   elseif(kind STREQUAL "vector")
     # vector Name Element how: how the element crosses (shared: handed over;

@@ -146,4 +146,68 @@ namespace Kestrel
             return result;
         }
     }
+
+    /// <summary>Hears the warnings and errors of a long operation, such as embedding fonts.
+    /// Subclass it and override Call; the default ignores every report.</summary>
+    public class ReportProc : NativeProxy
+    {
+        // Kept in a field: the library holds it as a plain function pointer.
+        private KestrelPINVOKE.ReportCallDelegate call;
+
+        internal ReportProc(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private ReportProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>A report procedure the library calls back.</summary>
+        public ReportProc() : this(Handover.Construct(KestrelPINVOKE.new_ReportProc(), "ReportProc"))
+        {
+            if (Director.Overrides(this, typeof(ReportProc), "Call", typeof(int), typeof(string), typeof(string)))
+                call = (kind, message, text) => Director.Guard(
+                    () => Call(kind, Marshal.PtrToStringBSTR(message), Marshal.PtrToStringBSTR(text)));
+            KestrelPINVOKE.ReportProc_director_connect(CPtr, call);
+            PendingException.ThrowIfPending();
+        }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_ReportProc(handle); }
+
+        /// <summary>One report: its kind, the message and the text it is about.</summary>
+        public virtual void Call(int kind, string message, string text)
+        {
+            KestrelPINVOKE.ReportProc_CallSwigExplicitReportProc(CPtr, kind, message, text);
+            PendingException.ThrowIfPending();
+        }
+
+        /// <summary>Calls the procedure as the library would: an override runs.</summary>
+        public void Report(int kind, string message, string text)
+        {
+            KestrelPINVOKE.ReportProc_Call(CPtr, kind, message, text);
+            PendingException.ThrowIfPending();
+        }
+
+        /// <summary>Disposes the objects the procedure made.</summary>
+        public void DisposeChildren()
+        {
+            KestrelPINVOKE.ReportProc_DisposeChildren(CPtr);
+            PendingException.ThrowIfPending();
+        }
+    }
+
+    internal static partial class KestrelPINVOKE
+    {
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        internal delegate void ReportCallDelegate(int kind, IntPtr message, IntPtr text);
+
+        [DllImport(Library, EntryPoint = "CSharp_new_ReportProc")]
+        internal static extern int new_ReportProc();
+        [DllImport(Library, EntryPoint = "CSharp_delete_ReportProc")]
+        internal static extern void delete_ReportProc(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_DisposeChildren")]
+        internal static extern void ReportProc_DisposeChildren(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_director_connect")]
+        internal static extern void ReportProc_director_connect(HandleRef self, ReportCallDelegate call);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_Call")]
+        internal static extern void ReportProc_Call(HandleRef self, int kind, [MarshalAs(UnmanagedType.BStr)] string message, [MarshalAs(UnmanagedType.BStr)] string text);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_CallSwigExplicitReportProc")]
+        internal static extern void ReportProc_CallSwigExplicitReportProc(HandleRef self, int kind, [MarshalAs(UnmanagedType.BStr)] string message, [MarshalAs(UnmanagedType.BStr)] string text);
+    }
 }

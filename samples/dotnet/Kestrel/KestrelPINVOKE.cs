@@ -24,6 +24,7 @@ namespace Kestrel
             PendingException.Register();
             StringHelper.Register();
             Factories.Register();
+            Factories.RegisterAllGenerated();
         }
 
         // Forces the registrations without calling anything else.

@@ -90,7 +90,7 @@ namespace Kestrel
         // The class's own text form, with its value where it has one.
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFBoolean_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFBoolean_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
@@ -109,7 +109,7 @@ namespace Kestrel
         // The class's own text form, with its value where it has one.
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFInteger_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFInteger_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
@@ -128,7 +128,7 @@ namespace Kestrel
         // The class's own text form, with its value where it has one.
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFReal_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFReal_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
@@ -149,7 +149,7 @@ namespace Kestrel
         {
             get
             {
-                string result = KestrelPINVOKE.PDFName_Value_get(IsDisposed ? new HandleRef(null, IntPtr.Zero) : nameCPtr);
+                string result = KestrelPINVOKE.PDFName_Value_get(Live(nameCPtr));
                 PendingException.ThrowIfPending();
                 return result;
             }
@@ -157,7 +157,7 @@ namespace Kestrel
 
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFName_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : nameCPtr);
+            string result = KestrelPINVOKE.PDFName_ToString(Live(nameCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
@@ -176,7 +176,7 @@ namespace Kestrel
         // The class's own text form, with its value where it has one.
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFString_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFString_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
@@ -195,7 +195,7 @@ namespace Kestrel
         // The class's own text form, with its value where it has one.
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFStream_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFStream_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
@@ -219,7 +219,7 @@ namespace Kestrel
         public PDFArray(PDFObject neighbour, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFArray")) { }
 
-        private HandleRef Self { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : arrayPtr; } }
+        private HandleRef Self { get { return Live(arrayPtr); } }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFArray(arrayPtr); }
 
@@ -277,7 +277,7 @@ namespace Kestrel
         public PDFDict(PDFObject neighbour, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFDict")) { }
 
-        private HandleRef Self { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : dictPtr; } }
+        private HandleRef Self { get { return Live(dictPtr); } }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFDict(dictPtr); }
 
