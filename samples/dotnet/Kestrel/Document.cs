@@ -56,10 +56,29 @@ namespace Kestrel
 
         // The PDF file at a path, with the user or owner password, for an
         // operation the password must allow.
+        // A refused password raises KestrelPasswordException with the
+        // engine's code for a needed password.
         public Document(string path, string password, PermRequestOperation operation = PermRequestOperation.Open,
                         bool allowRepair = true)
-            : this(Handover.Construct(KestrelPINVOKE.new_Document__SWIG_2(path, password, (int)operation, allowRepair ? 1 : 0),
-                                      "Document")) { }
+            : this(OpenWithPassword(path, password, operation, allowRepair)) { }
+
+        private static Handover.Handed OpenWithPassword(string path, string password, PermRequestOperation operation,
+                                                        bool allowRepair)
+        {
+            try
+            {
+                return Handover.Construct(KestrelPINVOKE.new_Document__SWIG_2(path, password, (int)operation, allowRepair ? 1 : 0),
+                                          "Document");
+            }
+            catch (ApplicationException e)
+            {
+                // The library refuses the password with its own message.
+                if (e.GetType() != typeof(ApplicationException) || !e.Message.EndsWith(RefusedPassword)) throw;
+                throw new KestrelPasswordException(e.Message, KestrelLibraryException.NeedPasswordCode, path, null);
+            }
+        }
+
+        private const string RefusedPassword = "Invalid password. Document open request denied!";
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Document(handle); }
 
