@@ -1,6 +1,7 @@
 // Document: made new or opened from a file, edited, saved and closed;
 // everything made under a document is disposed when it closes.
 using System;
+using System.Collections.Generic;
 using System.Runtime.InteropServices;
 
 namespace Kestrel
@@ -208,6 +209,37 @@ namespace Kestrel
 
         // Numbered from 0.
         public Page GetPage(int index) { return Handover.Take<Page>(KestrelPINVOKE.Document_GetPage(CPtr, index)); }
+
+        /// <summary>The pages as a read-only list, beside GetPage and NumPages: each element is a
+        /// new Page proxy the caller disposes; an index outside 0..Count-1 throws
+        /// ArgumentOutOfRangeException. Add, insert and delete pages through the document.</summary>
+        public IReadOnlyList<Page> Pages { get { ThrowIfDisposed(); return new PageList(this); } }
+
+        private sealed class PageList : IReadOnlyList<Page>
+        {
+            private readonly Document document;
+
+            internal PageList(Document document) { this.document = document; }
+
+            public int Count { get { return document.NumPages; } }
+
+            public Page this[int index]
+            {
+                get
+                {
+                    if (index < 0 || index >= Count) throw new ArgumentOutOfRangeException("index");
+                    return document.GetPage(index);
+                }
+            }
+
+            public IEnumerator<Page> GetEnumerator()
+            {
+                int count = Count;
+                for (int i = 0; i < count; ++i) yield return document.GetPage(i);
+            }
+
+            System.Collections.IEnumerator System.Collections.IEnumerable.GetEnumerator() { return GetEnumerator(); }
+        }
 
         // A new page after the page at index (-1: first; -2: last).
         public Page CreatePage(int index, Rect mediaBox)

@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    public class Rect : NativeProxy
+    public partial class Rect : NativeProxy
     {
         internal Rect(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
@@ -49,7 +49,7 @@ namespace Kestrel
         }
     }
 
-    public class Point : NativeProxy
+    public partial class Point : NativeProxy
     {
         internal Point(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
@@ -92,7 +92,7 @@ namespace Kestrel
         }
     }
 
-    public class Matrix : NativeProxy
+    public partial class Matrix : NativeProxy
     {
         internal Matrix(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
@@ -118,7 +118,7 @@ namespace Kestrel
         }
     }
 
-    public class Quad : NativeProxy
+    public partial class Quad : NativeProxy
     {
         internal Quad(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
