@@ -196,6 +196,7 @@ class Overlay:
     def __init__(self, path):
         self.complete, self.delivers, self.boolean, self.bool_params = [], {}, set(), set()
         self.rename, self.doc, self.numbers, self.borrowed = {}, {}, set(), set()
+        self.internal, self.enums = set(), {}
         for n, line in enumerate(open(path, encoding="utf-8"), 1):
             line = line.split("#", 1)[0].strip()
             if not line:
@@ -206,6 +207,11 @@ class Overlay:
                 self.complete.append(words[1])
             elif kind == "delivers":
                 self.delivers[words[1]] = words[2]
+            elif kind == "enum":
+                param, enum = words[2].split()
+                self.enums[(words[1], param)] = enum
+            elif kind == "internal":
+                self.internal.add(words[1])
             elif kind == "borrowed":
                 self.borrowed.add(words[1])
             elif kind == "number":
@@ -242,7 +248,14 @@ VALUE_TYPES = {"void": "void", "int": "int", "std::int32_t": "int", "unsigned in
                "bool": "byte"}
 
 
+# Vector types the declarations spell by their C++ names.
+VECTOR_ALIASES = {"KestrelImageBytes*": "ByteVector", "KestrelByteVector*": "ByteVector",
+                  "std::vector<unsigned char>*": "ByteVector", "std::vector<double>*": "DoubleVector"}
+
+
 def vector_name(ctype):
+    if ctype.strip() in VECTOR_ALIASES:
+        return VECTOR_ALIASES[ctype.strip()]
     m = re.match(r"(\w+)VectorNative\s*\*$", ctype)
     return m.group(1) + "Vector" if m else None
 
@@ -361,6 +374,8 @@ class Writer:
         return name
 
     def net_param(self, e, ctype, name):
+        if (e.name, name) in self.overlay.enums:
+            return self.overlay.enums[(e.name, name)]
         cls = net_class(ctype)
         if cls:
             return cls
@@ -435,7 +450,10 @@ class Writer:
         pass_ = []
         for t, n in params:
             nt = self.net_param(e, t, n)
-            pass_.append("(%s ? 1u : 0u)" % ident(n) if nt == "bool" else self.arg_expr(t, ident(n)))
+            if (e.name, n) in self.overlay.enums:
+                pass_.append("(%s)%s" % (pinvoke_type(t, False)[0], ident(n)))
+            else:
+                pass_.append("(%s ? 1u : 0u)" % ident(n) if nt == "bool" else self.arg_expr(t, ident(n)))
         return decl, pass_
 
     def write_area(self, area):
@@ -479,8 +497,10 @@ class Writer:
                     "        {\n            ownCPtr = new HandleRef(this, cPtr);\n        }\n\n"
                     "        internal %s(Handover.Handed h) : this(h.CPtr, h.Owned) { }\n\n"
                     "        // The pointer the class's own exports take.\n"
-                    "        internal HandleRef %sCPtr { get { ThrowIfDisposed(); return ownCPtr; } }\n"
-                    % (cls, cls, cls, cls))
+                    "        internal HandleRef %sCPtr { get { ThrowIfDisposed(); return ownCPtr; } }\n\n"
+                    "        // Freed as its own class, through its own pointer.\n"
+                    "        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_%s(ownCPtr); }\n"
+                    % (cls, cls, cls, cls, cls))
         else:
             text = (doc + "    public partial class %s : NativeProxy\n    {\n" % cls +
                     "        internal %s(IntPtr cPtr, bool owned) : base(cPtr, owned) { }\n\n"
@@ -517,7 +537,10 @@ class Writer:
             return
         verb = "Gets or sets" if len(parts) == 2 else ("Gets" if getter and getter.name in done else "Sets")
         text = summary(e if not doc else Doc(doc), "%s the %s." % (verb, split_words(name)))
-        text += "        public %s%s %s\n        {\n%s        }\n" % ("static " if static else "", ptype, name, "".join(parts))
+        access = "internal" if e.name in self.overlay.internal else "public"
+        if self.hides(e, [], True):
+            access = "new " + access
+        text += "        %s %s%s %s\n        {\n%s        }\n" % (access, "static " if static else "", ptype, name, "".join(parts))
         self.add(e.cls, text)
 
     def constructor(self, e):
@@ -529,6 +552,31 @@ class Writer:
                  % (e.cls, ", ".join(decl), self.call(e, None, pass_), e.cls))
         self.add(e.cls, text)
 
+    def ancestors(self, cls):
+        out, c = [], self.classes.get(cls, {}).get("base")
+        while c:
+            out.append(c)
+            c = self.classes.get(c, {}).get("base")
+        return out
+
+    def hides(self, e, decl, is_property):
+        """Whether an ancestor has the member (a property by name, a method by signature)."""
+        mine = [d.split(" ")[0] for d in decl]
+        for base in self.ancestors(e.cls):
+            for other in self.exports.values():
+                if other.cls != base or self.member_name(other) != self.member_name(e):
+                    continue
+                # Only a member the ancestor's proxy has is hidden.
+                if other.name not in self.hand_called and other.area not in self.overlay.complete:
+                    continue
+                if is_property and other.kind in ("get", "set"):
+                    return True
+                if not is_property and other.kind == "method":
+                    theirs = [d.split(" ")[0] for d in self.args(other)[0]]
+                    if theirs == mine:
+                        return True
+        return False
+
     def method(self, e):
         decl, pass_ = self.args(e)
         static = e.kind == "static"
@@ -538,8 +586,11 @@ class Writer:
             text = "        /// <summary>The object as text.</summary>\n        public override string ToString() { %s }\n" % stmt
         else:
             text = summary(e, "%s." % split_words(name).capitalize())
-            text += ("        public %s%s %s(%s)\n        {\n            %s\n        }\n"
-                     % ("static " if static else "", rtype, name, ", ".join(decl), stmt))
+            access = "internal" if e.name in self.overlay.internal else "public"
+            if self.hides(e, decl, False):
+                access = "new " + access
+            text += ("        %s %s%s %s(%s)\n        {\n            %s\n        }\n"
+                     % (access, "static " if static else "", rtype, name, ", ".join(decl), stmt))
         self.add(e.cls, text)
 
     def write_vector(self, vec):
@@ -801,7 +852,7 @@ def scan_handwritten(folder):
             if len(w) == 2 and w[0] == "proxy":
                 text += " KestrelPINVOKE.delete_%s(" % w[1]
             elif len(w) == 3 and w[0] == "proxy":
-                text += " KestrelPINVOKE.%sUpcast(" % w[1]
+                text += " KestrelPINVOKE.%sUpcast( KestrelPINVOKE.delete_%s(" % (w[1], w[1])
     for m in re.finditer(r'EntryPoint\s*=\s*"(CSharp_\w+)"', text):
         declared.add(m.group(1))
     for m in re.finditer(r"KestrelPINVOKE\.(\w+)\s*\(", text):
@@ -820,6 +871,7 @@ def scan_handwritten(folder):
                 declared.add("CSharp_delete_" + w[1])
             elif len(w) == 3 and w[0] == "proxy":
                 declared.add("CSharp_%sUpcast" % w[1])
+                declared.add("CSharp_delete_" + w[1])
             elif len(w) >= 2 and w[0] == "vector":
                 for f in ("new_%s__SWIG_0", "delete_%s", "%s_size", "%s_getitem", "%s_Add"):
                     declared.add("CSharp_" + f % w[1])

@@ -68,7 +68,7 @@ namespace Kestrel
         // Kept in fields so the collector never frees the native thunks.
         private static readonly KestrelPINVOKE.ExceptionDelegate[] exceptionCallbacks =
         {
-            m => Set(new ApplicationException(Text(m))),
+            m => Set(Application(Text(m))),
             m => Set(new ArithmeticException(Text(m))),
             m => Set(new DivideByZeroException(Text(m))),
             m => Set(new IndexOutOfRangeException(Text(m))),
@@ -101,6 +101,14 @@ namespace Kestrel
             var a = argumentCallbacks;
             KestrelPINVOKE.SWIGRegisterExceptionArgumentCallbacks_Kestrel(a[0], a[1], a[2]);
             KestrelPINVOKE.LibraryExceptionRegisterCallback(libraryCallback);
+        }
+
+        // The library's own index errors are the ArgumentOutOfRangeException
+        // .NET code expects of an index.
+        private static Exception Application(string message)
+        {
+            if (message == "Index out of range") return new ArgumentOutOfRangeException("index", message);
+            return new ApplicationException(message);
         }
 
         // The library's narrow texts are in the Windows ANSI code page.
