@@ -52,6 +52,7 @@ class Export:
         self.doc = ""
         self.delivers = None   # class an int result hands over
         self.boolean = False   # an unsigned int result that is a flag
+        self.callback_string = False  # a void* result the string callback made
         short = name[len("CSharp_"):]
         self.short = short
         self.kind, self.cls, self.member = classify(short, self.params)
@@ -162,7 +163,7 @@ def parse_declarations(text):
     return exports, registrations, passes
 
 
-def read_sources(source, exports):
+def read_sources(cxx, source, exports, registrations, delivers_by_helper):
     """Comments above declarations, and what the definitions hand over."""
     for path in glob.glob(os.path.join(source, "model", "*", "*Exports.h")):
         comment = []
@@ -178,25 +179,67 @@ def read_sources(source, exports):
                 comment = [] if not (s.startswith("KESTREL_EXPORT") and not s.endswith(";")) else comment
             if s.endswith(";") or s == "":
                 comment = []
-    for path in glob.glob(os.path.join(source, "model", "*", "*Exports.cpp")):
-        text = open(path, encoding="utf-8").read()
-        starts = [(m.start(), m.group(1)) for m in re.finditer(r"KESTREL_EXPORT\s+[^(;]*?\b(CSharp_\w+)\s*\(", text)]
-        for i, (pos, name) in enumerate(starts):
-            if name not in exports:
+    # The definitions, macros expanded: what each hands over, and its flags.
+    delegated = []
+    text = preprocess_definitions(cxx, source)
+    # Named deliveries (constexpr frame::DeliverNew kNewX{FactoryClass::X};).
+    constants_map = {m.group(1): m.group(2) for m in re.finditer(
+        r"\b(k\w+)\s*(?:=\s*[\w:]+\s*)?\{\s*FactoryClass::(\w+)\s*\}", text)}
+    constants = re.compile(r"\b(%s)\b" % "|".join(map(re.escape, constants_map))) if constants_map else None
+    starts = [(m.start(), m.group(1)) for m in re.finditer(re.escape(KEY) + r"\s+[^(;]*?\b(CSharp_\w+)\s*\(", text)]
+    for i, (pos, name) in enumerate(starts):
+        if name not in exports:
+            continue
+        body = text[pos:starts[i + 1][0] if i + 1 < len(starts) else len(text)]
+        if "{" not in body.split(")", 1)[-1][:40] and not re.search(r"\)\s*\{", body[:2000]):
+            continue  # a declaration
+        m = re.search(r"FactoryClass::(\w+)", body)
+        if not m:
+            # A helper named for the class it hands over (DeliverPDFObject{}),
+            # or one the overlay names.
+            for helper in re.findall(r"\b(Deliver\w*)\s*\{", body):
+                cls = delivers_by_helper.get(helper) or re.sub(r"^Deliver(New)?", "", helper)
+                if cls in registrations:
+                    exports[name].delivers = cls
+                    break
+            if exports[name].delivers:
                 continue
-            body = text[pos:starts[i + 1][0] if i + 1 < len(starts) else len(text)]
-            m = re.search(r"FactoryClass::(\w+)", body)
+            # An overload that calls another export.
+            d = re.search(r"return\s+(CSharp_\w+)\s*\(", body)
+            if d:
+                delegated.append((name, d.group(1)))
+                continue
+            m = constants.search(body) if constants_map else None
+            m = m and (None, constants_map[m.group(1)])
             if m:
-                exports[name].delivers = m.group(1)
-            if "ToInt32Bool" in body or "ToBool" in body:
-                exports[name].boolean = True
+                exports[name].delivers = m[1]
+        elif exports[name].delivers is None:
+            exports[name].delivers = m.group(1)
+        if "ToInt32Bool" in body or "ToBool" in body:
+            exports[name].boolean = True
+    for name, target in delegated:
+        if target in exports:
+            exports[name].delivers = exports[name].delivers or exports[target].delivers
+            exports[name].boolean = exports[name].boolean or exports[target].boolean
+
+
+def preprocess_definitions(cxx, source):
+    files = sorted(glob.glob(os.path.join(source, "model", "*", "*Exports.cpp")))
+    tu = "".join('#include "%s"\n' % os.path.relpath(f, source) for f in files)
+    out = subprocess.run([cxx, "-std=c++20", "-E", "-P", "-w", "-x", "c++", "-I", source,
+                          "-I", os.path.join(source, "platform", "windows", "include"), "-"],
+                         input=tu, capture_output=True, text=True, cwd=source)
+    if out.returncode != 0:
+        sys.exit("GenerateBinding.py: the preprocessor failed on the definitions:\n" + out.stderr)
+    return out.stdout
 
 
 class Overlay:
     def __init__(self, path):
         self.complete, self.delivers, self.boolean, self.bool_params = [], {}, set(), set()
         self.rename, self.doc, self.numbers, self.borrowed = {}, {}, set(), set()
-        self.internal, self.enums = set(), {}
+        self.internal, self.enums, self.callback_strings = set(), {}, set()
+        self.deliverers = {}
         for n, line in enumerate(open(path, encoding="utf-8"), 1):
             line = line.split("#", 1)[0].strip()
             if not line:
@@ -210,6 +253,10 @@ class Overlay:
             elif kind == "enum":
                 param, enum = words[2].split()
                 self.enums[(words[1], param)] = enum
+            elif kind == "deliverer":
+                self.deliverers[words[1]] = words[2]
+            elif kind == "string":
+                self.callback_strings.add(words[1])
             elif kind == "internal":
                 self.internal.add(words[1])
             elif kind == "borrowed":
@@ -299,6 +346,22 @@ def describe(exports, overlay, classes):
             e.delivers = e.cls
         if e.name in overlay.doc:
             e.doc = overlay.doc[e.name]
+    # A getter's result is what its setter takes: an object of the setter's
+    # class, or a narrow string the string callback made a .NET string.
+    for e in exports.values():
+        if e.kind not in ("get", "static get"):
+            continue
+        setter = exports.get("CSharp_%s_%s_set" % (e.cls, e.member))
+        if not setter or not setter.params:
+            continue
+        ctype = setter.params[-1][0]
+        if e.ret == "int" and not e.delivers and e.name not in overlay.numbers and net_class(ctype):
+            e.delivers = net_class(ctype)
+        if e.ret == "void*" and ctype == "const char*":
+            e.callback_string = True
+    for e in exports.values():
+        if e.name in overlay.callback_strings:
+            e.callback_string = True
 
 
 def find_classes(exports):
@@ -384,11 +447,17 @@ class Writer:
             self.need_vector(vec)
             return vec
         t, _ = pinvoke_type(ctype, False)
-        if t == "uint" and ((e.name, name) in self.overlay.bool_params or self.bool_setter(e)):
+        if t == "uint" and ((e.name, name) in self.overlay.bool_params or self.bool_setter(e) or
+                            self.names_bool_property(e.cls, name)):
             return "bool"
         if "Delegate" in ctype:
             sys.exit("GenerateBinding.py: %s takes a delegate; only directors do" % e.name)
         return t
+
+    def names_bool_property(self, cls, name):
+        """A flag parameter named as a flag property of the class (isMap, IsMap)."""
+        g = self.exports.get("CSharp_%s_%s_get" % (cls, name[:1].upper() + name[1:]))
+        return g is not None and g.boolean
 
     def bool_setter(self, e):
         if e.kind not in ("set", "static set"):
@@ -430,6 +499,8 @@ class Writer:
             return "%s;\n            PendingException.ThrowIfPending();" % call, "void"
         if rt == "uint" and e.boolean:
             return "return Native.Checked(%s) != 0;" % call, "bool"
+        if rt == "IntPtr" and e.callback_string:
+            return "IntPtr handle = %s; PendingException.ThrowIfPending(); return StringHelper.Take(handle);" % call, "string"
         if rt == "IntPtr":
             return "return Native.Checked(%s);" % call, "IntPtr"
         return "return Native.Checked(%s);" % call, rt
@@ -521,6 +592,9 @@ class Writer:
             parts.append("            get { %s }\n" % stmt.replace("\n            ", " "))
             done.add(getter.name)
             doc = getter.doc
+        if setter and getter and (setter.name in self.hand_called) != (getter.name in self.hand_called):
+            sys.exit("GenerateBinding.py: %s.%s is half written by hand; move the hand-written half onto the generator"
+                     % (e.cls, name))
         if setter and setter.name not in self.hand_called:
             t, n = setter.params[-1]
             st = self.net_param(setter, t, n)
@@ -890,8 +964,8 @@ def main():
     a = ap.parse_args()
 
     exports, registrations, passes = parse_declarations(preprocess(a.cxx, a.source))
-    read_sources(a.source, exports)
     overlay = Overlay(a.overlay)
+    read_sources(a.cxx, a.source, exports, set(registrations), overlay.deliverers)
     classes = find_classes(exports)
     describe(exports, overlay, classes)
     areas = sorted({e.area for e in exports.values()})

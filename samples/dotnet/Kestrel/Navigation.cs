@@ -10,13 +10,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_new_ViewDestination")]
         internal static extern int new_ViewDestination(HandleRef document, int page, [MarshalAs(UnmanagedType.BStr)] string fit,
                                                        HandleRef rect, double zoom);
-        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_PageNumber_get")]
-        internal static extern int ViewDestination_PageNumber_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_FitType_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string ViewDestination_FitType_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_Zoom_get")]
-        internal static extern double ViewDestination_Zoom_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_ViewDestination_ToString")]
         [return: MarshalAs(UnmanagedType.BStr)]
         internal static extern string ViewDestination_ToString(HandleRef self);
@@ -31,8 +24,6 @@ namespace Kestrel
         internal static extern string Action_ToString(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_new_GoToAction")]
         internal static extern int new_GoToAction(HandleRef destination);
-        [DllImport(Library, EntryPoint = "CSharp_GoToAction_Destination_get")]
-        internal static extern int GoToAction_Destination_get(HandleRef self);
 
         [DllImport(Library, EntryPoint = "CSharp_Bookmark_CreateNewChild__SWIG_0")]
         internal static extern int Bookmark_CreateNewChild__SWIG_0(HandleRef self, HandleRef page, [MarshalAs(UnmanagedType.BStr)] string title);
@@ -52,9 +43,6 @@ namespace Kestrel
             : this(Handover.Construct(KestrelPINVOKE.new_ViewDestination(getCPtr(document), page, fit, getCPtr(rect), zoom),
                                       "ViewDestination")) { }
 
-        public int PageNumber { get { return Native.Checked(KestrelPINVOKE.ViewDestination_PageNumber_get(CPtr)); } }
-        public string FitType { get { return Native.Checked(KestrelPINVOKE.ViewDestination_FitType_get(CPtr)); } }
-        public double Zoom { get { return Native.Checked(KestrelPINVOKE.ViewDestination_Zoom_get(CPtr)); } }
 
         public override string ToString() { return Native.Checked(KestrelPINVOKE.ViewDestination_ToString(CPtr)); }
     }
@@ -74,11 +62,6 @@ namespace Kestrel
     {
         public GoToAction(ViewDestination destination)
             : this(Handover.Construct(KestrelPINVOKE.new_GoToAction(getCPtr(destination)), "GoToAction")) { }
-
-        public ViewDestination Destination
-        {
-            get { return Handover.Take<ViewDestination>(KestrelPINVOKE.GoToAction_Destination_get(GoToActionCPtr)); }
-        }
     }
 
     public partial class Bookmark
