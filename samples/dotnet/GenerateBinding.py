@@ -540,7 +540,10 @@ class Writer:
             if e.name in self.hand_called or e.name in done or e.kind in ("delete", "upcast"):
                 continue
             if e.cls in self.vector_classes():
+                self.need_vector(e.cls)
                 continue
+            if e.cls in self.director_classes():
+                continue  # written by hand: its delegates need the class's own code
             if e.kind in ("get", "set", "static get", "static set"):
                 self.property(e, done)
             elif e.kind == "constructor":
@@ -550,6 +553,9 @@ class Writer:
             elif e.kind == "director":
                 sys.exit("GenerateBinding.py: director %s of a complete area needs its hand-written class" % e.cls)
             done.add(e.name)
+
+    def director_classes(self):
+        return {e.cls for e in self.exports.values() if e.kind == "director"}
 
     def vector_classes(self):
         return {e.cls for e in self.exports.values() if e.name == "CSharp_%s_getitem" % e.cls}
@@ -976,6 +982,11 @@ def main():
     w = Writer(exports, overlay, classes, passes, scan_handwritten(a.handwritten), set(registrations))
     for area in overlay.complete:
         w.write_area(area)
+    # And every vector class the hand-written code names.
+    hand_text = "".join(open(p, encoding="utf-8").read() for p in glob.glob(os.path.join(a.handwritten, "*.cs")))
+    for vec in sorted(w.vector_classes()):
+        if re.search(r"\b%s\b" % vec, hand_text):
+            w.need_vector(vec)
     for vec in list(w.vectors):
         w.write_vector(vec)
 

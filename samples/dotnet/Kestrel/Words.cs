@@ -59,6 +59,10 @@ namespace Kestrel
         internal static extern void delete_WordProc(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_WordProc_director_connect")]
         internal static extern void WordProc_director_connect(HandleRef self, WordProcCallDelegate call);
+        [DllImport(Library, EntryPoint = "CSharp_WordProc_Call")]
+        internal static extern ushort WordProc_Call(HandleRef self, HandleRef finder, HandleRef word, int page);
+        [DllImport(Library, EntryPoint = "CSharp_WordProc_DisposeChildren")]
+        internal static extern void WordProc_DisposeChildren(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_WordProc_CallSwigExplicitWordProc")]
         internal static extern ushort WordProc_CallSwigExplicitWordProc(HandleRef self, HandleRef finder, HandleRef word, int page);
     }
@@ -128,7 +132,7 @@ namespace Kestrel
     }
 
     // Hears the words of a page one by one: override Call.
-    public class WordProc : NativeProxy
+    public partial class WordProc : NativeProxy
     {
         private KestrelPINVOKE.WordProcCallDelegate call;
 
@@ -152,6 +156,19 @@ namespace Kestrel
         }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_WordProc(handle); }
+
+        /// <summary>Calls the procedure as the library would: an override runs.</summary>
+        public bool Invoke(WordFinder finder, Word word, int page)
+        {
+            return Native.Checked(KestrelPINVOKE.WordProc_Call(CPtr, getCPtr(finder), getCPtr(word), page)) != 0;
+        }
+
+        /// <summary>Disposes the objects the procedure made.</summary>
+        public void DisposeChildren()
+        {
+            KestrelPINVOKE.WordProc_DisposeChildren(CPtr);
+            PendingException.ThrowIfPending();
+        }
 
         // True goes on to the next word; the default stops at once.
         public virtual bool Call(WordFinder finder, Word word, int page)
