@@ -239,7 +239,7 @@ class Overlay:
         self.complete, self.delivers, self.boolean, self.bool_params = [], {}, set(), set()
         self.rename, self.doc, self.numbers, self.borrowed = {}, {}, set(), set()
         self.internal, self.enums, self.callback_strings = set(), {}, set()
-        self.deliverers = {}
+        self.deliverers, self.flag_names = {}, set()
         for n, line in enumerate(open(path, encoding="utf-8"), 1):
             line = line.split("#", 1)[0].strip()
             if not line:
@@ -253,6 +253,8 @@ class Overlay:
             elif kind == "enum":
                 param, enum = words[2].split()
                 self.enums[(words[1], param)] = enum
+            elif kind == "flag-name":
+                self.flag_names.update(" ".join(words[1:]).split())
             elif kind == "deliverer":
                 self.deliverers[words[1]] = words[2]
             elif kind == "string":
@@ -450,6 +452,8 @@ class Writer:
         if t == "uint" and ((e.name, name) in self.overlay.bool_params or self.bool_setter(e) or
                             self.names_bool_property(e.cls, name)):
             return "bool"
+        if t in ("int", "uint") and ((e.name, name) in self.overlay.bool_params or name in self.overlay.flag_names):
+            return "bool"
         if "Delegate" in ctype:
             sys.exit("GenerateBinding.py: %s takes a delegate; only directors do" % e.name)
         return t
@@ -523,6 +527,8 @@ class Writer:
             nt = self.net_param(e, t, n)
             if (e.name, n) in self.overlay.enums:
                 pass_.append("(%s)%s" % (pinvoke_type(t, False)[0], ident(n)))
+            elif nt == "bool" and pinvoke_type(t, False)[0] == "int":
+                pass_.append("(%s ? 1 : 0)" % ident(n))
             else:
                 pass_.append("(%s ? 1u : 0u)" % ident(n) if nt == "bool" else self.arg_expr(t, ident(n)))
         return decl, pass_
@@ -879,6 +885,14 @@ VECTOR = """    /// <summary>A list of {E} held by the library: elements go in a
         // The elements' storage, valid until the list next changes; a list
         // of flags has none.
         internal IntPtr Storage {{ get {{ return Native.Checked(KestrelPINVOKE.{V}_getBase(CPtr)); }} }}
+
+        /// <summary>The elements as a new array.</summary>
+        public {E}[] ToArray()
+        {{
+            var array = new {E}[Count];
+            CopyTo(array, 0);
+            return array;
+        }}
 
         /// <summary>The index of the first element equal to the value, or -1.</summary>
         public int IndexOf({E} value)

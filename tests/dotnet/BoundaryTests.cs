@@ -104,8 +104,8 @@ public static class ArgumentTests
                     Case("CPDFObject const & type is null", () => { new PDFDict((PDFObject)null, false); }),
                     Case("CPDFObject const & type is null", () => { dict.CompareTo(null); }),
                     Case("Attempt to dereference null CLogParams", () => { library.LogParams = null; }),
-                    Case("null string", () => { dict.Get(null); }),
-                    Case("null string", () => { dict.Put(null, dict); }),
+                    Case("null string", () => { dict.Get((string)null); }),
+                    Case("null string", () => { dict.Put((string)null, dict); }),
                     Case("null string", () => { logParams.LogFileName = null; }),
                 };
                 foreach (var c in cases)

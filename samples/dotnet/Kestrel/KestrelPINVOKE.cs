@@ -226,15 +226,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_PDFStringUpcast")]
         internal static extern IntPtr PDFStringUpcast(IntPtr derived);
 
-        // ---- PDFObjectPtrVector ----
-
-        [DllImport(Library, EntryPoint = "CSharp_delete_PDFObjectPtrVector")]
-        internal static extern void delete_PDFObjectPtrVector(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_PDFObjectPtrVector_size")]
-        internal static extern uint PDFObjectPtrVector_size(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_PDFObjectPtrVector_getitem")]
-        internal static extern IntPtr PDFObjectPtrVector_getitem(HandleRef self, int index);
-
         // ---- geometry ----
 
         [DllImport(Library, EntryPoint = "CSharp_new_Rect__SWIG_0")]

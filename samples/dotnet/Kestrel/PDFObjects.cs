@@ -8,7 +8,7 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    public class PDFObject : NativeProxy
+    public partial class PDFObject : NativeProxy
     {
         internal PDFObject(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
@@ -77,15 +77,23 @@ namespace Kestrel
         }
     }
 
-    public class PDFBoolean : PDFObject
+    public partial class PDFBoolean : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFBooleanCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFBoolean(ownCPtr); }
 
         internal PDFBoolean(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFBooleanUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
+
+        private PDFBoolean(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
         // The class's own text form, with its value where it has one.
         public override string ToString()
@@ -96,15 +104,23 @@ namespace Kestrel
         }
     }
 
-    public class PDFInteger : PDFObject
+    public partial class PDFInteger : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFIntegerCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFInteger(ownCPtr); }
 
         internal PDFInteger(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFIntegerUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
+
+        private PDFInteger(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
         // The class's own text form, with its value where it has one.
         public override string ToString()
@@ -115,15 +131,23 @@ namespace Kestrel
         }
     }
 
-    public class PDFReal : PDFObject
+    public partial class PDFReal : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFRealCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFReal(ownCPtr); }
 
         internal PDFReal(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFRealUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
+
+        private PDFReal(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
         // The class's own text form, with its value where it has one.
         public override string ToString()
@@ -134,15 +158,23 @@ namespace Kestrel
         }
     }
 
-    public class PDFName : PDFObject
+    public partial class PDFName : PDFObject
     {
         // The name's own pointer, which its own exports take.
         private readonly HandleRef nameCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFNameCPtr { get { return Live(nameCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFName(nameCPtr); }
 
         internal PDFName(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFNameUpcast(cPtr), owned)
         {
             nameCPtr = new HandleRef(this, cPtr);
         }
+
+        private PDFName(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
         // Without the slash.
         public string Value
@@ -163,15 +195,23 @@ namespace Kestrel
         }
     }
 
-    public class PDFString : PDFObject
+    public partial class PDFString : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFStringCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFString(ownCPtr); }
 
         internal PDFString(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStringUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
+
+        private PDFString(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
         // The class's own text form, with its value where it has one.
         public override string ToString()
@@ -182,15 +222,23 @@ namespace Kestrel
         }
     }
 
-    public class PDFStream : PDFObject
+    public partial class PDFStream : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFStreamCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFStream(ownCPtr); }
 
         internal PDFStream(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStreamUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
+
+        private PDFStream(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
         // The class's own text form, with its value where it has one.
         public override string ToString()
@@ -201,9 +249,12 @@ namespace Kestrel
         }
     }
 
-    public class PDFArray : PDFObject
+    public partial class PDFArray : PDFObject
     {
         private HandleRef arrayPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFArrayCPtr { get { return Live(arrayPtr); } }
 
         internal PDFArray(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFArrayUpcast(cPtr), owned)
         {
@@ -259,9 +310,12 @@ namespace Kestrel
         }
     }
 
-    public class PDFDict : PDFObject
+    public partial class PDFDict : PDFObject
     {
         private HandleRef dictPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFDictCPtr { get { return Live(dictPtr); } }
 
         internal PDFDict(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFDictUpcast(cPtr), owned)
         {
@@ -323,36 +377,5 @@ namespace Kestrel
             PendingException.ThrowIfPending();
             return result;
         }
-    }
-
-    // A native vector of PDF objects; each element read is a new proxy.
-    public class PDFObjectPtrVector : NativeProxy, IEnumerable<PDFObject>
-    {
-        internal PDFObjectPtrVector(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
-
-        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFObjectPtrVector(handle); }
-
-        public int Count
-        {
-            get
-            {
-                int result = (int)KestrelPINVOKE.PDFObjectPtrVector_size(CPtr);
-                PendingException.ThrowIfPending();
-                return result;
-            }
-        }
-
-        public PDFObject this[int index]
-        {
-            get { return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObjectPtrVector_getitem(CPtr, index)); }
-        }
-
-        public IEnumerator<PDFObject> GetEnumerator()
-        {
-            int count = Count;
-            for (int i = 0; i < count; ++i) yield return this[i];
-        }
-
-        IEnumerator IEnumerable.GetEnumerator() { return GetEnumerator(); }
     }
 }
