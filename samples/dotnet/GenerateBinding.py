@@ -128,6 +128,8 @@ def parse_declarations(text):
             continue
         for pm in re.finditer(r"using (\w+VectorPass) =\s*([^;]+);", line):
             passes[pm.group(1)] = " ".join(pm.group(2).split())
+        for pm in re.finditer(r"^\s*using (\w+) =\s*([^;(]+);", line):
+            ALIASES.setdefault(pm.group(1), " ".join(pm.group(2).split()))
         if acc is not None:
             acc += " " + line
         else:
@@ -297,16 +299,54 @@ VALUE_TYPES = {"void": "void", "int": "int", "std::int32_t": "int", "unsigned in
                "bool": "byte"}
 
 
-# Vector types the declarations spell by their C++ names.
-VECTOR_ALIASES = {"KestrelImageBytes*": "ByteVector", "KestrelByteVector*": "ByteVector",
-                  "std::vector<unsigned char>*": "ByteVector", "std::vector<double>*": "DoubleVector"}
+# Type aliases of the declarations (using X = Y;), and each vector class
+# by the C++ type of its elements, so that a vector spelled by its C++ name
+# (std::vector<kestrel::CInk>*, or an alias of it) is found.
+ALIASES = {}
+VECTORS_BY_ELEMENT = {}
+
+
+def resolve(ctype):
+    t = " ".join(ctype.split())
+    for _ in range(8):
+        if t not in ALIASES:
+            break
+        t = ALIASES[t]
+    return t
 
 
 def vector_name(ctype):
-    if ctype.strip() in VECTOR_ALIASES:
-        return VECTOR_ALIASES[ctype.strip()]
-    m = re.match(r"(\w+)VectorNative\s*\*$", ctype)
-    return m.group(1) + "Vector" if m else None
+    t = ctype.strip()
+    if not t.endswith("*"):
+        return None
+    t = " ".join(t[:-1].split())
+    for _ in range(8):
+        m = re.match(r"(\w+)VectorNative$", t)
+        if m:
+            return m.group(1) + "Vector"
+        if t not in ALIASES:
+            break
+        t = ALIASES[t]
+    m = re.match(r"std::vector<(.*)>$", t)
+    if m:
+        return VECTORS_BY_ELEMENT.get(" ".join(m.group(1).replace(">>", "> >").split()).replace("> >", ">>"))
+    return None
+
+
+def element_cpp(pass_type):
+    """The C++ element type of a vector's pass policy."""
+    m = re.match(r"kestrel::interop::PassRecord<(.*)>$", pass_type)
+    if m:
+        return [m.group(1)]
+    m = re.match(r"kestrel::interop::PassShared<([\w:]+),", pass_type)
+    if m:
+        return ["boost::shared_ptr<%s>" % m.group(1)]
+    m = re.match(r"kestrel::interop::PassByValue<(.*)>$", pass_type)
+    if m:
+        v = m.group(1)
+        return [v, "int", "long"] if v == "std::int32_t" else [v]
+    return {"kestrel::interop::PassString": ["std::u16string"], "kestrel::interop::PassFlag": ["bool"],
+            "kestrel::interop::PassByte": ["unsigned char"]}.get(pass_type, [])
 
 
 def pinvoke_type(ctype, is_return):
@@ -477,6 +517,8 @@ class Writer:
         ps = []
         for ctype, pname in e.params:
             t, attr = pinvoke_type(ctype, False)
+            if e.kind == "upcast":
+                t = "IntPtr"  # called with the derived pointer before any proxy exists
             ps.append("%s%s %s" % (attr, t, ident(pname)))
         line = '        [DllImport(Library, EntryPoint = "%s")]\n' % e.name
         if rattr:
@@ -986,6 +1028,11 @@ def main():
     exports, registrations, passes = parse_declarations(preprocess(a.cxx, a.source))
     overlay = Overlay(a.overlay)
     read_sources(a.cxx, a.source, exports, set(registrations), overlay.deliverers)
+    for e in exports.values():
+        if e.kind == "method" and e.name == "CSharp_%s_getitem" % e.cls:
+            ctype = e.ret[:-len("::Out")]
+            for elem in element_cpp(passes.get(ctype, ctype)):
+                VECTORS_BY_ELEMENT.setdefault(elem, e.cls)
     classes = find_classes(exports)
     describe(exports, overlay, classes)
     areas = sorted({e.area for e in exports.values()})
@@ -1008,7 +1055,8 @@ def main():
     desc = ["# area class base kind export : C# signature (written by GenerateBinding.py)"]
     for e in sorted(exports.values(), key=lambda e: (e.area, e.cls or "", e.name)):
         c = classes.get(e.cls, {})
-        rt = (vector_name(e.ret) or e.delivers or ("bool" if e.boolean else pinvoke_type(e.ret, True)[0]))
+        rt = (vector_name(e.ret) or e.delivers or ("bool" if e.boolean else "string" if e.callback_string
+                                                   else pinvoke_type(e.ret, True)[0]))
         sig = "%s %s(%s)" % (rt, e.short, ", ".join("%s %s" % (pinvoke_type(t, False)[0], n) for t, n in e.params))
         desc.append("%s %s %s %s %s : %s" % (e.area, e.cls or "-", c.get("base") or "-", e.kind.replace(" ", "-"),
                                             e.name, sig))
