@@ -121,6 +121,12 @@ def parse_declarations(text):
     for m in re.finditer(r"\bvoid SWIGRegister(\w+)ObjectFactoryCallback_Kestrel\s*\(", text):
         if m.group(1) not in registrations:
             registrations.append(m.group(1))
+    # Aliases may span lines.
+    for pm in re.finditer(r"\busing (\w+) =\s*([^;{}()]+);", text):
+        value = " ".join(pm.group(2).split())
+        ALIASES.setdefault(pm.group(1), value)
+        if pm.group(1).endswith("VectorPass"):
+            passes.setdefault(pm.group(1), value)
     for line in text.split("\n"):
         m = marker.match(line)
         if m:
@@ -541,6 +547,9 @@ class Writer:
         if e.ret == "int" and e.delivers:
             return "return Handover.Take<%s>(%s);" % (e.delivers, call), e.delivers
         rt, _ = pinvoke_type(e.ret, True)
+        if (e.name, "return") in self.overlay.enums:
+            t = self.overlay.enums[(e.name, "return")]
+            return "return (%s)Native.Checked(%s);" % (t, call), t
         if rt == "void":
             return "%s;\n            PendingException.ThrowIfPending();" % call, "void"
         if rt == "uint" and e.boolean:
@@ -656,7 +665,10 @@ class Writer:
                 st = "bool"
             if ptype is None:
                 ptype = st
-            val = "(value ? 1u : 0u)" if st == "bool" else self.arg_expr(t, "value")
+            if (setter.name, n) in self.overlay.enums:
+                val = "(%s)value" % pinvoke_type(t, False)[0]
+            else:
+                val = "(value ? 1u : 0u)" if st == "bool" else self.arg_expr(t, "value")
             parts.append("            set { %s; PendingException.ThrowIfPending(); }\n"
                          % self.call(setter, selfp, [val]))
             done.add(setter.name)

@@ -401,7 +401,7 @@ public static class DocumentRoundTrips
                 {
                     Case("null string", () => new Document((string)null)),
                     Case("null string", () => new Document(path, null)),
-                    Case("null string", () => document.Save(SaveFlags.Full, null)),
+                    Case("null string", () => document.Save(SaveFlags.Full, (string)null)),
                     Case("null string", () => document.Title = null),
                     Case("null string", () => document.GetInfo(null)),
                     Case("CRect const & type is null", () => document.CreatePage(-2, null)),

@@ -1,11 +1,29 @@
 // Document: made new or opened from a file, edited, saved and closed;
 // everything made under a document is disposed when it closes.
 using System;
+using System.IO;
 using System.Collections.Generic;
 using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
+    /// <summary>How the numbers of a range of page labels are written.</summary>
+    public enum PageLabelNumberStyle
+    {
+        /// <summary>1, 2, 3</summary>
+        Decimal = 0,
+        /// <summary>I, II, III</summary>
+        UpperRoman = 1,
+        /// <summary>i, ii, iii</summary>
+        LowerRoman = 2,
+        /// <summary>A to Z, then AA to ZZ</summary>
+        UpperLetters = 3,
+        /// <summary>a to z, then aa to zz</summary>
+        LowerLetters = 4,
+        /// <summary>No number: the prefix alone.</summary>
+        None = 5,
+    }
+
     // The bits of a save's flag word that this binding names; the others go
     // to the engine as given.
     [Flags]
@@ -81,7 +99,73 @@ namespace Kestrel
 
         private const string RefusedPassword = "Invalid password. Document open request denied!";
 
-        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Document(handle); }
+        internal override void Delete(HandleRef handle)
+        {
+            KestrelPINVOKE.delete_Document(handle);
+            // The stream a document was opened from outlives it.
+            if (source != null) source.Release();
+        }
+
+        // ---- .NET streams ----
+
+        private DotNetStreamFile source;
+
+        private struct Opened
+        {
+            internal Handover.Handed Handed;
+            internal DotNetStreamFile File;
+        }
+
+        private Document(Opened opened) : this(opened.Handed)
+        {
+            source = opened.File;
+        }
+
+        /// <summary>The PDF document in a .NET stream, which must seek and stays the caller's;
+        /// the document reads it until the document is disposed, so the stream must stay open
+        /// that long. Errors as for a file; ArgumentNullException for a null stream.</summary>
+        public Document(Stream stream) : this(OpenStream(stream, null, PermRequestOperation.Open, true)) { }
+
+        /// <summary>The PDF document in a .NET stream, with the user or owner password, for an
+        /// operation the password must allow; a refused password raises KestrelPasswordException.</summary>
+        public Document(Stream stream, string password, PermRequestOperation operation = PermRequestOperation.Open,
+                        bool allowRepair = true)
+            : this(OpenStream(stream, password, operation, allowRepair)) { }
+
+        private static Opened OpenStream(Stream stream, string password, PermRequestOperation operation, bool allowRepair)
+        {
+            var file = new DotNetStreamFile(stream);
+            try
+            {
+                int made = password == null
+                    ? KestrelPINVOKE.new_Document__SWIG_4(getCPtr(file))
+                    : KestrelPINVOKE.new_Document__SWIG_5(getCPtr(file), password, (int)operation, allowRepair ? 1 : 0);
+                file.KeptByDocument = true;
+                return new Opened { Handed = Handover.Construct(made, "Document"), File = file };
+            }
+            catch (ApplicationException e)
+            {
+                file.Dispose();
+                if (e.GetType() != typeof(ApplicationException) || !e.Message.EndsWith(RefusedPassword)) throw;
+                throw new KestrelPasswordException(e.Message, KestrelLibraryException.NeedPasswordCode, null, null);
+            }
+            catch
+            {
+                file.Dispose();
+                throw;
+            }
+        }
+
+        /// <summary>Saves the document into a .NET stream (which must seek and stays the
+        /// caller's), as Save to a path does.</summary>
+        public void Save(SaveFlags flags, Stream stream, ProgressMonitor monitor = null, CancelProc cancel = null)
+        {
+            using (var file = new DotNetStreamFile(stream))
+            {
+                KestrelPINVOKE.Document_Save__SWIG_4(CPtr, (int)flags, getCPtr(file), getCPtr(monitor), getCPtr(cancel));
+                PendingException.ThrowIfPending();
+            }
+        }
 
         public void Close()
         {
@@ -120,12 +204,10 @@ namespace Kestrel
 
         public int NumPages { get { return Checked(KestrelPINVOKE.Document_NumPages_get(CPtr)); } }
         public short MajorVersion { get { return Checked(KestrelPINVOKE.Document_MajorVersion_get(CPtr)); } }
-        public short MinorVersion { get { return Checked(KestrelPINVOKE.Document_MinorVersion_get(CPtr)); } }
         public string VersionString { get { return Checked(KestrelPINVOKE.Document_VersionString_get(CPtr)); } }
         // Null for a document that was never saved to or read from a file.
         public string FileName { get { return Checked(KestrelPINVOKE.Document_FileName_get(CPtr)); } }
         public bool IsModified { get { return Checked(KestrelPINVOKE.Document_IsModified_get(CPtr)) != 0; } }
-        public bool NeedsSave { get { return Checked(KestrelPINVOKE.Document_NeedsSave_get(CPtr)) != 0; } }
         public int PermissionFlags { get { return Checked(KestrelPINVOKE.Document_PermissionFlags_get(CPtr)); } }
 
         // ---- the information dictionary and XMP ----
@@ -177,7 +259,6 @@ namespace Kestrel
 
         public PDFDict InfoDict { get { return Handover.Take<PDFDict>(KestrelPINVOKE.Document_InfoDict_get(CPtr)); } }
 
-        public string XMPMetadata { get { return Checked(KestrelPINVOKE.Document_XMPMetadata_get(CPtr)); } }
 
         // ---- security ----
 
@@ -277,6 +358,8 @@ namespace Kestrel
     {
         internal Page(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
+        private Page(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Page(handle); }
 
         // Boxes come back as new rectangles; null for a box the page lacks.
@@ -292,9 +375,6 @@ namespace Kestrel
             set { KestrelPINVOKE.Page_CropBox_set(CPtr, getCPtr(value)); PendingException.ThrowIfPending(); }
         }
 
-        public Rect BleedBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Page_BleedBox_get(CPtr)); } }
-        public Rect TrimBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Page_TrimBox_get(CPtr)); } }
-        public Rect ArtBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Page_ArtBox_get(CPtr)); } }
 
         // In degrees, a multiple of 90.
         public int Rotation

@@ -82,6 +82,23 @@ namespace Kestrel
             if (lastRead != null) lastRead.Dispose();
         }
 
+        // Set while a document reads the file: the document frees it (Release)
+        // after itself, so no finalizer may free it first.
+        internal bool KeptByDocument;
+
+        internal void Release()
+        {
+            KeptByDocument = false;
+            Dispose();
+        }
+
+        /// <summary>Frees the native file unless a document still reads it.</summary>
+        protected override void Dispose(bool disposing)
+        {
+            if (KeptByDocument) return;
+            base.Dispose(disposing);
+        }
+
         private IntPtr Read(int count)
         {
             if (lastRead != null) lastRead.Dispose();

@@ -104,10 +104,13 @@ namespace Kestrel
         }
 
         // The library's own index errors are the ArgumentOutOfRangeException
-        // .NET code expects of an index.
+        // .NET code expects of an index, a missing file to attach the
+        // FileNotFoundException.
         private static Exception Application(string message)
         {
             if (message == "Index out of range") return new ArgumentOutOfRangeException("index", message);
+            // A file to attach that is not there.
+            if (message == "The file to attach is invalid or doesn't exist.") return new FileNotFoundException(message);
             return new ApplicationException(message);
         }
 
