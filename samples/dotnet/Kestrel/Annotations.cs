@@ -73,8 +73,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_CircleAnnotation_GenerateAppearance")]
         internal static extern int CircleAnnotation_GenerateAppearance(HandleRef self);
 
-        [DllImport(Library, EntryPoint = "CSharp_TextMarkupAnnotation_Quads_get")]
-        internal static extern IntPtr TextMarkupAnnotation_Quads_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_TextMarkupAnnotation_GetAnnotatedText")]
         [return: MarshalAs(UnmanagedType.BStr)]
         internal static extern string TextMarkupAnnotation_GetAnnotatedText(HandleRef self, uint lineBreaks);
@@ -183,7 +181,7 @@ namespace Kestrel
         }
 
         // Draws the normal appearance from the annotation's properties.
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.SquareAnnotation_GenerateAppearance(SquareAnnotationCPtr)); }
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.SquareAnnotation_GenerateAppearance(SquareAnnotationCPtr)); }
     }
 
     public partial class CircleAnnotation
@@ -197,12 +195,11 @@ namespace Kestrel
             set { KestrelPINVOKE.CircleAnnotation_Width_set(CircleAnnotationCPtr, value); Native.Check(); }
         }
 
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.CircleAnnotation_GenerateAppearance(CircleAnnotationCPtr)); }
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.CircleAnnotation_GenerateAppearance(CircleAnnotationCPtr)); }
     }
 
     public partial class TextMarkupAnnotation
     {
-        public QuadVector Quads { get { return QuadVector.Taken(KestrelPINVOKE.TextMarkupAnnotation_Quads_get(TextMarkupAnnotationCPtr)); } }
 
         // The words under the quads; lineBreaks puts a line feed between lines.
         public string GetAnnotatedText(bool lineBreaks)
@@ -217,7 +214,7 @@ namespace Kestrel
         public HighlightAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_HighlightAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "HighlightAnnotation")) { }
 
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.HighlightAnnotation_GenerateAppearance(HighlightAnnotationCPtr)); }
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.HighlightAnnotation_GenerateAppearance(HighlightAnnotationCPtr)); }
     }
 
     public partial class UnderlineAnnotation
@@ -225,7 +222,7 @@ namespace Kestrel
         public UnderlineAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_UnderlineAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "UnderlineAnnotation")) { }
 
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.UnderlineAnnotation_GenerateAppearance(UnderlineAnnotationCPtr)); }
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.UnderlineAnnotation_GenerateAppearance(UnderlineAnnotationCPtr)); }
     }
 
     public partial class LinkAnnotation
