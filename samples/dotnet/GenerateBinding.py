@@ -468,6 +468,7 @@ class Writer:
         self.imports, self.bodies = [], collections.OrderedDict()
         self.vectors, self.made_classes, self.factories = [], set(), []
         self.declared = set()
+        self.referenced = set()
 
     def self_ptr(self, cls):
         c = self.classes.get(cls)
@@ -489,6 +490,7 @@ class Writer:
             return self.overlay.enums[(e.name, name)]
         cls = net_class(ctype)
         if cls:
+            self.referenced.add(cls)
             return cls
         vec = vector_name(ctype)
         if vec:
@@ -545,6 +547,7 @@ class Writer:
                 return "return Native.PartOf(%s.Borrowed(%s), this);" % (vec, call), vec
             return "return %s.Taken(%s);" % (vec, call), vec
         if e.ret == "int" and e.delivers:
+            self.referenced.add(e.delivers)
             return "return Handover.Take<%s>(%s);" % (e.delivers, call), e.delivers
         rt, _ = pinvoke_type(e.ret, True)
         if (e.name, "return") in self.overlay.enums:
@@ -613,6 +616,21 @@ class Writer:
 
     def director_classes(self):
         return {e.cls for e in self.exports.values() if e.kind == "director"}
+
+    def write_referenced(self):
+        """The basics of classes a member names whose own area is still to do."""
+        pending = sorted(self.referenced)
+        while pending:
+            cls = pending.pop()
+            c = self.classes.get(cls)
+            if c is None or cls in self.hand_classes or cls in self.made_classes or c["area"] in self.overlay.complete:
+                continue
+            for e in self.exports.values():
+                if e.cls == cls and e.kind in ("delete", "upcast"):
+                    self.declare(e)
+            self.class_basics(cls, c)
+            if c["base"]:
+                pending.append(c["base"])
 
     def vector_classes(self):
         return {e.cls for e in self.exports.values() if e.name == "CSharp_%s_getitem" % e.cls}
@@ -735,6 +753,8 @@ class Writer:
 
     def write_vector(self, vec):
         elem, how = element_of(vec, self.exports, self.passes)
+        if how in ("record", "shared"):
+            self.referenced.add(elem)
         for e in self.exports.values():
             if e.cls == vec:
                 self.declare(e)
@@ -774,6 +794,9 @@ def split_words(name):
 
 
 def ident(name):
+    # Parameters are camel case, whatever the field a macro named them after.
+    if name[:1].isupper() and name[1:2].islower():
+        name = name[0].lower() + name[1:]
     return "@" + name if name in CS_KEYWORDS else name
 
 
@@ -1055,6 +1078,7 @@ def main():
     w = Writer(exports, overlay, classes, passes, scan_handwritten(a.handwritten), set(registrations))
     for area in overlay.complete:
         w.write_area(area)
+    w.write_referenced()
     # And every vector class the hand-written code names.
     hand_text = "".join(open(p, encoding="utf-8").read() for p in glob.glob(os.path.join(a.handwritten, "*.cs")))
     for vec in sorted(w.vector_classes()):
@@ -1062,6 +1086,7 @@ def main():
             w.need_vector(vec)
     for vec in list(w.vectors):
         w.write_vector(vec)
+    w.write_referenced()
 
     # The description: one line per export.
     desc = ["# area class base kind export : C# signature (written by GenerateBinding.py)"]

@@ -60,11 +60,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_new_TextRun")]
         internal static extern int new_TextRun([MarshalAs(UnmanagedType.BStr)] string text, HandleRef font, HandleRef state,
                                                HandleRef textState, HandleRef matrix);
-        [DllImport(Library, EntryPoint = "CSharp_TextRun_Text_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string TextRun_Text_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_TextRun_Font_get")]
-        internal static extern int TextRun_Font_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_TextRun_Advance_get")]
         internal static extern double TextRun_Advance_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_new_TextState")]
@@ -108,8 +103,6 @@ namespace Kestrel
 
         [DllImport(Library, EntryPoint = "CSharp_new_Form__SWIG_1")]
         internal static extern int new_Form__SWIG_1(HandleRef content, HandleRef document);
-        [DllImport(Library, EntryPoint = "CSharp_Form_Content_get")]
-        internal static extern int Form_Content_get(HandleRef self);
 
         [DllImport(Library, EntryPoint = "CSharp_new_Container__SWIG_1")]
         internal static extern int new_Container__SWIG_1([MarshalAs(UnmanagedType.BStr)] string tag);
@@ -117,9 +110,6 @@ namespace Kestrel
         internal static extern int Container_Content_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Container_Content_set")]
         internal static extern void Container_Content_set(HandleRef self, HandleRef content);
-        [DllImport(Library, EntryPoint = "CSharp_Container_MarkedContentTag_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string Container_MarkedContentTag_get(HandleRef self);
 
         [DllImport(Library, EntryPoint = "CSharp_new_GraphicState")]
         internal static extern int new_GraphicState();
@@ -227,8 +217,6 @@ namespace Kestrel
             : this(Handover.Construct(KestrelPINVOKE.new_TextRun(text, getCPtr(font), getCPtr(state), getCPtr(textState),
                                                                   getCPtr(matrix)), "TextRun")) { }
 
-        public string Text { get { return Native.Checked(KestrelPINVOKE.TextRun_Text_get(TextRunCPtr)); } }
-        public Font Font { get { return Handover.Take<Font>(KestrelPINVOKE.TextRun_Font_get(TextRunCPtr)); } }
         public double Advance { get { return Native.Checked(KestrelPINVOKE.TextRun_Advance_get(TextRunCPtr)); } }
     }
 
@@ -300,7 +288,6 @@ namespace Kestrel
         public Form(Content content, Document document)
             : this(Handover.Construct(KestrelPINVOKE.new_Form__SWIG_1(getCPtr(content), getCPtr(document)), "Form")) { }
 
-        public Content Content { get { return Native.PartOf(Handover.Take<Content>(KestrelPINVOKE.Form_Content_get(FormCPtr)), this); } }
     }
 
     public partial class Container
@@ -314,7 +301,6 @@ namespace Kestrel
             set { KestrelPINVOKE.Container_Content_set(ContainerCPtr, getCPtr(value)); Native.Check(); }
         }
 
-        public string MarkedContentTag { get { return Native.Checked(KestrelPINVOKE.Container_MarkedContentTag_get(ContainerCPtr)); } }
     }
 
     public partial class GraphicState
