@@ -210,6 +210,11 @@ def read_sources(cxx, source, exports, registrations, delivers_by_helper):
                 if cls in registrations:
                     exports[name].delivers = cls
                     break
+            if not exports[name].delivers:
+                # A family's dispatcher (MakeManagedPattern) names its root.
+                mm = re.search(r"\bMakeManaged(\w+)\s*\(", body)
+                if mm and mm.group(1) in registrations:
+                    exports[name].delivers = mm.group(1)
             if exports[name].delivers:
                 continue
             # An overload that calls another export.
@@ -410,6 +415,10 @@ def describe(exports, overlay, classes):
     for e in exports.values():
         if e.name in overlay.callback_strings:
             e.callback_string = True
+    # The library's properties of unsigned int are all flags.
+    for e in exports.values():
+        if e.kind in ("get", "static get") and e.ret == "unsigned int" and e.name not in overlay.numbers:
+            e.boolean = True
 
 
 def find_classes(exports):
@@ -679,7 +688,7 @@ class Writer:
         if setter and setter.name not in self.hand_called:
             t, n = setter.params[-1]
             st = self.net_param(setter, t, n)
-            if getter and getter.boolean:
+            if getter and getter.boolean and st in ("uint", "int"):
                 st = "bool"
             if ptype is None:
                 ptype = st
