@@ -39,7 +39,7 @@ namespace Kestrel
     }
 
     // Hears the progress of a long operation, such as a save.
-    public class ProgressMonitor : NativeProxy
+    public partial class ProgressMonitor : NativeProxy
     {
         // Kept in fields: the library holds them as plain function pointers.
         private KestrelPINVOKE.MonitorVoidDelegate begin, end;
@@ -118,7 +118,7 @@ namespace Kestrel
     }
 
     // Asked now and then during a long operation whether to stop it.
-    public class CancelProc : NativeProxy
+    public partial class CancelProc : NativeProxy
     {
         private KestrelPINVOKE.CancelCallDelegate call;
 

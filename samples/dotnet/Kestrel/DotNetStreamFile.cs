@@ -36,7 +36,7 @@ namespace Kestrel
     /// <summary>A System.IO.Stream as a file the library reads and writes. The stream must
     /// seek; it stays the caller's (Dispose does not close it). The library addresses at most
     /// 2 GB of it.</summary>
-    public sealed class DotNetStreamFile : NativeProxy
+    public sealed partial class DotNetStreamFile : NativeProxy
     {
         private readonly Stream stream;
         // Kept in fields: the library holds them as plain function pointers.
@@ -53,8 +53,8 @@ namespace Kestrel
         public DotNetStreamFile(Stream stream) : base(MakeNative(stream), true)
         {
             this.stream = stream;
-            read = count => Director.Guard(() => Read(count), IntPtr.Zero);
-            write = data => Director.Guard(() => Write(data));
+            read = count => Director.Guard(() => ReadStream(count), IntPtr.Zero);
+            write = data => Director.Guard(() => WriteStream(data));
             endOfFile = () => Director.Guard(() => checked((int)this.stream.Length), 0);
             position = () => Director.Guard(() => checked((int)this.stream.Position), 0);
             seek = at => Director.Guard(() => { this.stream.Position = at; });
@@ -99,7 +99,7 @@ namespace Kestrel
             base.Dispose(disposing);
         }
 
-        private IntPtr Read(int count)
+        private IntPtr ReadStream(int count)
         {
             if (lastRead != null) lastRead.Dispose();
             lastRead = null;
@@ -112,7 +112,7 @@ namespace Kestrel
             return ByteVector.getCPtr(lastRead).Handle;
         }
 
-        private void Write(IntPtr data)
+        private void WriteStream(IntPtr data)
         {
             using (var bytes = new ByteVector(data, false))
             {
@@ -139,6 +139,71 @@ namespace Kestrel
         {
             using (var file = new DotNetStreamFile(stream))
                 return Handover.Construct(KestrelPINVOKE.new_Image__SWIG_3(getCPtr(file), getCPtr(document)), "Image");
+        }
+    }
+}
+
+namespace Kestrel
+{
+    public sealed partial class DotNetStreamFile
+    {
+        // The file's operations as the engine calls them (through the
+        // director, so on the stream) and the native defaults, which act on
+        // nothing; for tests and for code that reads the file as the engine
+        // would.
+
+        /// <summary>Up to count bytes from the position, read as the engine reads them.</summary>
+        public byte[] Read(int count) { return Bytes(KestrelPINVOKE.CDotNetStreamFile_read(CPtr, count)); }
+
+        /// <summary>Writes the bytes at the position, as the engine writes them.</summary>
+        public void Write(byte[] data)
+        {
+            using (var bytes = new ByteVector(data ?? new byte[0]))
+            {
+                KestrelPINVOKE.CDotNetStreamFile_write(CPtr, getCPtr(bytes));
+                PendingException.ThrowIfPending();
+            }
+        }
+
+        /// <summary>The length, as the engine asks it.</summary>
+        public int EndOfFile() { return Native.Checked(KestrelPINVOKE.CDotNetStreamFile_endOfFile(CPtr)); }
+
+        /// <summary>The position, as the engine asks it.</summary>
+        public int Position() { return Native.Checked(KestrelPINVOKE.CDotNetStreamFile_position(CPtr)); }
+
+        /// <summary>Moves to the position, as the engine does.</summary>
+        public void Seek(int position) { KestrelPINVOKE.CDotNetStreamFile_seek(CPtr, position); PendingException.ThrowIfPending(); }
+
+        /// <summary>Changes the length, as the engine does.</summary>
+        public void SetEndOfFile(int length) { KestrelPINVOKE.CDotNetStreamFile_setEndOfFile(CPtr, length); PendingException.ThrowIfPending(); }
+
+        /// <summary>The engine's notification with a value; a .NET stream ignores it.</summary>
+        public void Call(int value) { KestrelPINVOKE.CDotNetStreamFile_Call(CPtr, value); PendingException.ThrowIfPending(); }
+
+        /// <summary>Disposes the objects the file made.</summary>
+        public void DisposeChildren() { KestrelPINVOKE.CDotNetStreamFile_DisposeChildren(CPtr); PendingException.ThrowIfPending(); }
+
+        // The native defaults, without the stream.
+        internal byte[] DefaultRead(int count) { return Bytes(KestrelPINVOKE.CDotNetStreamFile_readSwigExplicitCDotNetStreamFile(CPtr, count)); }
+        internal void DefaultWrite(byte[] data)
+        {
+            using (var bytes = new ByteVector(data ?? new byte[0]))
+            {
+                KestrelPINVOKE.CDotNetStreamFile_writeSwigExplicitCDotNetStreamFile(CPtr, getCPtr(bytes));
+                PendingException.ThrowIfPending();
+            }
+        }
+        internal int DefaultEndOfFile() { return Native.Checked(KestrelPINVOKE.CDotNetStreamFile_endOfFileSwigExplicitCDotNetStreamFile(CPtr)); }
+        internal int DefaultPosition() { return Native.Checked(KestrelPINVOKE.CDotNetStreamFile_positionSwigExplicitCDotNetStreamFile(CPtr)); }
+        internal void DefaultSeek(int position) { KestrelPINVOKE.CDotNetStreamFile_seekSwigExplicitCDotNetStreamFile(CPtr, position); PendingException.ThrowIfPending(); }
+        internal void DefaultSetEndOfFile(int length) { KestrelPINVOKE.CDotNetStreamFile_setEndOfFileSwigExplicitCDotNetStreamFile(CPtr, length); PendingException.ThrowIfPending(); }
+        internal void DefaultCall(int value) { KestrelPINVOKE.CDotNetStreamFile_CallSwigExplicitCDotNetStreamFile(CPtr, value); PendingException.ThrowIfPending(); }
+
+        private static byte[] Bytes(IntPtr vector)
+        {
+            PendingException.ThrowIfPending();
+            if (vector == IntPtr.Zero) return new byte[0];
+            using (ByteVector v = ByteVector.Taken(vector)) return v.ToArray();
         }
     }
 }

@@ -18,10 +18,6 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Rect(handle); }
 
-        public double Left { get { return Checked(KestrelPINVOKE.Rect_Left_get(CPtr)); } }
-        public double Bottom { get { return Checked(KestrelPINVOKE.Rect_Bottom_get(CPtr)); } }
-        public double Right { get { return Checked(KestrelPINVOKE.Rect_Right_get(CPtr)); } }
-        public double Top { get { return Checked(KestrelPINVOKE.Rect_Top_get(CPtr)); } }
         public double Width { get { return Checked(KestrelPINVOKE.Rect_Width_get(CPtr)); } }
         public double Height { get { return Checked(KestrelPINVOKE.Rect_Height_get(CPtr)); } }
 
@@ -58,26 +54,6 @@ namespace Kestrel
         public Point(double h, double v) : this(Handover.Construct(KestrelPINVOKE.new_Point__SWIG_1(h, v), "Point")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Point(handle); }
-
-        public double H
-        {
-            get
-            {
-                double result = KestrelPINVOKE.Point_H_get(CPtr);
-                PendingException.ThrowIfPending();
-                return result;
-            }
-        }
-
-        public double V
-        {
-            get
-            {
-                double result = KestrelPINVOKE.Point_V_get(CPtr);
-                PendingException.ThrowIfPending();
-                return result;
-            }
-        }
 
         public Point Transform(Matrix matrix)
         {

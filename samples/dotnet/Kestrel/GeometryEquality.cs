@@ -20,18 +20,6 @@ namespace Kestrel
         internal static extern int Quad_TopRight_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Quad_BottomLeft_get")]
         internal static extern int Quad_BottomLeft_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Matrix_A_get")]
-        internal static extern double Matrix_A_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Matrix_B_get")]
-        internal static extern double Matrix_B_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Matrix_C_get")]
-        internal static extern double Matrix_C_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Matrix_D_get")]
-        internal static extern double Matrix_D_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Matrix_H_get")]
-        internal static extern double Matrix_H_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Matrix_V_get")]
-        internal static extern double Matrix_V_get(HandleRef self);
     }
 
     internal static class ValueEquality
@@ -144,18 +132,6 @@ namespace Kestrel
 
     public partial class Matrix : IEquatable<Matrix>
     {
-        /// <summary>The matrix's entries [A B 0; C D 0; H V 1].</summary>
-        public double A { get { return Native.Checked(KestrelPINVOKE.Matrix_A_get(CPtr)); } }
-        /// <summary>The entry B.</summary>
-        public double B { get { return Native.Checked(KestrelPINVOKE.Matrix_B_get(CPtr)); } }
-        /// <summary>The entry C.</summary>
-        public double C { get { return Native.Checked(KestrelPINVOKE.Matrix_C_get(CPtr)); } }
-        /// <summary>The entry D.</summary>
-        public double D { get { return Native.Checked(KestrelPINVOKE.Matrix_D_get(CPtr)); } }
-        /// <summary>The horizontal translation.</summary>
-        public double H { get { return Native.Checked(KestrelPINVOKE.Matrix_H_get(CPtr)); } }
-        /// <summary>The vertical translation.</summary>
-        public double V { get { return Native.Checked(KestrelPINVOKE.Matrix_V_get(CPtr)); } }
 
         /// <summary>Whether the other matrix has exactly these entries.</summary>
         public bool Equals(Matrix other)

@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    public class Library : NativeProxy
+    public partial class Library : NativeProxy
     {
         internal Library(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
@@ -95,7 +95,7 @@ namespace Kestrel
         }
     }
 
-    public class LogParams : NativeProxy
+    public partial class LogParams : NativeProxy
     {
         internal LogParams(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
