@@ -199,8 +199,26 @@ def read_sources(cxx, source, exports, registrations, delivers_by_helper):
         if name not in exports:
             continue
         body = text[pos:starts[i + 1][0] if i + 1 < len(starts) else len(text)]
-        if "{" not in body.split(")", 1)[-1][:40] and not re.search(r"\)\s*\{", body[:2000]):
-            continue  # a declaration
+        # A declaration ends at its parameter list with ";", a definition
+        # goes on with its body.
+        open_at = body.index("(", body.index(name))
+        depth, k = 0, open_at
+        while k < len(body):
+            depth += {"(": 1, ")": -1}.get(body[k], 0)
+            k += 1
+            if depth == 0:
+                break
+        if not body[k:].lstrip().startswith("{"):
+            continue
+        # The body alone, to its closing brace.
+        b = body.index("{", k)
+        depth, j = 0, b
+        while j < len(body):
+            depth += {"{": 1, "}": -1}.get(body[j], 0)
+            j += 1
+            if depth == 0:
+                break
+        body = body[:j]
         m = re.search(r"FactoryClass::(\w+)", body)
         if not m:
             # A helper named for the class it hands over (DeliverPDFObject{}),
@@ -1101,7 +1119,7 @@ def main():
     desc = ["# area class base kind export : C# signature (written by GenerateBinding.py)"]
     for e in sorted(exports.values(), key=lambda e: (e.area, e.cls or "", e.name)):
         c = classes.get(e.cls, {})
-        rt = (vector_name(e.ret) or e.delivers or ("bool" if e.boolean else "string" if e.callback_string
+        rt = (vector_name(e.ret) or (e.delivers if e.ret == "int" else None) or ("bool" if e.boolean else "string" if e.callback_string
                                                    else pinvoke_type(e.ret, True)[0]))
         sig = "%s %s(%s)" % (rt, e.short, ", ".join("%s %s" % (pinvoke_type(t, False)[0], n) for t, n in e.params))
         desc.append("%s %s %s %s %s : %s" % (e.area, e.cls or "-", c.get("base") or "-", e.kind.replace(" ", "-"),

@@ -400,7 +400,7 @@ public static class DocumentRoundTrips
                 var cases = new List<KeyValuePair<string, Action>>
                 {
                     Case("null string", () => new Document((string)null)),
-                    Case("null string", () => new Document(path, null)),
+                    Case("null string", () => new Document(path, (string)null)),
                     Case("null string", () => document.Save(SaveFlags.Full, (string)null)),
                     Case("null string", () => document.Title = null),
                     Case("null string", () => document.GetInfo(null)),

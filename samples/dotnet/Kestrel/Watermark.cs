@@ -48,7 +48,7 @@ namespace Kestrel
         internal static extern void Document_Watermark__SWIG_0(HandleRef self, HandleRef page, HandleRef parameters);
     }
 
-    public class PageRange : NativeProxy
+    public partial class PageRange : NativeProxy
     {
         internal PageRange(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
@@ -84,7 +84,7 @@ namespace Kestrel
         }
     }
 
-    public class WatermarkParams : NativeProxy
+    public partial class WatermarkParams : NativeProxy
     {
         internal WatermarkParams(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
