@@ -1055,7 +1055,9 @@ def scan_handwritten(folder):
         declared.add(m.group(1))
     for m in re.finditer(r"KestrelPINVOKE\.(\w+)\s*\(", text):
         called.add("CSharp_" + m.group(1))
-    for m in re.finditer(r"\bclass\s+(\w+)", text):
+    # A class is made by hand where it is declared with its base; a partial
+    # part that only adds members leaves its basics to the generator.
+    for m in re.finditer(r"\bclass\s+(\w+)\s*:", text):
         classes.add(m.group(1))
     # Classes whose basics Proxies.list writes.
     lst = os.path.join(folder, "Proxies.list")

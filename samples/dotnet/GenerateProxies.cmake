@@ -42,7 +42,8 @@ foreach(line IN LISTS lines)
     endif()
     if(base STREQUAL "")
       dll_import(imports "CSharp_delete_${name}" "void delete_${name}(HandleRef self)")
-      string(APPEND classes "    public partial class ${name} : NativeProxy\n    {\n"
+      string(APPEND classes "    /// <summary>The library's ${name}; Dispose frees the native object the proxy owns.</summary>\n"
+             "    public partial class ${name} : NativeProxy\n    {\n"
              "        internal ${name}(IntPtr cPtr, bool owned) : base(cPtr, owned) { }\n\n"
              "        internal ${name}(Handover.Handed h) : this(h.CPtr, h.Owned) { }\n\n"
              "        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_${name}(handle); }\n    }\n\n")
@@ -50,7 +51,8 @@ foreach(line IN LISTS lines)
       # The base's exports take the upcast pointer; the class's own take its own.
       dll_import(imports "CSharp_${name}Upcast" "IntPtr ${name}Upcast(IntPtr derived)")
       dll_import(imports "CSharp_delete_${name}" "void delete_${name}(HandleRef self)")
-      string(APPEND classes "    public partial class ${name} : ${base}\n    {\n"
+      string(APPEND classes "    /// <summary>The library's ${name}, a kind of ${base}.</summary>\n"
+             "    public partial class ${name} : ${base}\n    {\n"
              "        private readonly HandleRef ownCPtr;\n\n"
              "        internal ${name}(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.${name}Upcast(cPtr), owned)\n"
              "        {\n            ownCPtr = new HandleRef(this, cPtr);\n        }\n\n"

@@ -45,6 +45,15 @@ public static class OutputAreaTests
                     Assert.Equal(2, reopened.NumPages, "the optimized file's pages");
                     reopened.Close();
                 }
+                var optimizedStream = new MemoryStream();
+                using (var optimizer = new PDFOptimizer())
+                    optimizer.Optimize(document, optimizedStream);
+                optimizedStream.Position = 0;
+                using (var fromStream = new Document(optimizedStream))
+                {
+                    Assert.Equal(2, fromStream.NumPages, "optimized into a stream and read back from it");
+                    fromStream.Close();
+                }
 
                 SaveFlags flags;
                 using (var parameters = new PDFAConvertParams())

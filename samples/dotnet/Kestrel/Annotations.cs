@@ -101,7 +101,7 @@ namespace Kestrel
     {
         public int NumAnnotations { get { return Native.Checked(KestrelPINVOKE.Page_NumAnnotations_get(CPtr)); } }
 
-        // The annotation at the index, as its own kind.
+        /// <summary>The annotation at the index, as its own kind.</summary>
         public Annotation GetAnnotation(int index) { return Handover.Take<Annotation>(KestrelPINVOKE.Page_GetAnnotation(CPtr, index)); }
 
         public void RemoveAnnotation(int index)
@@ -157,8 +157,7 @@ namespace Kestrel
             set { KestrelPINVOKE.Annotation_Opacity_set(CPtr, value); Native.Check(); }
         }
 
-        // The appearance drawn for the annotation (its /AP /N), or null; a
-        // kind's GenerateAppearance makes one to set here.
+        /// <summary>The appearance drawn for the annotation (its /AP /N), or null; a kind's GenerateAppearance makes one to set here.</summary>
         public Form NormalAppearance
         {
             get { return Handover.Take<Form>(KestrelPINVOKE.Annotation_NormalAppearance_get(CPtr)); }
@@ -170,7 +169,7 @@ namespace Kestrel
 
     public partial class SquareAnnotation
     {
-        // A new square annotation, last on the page.
+        /// <summary>A new square annotation, last on the page.</summary>
         public SquareAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_SquareAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "SquareAnnotation")) { }
 
@@ -201,7 +200,7 @@ namespace Kestrel
     public partial class TextMarkupAnnotation
     {
 
-        // The words under the quads; lineBreaks puts a line feed between lines.
+        /// <summary>The words under the quads; lineBreaks puts a line feed between lines.</summary>
         public string GetAnnotatedText(bool lineBreaks)
         {
             return Native.Checked(KestrelPINVOKE.TextMarkupAnnotation_GetAnnotatedText(TextMarkupAnnotationCPtr, lineBreaks ? 1u : 0u));
@@ -210,7 +209,7 @@ namespace Kestrel
 
     public partial class HighlightAnnotation
     {
-        // A highlight over the quads (a word's Quads, for example), last on the page.
+        /// <summary>A highlight over the quads (a word's Quads, for example), last on the page.</summary>
         public HighlightAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_HighlightAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "HighlightAnnotation")) { }
 
@@ -230,14 +229,14 @@ namespace Kestrel
         public LinkAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_LinkAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "LinkAnnotation")) { }
 
-        // Where the link goes (its /Dest), or null.
+        /// <summary>Where the link goes (its /Dest), or null.</summary>
         public ViewDestination Destination
         {
             get { return Handover.Take<ViewDestination>(KestrelPINVOKE.LinkAnnotation_Destination_get(LinkAnnotationCPtr)); }
             set { KestrelPINVOKE.LinkAnnotation_Destination_set(LinkAnnotationCPtr, getCPtr(value)); Native.Check(); }
         }
 
-        // What the link does (its /A), as its own kind, or null.
+        /// <summary>What the link does (its /A), as its own kind, or null.</summary>
         public Action Action
         {
             get { return Handover.Take<Action>(KestrelPINVOKE.LinkAnnotation_Action_get(LinkAnnotationCPtr)); }

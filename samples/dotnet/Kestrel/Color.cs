@@ -38,7 +38,7 @@ namespace Kestrel
 
     public partial class Color
     {
-        // Components from 0 to 1: gray, RGB or CMYK.
+        /// <summary>Components from 0 to 1: gray, RGB or CMYK.</summary>
         public Color(double gray) : this(Handover.Construct(KestrelPINVOKE.new_Color__SWIG_0(gray), "Color")) { }
 
         public Color(double red, double green, double blue)
@@ -49,7 +49,7 @@ namespace Kestrel
 
         public ColorSpace Space { get { return Handover.Take<ColorSpace>(KestrelPINVOKE.Color_Space_get(CPtr)); } }
 
-        // The components, in the space's order.
+        /// <summary>The components, in the space's order.</summary>
         public double[] Value
         {
             get
@@ -74,7 +74,7 @@ namespace Kestrel
 
     public partial class NamedColorSpace
     {
-        // A device space by name: DeviceGray, DeviceRGB or DeviceCMYK.
+        /// <summary>A device space by name: DeviceGray, DeviceRGB or DeviceCMYK.</summary>
         public NamedColorSpace(string name)
             : this(Handover.Construct(KestrelPINVOKE.new_NamedColorSpace__SWIG_0(name), "NamedColorSpace")) { }
 

@@ -129,10 +129,10 @@ namespace Kestrel
 
     public partial class Page
     {
-        // The page's content; edits show in the file after UpdateContent.
+        /// <summary>The page's content; edits show in the file after UpdateContent.</summary>
         public Content Content { get { return Native.PartOf(Handover.Take<Content>(KestrelPINVOKE.Page_Content_get(CPtr)), this); } }
 
-        // Writes the content's edits back into the page.
+        /// <summary>Writes the content's edits back into the page.</summary>
         public void UpdateContent()
         {
             KestrelPINVOKE.Page_UpdateContent(CPtr);
@@ -146,13 +146,13 @@ namespace Kestrel
 
         public int NumElements { get { return Native.Checked(KestrelPINVOKE.Content_NumElements_get(CPtr)); } }
 
-        // The element at the index, as its own class (Text, Path, Image, ...).
+        /// <summary>The element at the index, as its own class (Text, Path, Image, ...).</summary>
         public Element GetElement(int index)
         {
             return Native.PartOf(Handover.Take<Element>(KestrelPINVOKE.Content_GetElement(CPtr, index)), this);
         }
 
-        // Adds at the end, or before the index.
+        /// <summary>Adds at the end, or before the index.</summary>
         public void AddElement(Element element)
         {
             KestrelPINVOKE.Content_AddElement__SWIG_0(CPtr, getCPtr(element));
@@ -190,7 +190,7 @@ namespace Kestrel
         public void Scale(double sx, double sy) { KestrelPINVOKE.Element_Scale(CPtr, sx, sy); Native.Check(); }
         public void Rotate(double degrees) { KestrelPINVOKE.Element_Rotate(CPtr, degrees); Native.Check(); }
 
-        // A copy of the element, of its own class.
+        /// <summary>A copy of the element, of its own class.</summary>
         public Element Clone() { return Handover.Take<Element>(KestrelPINVOKE.Element_Clone__SWIG_0(CPtr)); }
     }
 
@@ -212,7 +212,7 @@ namespace Kestrel
 
     public partial class TextRun
     {
-        // The text in the font at the text matrix (its scale gives the size).
+        /// <summary>The text in the font at the text matrix (its scale gives the size).</summary>
         public TextRun(string text, Font font, GraphicState state, TextState textState, Matrix matrix)
             : this(Handover.Construct(KestrelPINVOKE.new_TextRun(text, getCPtr(font), getCPtr(state), getCPtr(textState),
                                                                   getCPtr(matrix)), "TextRun")) { }
@@ -272,7 +272,7 @@ namespace Kestrel
 
     public partial class Image
     {
-        // An image file (BMP, GIF, JPEG, PNG, TIFF) imported for the document.
+        /// <summary>An image file (BMP, GIF, JPEG, PNG, TIFF) imported for the document.</summary>
         public Image(string path, Document document)
             : this(Handover.Construct(KestrelPINVOKE.new_Image__SWIG_1(path, getCPtr(document)), "Image")) { }
 
@@ -284,7 +284,7 @@ namespace Kestrel
 
     public partial class Form
     {
-        // The content made into a form XObject of the document.
+        /// <summary>The content made into a form XObject of the document.</summary>
         public Form(Content content, Document document)
             : this(Handover.Construct(KestrelPINVOKE.new_Form__SWIG_1(getCPtr(content), getCPtr(document)), "Form")) { }
 
@@ -292,7 +292,7 @@ namespace Kestrel
 
     public partial class Container
     {
-        // A marked-content sequence with the tag.
+        /// <summary>A marked-content sequence with the tag.</summary>
         public Container(string tag) : this(Handover.Construct(KestrelPINVOKE.new_Container__SWIG_1(tag), "Container")) { }
 
         public Content Content

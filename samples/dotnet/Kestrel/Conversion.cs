@@ -50,3 +50,17 @@ namespace Kestrel
         }
     }
 }
+
+namespace Kestrel
+{
+    public partial class PDFOptimizer
+    {
+        /// <summary>Writes the optimized document into a .NET stream (which must seek and stays
+        /// the caller's); the document itself is not changed.</summary>
+        public void Optimize(Document document, System.IO.Stream stream, ProgressMonitor progress = null, CancelProc cancel = null)
+        {
+            using (var file = new DotNetStreamFile(stream))
+                Optimize(document, file, progress, cancel);
+        }
+    }
+}

@@ -38,7 +38,7 @@ namespace Kestrel
         }
     }
 
-    // Hears the progress of a long operation, such as a save.
+    /// <summary>Hears the progress of a long operation, such as a save.</summary>
     public partial class ProgressMonitor : NativeProxy
     {
         // Kept in fields: the library holds them as plain function pointers.
@@ -71,7 +71,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_ProgressMonitor(handle); }
 
-        // The defaults keep the duration and the current value.
+        /// <summary>The defaults keep the duration and the current value.</summary>
         public virtual void BeginOperation()
         {
             KestrelPINVOKE.ProgressMonitor_BeginOperationSwigExplicitProgressMonitor(CPtr);
@@ -117,7 +117,7 @@ namespace Kestrel
         }
     }
 
-    // Asked now and then during a long operation whether to stop it.
+    /// <summary>Asked now and then during a long operation whether to stop it.</summary>
     public partial class CancelProc : NativeProxy
     {
         private KestrelPINVOKE.CancelCallDelegate call;
@@ -138,7 +138,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_CancelProc(handle); }
 
-        // True stops the operation; the default never does.
+        /// <summary>True stops the operation; the default never does.</summary>
         public virtual bool Call()
         {
             bool result = KestrelPINVOKE.CancelProc_CallSwigExplicitCancelProc(CPtr) != 0;

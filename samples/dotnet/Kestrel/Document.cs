@@ -35,7 +35,7 @@ namespace Kestrel
         CloseAfterSave = 0x4000,
     }
 
-    // The operations a permission request asks about.
+    /// <summary>The operations a permission request asks about.</summary>
     public enum PermRequestOperation
     {
         All = 0,
@@ -53,7 +53,7 @@ namespace Kestrel
         PageContent = 21,
     }
 
-    // Encryption that Secure writes with the next save.
+    /// <summary>Encryption that Secure writes with the next save.</summary>
     public enum EncryptionType
     {
         Default = 0,    // the document's own, or AES with a 128-bit key
@@ -67,16 +67,13 @@ namespace Kestrel
 
         private Document(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // A new, empty document.
+        /// <summary>A new, empty document.</summary>
         public Document() : this(Handover.Construct(KestrelPINVOKE.new_Document__SWIG_0(), "Document")) { }
 
-        // The PDF file at a path.
+        /// <summary>The PDF file at a path.</summary>
         public Document(string path) : this(Handover.Construct(KestrelPINVOKE.new_Document__SWIG_1(path), "Document")) { }
 
-        // The PDF file at a path, with the user or owner password, for an
-        // operation the password must allow.
-        // A refused password raises KestrelPasswordException with the
-        // engine's code for a needed password.
+        /// <summary>The PDF file at a path, with the user or owner password, for an operation the password must allow. A refused password raises KestrelPasswordException with the engine's code for a needed password.</summary>
         public Document(string path, string password, PermRequestOperation operation = PermRequestOperation.Open,
                         bool allowRepair = true)
             : this(OpenWithPassword(path, password, operation, allowRepair)) { }
@@ -187,7 +184,7 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
-        // To the document's file name.
+        /// <summary>To the document's file name.</summary>
         public void Save(SaveFlags flags)
         {
             KestrelPINVOKE.Document_Save__SWIG_2(CPtr, (int)flags);
@@ -205,7 +202,7 @@ namespace Kestrel
         public int NumPages { get { return Checked(KestrelPINVOKE.Document_NumPages_get(CPtr)); } }
         public short MajorVersion { get { return Checked(KestrelPINVOKE.Document_MajorVersion_get(CPtr)); } }
         public string VersionString { get { return Checked(KestrelPINVOKE.Document_VersionString_get(CPtr)); } }
-        // Null for a document that was never saved to or read from a file.
+        /// <summary>Null for a document that was never saved to or read from a file.</summary>
         public string FileName { get { return Checked(KestrelPINVOKE.Document_FileName_get(CPtr)); } }
         public bool IsModified { get { return Checked(KestrelPINVOKE.Document_IsModified_get(CPtr)) != 0; } }
         public int PermissionFlags { get { return Checked(KestrelPINVOKE.Document_PermissionFlags_get(CPtr)); } }
@@ -248,7 +245,7 @@ namespace Kestrel
             set { KestrelPINVOKE.Document_Producer_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
-        // Any entry of the information dictionary, as text; "" when absent.
+        /// <summary>Any entry of the information dictionary, as text; "" when absent.</summary>
         public string GetInfo(string key) { return Checked(KestrelPINVOKE.Document_GetInfo(CPtr, key)); }
 
         public void SetInfo(string key, string value)
@@ -262,7 +259,7 @@ namespace Kestrel
 
         // ---- security ----
 
-        // Passwords for the next save; null for none.
+        /// <summary>Passwords for the next save; null for none.</summary>
         public void Secure(int permissions, string ownerPassword, string userPassword,
                            EncryptionType type = EncryptionType.Default)
         {
@@ -288,7 +285,7 @@ namespace Kestrel
 
         // ---- pages ----
 
-        // Numbered from 0.
+        /// <summary>Numbered from 0.</summary>
         public Page GetPage(int index) { return Handover.Take<Page>(KestrelPINVOKE.Document_GetPage(CPtr, index)); }
 
         /// <summary>The pages as a read-only list, beside GetPage and NumPages: each element is a
@@ -322,7 +319,7 @@ namespace Kestrel
             System.Collections.IEnumerator System.Collections.IEnumerable.GetEnumerator() { return GetEnumerator(); }
         }
 
-        // A new page after the page at index (-1: first; -2: last).
+        /// <summary>A new page after the page at index (-1: first; -2: last).</summary>
         public Page CreatePage(int index, Rect mediaBox)
         {
             return Handover.Take<Page>(KestrelPINVOKE.Document_CreatePage(CPtr, index, getCPtr(mediaBox)));
@@ -353,7 +350,7 @@ namespace Kestrel
         }
     }
 
-    // A page of a document; it goes with its document.
+    /// <summary>A page of a document; it goes with its document.</summary>
     public partial class Page : NativeProxy
     {
         internal Page(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
@@ -362,7 +359,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Page(handle); }
 
-        // Boxes come back as new rectangles; null for a box the page lacks.
+        /// <summary>Boxes come back as new rectangles; null for a box the page lacks.</summary>
         public Rect MediaBox
         {
             get { return Handover.Take<Rect>(KestrelPINVOKE.Page_MediaBox_get(CPtr)); }
@@ -376,7 +373,7 @@ namespace Kestrel
         }
 
 
-        // In degrees, a multiple of 90.
+        /// <summary>In degrees, a multiple of 90.</summary>
         public int Rotation
         {
             get
@@ -388,7 +385,7 @@ namespace Kestrel
             set { KestrelPINVOKE.Page_Rotation_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
-        // Numbered from 0.
+        /// <summary>Numbered from 0.</summary>
         public int PageNumber
         {
             get

@@ -74,7 +74,7 @@ namespace Kestrel
 
         private Matrix(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The identity.
+        /// <summary>The identity.</summary>
         public Matrix() : this(Handover.Construct(KestrelPINVOKE.new_Matrix__SWIG_0(), "Matrix")) { }
 
         public Matrix(double a, double b, double c, double d, double h, double v)
@@ -106,7 +106,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Quad(handle); }
 
-        // Corners are parts of the quad: their proxies do not own them.
+        /// <summary>Corners are parts of the quad: their proxies do not own them.</summary>
         public Point TopLeft { get { return Part(Handover.Take<Point>(KestrelPINVOKE.Quad_TopLeft_get(CPtr))); } }
         public Point BottomRight { get { return Part(Handover.Take<Point>(KestrelPINVOKE.Quad_BottomRight_get(CPtr))); } }
 
@@ -116,7 +116,7 @@ namespace Kestrel
             return corner;
         }
 
-        // The smallest rectangle around the quad.
+        /// <summary>The smallest rectangle around the quad.</summary>
         public Rect ToRect() { return Handover.Take<Rect>(KestrelPINVOKE.Quad_ToRect(CPtr)); }
     }
 }

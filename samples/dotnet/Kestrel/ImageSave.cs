@@ -5,7 +5,7 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    // The file types Image.Save writes.
+    /// <summary>The file types Image.Save writes.</summary>
     public enum ImageType
     {
         TIFF = 1,
@@ -37,7 +37,7 @@ namespace Kestrel
     {
         public ImageSaveParams() : this(Handover.Construct(KestrelPINVOKE.new_ImageSaveParams(), "ImageSaveParams")) { }
 
-        // An ImageCompression code; 0 the writer's default.
+        /// <summary>An ImageCompression code; 0 the writer's default.</summary>
         public int Compression
         {
             get { return Native.Checked(KestrelPINVOKE.ImageSaveParams_Compression_get(CPtr)); }

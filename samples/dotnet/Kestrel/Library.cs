@@ -21,7 +21,7 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
-        // Whether a library is initialized on the calling thread.
+        /// <summary>Whether a library is initialized on the calling thread.</summary>
         public static bool Initialized
         {
             get
@@ -67,7 +67,7 @@ namespace Kestrel
             }
         }
 
-        // Null means the engine's default.
+        /// <summary>Null means the engine's default.</summary>
         public string DefaultTempPath
         {
             get
@@ -83,7 +83,7 @@ namespace Kestrel
             }
         }
 
-        // A copy; set it back to change the library's.
+        /// <summary>A copy; set it back to change the library's.</summary>
         public LogParams LogParams
         {
             get { return Handover.Take<LogParams>(KestrelPINVOKE.Library_LogParams_get(CPtr)); }

@@ -47,7 +47,7 @@ namespace Kestrel
         // part's proxy is.
         internal NativeProxy Owner;
 
-        // True when this proxy frees the native object.
+        /// <summary>True when this proxy frees the native object.</summary>
         public bool OwnsNativeObject { get { return swigCMemOwn; } }
 
         public bool IsDisposed { get { return swigCPtr.Handle == IntPtr.Zero; } }

@@ -37,8 +37,7 @@ namespace Kestrel
 
     public partial class ViewDestination
     {
-        // A page of the document (0-based) shown as fit says ("XYZ", "Fit",
-        // "FitH", ...), with the rectangle and zoom that fit uses.
+        /// <summary>A page of the document (0-based) shown as fit says ("XYZ", "Fit", "FitH", ...), with the rectangle and zoom that fit uses.</summary>
         public ViewDestination(Document document, int page, string fit, Rect rect, double zoom)
             : this(Handover.Construct(KestrelPINVOKE.new_ViewDestination(getCPtr(document), page, fit, getCPtr(rect), zoom),
                                       "ViewDestination")) { }
@@ -49,7 +48,7 @@ namespace Kestrel
 
     public partial class Action
     {
-        // An action of the subtype ("GoTo", "URI", "Launch", ...).
+        /// <summary>An action of the subtype ("GoTo", "URI", "Launch", ...).</summary>
         public Action(Document document, string subtype)
             : this(Handover.Construct(KestrelPINVOKE.new_Action(getCPtr(document), subtype), "Action")) { }
 
@@ -66,13 +65,13 @@ namespace Kestrel
 
     public partial class Bookmark
     {
-        // A new last child that shows the page.
+        /// <summary>A new last child that shows the page.</summary>
         public Bookmark CreateNewChild(Page page, string title)
         {
             return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_CreateNewChild__SWIG_0(CPtr, getCPtr(page), title));
         }
 
-        // Where the item leads: its destination, or its go-to action's; null when neither.
+        /// <summary>Where the item leads: its destination, or its go-to action's; null when neither.</summary>
         public ViewDestination ViewDestination
         {
             get { return Handover.Take<ViewDestination>(KestrelPINVOKE.Bookmark_ViewDestination_get(CPtr)); }

@@ -65,7 +65,7 @@ namespace Kestrel
             return result;
         }
 
-        // A copy in the same document, of the same exact type.
+        /// <summary>A copy in the same document, of the same exact type.</summary>
         public PDFObject Clone()
         {
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObject_Clone__SWIG_0(CPtr));
@@ -95,7 +95,7 @@ namespace Kestrel
 
         private PDFBoolean(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The class's own text form, with its value where it has one.
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFBoolean_ToString(Live(ownCPtr));
@@ -122,7 +122,7 @@ namespace Kestrel
 
         private PDFInteger(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The class's own text form, with its value where it has one.
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFInteger_ToString(Live(ownCPtr));
@@ -149,7 +149,7 @@ namespace Kestrel
 
         private PDFReal(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The class's own text form, with its value where it has one.
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFReal_ToString(Live(ownCPtr));
@@ -176,7 +176,7 @@ namespace Kestrel
 
         private PDFName(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // Without the slash.
+        /// <summary>Without the slash.</summary>
         public string Value
         {
             get
@@ -213,7 +213,7 @@ namespace Kestrel
 
         private PDFString(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The class's own text form, with its value where it has one.
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFString_ToString(Live(ownCPtr));
@@ -240,7 +240,7 @@ namespace Kestrel
 
         private PDFStream(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The class's own text form, with its value where it has one.
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFStream_ToString(Live(ownCPtr));
@@ -266,7 +266,7 @@ namespace Kestrel
         public PDFArray(Document document, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFArray")) { }
 
-        // A new array in the document of another object.
+        /// <summary>A new array in the document of another object.</summary>
         public PDFArray(PDFObject neighbour, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFArray")) { }
 
@@ -284,7 +284,7 @@ namespace Kestrel
             }
         }
 
-        // Null when the entry is the PDF null object.
+        /// <summary>Null when the entry is the PDF null object.</summary>
         public PDFObject Get(int index)
         {
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFArray_Get(Self, index));
@@ -327,7 +327,7 @@ namespace Kestrel
         public PDFDict(Document document, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFDict")) { }
 
-        // A new dictionary in the document of another object.
+        /// <summary>A new dictionary in the document of another object.</summary>
         public PDFDict(PDFObject neighbour, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFDict")) { }
 
@@ -342,7 +342,7 @@ namespace Kestrel
             return result;
         }
 
-        // Null when the key is missing.
+        /// <summary>Null when the key is missing.</summary>
         public PDFObject Get(string key)
         {
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFDict_Get__SWIG_1(Self, key));
@@ -360,7 +360,7 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
-        // The keys, as names.
+        /// <summary>The keys, as names.</summary>
         public PDFObjectPtrVector Keys
         {
             get

@@ -40,7 +40,7 @@ namespace Kestrel
 
     public partial class PageImageParams
     {
-        // 300 pixels per inch, DeviceRGB, the page's size.
+        /// <summary>300 pixels per inch, DeviceRGB, the page's size.</summary>
         public PageImageParams() : this(Handover.Construct(KestrelPINVOKE.new_PageImageParams__SWIG_0(), "PageImageParams")) { }
 
         public double HorizontalResolution
@@ -55,7 +55,7 @@ namespace Kestrel
             set { KestrelPINVOKE.PageImageParams_VerticalResolution_set(CPtr, value); Native.Check(); }
         }
 
-        // A size in pixels, in place of the resolutions (0: from them).
+        /// <summary>A size in pixels, in place of the resolutions (0: from them).</summary>
         public int PixelWidth
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PixelWidth_get(CPtr)); }
@@ -68,8 +68,7 @@ namespace Kestrel
             set { KestrelPINVOKE.PageImageParams_PixelHeight_set(CPtr, value); Native.Check(); }
         }
 
-        // Draw flags: 0x1 draws the annotations' appearances, 0x4 all optional
-        // content whatever its state.
+        /// <summary>Draw flags: 0x1 draws the annotations' appearances, 0x4 all optional content whatever its state.</summary>
         public int PageDrawFlags
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PageDrawFlags_get(CPtr)); }
@@ -85,7 +84,7 @@ namespace Kestrel
 
     public partial class Page
     {
-        // The page area drawn into a new image element.
+        /// <summary>The page area drawn into a new image element.</summary>
         public Image GetImage(Rect area) { return Handover.Take<Image>(KestrelPINVOKE.Page_GetImage__SWIG_1(CPtr, getCPtr(area))); }
 
         public Image GetImage(Rect area, PageImageParams parameters)

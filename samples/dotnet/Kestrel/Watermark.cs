@@ -94,8 +94,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_WatermarkParams(handle); }
 
-        // The pages that receive the watermark, edited in place: the range's
-        // proxy keeps these parameters alive.
+        /// <summary>The pages that receive the watermark, edited in place: the range's proxy keeps these parameters alive.</summary>
         public PageRange TargetRange
         {
             get
@@ -133,7 +132,7 @@ namespace Kestrel
 
     public partial class Document
     {
-        // Places the page as a watermark on the parameters' pages.
+        /// <summary>Places the page as a watermark on the parameters' pages.</summary>
         public void Watermark(Page page, WatermarkParams parameters)
         {
             KestrelPINVOKE.Document_Watermark__SWIG_0(CPtr, getCPtr(page), getCPtr(parameters));

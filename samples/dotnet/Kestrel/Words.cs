@@ -69,7 +69,7 @@ namespace Kestrel
 
     public partial class Font
     {
-        // A font by name: one of the standard 14, or a system font.
+        /// <summary>A font by name: one of the standard 14, or a system font.</summary>
         public Font(string name) : this(Handover.Construct(KestrelPINVOKE.new_Font__SWIG_0(name), "Font")) { }
         public Font(string name, int flags) : this(Handover.Construct(KestrelPINVOKE.new_Font__SWIG_1(name, flags), "Font")) { }
 
@@ -105,14 +105,14 @@ namespace Kestrel
 
     public partial class WordFinder
     {
-        // Version 2 finds words as the current word finder does.
+        /// <summary>Version 2 finds words as the current word finder does.</summary>
         public WordFinder(Document document, int version, WordFinderConfig config)
             : this(Handover.Construct(KestrelPINVOKE.new_WordFinder(getCPtr(document), version, getCPtr(config)), "WordFinder")) { }
 
-        // The words of the page (0-based) in reading order.
+        /// <summary>The words of the page (0-based) in reading order.</summary>
         public WordVector GetWordList(int page) { return WordVector.Taken(KestrelPINVOKE.WordFinder_GetWordList(CPtr, page)); }
 
-        // Hands each word of the page to the procedure, until it answers false.
+        /// <summary>Hands each word of the page to the procedure, until it answers false.</summary>
         public bool EnumWords(int page, WordProc proc)
         {
             return Native.Checked(KestrelPINVOKE.WordFinder_EnumWords(CPtr, page, getCPtr(proc))) != 0;
@@ -123,7 +123,7 @@ namespace Kestrel
     {
         public string Text { get { return Native.Checked(KestrelPINVOKE.Word_Text_get(CPtr)); } }
 
-        // One quad per line the word lies on, in page space.
+        /// <summary>One quad per line the word lies on, in page space.</summary>
         public QuadVector Quads { get { return QuadVector.Taken(KestrelPINVOKE.Word_Quads_get(CPtr)); } }
 
         public int Attributes { get { return Native.Checked(KestrelPINVOKE.Word_Attributes_get(CPtr)); } }
@@ -131,7 +131,7 @@ namespace Kestrel
         public override string ToString() { return Text; }
     }
 
-    // Hears the words of a page one by one: override Call.
+    /// <summary>Hears the words of a page one by one: override Call.</summary>
     public partial class WordProc : NativeProxy
     {
         private KestrelPINVOKE.WordProcCallDelegate call;
@@ -170,7 +170,7 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
-        // True goes on to the next word; the default stops at once.
+        /// <summary>True goes on to the next word; the default stops at once.</summary>
         public virtual bool Call(WordFinder finder, Word word, int page)
         {
             return Native.Checked(KestrelPINVOKE.WordProc_CallSwigExplicitWordProc(CPtr, getCPtr(finder), getCPtr(word), page)) != 0;
