@@ -99,11 +99,13 @@ namespace Kestrel
 
     public partial class Page
     {
+        /// <summary>Gets the num annotations.</summary>
         public int NumAnnotations { get { return Native.Checked(KestrelPINVOKE.Page_NumAnnotations_get(CPtr)); } }
 
         /// <summary>The annotation at the index, as its own kind.</summary>
         public Annotation GetAnnotation(int index) { return Handover.Take<Annotation>(KestrelPINVOKE.Page_GetAnnotation(CPtr, index)); }
 
+        /// <summary>Remove annotation.</summary>
         public void RemoveAnnotation(int index)
         {
             KestrelPINVOKE.Page_RemoveAnnotation(CPtr, index);
@@ -113,44 +115,52 @@ namespace Kestrel
 
     public partial class Annotation
     {
+        /// <summary>Gets the subtype.</summary>
         public string Subtype { get { return Native.Checked(KestrelPINVOKE.Annotation_Subtype_get(CPtr)); } }
 
+        /// <summary>Gets or sets the rect.</summary>
         public Rect Rect
         {
             get { return Handover.Take<Rect>(KestrelPINVOKE.Annotation_Rect_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Rect_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the contents.</summary>
         public string Contents
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Contents_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Contents_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the title.</summary>
         public string Title
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Title_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Title_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the color.</summary>
         public Color Color
         {
             get { return Handover.Take<Color>(KestrelPINVOKE.Annotation_Color_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Color_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the interior color.</summary>
         public Color InteriorColor
         {
             get { return Handover.Take<Color>(KestrelPINVOKE.Annotation_InteriorColor_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_InteriorColor_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the flags.</summary>
         public int Flags
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Flags_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Flags_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the opacity.</summary>
         public double Opacity
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Opacity_get(CPtr)); }
@@ -164,6 +174,7 @@ namespace Kestrel
             set { KestrelPINVOKE.Annotation_NormalAppearance_set(CPtr, value == null ? new HandleRef(null, IntPtr.Zero) : value.FormCPtr); Native.Check(); }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Annotation_ToString(CPtr)); }
     }
 
@@ -173,6 +184,7 @@ namespace Kestrel
         public SquareAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_SquareAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "SquareAnnotation")) { }
 
+        /// <summary>Gets or sets the width.</summary>
         public double Width
         {
             get { return Native.Checked(KestrelPINVOKE.SquareAnnotation_Width_get(SquareAnnotationCPtr)); }
@@ -180,20 +192,24 @@ namespace Kestrel
         }
 
         // Draws the normal appearance from the annotation's properties.
+        /// <summary>Generate appearance.</summary>
         new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.SquareAnnotation_GenerateAppearance(SquareAnnotationCPtr)); }
     }
 
     public partial class CircleAnnotation
     {
+        /// <summary>A new CircleAnnotation, owned by its proxy.</summary>
         public CircleAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_CircleAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "CircleAnnotation")) { }
 
+        /// <summary>Gets or sets the width.</summary>
         public double Width
         {
             get { return Native.Checked(KestrelPINVOKE.CircleAnnotation_Width_get(CircleAnnotationCPtr)); }
             set { KestrelPINVOKE.CircleAnnotation_Width_set(CircleAnnotationCPtr, value); Native.Check(); }
         }
 
+        /// <summary>Generate appearance.</summary>
         new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.CircleAnnotation_GenerateAppearance(CircleAnnotationCPtr)); }
     }
 
@@ -213,19 +229,23 @@ namespace Kestrel
         public HighlightAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_HighlightAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "HighlightAnnotation")) { }
 
+        /// <summary>Generate appearance.</summary>
         new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.HighlightAnnotation_GenerateAppearance(HighlightAnnotationCPtr)); }
     }
 
     public partial class UnderlineAnnotation
     {
+        /// <summary>A new UnderlineAnnotation, owned by its proxy.</summary>
         public UnderlineAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_UnderlineAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "UnderlineAnnotation")) { }
 
+        /// <summary>Generate appearance.</summary>
         new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.UnderlineAnnotation_GenerateAppearance(UnderlineAnnotationCPtr)); }
     }
 
     public partial class LinkAnnotation
     {
+        /// <summary>A new LinkAnnotation, owned by its proxy.</summary>
         public LinkAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_LinkAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "LinkAnnotation")) { }
 

@@ -57,16 +57,21 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's Bookmark; Dispose frees the native object the proxy owns.</summary>
     public partial class Bookmark : NativeProxy
     {
         internal Bookmark(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Bookmark(handle); }
 
+        /// <summary>Gets the first child.</summary>
         public Bookmark FirstChild { get { return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_FirstChild_get(CPtr)); } }
+        /// <summary>Gets the next.</summary>
         public Bookmark Next { get { return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_Next_get(CPtr)); } }
+        /// <summary>Gets the parent.</summary>
         public Bookmark Parent { get { return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_Parent_get(CPtr)); } }
 
+        /// <summary>Gets or sets the title.</summary>
         public string Title
         {
             get { return Checked(KestrelPINVOKE.Bookmark_Title_get(CPtr)); }
@@ -76,6 +81,7 @@ namespace Kestrel
         /// <summary>Visible descendants; negative for a closed item.</summary>
         public int Count { get { return Checked(KestrelPINVOKE.Bookmark_Count_get(CPtr)); } }
 
+        /// <summary>Gets or sets the open.</summary>
         public bool Open
         {
             get { return Checked(KestrelPINVOKE.Bookmark_Open_get(CPtr)) != 0; }
@@ -102,6 +108,7 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Checked(KestrelPINVOKE.Bookmark_ToString(CPtr)); }
 
         private static T Checked<T>(T value)

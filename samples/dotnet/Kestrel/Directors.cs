@@ -51,6 +51,7 @@ namespace Kestrel
 
         private ProgressMonitor(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new ProgressMonitor, owned by its proxy.</summary>
         public ProgressMonitor() : this(Handover.Construct(KestrelPINVOKE.new_ProgressMonitor(), "ProgressMonitor"))
         {
             Type me = typeof(ProgressMonitor);
@@ -78,24 +79,28 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>End operation.</summary>
         public virtual void EndOperation()
         {
             KestrelPINVOKE.ProgressMonitor_EndOperationSwigExplicitProgressMonitor(CPtr);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Set duration.</summary>
         public virtual void SetDuration(int duration)
         {
             KestrelPINVOKE.ProgressMonitor_SetDurationSwigExplicitProgressMonitor(CPtr, duration);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Set current value.</summary>
         public virtual void SetCurrentValue(int value)
         {
             KestrelPINVOKE.ProgressMonitor_SetCurrentValueSwigExplicitProgressMonitor(CPtr, value);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Get duration.</summary>
         public virtual int GetDuration()
         {
             int result = KestrelPINVOKE.ProgressMonitor_GetDurationSwigExplicitProgressMonitor(CPtr);
@@ -103,6 +108,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Get current value.</summary>
         public virtual int GetCurrentValue()
         {
             int result = KestrelPINVOKE.ProgressMonitor_GetCurrentValueSwigExplicitProgressMonitor(CPtr);
@@ -110,6 +116,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Set text.</summary>
         public virtual void SetText(string text)
         {
             KestrelPINVOKE.ProgressMonitor_SetTextSwigExplicitProgressMonitor(CPtr, text);
@@ -126,6 +133,7 @@ namespace Kestrel
 
         private CancelProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new CancelProc, owned by its proxy.</summary>
         public CancelProc() : this(Handover.Construct(KestrelPINVOKE.new_CancelProc(), "CancelProc"))
         {
             // A failed override cancels: the operation should not run on

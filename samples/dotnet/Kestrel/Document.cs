@@ -26,41 +26,63 @@ namespace Kestrel
 
     // The bits of a save's flag word that this binding names; the others go
     // to the engine as given.
+    /// <summary>The values of save flags.</summary>
     [Flags]
     public enum SaveFlags
     {
+        /// <summary>Incremental.</summary>
         Incremental = 0x0000,
+        /// <summary>Gets the full.</summary>
         Full = 0x0001,      // the whole file, to the path given; it becomes the document's file name
+        /// <summary>Gets the copy.</summary>
         Copy = 0x0002,      // a copy: the document stays of the file it was read from
+        /// <summary>Close after save.</summary>
         CloseAfterSave = 0x4000,
     }
 
     /// <summary>The operations a permission request asks about.</summary>
     public enum PermRequestOperation
     {
+        /// <summary>All.</summary>
         All = 0,
+        /// <summary>Open.</summary>
         Open = 1,
+        /// <summary>Print.</summary>
         Print = 2,
+        /// <summary>Print high.</summary>
         PrintHigh = 3,
+        /// <summary>Modify.</summary>
         Modify = 4,
+        /// <summary>Copy.</summary>
         Copy = 5,
+        /// <summary>Accessible.</summary>
         Accessible = 6,
+        /// <summary>Annotate.</summary>
         Annotate = 7,
+        /// <summary>Fill form.</summary>
         FillForm = 8,
+        /// <summary>Secure.</summary>
         Secure = 9,
+        /// <summary>Assemble.</summary>
         Assemble = 10,
+        /// <summary>Full save.</summary>
         FullSave = 11,
+        /// <summary>Page content.</summary>
         PageContent = 21,
     }
 
     /// <summary>Encryption that Secure writes with the next save.</summary>
     public enum EncryptionType
     {
+        /// <summary>Gets the default.</summary>
         Default = 0,    // the document's own, or AES with a 128-bit key
+        /// <summary>Aes256 r5.</summary>
         AES256R5 = 1,
+        /// <summary>Aes256 r6.</summary>
         AES256R6 = 2,
     }
 
+    /// <summary>The library's Document; Dispose frees the native object the proxy owns.</summary>
     public partial class Document : NativeProxy
     {
         internal Document(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
@@ -164,6 +186,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Close.</summary>
         public void Close()
         {
             KestrelPINVOKE.Document_Close(CPtr);
@@ -172,12 +195,14 @@ namespace Kestrel
 
         // ---- saving ----
 
+        /// <summary>Save.</summary>
         public void Save(SaveFlags flags, string path)
         {
             KestrelPINVOKE.Document_Save__SWIG_0(CPtr, (int)flags, path);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Save.</summary>
         public void Save(SaveFlags flags, string path, ProgressMonitor monitor, CancelProc cancel)
         {
             KestrelPINVOKE.Document_Save__SWIG_1(CPtr, (int)flags, path, getCPtr(monitor), getCPtr(cancel));
@@ -191,6 +216,7 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Save.</summary>
         public void Save(SaveFlags flags, ProgressMonitor monitor, CancelProc cancel)
         {
             KestrelPINVOKE.Document_Save__SWIG_3(CPtr, (int)flags, getCPtr(monitor), getCPtr(cancel));
@@ -199,46 +225,57 @@ namespace Kestrel
 
         // ---- properties ----
 
+        /// <summary>Gets the num pages.</summary>
         public int NumPages { get { return Checked(KestrelPINVOKE.Document_NumPages_get(CPtr)); } }
+        /// <summary>Gets the major version.</summary>
         public short MajorVersion { get { return Checked(KestrelPINVOKE.Document_MajorVersion_get(CPtr)); } }
+        /// <summary>Gets the version string.</summary>
         public string VersionString { get { return Checked(KestrelPINVOKE.Document_VersionString_get(CPtr)); } }
         /// <summary>Null for a document that was never saved to or read from a file.</summary>
         public string FileName { get { return Checked(KestrelPINVOKE.Document_FileName_get(CPtr)); } }
+        /// <summary>Gets the is modified.</summary>
         public bool IsModified { get { return Checked(KestrelPINVOKE.Document_IsModified_get(CPtr)) != 0; } }
+        /// <summary>Gets the permission flags.</summary>
         public int PermissionFlags { get { return Checked(KestrelPINVOKE.Document_PermissionFlags_get(CPtr)); } }
 
         // ---- the information dictionary and XMP ----
 
+        /// <summary>Gets or sets the title.</summary>
         public string Title
         {
             get { return Checked(KestrelPINVOKE.Document_Title_get(CPtr)); }
             set { KestrelPINVOKE.Document_Title_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the author.</summary>
         public string Author
         {
             get { return Checked(KestrelPINVOKE.Document_Author_get(CPtr)); }
             set { KestrelPINVOKE.Document_Author_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the subject.</summary>
         public string Subject
         {
             get { return Checked(KestrelPINVOKE.Document_Subject_get(CPtr)); }
             set { KestrelPINVOKE.Document_Subject_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the keywords.</summary>
         public string Keywords
         {
             get { return Checked(KestrelPINVOKE.Document_Keywords_get(CPtr)); }
             set { KestrelPINVOKE.Document_Keywords_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the creator.</summary>
         public string Creator
         {
             get { return Checked(KestrelPINVOKE.Document_Creator_get(CPtr)); }
             set { KestrelPINVOKE.Document_Creator_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the producer.</summary>
         public string Producer
         {
             get { return Checked(KestrelPINVOKE.Document_Producer_get(CPtr)); }
@@ -248,12 +285,14 @@ namespace Kestrel
         /// <summary>Any entry of the information dictionary, as text; "" when absent.</summary>
         public string GetInfo(string key) { return Checked(KestrelPINVOKE.Document_GetInfo(CPtr, key)); }
 
+        /// <summary>Set info.</summary>
         public void SetInfo(string key, string value)
         {
             KestrelPINVOKE.Document_SetInfo(CPtr, key, value);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Gets the info dict.</summary>
         public PDFDict InfoDict { get { return Handover.Take<PDFDict>(KestrelPINVOKE.Document_InfoDict_get(CPtr)); } }
 
 
@@ -267,17 +306,20 @@ namespace Kestrel
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Unsecure.</summary>
         public void Unsecure()
         {
             KestrelPINVOKE.Document_Unsecure(CPtr);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Perm request.</summary>
         public bool PermRequest(PermRequestOperation operation)
         {
             return Checked(KestrelPINVOKE.Document_PermRequest__SWIG_1(CPtr, (int)operation)) != 0;
         }
 
+        /// <summary>Perm request.</summary>
         public bool PermRequest(string password, PermRequestOperation operation)
         {
             return Checked(KestrelPINVOKE.Document_PermRequest__SWIG_0(CPtr, password, (int)operation)) != 0;
@@ -325,18 +367,21 @@ namespace Kestrel
             return Handover.Take<Page>(KestrelPINVOKE.Document_CreatePage(CPtr, index, getCPtr(mediaBox)));
         }
 
+        /// <summary>Delete pages.</summary>
         public void DeletePages(int firstPage, int lastPage)
         {
             KestrelPINVOKE.Document_DeletePages(CPtr, firstPage, lastPage);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Move page.</summary>
         public void MovePage(int afterPage, int page)
         {
             KestrelPINVOKE.Document_MovePage(CPtr, afterPage, page);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Insert pages.</summary>
         public void InsertPages(int afterPage, Document source, int sourceFirstPage, int pageCount, int flags)
         {
             KestrelPINVOKE.Document_InsertPages(CPtr, afterPage, getCPtr(source), sourceFirstPage, pageCount, flags);
@@ -366,6 +411,7 @@ namespace Kestrel
             set { KestrelPINVOKE.Page_MediaBox_set(CPtr, getCPtr(value)); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the crop box.</summary>
         public Rect CropBox
         {
             get { return Handover.Take<Rect>(KestrelPINVOKE.Page_CropBox_get(CPtr)); }
@@ -396,6 +442,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the pdfdict.</summary>
         public PDFDict PDFDict { get { return Handover.Take<PDFDict>(KestrelPINVOKE.Page_PDFDict_get(CPtr)); } }
     }
 }

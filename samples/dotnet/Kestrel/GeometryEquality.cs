@@ -32,6 +32,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's Rect; Dispose frees the native object the proxy owns.</summary>
     public partial class Rect : IEquatable<Rect>
     {
         /// <summary>Whether the other rectangle has exactly these sides.</summary>
@@ -61,6 +62,7 @@ namespace Kestrel
         public static bool operator !=(Rect a, Rect b) { return !(a == b); }
     }
 
+    /// <summary>The library's Point; Dispose frees the native object the proxy owns.</summary>
     public partial class Point : IEquatable<Point>
     {
         /// <summary>Whether the other point has exactly these coordinates.</summary>
@@ -90,6 +92,7 @@ namespace Kestrel
         public static bool operator !=(Point a, Point b) { return !(a == b); }
     }
 
+    /// <summary>The library's Quad; Dispose frees the native object the proxy owns.</summary>
     public partial class Quad : IEquatable<Quad>
     {
         /// <summary>The top right corner, part of the quad.</summary>
@@ -130,6 +133,7 @@ namespace Kestrel
         public static bool operator !=(Quad a, Quad b) { return !(a == b); }
     }
 
+    /// <summary>The library's Matrix; Dispose frees the native object the proxy owns.</summary>
     public partial class Matrix : IEquatable<Matrix>
     {
 

@@ -50,19 +50,23 @@ namespace Kestrel
         /// <summary>True when this proxy frees the native object.</summary>
         public bool OwnsNativeObject { get { return swigCMemOwn; } }
 
+        /// <summary>Gets the is disposed.</summary>
         public bool IsDisposed { get { return swigCPtr.Handle == IntPtr.Zero; } }
 
+        /// <summary>~native proxy.</summary>
         ~NativeProxy()
         {
             Dispose(false);
         }
 
+        /// <summary>Dispose.</summary>
         public void Dispose()
         {
             Dispose(true);
             GC.SuppressFinalize(this);
         }
 
+        /// <summary>Dispose.</summary>
         protected virtual void Dispose(bool disposing)
         {
             lock (this)

@@ -43,6 +43,7 @@ namespace Kestrel
                                       "ViewDestination")) { }
 
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.ViewDestination_ToString(CPtr)); }
     }
 
@@ -52,13 +53,16 @@ namespace Kestrel
         public Action(Document document, string subtype)
             : this(Handover.Construct(KestrelPINVOKE.new_Action(getCPtr(document), subtype), "Action")) { }
 
+        /// <summary>Gets the subtype.</summary>
         public string Subtype { get { return Native.Checked(KestrelPINVOKE.Action_Subtype_get(CPtr)); } }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Action_ToString(CPtr)); }
     }
 
     public partial class GoToAction
     {
+        /// <summary>A new GoToAction, owned by its proxy.</summary>
         public GoToAction(ViewDestination destination)
             : this(Handover.Construct(KestrelPINVOKE.new_GoToAction(getCPtr(destination)), "GoToAction")) { }
     }
@@ -77,6 +81,7 @@ namespace Kestrel
             get { return Handover.Take<ViewDestination>(KestrelPINVOKE.Bookmark_ViewDestination_get(CPtr)); }
         }
 
+        /// <summary>Gets or sets the action.</summary>
         public Action Action
         {
             get { return Handover.Take<Action>(KestrelPINVOKE.Bookmark_Action_get(CPtr)); }

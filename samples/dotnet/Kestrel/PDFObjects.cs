@@ -8,12 +8,14 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
+    /// <summary>The library's PDFObject; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFObject : NativeProxy
     {
         internal PDFObject(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFObject(handle); }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFObject_ToString(CPtr);
@@ -21,6 +23,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Gets the indirect.</summary>
         public bool Indirect
         {
             get
@@ -31,6 +34,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the id.</summary>
         public int ID
         {
             get
@@ -41,6 +45,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the generation.</summary>
         public int Generation
         {
             get
@@ -51,6 +56,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Compare to.</summary>
         public int CompareTo(PDFObject other)
         {
             int result = KestrelPINVOKE.PDFObject_CompareTo(CPtr, getCPtr(other));
@@ -58,6 +64,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Same type equals.</summary>
         public bool SameTypeEquals(PDFObject other)
         {
             bool result = KestrelPINVOKE.PDFObject_SameTypeEquals(CPtr, getCPtr(other)) != 0;
@@ -71,12 +78,14 @@ namespace Kestrel
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObject_Clone__SWIG_0(CPtr));
         }
 
+        /// <summary>Gets the document.</summary>
         public Document Document
         {
             get { return Handover.Take<Document>(KestrelPINVOKE.PDFObject_Document_get(CPtr)); }
         }
     }
 
+    /// <summary>The library's PDFBoolean; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFBoolean : PDFObject
     {
         // The object's own pointer, which its own exports take.
@@ -104,6 +113,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFInteger; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFInteger : PDFObject
     {
         // The object's own pointer, which its own exports take.
@@ -131,6 +141,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFReal; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFReal : PDFObject
     {
         // The object's own pointer, which its own exports take.
@@ -158,6 +169,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFName; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFName : PDFObject
     {
         // The name's own pointer, which its own exports take.
@@ -187,6 +199,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFName_ToString(Live(nameCPtr));
@@ -195,6 +208,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFString; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFString : PDFObject
     {
         // The object's own pointer, which its own exports take.
@@ -222,6 +236,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFStream; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFStream : PDFObject
     {
         // The object's own pointer, which its own exports take.
@@ -249,6 +264,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFArray; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFArray : PDFObject
     {
         private HandleRef arrayPtr;
@@ -263,6 +279,7 @@ namespace Kestrel
 
         private PDFArray(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new PDFArray, owned by its proxy.</summary>
         public PDFArray(Document document, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFArray")) { }
 
@@ -274,6 +291,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFArray(arrayPtr); }
 
+        /// <summary>Gets the length.</summary>
         public int Length
         {
             get
@@ -290,18 +308,21 @@ namespace Kestrel
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFArray_Get(Self, index));
         }
 
+        /// <summary>Add.</summary>
         public void Add(PDFObject value)
         {
             KestrelPINVOKE.PDFArray_Add(Self, getCPtr(value));
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Remove at.</summary>
         public void RemoveAt(int index)
         {
             KestrelPINVOKE.PDFArray_RemoveAt(Self, index);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFArray_ToString(Self);
@@ -310,6 +331,7 @@ namespace Kestrel
         }
     }
 
+    /// <summary>The library's PDFDict; Dispose frees the native object the proxy owns.</summary>
     public partial class PDFDict : PDFObject
     {
         private HandleRef dictPtr;
@@ -324,6 +346,7 @@ namespace Kestrel
 
         private PDFDict(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new PDFDict, owned by its proxy.</summary>
         public PDFDict(Document document, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFDict")) { }
 
@@ -335,6 +358,7 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFDict(dictPtr); }
 
+        /// <summary>Contains.</summary>
         public bool Contains(string key)
         {
             bool result = KestrelPINVOKE.PDFDict_Contains__SWIG_1(Self, key) != 0;
@@ -348,12 +372,14 @@ namespace Kestrel
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFDict_Get__SWIG_1(Self, key));
         }
 
+        /// <summary>Put.</summary>
         public void Put(string key, PDFObject value)
         {
             KestrelPINVOKE.PDFDict_Put__SWIG_1(Self, key, getCPtr(value));
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Remove.</summary>
         public void Remove(string key)
         {
             KestrelPINVOKE.PDFDict_Remove__SWIG_1(Self, key);
@@ -371,6 +397,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFDict_ToString(Self);

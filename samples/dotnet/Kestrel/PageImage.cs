@@ -43,12 +43,14 @@ namespace Kestrel
         /// <summary>300 pixels per inch, DeviceRGB, the page's size.</summary>
         public PageImageParams() : this(Handover.Construct(KestrelPINVOKE.new_PageImageParams__SWIG_0(), "PageImageParams")) { }
 
+        /// <summary>Gets or sets the horizontal resolution.</summary>
         public double HorizontalResolution
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_HorizontalResolution_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_HorizontalResolution_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the vertical resolution.</summary>
         public double VerticalResolution
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_VerticalResolution_get(CPtr)); }
@@ -62,6 +64,7 @@ namespace Kestrel
             set { KestrelPINVOKE.PageImageParams_PixelWidth_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the pixel height.</summary>
         public int PixelHeight
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PixelHeight_get(CPtr)); }
@@ -75,6 +78,7 @@ namespace Kestrel
             set { KestrelPINVOKE.PageImageParams_PageDrawFlags_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the image color space.</summary>
         public ColorSpace ImageColorSpace
         {
             get { return Handover.Take<ColorSpace>(KestrelPINVOKE.PageImageParams_ImageColorSpace_get(CPtr)); }
@@ -87,6 +91,7 @@ namespace Kestrel
         /// <summary>The page area drawn into a new image element.</summary>
         public Image GetImage(Rect area) { return Handover.Take<Image>(KestrelPINVOKE.Page_GetImage__SWIG_1(CPtr, getCPtr(area))); }
 
+        /// <summary>Get image.</summary>
         public Image GetImage(Rect area, PageImageParams parameters)
         {
             return Handover.Take<Image>(KestrelPINVOKE.Page_GetImage__SWIG_0(CPtr, getCPtr(area), getCPtr(parameters)));

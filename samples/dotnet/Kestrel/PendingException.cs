@@ -21,10 +21,14 @@ namespace Kestrel
         /// <summary>The engine's code for a document that needs a password it was not given.</summary>
         public const int NeedPasswordCode = 0x40040003;
 
+        /// <summary>Gets the error code.</summary>
         public int ErrorCode { get; private set; }
+        /// <summary>Gets the title.</summary>
         public string Title { get; private set; }
+        /// <summary>Gets the additional information.</summary>
         public string AdditionalInformation { get; private set; }
 
+        /// <summary>A new KestrelLibraryException, owned by its proxy.</summary>
         public KestrelLibraryException(string message, int errorCode, string title, string additionalInformation)
             : base(message)
         {

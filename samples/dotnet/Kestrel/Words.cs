@@ -71,31 +71,40 @@ namespace Kestrel
     {
         /// <summary>A font by name: one of the standard 14, or a system font.</summary>
         public Font(string name) : this(Handover.Construct(KestrelPINVOKE.new_Font__SWIG_0(name), "Font")) { }
+        /// <summary>A new Font, owned by its proxy.</summary>
         public Font(string name, int flags) : this(Handover.Construct(KestrelPINVOKE.new_Font__SWIG_1(name, flags), "Font")) { }
 
+        /// <summary>Gets the name.</summary>
         public string Name { get { return Native.Checked(KestrelPINVOKE.Font_Name_get(CPtr)); } }
+        /// <summary>Gets the type.</summary>
         public string Type { get { return Native.Checked(KestrelPINVOKE.Font_Type_get(CPtr)); } }
+        /// <summary>Gets the embedded.</summary>
         public bool Embedded { get { return Native.Checked(KestrelPINVOKE.Font_Embedded_get(CPtr)) != 0; } }
 
+        /// <summary>Is text representable.</summary>
         public bool IsTextRepresentable(string text) { return Native.Checked(KestrelPINVOKE.Font_IsTextRepresentable(CPtr, text)) != 0; }
     }
 
     public partial class WordFinderConfig
     {
+        /// <summary>A new WordFinderConfig, owned by its proxy.</summary>
         public WordFinderConfig() : this(Handover.Construct(KestrelPINVOKE.new_WordFinderConfig(), "WordFinderConfig")) { }
 
+        /// <summary>Gets or sets the ignore char gaps.</summary>
         public bool IgnoreCharGaps
         {
             get { return Native.Checked(KestrelPINVOKE.WordFinderConfig_IgnoreCharGaps_get(CPtr)) != 0; }
             set { KestrelPINVOKE.WordFinderConfig_IgnoreCharGaps_set(CPtr, value ? 1u : 0u); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the no annots.</summary>
         public bool NoAnnots
         {
             get { return Native.Checked(KestrelPINVOKE.WordFinderConfig_NoAnnots_get(CPtr)) != 0; }
             set { KestrelPINVOKE.WordFinderConfig_NoAnnots_set(CPtr, value ? 1u : 0u); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the preserve spaces.</summary>
         public bool PreserveSpaces
         {
             get { return Native.Checked(KestrelPINVOKE.WordFinderConfig_PreserveSpaces_get(CPtr)) != 0; }
@@ -121,13 +130,16 @@ namespace Kestrel
 
     public partial class Word
     {
+        /// <summary>Gets the text.</summary>
         public string Text { get { return Native.Checked(KestrelPINVOKE.Word_Text_get(CPtr)); } }
 
         /// <summary>One quad per line the word lies on, in page space.</summary>
         public QuadVector Quads { get { return QuadVector.Taken(KestrelPINVOKE.Word_Quads_get(CPtr)); } }
 
+        /// <summary>Gets the attributes.</summary>
         public int Attributes { get { return Native.Checked(KestrelPINVOKE.Word_Attributes_get(CPtr)); } }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Text; }
     }
 
@@ -140,6 +152,7 @@ namespace Kestrel
 
         private WordProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new WordProc, owned by its proxy.</summary>
         public WordProc() : this(Handover.Construct(KestrelPINVOKE.new_WordProc(), "WordProc"))
         {
             // The finder and the word come as new objects the call owns; a
