@@ -351,10 +351,11 @@ KESTREL_EXPORT void CSharp_delete_ICCBasedColorSpace(CICCBasedColorSpace* self) 
 
 // ---- IndexedColorSpace ----
 
-KESTREL_EXPORT int CSharp_new_IndexedColorSpace(CColorSpace* base, int hival, std::vector<long>* lookup) {
+KESTREL_EXPORT int CSharp_new_IndexedColorSpace(CColorSpace* base, int hival, std::vector<std::int32_t>* lookup) {
+  // The null message names the vector as .NET's binding does.
   return frame::Standard({ConstRef(base, kSpace), frame::Value(lookup, "std::vector<long > const")},
                          [&] {
-                           std::vector<long> table = *lookup;
+                           std::vector<long> table(lookup->begin(), lookup->end());
                            return std::make_unique<CIndexedColorSpace>(*base, hival, std::move(table));
                          },
                          frame::DeliverNew{FactoryClass::IndexedColorSpace});
@@ -368,9 +369,11 @@ KESTREL_EXPORT int CSharp_IndexedColorSpace_HiVal_get(CIndexedColorSpace* self) 
   return frame::Standard({Self(self, kIndexed)}, [&] { return self->GetHiVal(); });
 }
 
-KESTREL_EXPORT std::vector<long>* CSharp_IndexedColorSpace_Lookup_get(CIndexedColorSpace* self) {
-  return frame::Standard({Self(self, kIndexed)}, [&] { return self->GetLookup(); },
-                         [](std::vector<long> table) { return new std::vector<long>(std::move(table)); });
+KESTREL_EXPORT std::vector<std::int32_t>* CSharp_IndexedColorSpace_Lookup_get(CIndexedColorSpace* self) {
+  // Samples are bytes, so 32 bits hold them.
+  return frame::Standard({Self(self, kIndexed)}, [&] { return self->GetLookup(); }, [](std::vector<long> table) {
+    return new std::vector<std::int32_t>(table.begin(), table.end());
+  });
 }
 
 KESTREL_EXPORT void CSharp_IndexedColorSpace_DisposeChildren(CIndexedColorSpace* self) { DisposeChildrenOf(self, kIndexed); }

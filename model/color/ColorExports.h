@@ -84,11 +84,14 @@ KESTREL_EXPORT void CSharp_ICCBasedColorSpace_DisposeChildren(kestrel::CICCBased
 KESTREL_EXPORT void CSharp_delete_ICCBasedColorSpace(kestrel::CICCBasedColorSpace* self);
 
 KESTREL_EXPORT kestrel::CColorSpace* CSharp_IndexedColorSpaceUpcast(kestrel::CIndexedColorSpace* self);
-KESTREL_EXPORT int CSharp_new_IndexedColorSpace(kestrel::CColorSpace* base, int hival, std::vector<long>* lookup);
+// The lookup crosses as .NET's Int32Vector (32-bit samples, whatever the
+// width of long here).
+KESTREL_EXPORT int CSharp_new_IndexedColorSpace(kestrel::CColorSpace* base, int hival,
+                                                std::vector<std::int32_t>* lookup);
 // A new space .NET owns, read afresh on every call.
 KESTREL_EXPORT int CSharp_IndexedColorSpace_Base_get(kestrel::CIndexedColorSpace* self);
 KESTREL_EXPORT int CSharp_IndexedColorSpace_HiVal_get(kestrel::CIndexedColorSpace* self);
-KESTREL_EXPORT std::vector<long>* CSharp_IndexedColorSpace_Lookup_get(kestrel::CIndexedColorSpace* self);
+KESTREL_EXPORT std::vector<std::int32_t>* CSharp_IndexedColorSpace_Lookup_get(kestrel::CIndexedColorSpace* self);
 KESTREL_EXPORT void CSharp_IndexedColorSpace_DisposeChildren(kestrel::CIndexedColorSpace* self);
 KESTREL_EXPORT void CSharp_delete_IndexedColorSpace(kestrel::CIndexedColorSpace* self);
 

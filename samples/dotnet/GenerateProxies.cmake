@@ -1,7 +1,8 @@
 # Writes the repeated parts of the C# binding from one list (Proxies.list):
 # each proxy class's constructors from a native pointer and from a
-# constructor's hand-over, its delete_ (root classes) or upcast (derived
-# classes), its factory callback and registration, and the vector classes.
+# constructor's hand-over, its delete_ (which a derived class calls with its
+# own pointer) and upcast (derived classes), its factory callback and
+# registration, and the vector classes.
 #
 #   cmake -DLIST=Proxies.list -DOUT=Proxies.g.cs -P GenerateProxies.cmake
 file(STRINGS "${LIST}" lines)
@@ -41,20 +42,25 @@ foreach(line IN LISTS lines)
     endif()
     if(base STREQUAL "")
       dll_import(imports "CSharp_delete_${name}" "void delete_${name}(HandleRef self)")
-      string(APPEND classes "    public partial class ${name} : NativeProxy\n    {\n"
+      string(APPEND classes "    /// <summary>The library's ${name}; Dispose frees the native object the proxy owns.</summary>\n"
+             "    public partial class ${name} : NativeProxy\n    {\n"
              "        internal ${name}(IntPtr cPtr, bool owned) : base(cPtr, owned) { }\n\n"
              "        internal ${name}(Handover.Handed h) : this(h.CPtr, h.Owned) { }\n\n"
              "        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_${name}(handle); }\n    }\n\n")
     else()
       # The base's exports take the upcast pointer; the class's own take its own.
       dll_import(imports "CSharp_${name}Upcast" "IntPtr ${name}Upcast(IntPtr derived)")
-      string(APPEND classes "    public partial class ${name} : ${base}\n    {\n"
+      dll_import(imports "CSharp_delete_${name}" "void delete_${name}(HandleRef self)")
+      string(APPEND classes "    /// <summary>The library's ${name}, a kind of ${base}.</summary>\n"
+             "    public partial class ${name} : ${base}\n    {\n"
              "        private readonly HandleRef ownCPtr;\n\n"
              "        internal ${name}(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.${name}Upcast(cPtr), owned)\n"
              "        {\n            ownCPtr = new HandleRef(this, cPtr);\n        }\n\n"
              "        internal ${name}(Handover.Handed h) : this(h.CPtr, h.Owned) { }\n\n"
-             "        // The pointer the class's own exports take; null once disposed.\n"
-             "        internal HandleRef ${name}CPtr { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr; } }\n    }\n\n")
+             "        // The pointer the class's own exports take.\n"
+             "        internal HandleRef ${name}CPtr { get { ThrowIfDisposed(); return ownCPtr; } }\n\n"
+             "        // Freed as its own class, through its own pointer.\n"
+             "        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_${name}(ownCPtr); }\n    }\n\n")
     endif()
   elseif(kind STREQUAL "vector")
     # vector Name Element how: how the element crosses (shared: handed over;

@@ -15,6 +15,7 @@
 //
 // Both write into the temporary folder (TMPDIR, else /tmp) and say where.
 using System;
+using System.IO;
 using Kestrel;
 
 internal static class Sample
@@ -43,6 +44,11 @@ internal static class Sample
             }
             Console.WriteLine("Library initialized after terminate: {0}", Library.Initialized);
             return 0;
+        }
+        catch (FileNotFoundException e)
+        {
+            Console.Error.WriteLine("sample: {0}", e.Message);
+            return 1;
         }
         catch (KestrelLibraryException e)
         {

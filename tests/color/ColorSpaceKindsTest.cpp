@@ -415,7 +415,8 @@ TEST_F(ColorKinds, IndexedConstructorChecksInTheirOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message + " hival " + std::to_string(c.hival) + " entries " + std::to_string(c.lookup.size()));
-    std::vector<long> lookup = c.lookup;
+    // The lookup crosses as 32-bit samples, as .NET's Int32Vector holds them.
+    std::vector<std::int32_t> lookup(c.lookup.begin(), c.lookup.end());
     if (!c.message.empty()) {
       ExpectRefused([&] { CSharp_new_IndexedColorSpace(c.base, c.hival, &lookup); }, c.message);
       continue;
@@ -423,13 +424,14 @@ TEST_F(ColorKinds, IndexedConstructorChecksInTheirOrder) {
     CSharp_new_IndexedColorSpace(c.base, c.hival, &lookup);
     auto* made = host::Expect<kestrel::CIndexedColorSpace>(FactoryClass::IndexedColorSpace);
     EXPECT_EQ(CSharp_IndexedColorSpace_HiVal_get(made), c.hival);
-    EXPECT_EQ(Take(CSharp_IndexedColorSpace_Lookup_get(made)), c.lookup);
+    const std::vector<std::int32_t> got = Take(CSharp_IndexedColorSpace_Lookup_get(made));
+    EXPECT_EQ(std::vector<long>(got.begin(), got.end()), c.lookup);
     EXPECT_EQ(CSharp_ColorSpace_NumComponents_get(made), 1);
     CSharp_IndexedColorSpace_Base_get(made);
     auto* madeBase = host::Expect<CColorSpace>(FactoryClass::NamedColorSpace);
     EXPECT_EQ(Text(made), "[ Indexed, Base=" + Text(madeBase) + ", HiVal=" + std::to_string(c.hival) + " ]");
   }
-  std::vector<long> one{0};
+  std::vector<std::int32_t> one{0};
   CSharp_new_IndexedColorSpace(nullptr, 0, &one);
   host::ExpectPending(Kind::ArgumentNull, "CColorSpace const & type is null");
   CSharp_new_IndexedColorSpace(gray, 0, nullptr);
@@ -442,7 +444,7 @@ TEST_F(ColorKinds, IndexedSpaceHoldsItsBase) {
   auto* cal = host::Expect<CColorSpace>(FactoryClass::CalRGBColorSpace);
   const kestrel::PDEColorSpace base = cal->GetPDEColorSpace().get();
   EXPECT_EQ(kestrel::test::ContentObjectReferences(base), 1);
-  std::vector<long> lookup{1, 2, 3, 4, 5, 6};
+  std::vector<std::int32_t> lookup{1, 2, 3, 4, 5, 6};
   CSharp_new_IndexedColorSpace(cal, 1, &lookup);
   auto* indexed = host::Expect<kestrel::CIndexedColorSpace>(FactoryClass::IndexedColorSpace);
   EXPECT_EQ(kestrel::test::ContentObjectReferences(base), 2);  // the indexed space's own
@@ -490,9 +492,9 @@ TEST_F(ColorKinds, IndexedSpacesFromFilesAreCheckedWithoutOverReading) {
       {"Negative", [](QPDF&) { return QPDFObjectHandle::parse("[/Indexed /DeviceRGB -1 <>]"); }},
   });
   auto* exact = static_cast<kestrel::CIndexedColorSpace*>(FromCos(Entry("Exact"), FactoryClass::IndexedColorSpace));
-  EXPECT_EQ(Take(CSharp_IndexedColorSpace_Lookup_get(exact)), (std::vector<long>{0, 0, 0, 255, 255, 255}));
+  EXPECT_EQ(Take(CSharp_IndexedColorSpace_Lookup_get(exact)), (std::vector<std::int32_t>{0, 0, 0, 255, 255, 255}));
   auto* longer = static_cast<kestrel::CIndexedColorSpace*>(FromCos(Entry("LongStream"), FactoryClass::IndexedColorSpace));
-  EXPECT_EQ(Take(CSharp_IndexedColorSpace_Lookup_get(longer)), (std::vector<long>{5, 5, 5, 5}));
+  EXPECT_EQ(Take(CSharp_IndexedColorSpace_Lookup_get(longer)), (std::vector<std::int32_t>{5, 5, 5, 5}));
   for (const char* key : {"Short", "ShortStream", "Negative"}) {
     SCOPED_TRACE(key);
     const CosObj space = Entry(key);
@@ -725,7 +727,7 @@ TEST_F(ColorKinds, MadeSpacesLeaveNothingBehind) {
   long fileHandles = 0;
   for (int i = 0; i < 4; ++i) {
     if (i == 1) fileHandles = kestrel::test::LiveCosHandles(file);
-    std::vector<long> table(3, 200);
+    std::vector<std::int32_t> table(3, 200);
     CSharp_new_IndexedColorSpace(fileSpace, 0, &table);
     auto* overFile = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
     EXPECT_EQ(binding::Cos::ObjGetDoc(overFile->GetCosObj()), file);
@@ -739,7 +741,7 @@ TEST_F(ColorKinds, MadeSpacesLeaveNothingBehind) {
     auto* lab = host::Expect<CColorSpace>(FactoryClass::LabColorSpace);
     CSharp_new_ICCBasedColorSpace__SWIG_1(stream.get());
     auto* icc = host::Expect<CColorSpace>(FactoryClass::ICCBasedColorSpace);
-    std::vector<long> table(6, 1);
+    std::vector<std::int32_t> table(6, 1);
     CSharp_new_IndexedColorSpace(icc, 1, &table);
     auto* indexed = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
     const kestrel::CosDoc scratch = binding::Cos::ObjGetDoc(lab->GetCosObj());
@@ -840,7 +842,7 @@ TEST_F(ColorKinds, EachKindIsSavedReopenedAndDrawn) {
   auto* iccRGB = host::Expect<CColorSpace>(FactoryClass::ICCBasedColorSpace);
   CSharp_NamedColorSpace_MakeDeviceRGB();
   auto* rgb = CSharp_NamedColorSpaceUpcast(host::Expect<kestrel::CNamedColorSpace>(FactoryClass::NamedColorSpace));
-  std::vector<long> table{255, 0, 0, 0, 255, 0};
+  std::vector<std::int32_t> table{255, 0, 0, 0, 255, 0};
   CSharp_new_IndexedColorSpace(rgb, 1, &table);
   auto* indexed = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
   const auto cmykStream = std::make_unique<kestrel::CPDFStream>(*document, Entry("CMYK"));

@@ -616,7 +616,7 @@ TEST_F(Color, ContentColorsCheckTheirValuesAgainstTheirSpace) {
   CSharp_new_LabColorSpace__SWIG_0(&white, &black, &range);
   CColorSpace* wideLab = host::Expect<CColorSpace>(FactoryClass::LabColorSpace);
   CColorSpace* rgb = CSharp_NamedColorSpaceUpcast(Named(CSharp_NamedColorSpace_MakeDeviceRGB));
-  std::vector<long> table(256 * 3, 7);
+  std::vector<std::int32_t> table(256 * 3, 7);
   CSharp_new_IndexedColorSpace(rgb, 255, &table);
   CColorSpace* indexed = host::Expect<CColorSpace>(FactoryClass::IndexedColorSpace);
 

@@ -99,16 +99,13 @@ public static class ArgumentTests
                 var cases = new List<KeyValuePair<string, Action>>
                 {
                     Case("Attempt to dereference null CPDFObject const *", () => { KestrelPINVOKE.PDFObject_ToString(Null); PendingException.ThrowIfPending(); }),
-                    Case("Attempt to dereference null CPDFDict const *", () => { disposedDict.ToString(); }),
-                    Case("Attempt to dereference null CPDFDict *", () => { disposedDict.Get("Type"); }),
-                    Case("Attempt to dereference null CDocument *", () => disposedDocument.Close()),
                     Case("Attempt to dereference null CLibrary *", () => { KestrelPINVOKE.Library_Terminate(Null); PendingException.ThrowIfPending(); }),
                     Case("CDocument & type is null", () => { new PDFArray((Document)null, false); }),
                     Case("CPDFObject const & type is null", () => { new PDFDict((PDFObject)null, false); }),
                     Case("CPDFObject const & type is null", () => { dict.CompareTo(null); }),
                     Case("Attempt to dereference null CLogParams", () => { library.LogParams = null; }),
-                    Case("null string", () => { dict.Get(null); }),
-                    Case("null string", () => { dict.Put(null, dict); }),
+                    Case("null string", () => { dict.Get((string)null); }),
+                    Case("null string", () => { dict.Put((string)null, dict); }),
                     Case("null string", () => { logParams.LogFileName = null; }),
                 };
                 foreach (var c in cases)
@@ -117,6 +114,17 @@ public static class ArgumentTests
                     Assert.Equal(c.Key, e.Message, "message");
                     Assert.Equal(null, e.ParamName, "parameter name of " + c.Key);
                 }
+                // A disposed proxy is refused before the library is called,
+                // as the object it names, and as an argument too.
+                var disposed = new List<KeyValuePair<string, Action>>
+                {
+                    Case("PDFDict", () => { disposedDict.ToString(); }),
+                    Case("PDFDict", () => { disposedDict.Get("Type"); }),
+                    Case("Document", () => disposedDocument.Close()),
+                    Case("PDFDict", () => { dict.Put("Kid", disposedDict); }),
+                };
+                foreach (var c in disposed)
+                    Assert.Equal(c.Key, Assert.Throws<ObjectDisposedException>(c.Value, "disposed " + c.Key).ObjectName, "object name");
                 // Each exception was thrown once: nothing is left pending.
                 Assert.Equal(0, dict.Keys.Count, "the dictionary is still usable");
                 document.Close();

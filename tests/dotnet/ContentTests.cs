@@ -5,6 +5,7 @@
 using System;
 using System.Collections.Generic;
 using System.Diagnostics;
+using System.IO;
 using Kestrel;
 
 internal static class Pages
@@ -291,7 +292,7 @@ public static class ContentTests
                 using (WordVector words = finder.GetWordList(0))
                     Assert.Throws<ArgumentOutOfRangeException>(() => words[3].Dispose(), "a vector index past the end");
                 Assert.Throws<ApplicationException>(() => new Font("No Such Font Anywhere"), "an unknown font");
-                Assert.Throws<KestrelLibraryException>(() => new Image(dir.File("missing.png"), document), "a missing image file");
+                Assert.Throws<FileNotFoundException>(() => new Image(dir.File("missing.png"), document), "a missing image file");
                 using (var rect = new Rect(0, 0, 10, 10))
                 using (var square = new SquareAnnotation(page, rect))
                     Assert.Throws<ApplicationException>(() => square.Opacity = 2, "an opacity above 1");

@@ -92,7 +92,7 @@ public static class PasswordTests
         {
             string path = MakeSecured(dir);
 
-            var e = Assert.Throws<KestrelLibraryException>(() => new Document(path), "no password");
+            var e = Assert.Throws<KestrelPasswordException>(() => new Document(path), "no password");
             Assert.Equal(NeedPassword, e.ErrorCode, "engine error code");
             Assert.Equal(path, e.Title, "the title names the file");
             Assert.True(e.Message.Contains("The document is protected by a password."), "message: " + e.Message);
@@ -101,11 +101,13 @@ public static class PasswordTests
             // own error, naming the file.
             foreach (string wrong in new[] { "wrong", "", "USER", "owner" })
             {
-                var refused = Assert.Throws<ApplicationException>(() => new Document(path, wrong), "password " + wrong);
+                var refused = Assert.Throws<KestrelPasswordException>(() => new Document(path, wrong), "password " + wrong);
                 Assert.Equal(path + ": Invalid password. Document open request denied!", refused.Message, "message");
+                Assert.Equal(NeedPassword, refused.ErrorCode, "engine error code of " + wrong);
+                Assert.Equal(path, refused.Title, "the title names the file");
             }
             // The user password opens it, but not for a change the owner withheld.
-            Assert.Throws<ApplicationException>(() => new Document(path, "user", PermRequestOperation.Modify), "modify as user");
+            Assert.Throws<KestrelPasswordException>(() => new Document(path, "user", PermRequestOperation.Modify), "modify as user");
         });
     }
 
@@ -398,8 +400,8 @@ public static class DocumentRoundTrips
                 var cases = new List<KeyValuePair<string, Action>>
                 {
                     Case("null string", () => new Document((string)null)),
-                    Case("null string", () => new Document(path, null)),
-                    Case("null string", () => document.Save(SaveFlags.Full, null)),
+                    Case("null string", () => new Document(path, (string)null)),
+                    Case("null string", () => document.Save(SaveFlags.Full, (string)null)),
                     Case("null string", () => document.Title = null),
                     Case("null string", () => document.GetInfo(null)),
                     Case("CRect const & type is null", () => document.CreatePage(-2, null)),
@@ -412,8 +414,15 @@ public static class DocumentRoundTrips
                 Assert.True(range.ErrorCode != 0, "engine error code");
                 Assert.Throws<KestrelLibraryException>(() => document.DeletePages(1, 5), "pages past the end");
                 Assert.Equal(2, document.NumPages, "nothing was deleted");
-                foreach (string bad in new[] { dir.Path, dir.File("missing.pdf") })
-                    Assert.Equal(bad, Assert.Throws<KestrelLibraryException>(() => new Document(bad), bad).Title, "title");
+                Assert.Equal(dir.Path, Assert.Throws<KestrelLibraryException>(() => new Document(dir.Path), "a folder").Title, "title");
+                // A missing file is the FileNotFoundException .NET code expects,
+                // with the engine's error (code and title) inside.
+                string missing = dir.File("missing.pdf");
+                var notFound = Assert.Throws<FileNotFoundException>(() => new Document(missing), "a missing file");
+                Assert.Equal(missing, notFound.FileName, "file name");
+                var inner = (KestrelLibraryException)notFound.InnerException;
+                Assert.Equal(KestrelLibraryException.FileNotFoundCode, inner.ErrorCode, "engine code");
+                Assert.Equal(missing, inner.Title, "title");
                 Assert.Equal("empty file name", Assert.Throws<ApplicationException>(() => new Document(""), "no path").Message, "message");
 
                 document.Close();

@@ -73,8 +73,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_CircleAnnotation_GenerateAppearance")]
         internal static extern int CircleAnnotation_GenerateAppearance(HandleRef self);
 
-        [DllImport(Library, EntryPoint = "CSharp_TextMarkupAnnotation_Quads_get")]
-        internal static extern IntPtr TextMarkupAnnotation_Quads_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_TextMarkupAnnotation_GetAnnotatedText")]
         [return: MarshalAs(UnmanagedType.BStr)]
         internal static extern string TextMarkupAnnotation_GetAnnotatedText(HandleRef self, uint lineBreaks);
@@ -101,11 +99,13 @@ namespace Kestrel
 
     public partial class Page
     {
+        /// <summary>Gets the num annotations.</summary>
         public int NumAnnotations { get { return Native.Checked(KestrelPINVOKE.Page_NumAnnotations_get(CPtr)); } }
 
-        // The annotation at the index, as its own kind.
+        /// <summary>The annotation at the index, as its own kind.</summary>
         public Annotation GetAnnotation(int index) { return Handover.Take<Annotation>(KestrelPINVOKE.Page_GetAnnotation(CPtr, index)); }
 
+        /// <summary>Remove annotation.</summary>
         public void RemoveAnnotation(int index)
         {
             KestrelPINVOKE.Page_RemoveAnnotation(CPtr, index);
@@ -115,67 +115,76 @@ namespace Kestrel
 
     public partial class Annotation
     {
+        /// <summary>Gets the subtype.</summary>
         public string Subtype { get { return Native.Checked(KestrelPINVOKE.Annotation_Subtype_get(CPtr)); } }
 
+        /// <summary>Gets or sets the rect.</summary>
         public Rect Rect
         {
             get { return Handover.Take<Rect>(KestrelPINVOKE.Annotation_Rect_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Rect_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the contents.</summary>
         public string Contents
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Contents_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Contents_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the title.</summary>
         public string Title
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Title_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Title_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the color.</summary>
         public Color Color
         {
             get { return Handover.Take<Color>(KestrelPINVOKE.Annotation_Color_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Color_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the interior color.</summary>
         public Color InteriorColor
         {
             get { return Handover.Take<Color>(KestrelPINVOKE.Annotation_InteriorColor_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_InteriorColor_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the flags.</summary>
         public int Flags
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Flags_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Flags_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the opacity.</summary>
         public double Opacity
         {
             get { return Native.Checked(KestrelPINVOKE.Annotation_Opacity_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_Opacity_set(CPtr, value); Native.Check(); }
         }
 
-        // The appearance drawn for the annotation (its /AP /N), or null; a
-        // kind's GenerateAppearance makes one to set here.
+        /// <summary>The appearance drawn for the annotation (its /AP /N), or null; a kind's GenerateAppearance makes one to set here.</summary>
         public Form NormalAppearance
         {
             get { return Handover.Take<Form>(KestrelPINVOKE.Annotation_NormalAppearance_get(CPtr)); }
             set { KestrelPINVOKE.Annotation_NormalAppearance_set(CPtr, value == null ? new HandleRef(null, IntPtr.Zero) : value.FormCPtr); Native.Check(); }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Annotation_ToString(CPtr)); }
     }
 
     public partial class SquareAnnotation
     {
-        // A new square annotation, last on the page.
+        /// <summary>A new square annotation, last on the page.</summary>
         public SquareAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_SquareAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "SquareAnnotation")) { }
 
+        /// <summary>Gets or sets the width.</summary>
         public double Width
         {
             get { return Native.Checked(KestrelPINVOKE.SquareAnnotation_Width_get(SquareAnnotationCPtr)); }
@@ -183,28 +192,31 @@ namespace Kestrel
         }
 
         // Draws the normal appearance from the annotation's properties.
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.SquareAnnotation_GenerateAppearance(SquareAnnotationCPtr)); }
+        /// <summary>Generate appearance.</summary>
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.SquareAnnotation_GenerateAppearance(SquareAnnotationCPtr)); }
     }
 
     public partial class CircleAnnotation
     {
+        /// <summary>A new CircleAnnotation, owned by its proxy.</summary>
         public CircleAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_CircleAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "CircleAnnotation")) { }
 
+        /// <summary>Gets or sets the width.</summary>
         public double Width
         {
             get { return Native.Checked(KestrelPINVOKE.CircleAnnotation_Width_get(CircleAnnotationCPtr)); }
             set { KestrelPINVOKE.CircleAnnotation_Width_set(CircleAnnotationCPtr, value); Native.Check(); }
         }
 
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.CircleAnnotation_GenerateAppearance(CircleAnnotationCPtr)); }
+        /// <summary>Generate appearance.</summary>
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.CircleAnnotation_GenerateAppearance(CircleAnnotationCPtr)); }
     }
 
     public partial class TextMarkupAnnotation
     {
-        public QuadVector Quads { get { return QuadVector.Taken(KestrelPINVOKE.TextMarkupAnnotation_Quads_get(TextMarkupAnnotationCPtr)); } }
 
-        // The words under the quads; lineBreaks puts a line feed between lines.
+        /// <summary>The words under the quads; lineBreaks puts a line feed between lines.</summary>
         public string GetAnnotatedText(bool lineBreaks)
         {
             return Native.Checked(KestrelPINVOKE.TextMarkupAnnotation_GetAnnotatedText(TextMarkupAnnotationCPtr, lineBreaks ? 1u : 0u));
@@ -213,34 +225,38 @@ namespace Kestrel
 
     public partial class HighlightAnnotation
     {
-        // A highlight over the quads (a word's Quads, for example), last on the page.
+        /// <summary>A highlight over the quads (a word's Quads, for example), last on the page.</summary>
         public HighlightAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_HighlightAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "HighlightAnnotation")) { }
 
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.HighlightAnnotation_GenerateAppearance(HighlightAnnotationCPtr)); }
+        /// <summary>Generate appearance.</summary>
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.HighlightAnnotation_GenerateAppearance(HighlightAnnotationCPtr)); }
     }
 
     public partial class UnderlineAnnotation
     {
+        /// <summary>A new UnderlineAnnotation, owned by its proxy.</summary>
         public UnderlineAnnotation(Page page, QuadVector quads)
             : this(Handover.Construct(KestrelPINVOKE.new_UnderlineAnnotation__SWIG_0(getCPtr(page), getCPtr(quads)), "UnderlineAnnotation")) { }
 
-        public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.UnderlineAnnotation_GenerateAppearance(UnderlineAnnotationCPtr)); }
+        /// <summary>Generate appearance.</summary>
+        new public Form GenerateAppearance() { return Handover.Take<Form>(KestrelPINVOKE.UnderlineAnnotation_GenerateAppearance(UnderlineAnnotationCPtr)); }
     }
 
     public partial class LinkAnnotation
     {
+        /// <summary>A new LinkAnnotation, owned by its proxy.</summary>
         public LinkAnnotation(Page page, Rect rect)
             : this(Handover.Construct(KestrelPINVOKE.new_LinkAnnotation__SWIG_0(getCPtr(page), getCPtr(rect)), "LinkAnnotation")) { }
 
-        // Where the link goes (its /Dest), or null.
+        /// <summary>Where the link goes (its /Dest), or null.</summary>
         public ViewDestination Destination
         {
             get { return Handover.Take<ViewDestination>(KestrelPINVOKE.LinkAnnotation_Destination_get(LinkAnnotationCPtr)); }
             set { KestrelPINVOKE.LinkAnnotation_Destination_set(LinkAnnotationCPtr, getCPtr(value)); Native.Check(); }
         }
 
-        // What the link does (its /A), as its own kind, or null.
+        /// <summary>What the link does (its /A), as its own kind, or null.</summary>
         public Action Action
         {
             get { return Handover.Take<Action>(KestrelPINVOKE.LinkAnnotation_Action_get(LinkAnnotationCPtr)); }

@@ -44,65 +44,71 @@ namespace Kestrel
 
     public partial class Document
     {
-        // The outline's root; a document without an outline has an empty one.
+        /// <summary>The outline's root; a document without an outline has an empty one.</summary>
         public Bookmark BookmarkRoot
         {
             get { return Handover.Take<Bookmark>(KestrelPINVOKE.Document_BookmarkRoot_get(CPtr)); }
         }
 
-        // The first item below the root with the title (depth -1: at any
-        // depth), or null.
+        /// <summary>The first item below the root with the title (depth -1: at any depth), or null.</summary>
         public Bookmark FindBookmark(string title, int depth = -1)
         {
             return Handover.Take<Bookmark>(KestrelPINVOKE.Document_FindBookmark__SWIG_0(CPtr, title, depth));
         }
     }
 
+    /// <summary>The library's Bookmark; Dispose frees the native object the proxy owns.</summary>
     public partial class Bookmark : NativeProxy
     {
         internal Bookmark(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Bookmark(handle); }
 
+        /// <summary>Gets the first child.</summary>
         public Bookmark FirstChild { get { return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_FirstChild_get(CPtr)); } }
+        /// <summary>Gets the next.</summary>
         public Bookmark Next { get { return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_Next_get(CPtr)); } }
+        /// <summary>Gets the parent.</summary>
         public Bookmark Parent { get { return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_Parent_get(CPtr)); } }
 
+        /// <summary>Gets or sets the title.</summary>
         public string Title
         {
             get { return Checked(KestrelPINVOKE.Bookmark_Title_get(CPtr)); }
             set { KestrelPINVOKE.Bookmark_Title_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
-        // Visible descendants; negative for a closed item.
+        /// <summary>Visible descendants; negative for a closed item.</summary>
         public int Count { get { return Checked(KestrelPINVOKE.Bookmark_Count_get(CPtr)); } }
 
+        /// <summary>Gets or sets the open.</summary>
         public bool Open
         {
             get { return Checked(KestrelPINVOKE.Bookmark_Open_get(CPtr)) != 0; }
             set { KestrelPINVOKE.Bookmark_Open_set(CPtr, value ? 1u : 0u); PendingException.ThrowIfPending(); }
         }
 
-        // A new last child.
+        /// <summary>A new last child.</summary>
         public Bookmark CreateNewChild(string title)
         {
             return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_CreateNewChild__SWIG_1(CPtr, title));
         }
 
-        // Moves an item of the same document to be the last child.
+        /// <summary>Moves an item of the same document to be the last child.</summary>
         public void AddChild(Bookmark bookmark)
         {
             KestrelPINVOKE.Bookmark_AddChild(CPtr, getCPtr(bookmark));
             PendingException.ThrowIfPending();
         }
 
-        // The item and everything under it go from the document.
+        /// <summary>The item and everything under it go from the document.</summary>
         public void Destroy()
         {
             KestrelPINVOKE.Bookmark_Destroy(CPtr);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Checked(KestrelPINVOKE.Bookmark_ToString(CPtr)); }
 
         private static T Checked<T>(T value)

@@ -38,18 +38,21 @@ namespace Kestrel
 
     public partial class Color
     {
-        // Components from 0 to 1: gray, RGB or CMYK.
+        /// <summary>Components from 0 to 1: gray, RGB or CMYK.</summary>
         public Color(double gray) : this(Handover.Construct(KestrelPINVOKE.new_Color__SWIG_0(gray), "Color")) { }
 
+        /// <summary>A new Color, owned by its proxy.</summary>
         public Color(double red, double green, double blue)
             : this(Handover.Construct(KestrelPINVOKE.new_Color__SWIG_1(red, green, blue), "Color")) { }
 
+        /// <summary>A new Color, owned by its proxy.</summary>
         public Color(double cyan, double magenta, double yellow, double black)
             : this(Handover.Construct(KestrelPINVOKE.new_Color__SWIG_2(cyan, magenta, yellow, black), "Color")) { }
 
+        /// <summary>Gets the space.</summary>
         public ColorSpace Space { get { return Handover.Take<ColorSpace>(KestrelPINVOKE.Color_Space_get(CPtr)); } }
 
-        // The components, in the space's order.
+        /// <summary>The components, in the space's order.</summary>
         public double[] Value
         {
             get
@@ -63,23 +66,29 @@ namespace Kestrel
             }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Color_ToString(CPtr)); }
     }
 
     public partial class ColorSpace
     {
+        /// <summary>Gets the name.</summary>
         public string Name { get { return Native.Checked(KestrelPINVOKE.ColorSpace_Name_get(CPtr)); } }
+        /// <summary>Gets the num components.</summary>
         public int NumComponents { get { return Native.Checked(KestrelPINVOKE.ColorSpace_NumComponents_get(CPtr)); } }
     }
 
     public partial class NamedColorSpace
     {
-        // A device space by name: DeviceGray, DeviceRGB or DeviceCMYK.
+        /// <summary>A device space by name: DeviceGray, DeviceRGB or DeviceCMYK.</summary>
         public NamedColorSpace(string name)
             : this(Handover.Construct(KestrelPINVOKE.new_NamedColorSpace__SWIG_0(name), "NamedColorSpace")) { }
 
+        /// <summary>Make device gray.</summary>
         public static NamedColorSpace MakeDeviceGray() { return Handover.Take<NamedColorSpace>(KestrelPINVOKE.NamedColorSpace_MakeDeviceGray()); }
+        /// <summary>Make device rgb.</summary>
         public static NamedColorSpace MakeDeviceRGB() { return Handover.Take<NamedColorSpace>(KestrelPINVOKE.NamedColorSpace_MakeDeviceRGB()); }
+        /// <summary>Make device cmyk.</summary>
         public static NamedColorSpace MakeDeviceCMYK() { return Handover.Take<NamedColorSpace>(KestrelPINVOKE.NamedColorSpace_MakeDeviceCMYK()); }
     }
 }

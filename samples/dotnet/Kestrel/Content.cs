@@ -60,11 +60,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_new_TextRun")]
         internal static extern int new_TextRun([MarshalAs(UnmanagedType.BStr)] string text, HandleRef font, HandleRef state,
                                                HandleRef textState, HandleRef matrix);
-        [DllImport(Library, EntryPoint = "CSharp_TextRun_Text_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string TextRun_Text_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_TextRun_Font_get")]
-        internal static extern int TextRun_Font_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_TextRun_Advance_get")]
         internal static extern double TextRun_Advance_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_new_TextState")]
@@ -108,8 +103,6 @@ namespace Kestrel
 
         [DllImport(Library, EntryPoint = "CSharp_new_Form__SWIG_1")]
         internal static extern int new_Form__SWIG_1(HandleRef content, HandleRef document);
-        [DllImport(Library, EntryPoint = "CSharp_Form_Content_get")]
-        internal static extern int Form_Content_get(HandleRef self);
 
         [DllImport(Library, EntryPoint = "CSharp_new_Container__SWIG_1")]
         internal static extern int new_Container__SWIG_1([MarshalAs(UnmanagedType.BStr)] string tag);
@@ -117,9 +110,6 @@ namespace Kestrel
         internal static extern int Container_Content_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Container_Content_set")]
         internal static extern void Container_Content_set(HandleRef self, HandleRef content);
-        [DllImport(Library, EntryPoint = "CSharp_Container_MarkedContentTag_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string Container_MarkedContentTag_get(HandleRef self);
 
         [DllImport(Library, EntryPoint = "CSharp_new_GraphicState")]
         internal static extern int new_GraphicState();
@@ -139,10 +129,10 @@ namespace Kestrel
 
     public partial class Page
     {
-        // The page's content; edits show in the file after UpdateContent.
+        /// <summary>The page's content; edits show in the file after UpdateContent.</summary>
         public Content Content { get { return Native.PartOf(Handover.Take<Content>(KestrelPINVOKE.Page_Content_get(CPtr)), this); } }
 
-        // Writes the content's edits back into the page.
+        /// <summary>Writes the content's edits back into the page.</summary>
         public void UpdateContent()
         {
             KestrelPINVOKE.Page_UpdateContent(CPtr);
@@ -152,67 +142,83 @@ namespace Kestrel
 
     public partial class Content
     {
+        /// <summary>A new Content, owned by its proxy.</summary>
         public Content() : this(Handover.Construct(KestrelPINVOKE.new_Content__SWIG_0(), "Content")) { }
 
+        /// <summary>Gets the num elements.</summary>
         public int NumElements { get { return Native.Checked(KestrelPINVOKE.Content_NumElements_get(CPtr)); } }
 
-        // The element at the index, as its own class (Text, Path, Image, ...).
+        /// <summary>The element at the index, as its own class (Text, Path, Image, ...).</summary>
         public Element GetElement(int index)
         {
             return Native.PartOf(Handover.Take<Element>(KestrelPINVOKE.Content_GetElement(CPtr, index)), this);
         }
 
-        // Adds at the end, or before the index.
+        /// <summary>Adds at the end, or before the index.</summary>
         public void AddElement(Element element)
         {
             KestrelPINVOKE.Content_AddElement__SWIG_0(CPtr, getCPtr(element));
             Native.Check();
         }
 
+        /// <summary>Add element.</summary>
         public void AddElement(Element element, int index)
         {
             KestrelPINVOKE.Content_AddElement__SWIG_1(CPtr, getCPtr(element), index);
             Native.Check();
         }
 
+        /// <summary>Remove element.</summary>
         public void RemoveElement(int index)
         {
             KestrelPINVOKE.Content_RemoveElement(CPtr, index);
             Native.Check();
         }
 
+        /// <summary>Gets the bounding box.</summary>
         public Rect BoundingBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Content_BoundingBox_get(CPtr)); } }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Content_ToString(CPtr)); }
     }
 
     public partial class Element
     {
+        /// <summary>Gets the bounding box.</summary>
         public Rect BoundingBox { get { return Handover.Take<Rect>(KestrelPINVOKE.Element_BoundingBox_get(CPtr)); } }
 
+        /// <summary>Gets or sets the matrix.</summary>
         public Matrix Matrix
         {
             get { return Handover.Take<Matrix>(KestrelPINVOKE.Element_Matrix_get(CPtr)); }
             set { KestrelPINVOKE.Element_Matrix_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Translate.</summary>
         public void Translate(double dx, double dy) { KestrelPINVOKE.Element_Translate(CPtr, dx, dy); Native.Check(); }
+        /// <summary>Scale.</summary>
         public void Scale(double sx, double sy) { KestrelPINVOKE.Element_Scale(CPtr, sx, sy); Native.Check(); }
+        /// <summary>Rotate.</summary>
         public void Rotate(double degrees) { KestrelPINVOKE.Element_Rotate(CPtr, degrees); Native.Check(); }
 
-        // A copy of the element, of its own class.
+        /// <summary>A copy of the element, of its own class.</summary>
         public Element Clone() { return Handover.Take<Element>(KestrelPINVOKE.Element_Clone__SWIG_0(CPtr)); }
     }
 
     public partial class Text
     {
+        /// <summary>A new Text, owned by its proxy.</summary>
         public Text() : this(Handover.Construct(KestrelPINVOKE.new_Text(), "Text")) { }
 
+        /// <summary>Gets the number of runs.</summary>
         public int NumberOfRuns { get { return Native.Checked(KestrelPINVOKE.Text_NumberOfRuns_get(TextCPtr)); } }
+        /// <summary>Gets the number of characters.</summary>
         public int NumberOfCharacters { get { return Native.Checked(KestrelPINVOKE.Text_NumberOfCharacters_get(TextCPtr)); } }
 
+        /// <summary>Get run.</summary>
         public TextRun GetRun(int index) { return Native.PartOf(Handover.Take<TextRun>(KestrelPINVOKE.Text_GetRun(TextCPtr, index)), this); }
 
+        /// <summary>Add run.</summary>
         public void AddRun(TextRun run)
         {
             KestrelPINVOKE.Text_AddRun__SWIG_0(TextCPtr, run == null ? new HandleRef(null, IntPtr.Zero) : run.TextRunCPtr);
@@ -222,59 +228,73 @@ namespace Kestrel
 
     public partial class TextRun
     {
-        // The text in the font at the text matrix (its scale gives the size).
+        /// <summary>The text in the font at the text matrix (its scale gives the size).</summary>
         public TextRun(string text, Font font, GraphicState state, TextState textState, Matrix matrix)
             : this(Handover.Construct(KestrelPINVOKE.new_TextRun(text, getCPtr(font), getCPtr(state), getCPtr(textState),
                                                                   getCPtr(matrix)), "TextRun")) { }
 
-        public string Text { get { return Native.Checked(KestrelPINVOKE.TextRun_Text_get(TextRunCPtr)); } }
-        public Font Font { get { return Handover.Take<Font>(KestrelPINVOKE.TextRun_Font_get(TextRunCPtr)); } }
+        /// <summary>Gets the advance.</summary>
         public double Advance { get { return Native.Checked(KestrelPINVOKE.TextRun_Advance_get(TextRunCPtr)); } }
     }
 
     public partial class TextState
     {
+        /// <summary>A new TextState, owned by its proxy.</summary>
         public TextState() : this(Handover.Construct(KestrelPINVOKE.new_TextState(), "TextState")) { }
     }
 
     // How a path is painted: bits of PaintOp.
+    /// <summary>The values of paint ops.</summary>
     [Flags]
     public enum PaintOps
     {
+        /// <summary>None.</summary>
         None = 0,
+        /// <summary>Stroke.</summary>
         Stroke = 1,
+        /// <summary>Fill.</summary>
         Fill = 2,
+        /// <summary>Even odd.</summary>
         EvenOdd = 4,
     }
 
     public partial class Path
     {
+        /// <summary>A new Path, owned by its proxy.</summary>
         public Path() : this(Handover.Construct(KestrelPINVOKE.new_Path__SWIG_0(), "Path")) { }
+        /// <summary>A new Path, owned by its proxy.</summary>
         public Path(GraphicState state) : this(Handover.Construct(KestrelPINVOKE.new_Path__SWIG_1(getCPtr(state)), "Path")) { }
 
+        /// <summary>Move to.</summary>
         public void MoveTo(Point point) { KestrelPINVOKE.Path_MoveTo(PathCPtr, getCPtr(point)); Native.Check(); }
+        /// <summary>Add line.</summary>
         public void AddLine(Point point) { KestrelPINVOKE.Path_AddLine(PathCPtr, getCPtr(point)); Native.Check(); }
 
+        /// <summary>Add curve.</summary>
         public void AddCurve(Point point1, Point point2, Point point3)
         {
             KestrelPINVOKE.Path_AddCurve(PathCPtr, getCPtr(point1), getCPtr(point2), getCPtr(point3));
             Native.Check();
         }
 
+        /// <summary>Add rect.</summary>
         public void AddRect(Point lowerLeft, double width, double height)
         {
             KestrelPINVOKE.Path_AddRect(PathCPtr, getCPtr(lowerLeft), width, height);
             Native.Check();
         }
 
+        /// <summary>Close path.</summary>
         public void ClosePath() { KestrelPINVOKE.Path_ClosePath(PathCPtr); Native.Check(); }
 
+        /// <summary>Gets or sets the paint op.</summary>
         public PaintOps PaintOp
         {
             get { return (PaintOps)Native.Checked(KestrelPINVOKE.Path_PaintOp_get(PathCPtr)); }
             set { KestrelPINVOKE.Path_PaintOp_set(PathCPtr, (int)value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the graphic state.</summary>
         public GraphicState GraphicState
         {
             get { return Handover.Take<GraphicState>(KestrelPINVOKE.Path_GraphicState_get(PathCPtr)); }
@@ -284,55 +304,62 @@ namespace Kestrel
 
     public partial class Image
     {
-        // An image file (BMP, GIF, JPEG, PNG, TIFF) imported for the document.
+        /// <summary>An image file (BMP, GIF, JPEG, PNG, TIFF) imported for the document.</summary>
         public Image(string path, Document document)
             : this(Handover.Construct(KestrelPINVOKE.new_Image__SWIG_1(path, getCPtr(document)), "Image")) { }
 
+        /// <summary>Gets the width.</summary>
         public int Width { get { return Native.Checked(KestrelPINVOKE.Image_Width_get(ImageCPtr)); } }
+        /// <summary>Gets the height.</summary>
         public int Height { get { return Native.Checked(KestrelPINVOKE.Image_Height_get(ImageCPtr)); } }
+        /// <summary>Gets the bits per component.</summary>
         public int BitsPerComponent { get { return Native.Checked(KestrelPINVOKE.Image_BitsPerComponent_get(ImageCPtr)); } }
+        /// <summary>Gets the color space.</summary>
         public ColorSpace ColorSpace { get { return Handover.Take<ColorSpace>(KestrelPINVOKE.Image_ColorSpace_get(ImageCPtr)); } }
     }
 
     public partial class Form
     {
-        // The content made into a form XObject of the document.
+        /// <summary>The content made into a form XObject of the document.</summary>
         public Form(Content content, Document document)
             : this(Handover.Construct(KestrelPINVOKE.new_Form__SWIG_1(getCPtr(content), getCPtr(document)), "Form")) { }
 
-        public Content Content { get { return Native.PartOf(Handover.Take<Content>(KestrelPINVOKE.Form_Content_get(FormCPtr)), this); } }
     }
 
     public partial class Container
     {
-        // A marked-content sequence with the tag.
+        /// <summary>A marked-content sequence with the tag.</summary>
         public Container(string tag) : this(Handover.Construct(KestrelPINVOKE.new_Container__SWIG_1(tag), "Container")) { }
 
+        /// <summary>Gets or sets the content.</summary>
         public Content Content
         {
             get { return Native.PartOf(Handover.Take<Content>(KestrelPINVOKE.Container_Content_get(ContainerCPtr)), this); }
             set { KestrelPINVOKE.Container_Content_set(ContainerCPtr, getCPtr(value)); Native.Check(); }
         }
 
-        public string MarkedContentTag { get { return Native.Checked(KestrelPINVOKE.Container_MarkedContentTag_get(ContainerCPtr)); } }
     }
 
     public partial class GraphicState
     {
+        /// <summary>A new GraphicState, owned by its proxy.</summary>
         public GraphicState() : this(Handover.Construct(KestrelPINVOKE.new_GraphicState(), "GraphicState")) { }
 
+        /// <summary>Gets or sets the width.</summary>
         public double Width
         {
             get { return Native.Checked(KestrelPINVOKE.GraphicState_Width_get(CPtr)); }
             set { KestrelPINVOKE.GraphicState_Width_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the fill color.</summary>
         public Color FillColor
         {
             get { return Handover.Take<Color>(KestrelPINVOKE.GraphicState_FillColor_get(CPtr)); }
             set { KestrelPINVOKE.GraphicState_FillColor_set(CPtr, getCPtr(value)); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the stroke color.</summary>
         public Color StrokeColor
         {
             get { return Handover.Take<Color>(KestrelPINVOKE.GraphicState_StrokeColor_get(CPtr)); }

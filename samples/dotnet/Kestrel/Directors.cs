@@ -38,8 +38,8 @@ namespace Kestrel
         }
     }
 
-    // Hears the progress of a long operation, such as a save.
-    public class ProgressMonitor : NativeProxy
+    /// <summary>Hears the progress of a long operation, such as a save.</summary>
+    public partial class ProgressMonitor : NativeProxy
     {
         // Kept in fields: the library holds them as plain function pointers.
         private KestrelPINVOKE.MonitorVoidDelegate begin, end;
@@ -51,6 +51,7 @@ namespace Kestrel
 
         private ProgressMonitor(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new ProgressMonitor, owned by its proxy.</summary>
         public ProgressMonitor() : this(Handover.Construct(KestrelPINVOKE.new_ProgressMonitor(), "ProgressMonitor"))
         {
             Type me = typeof(ProgressMonitor);
@@ -71,31 +72,35 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_ProgressMonitor(handle); }
 
-        // The defaults keep the duration and the current value.
+        /// <summary>The defaults keep the duration and the current value.</summary>
         public virtual void BeginOperation()
         {
             KestrelPINVOKE.ProgressMonitor_BeginOperationSwigExplicitProgressMonitor(CPtr);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>End operation.</summary>
         public virtual void EndOperation()
         {
             KestrelPINVOKE.ProgressMonitor_EndOperationSwigExplicitProgressMonitor(CPtr);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Set duration.</summary>
         public virtual void SetDuration(int duration)
         {
             KestrelPINVOKE.ProgressMonitor_SetDurationSwigExplicitProgressMonitor(CPtr, duration);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Set current value.</summary>
         public virtual void SetCurrentValue(int value)
         {
             KestrelPINVOKE.ProgressMonitor_SetCurrentValueSwigExplicitProgressMonitor(CPtr, value);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Get duration.</summary>
         public virtual int GetDuration()
         {
             int result = KestrelPINVOKE.ProgressMonitor_GetDurationSwigExplicitProgressMonitor(CPtr);
@@ -103,6 +108,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Get current value.</summary>
         public virtual int GetCurrentValue()
         {
             int result = KestrelPINVOKE.ProgressMonitor_GetCurrentValueSwigExplicitProgressMonitor(CPtr);
@@ -110,6 +116,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Set text.</summary>
         public virtual void SetText(string text)
         {
             KestrelPINVOKE.ProgressMonitor_SetTextSwigExplicitProgressMonitor(CPtr, text);
@@ -117,8 +124,8 @@ namespace Kestrel
         }
     }
 
-    // Asked now and then during a long operation whether to stop it.
-    public class CancelProc : NativeProxy
+    /// <summary>Asked now and then during a long operation whether to stop it.</summary>
+    public partial class CancelProc : NativeProxy
     {
         private KestrelPINVOKE.CancelCallDelegate call;
 
@@ -126,6 +133,7 @@ namespace Kestrel
 
         private CancelProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new CancelProc, owned by its proxy.</summary>
         public CancelProc() : this(Handover.Construct(KestrelPINVOKE.new_CancelProc(), "CancelProc"))
         {
             // A failed override cancels: the operation should not run on
@@ -138,12 +146,76 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_CancelProc(handle); }
 
-        // True stops the operation; the default never does.
+        /// <summary>True stops the operation; the default never does.</summary>
         public virtual bool Call()
         {
             bool result = KestrelPINVOKE.CancelProc_CallSwigExplicitCancelProc(CPtr) != 0;
             PendingException.ThrowIfPending();
             return result;
         }
+    }
+
+    /// <summary>Hears the warnings and errors of a long operation, such as embedding fonts.
+    /// Subclass it and override Call; the default ignores every report.</summary>
+    public class ReportProc : NativeProxy
+    {
+        // Kept in a field: the library holds it as a plain function pointer.
+        private KestrelPINVOKE.ReportCallDelegate call;
+
+        internal ReportProc(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
+
+        private ReportProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>A report procedure the library calls back.</summary>
+        public ReportProc() : this(Handover.Construct(KestrelPINVOKE.new_ReportProc(), "ReportProc"))
+        {
+            if (Director.Overrides(this, typeof(ReportProc), "Call", typeof(int), typeof(string), typeof(string)))
+                call = (kind, message, text) => Director.Guard(
+                    () => Call(kind, Marshal.PtrToStringBSTR(message), Marshal.PtrToStringBSTR(text)));
+            KestrelPINVOKE.ReportProc_director_connect(CPtr, call);
+            PendingException.ThrowIfPending();
+        }
+
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_ReportProc(handle); }
+
+        /// <summary>One report: its kind, the message and the text it is about.</summary>
+        public virtual void Call(int kind, string message, string text)
+        {
+            KestrelPINVOKE.ReportProc_CallSwigExplicitReportProc(CPtr, kind, message, text);
+            PendingException.ThrowIfPending();
+        }
+
+        /// <summary>Calls the procedure as the library would: an override runs.</summary>
+        public void Report(int kind, string message, string text)
+        {
+            KestrelPINVOKE.ReportProc_Call(CPtr, kind, message, text);
+            PendingException.ThrowIfPending();
+        }
+
+        /// <summary>Disposes the objects the procedure made.</summary>
+        public void DisposeChildren()
+        {
+            KestrelPINVOKE.ReportProc_DisposeChildren(CPtr);
+            PendingException.ThrowIfPending();
+        }
+    }
+
+    internal static partial class KestrelPINVOKE
+    {
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        internal delegate void ReportCallDelegate(int kind, IntPtr message, IntPtr text);
+
+        [DllImport(Library, EntryPoint = "CSharp_new_ReportProc")]
+        internal static extern int new_ReportProc();
+        [DllImport(Library, EntryPoint = "CSharp_delete_ReportProc")]
+        internal static extern void delete_ReportProc(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_DisposeChildren")]
+        internal static extern void ReportProc_DisposeChildren(HandleRef self);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_director_connect")]
+        internal static extern void ReportProc_director_connect(HandleRef self, ReportCallDelegate call);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_Call")]
+        internal static extern void ReportProc_Call(HandleRef self, int kind, [MarshalAs(UnmanagedType.BStr)] string message, [MarshalAs(UnmanagedType.BStr)] string text);
+        [DllImport(Library, EntryPoint = "CSharp_ReportProc_CallSwigExplicitReportProc")]
+        internal static extern void ReportProc_CallSwigExplicitReportProc(HandleRef self, int kind, [MarshalAs(UnmanagedType.BStr)] string message, [MarshalAs(UnmanagedType.BStr)] string text);
     }
 }

@@ -39,8 +39,6 @@ namespace Kestrel
         internal static extern int Document_NumPages_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Document_MajorVersion_get")]
         internal static extern short Document_MajorVersion_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Document_MinorVersion_get")]
-        internal static extern short Document_MinorVersion_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Document_VersionString_get")]
         [return: MarshalAs(UnmanagedType.BStr)]
         internal static extern string Document_VersionString_get(HandleRef self);
@@ -49,8 +47,6 @@ namespace Kestrel
         internal static extern string Document_FileName_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Document_IsModified_get")]
         internal static extern uint Document_IsModified_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Document_NeedsSave_get")]
-        internal static extern uint Document_NeedsSave_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Document_PermissionFlags_get")]
         internal static extern int Document_PermissionFlags_get(HandleRef self);
 
@@ -94,9 +90,6 @@ namespace Kestrel
                                                      [MarshalAs(UnmanagedType.BStr)] string value);
         [DllImport(Library, EntryPoint = "CSharp_Document_InfoDict_get")]
         internal static extern int Document_InfoDict_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Document_XMPMetadata_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string Document_XMPMetadata_get(HandleRef self);
 
         // ---- Document: security ----
 
@@ -138,12 +131,6 @@ namespace Kestrel
         internal static extern int Page_CropBox_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Page_CropBox_set")]
         internal static extern void Page_CropBox_set(HandleRef self, HandleRef rect);
-        [DllImport(Library, EntryPoint = "CSharp_Page_BleedBox_get")]
-        internal static extern int Page_BleedBox_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Page_TrimBox_get")]
-        internal static extern int Page_TrimBox_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Page_ArtBox_get")]
-        internal static extern int Page_ArtBox_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Page_Rotation_get")]
         internal static extern int Page_Rotation_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Page_Rotation_set")]

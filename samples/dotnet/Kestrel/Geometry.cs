@@ -5,36 +5,40 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    public class Rect : NativeProxy
+    /// <summary>The library's Rect; Dispose frees the native object the proxy owns.</summary>
+    public partial class Rect : NativeProxy
     {
         internal Rect(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private Rect(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new Rect, owned by its proxy.</summary>
         public Rect() : this(Handover.Construct(KestrelPINVOKE.new_Rect__SWIG_0(), "Rect")) { }
 
+        /// <summary>A new Rect, owned by its proxy.</summary>
         public Rect(double x1, double y1, double x2, double y2)
             : this(Handover.Construct(KestrelPINVOKE.new_Rect__SWIG_1(x1, y1, x2, y2), "Rect")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Rect(handle); }
 
-        public double Left { get { return Checked(KestrelPINVOKE.Rect_Left_get(CPtr)); } }
-        public double Bottom { get { return Checked(KestrelPINVOKE.Rect_Bottom_get(CPtr)); } }
-        public double Right { get { return Checked(KestrelPINVOKE.Rect_Right_get(CPtr)); } }
-        public double Top { get { return Checked(KestrelPINVOKE.Rect_Top_get(CPtr)); } }
+        /// <summary>Gets the width.</summary>
         public double Width { get { return Checked(KestrelPINVOKE.Rect_Width_get(CPtr)); } }
+        /// <summary>Gets the height.</summary>
         public double Height { get { return Checked(KestrelPINVOKE.Rect_Height_get(CPtr)); } }
 
+        /// <summary>Intersect.</summary>
         public Rect Intersect(Rect other)
         {
             return Handover.Take<Rect>(KestrelPINVOKE.Rect_Intersect(CPtr, getCPtr(other)));
         }
 
+        /// <summary>Transform.</summary>
         public Rect Transform(Matrix matrix)
         {
             return Handover.Take<Rect>(KestrelPINVOKE.Rect_Transform(CPtr, getCPtr(matrix)));
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.Rect_ToString(CPtr);
@@ -49,41 +53,25 @@ namespace Kestrel
         }
     }
 
-    public class Point : NativeProxy
+    /// <summary>The library's Point; Dispose frees the native object the proxy owns.</summary>
+    public partial class Point : NativeProxy
     {
         internal Point(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private Point(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new Point, owned by its proxy.</summary>
         public Point(double h, double v) : this(Handover.Construct(KestrelPINVOKE.new_Point__SWIG_1(h, v), "Point")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Point(handle); }
 
-        public double H
-        {
-            get
-            {
-                double result = KestrelPINVOKE.Point_H_get(CPtr);
-                PendingException.ThrowIfPending();
-                return result;
-            }
-        }
-
-        public double V
-        {
-            get
-            {
-                double result = KestrelPINVOKE.Point_V_get(CPtr);
-                PendingException.ThrowIfPending();
-                return result;
-            }
-        }
-
+        /// <summary>Transform.</summary>
         public Point Transform(Matrix matrix)
         {
             return Handover.Take<Point>(KestrelPINVOKE.Point_Transform(CPtr, getCPtr(matrix)));
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.Point_ToString(CPtr);
@@ -92,24 +80,30 @@ namespace Kestrel
         }
     }
 
-    public class Matrix : NativeProxy
+    /// <summary>The library's Matrix; Dispose frees the native object the proxy owns.</summary>
+    public partial class Matrix : NativeProxy
     {
         internal Matrix(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private Matrix(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
-        // The identity.
+        /// <summary>The identity.</summary>
         public Matrix() : this(Handover.Construct(KestrelPINVOKE.new_Matrix__SWIG_0(), "Matrix")) { }
 
+        /// <summary>A new Matrix, owned by its proxy.</summary>
         public Matrix(double a, double b, double c, double d, double h, double v)
             : this(Handover.Construct(KestrelPINVOKE.new_Matrix__SWIG_1(a, b, c, d, h, v), "Matrix")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Matrix(handle); }
 
+        /// <summary>Rotate.</summary>
         public Matrix Rotate(double degrees) { return Handover.Take<Matrix>(KestrelPINVOKE.Matrix_Rotate(CPtr, degrees)); }
+        /// <summary>Scale.</summary>
         public Matrix Scale(double sx, double sy) { return Handover.Take<Matrix>(KestrelPINVOKE.Matrix_Scale(CPtr, sx, sy)); }
+        /// <summary>Translate.</summary>
         public Matrix Translate(double tx, double ty) { return Handover.Take<Matrix>(KestrelPINVOKE.Matrix_Translate(CPtr, tx, ty)); }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.Matrix_ToString(CPtr);
@@ -118,20 +112,23 @@ namespace Kestrel
         }
     }
 
-    public class Quad : NativeProxy
+    /// <summary>The library's Quad; Dispose frees the native object the proxy owns.</summary>
+    public partial class Quad : NativeProxy
     {
         internal Quad(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private Quad(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new Quad, owned by its proxy.</summary>
         public Quad(Point topLeft, Point topRight, Point bottomLeft, Point bottomRight)
             : this(Handover.Construct(KestrelPINVOKE.new_Quad__SWIG_1(getCPtr(topLeft), getCPtr(topRight),
                                                                        getCPtr(bottomLeft), getCPtr(bottomRight)), "Quad")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Quad(handle); }
 
-        // Corners are parts of the quad: their proxies do not own them.
+        /// <summary>Corners are parts of the quad: their proxies do not own them.</summary>
         public Point TopLeft { get { return Part(Handover.Take<Point>(KestrelPINVOKE.Quad_TopLeft_get(CPtr))); } }
+        /// <summary>Gets the bottom right.</summary>
         public Point BottomRight { get { return Part(Handover.Take<Point>(KestrelPINVOKE.Quad_BottomRight_get(CPtr))); } }
 
         private Point Part(Point corner)
@@ -140,7 +137,7 @@ namespace Kestrel
             return corner;
         }
 
-        // The smallest rectangle around the quad.
+        /// <summary>The smallest rectangle around the quad.</summary>
         public Rect ToRect() { return Handover.Take<Rect>(KestrelPINVOKE.Quad_ToRect(CPtr)); }
     }
 }

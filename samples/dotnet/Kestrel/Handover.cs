@@ -83,4 +83,12 @@ namespace Kestrel
             return h.Value;
         }
     }
+
+    internal static partial class Factories
+    {
+        // Written by GenerateBinding.py for the classes it makes.
+        static partial void RegisterGenerated();
+
+        internal static void RegisterAllGenerated() { RegisterGenerated(); }
+    }
 }

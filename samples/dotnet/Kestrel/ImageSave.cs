@@ -5,13 +5,18 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    // The file types Image.Save writes.
+    /// <summary>The file types Image.Save writes.</summary>
     public enum ImageType
     {
+        /// <summary>Tiff.</summary>
         TIFF = 1,
+        /// <summary>Jpeg.</summary>
         JPEG = 2,
+        /// <summary>Bmp.</summary>
         BMP = 3,
+        /// <summary>Png.</summary>
         PNG = 4,
+        /// <summary>Gif.</summary>
         GIF = 5,
     }
 
@@ -35,15 +40,17 @@ namespace Kestrel
 
     public partial class ImageSaveParams
     {
+        /// <summary>A new ImageSaveParams, owned by its proxy.</summary>
         public ImageSaveParams() : this(Handover.Construct(KestrelPINVOKE.new_ImageSaveParams(), "ImageSaveParams")) { }
 
-        // An ImageCompression code; 0 the writer's default.
+        /// <summary>An ImageCompression code; 0 the writer's default.</summary>
         public int Compression
         {
             get { return Native.Checked(KestrelPINVOKE.ImageSaveParams_Compression_get(CPtr)); }
             set { KestrelPINVOKE.ImageSaveParams_Compression_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the jpegquality.</summary>
         public int JPEGQuality
         {
             get { return Native.Checked(KestrelPINVOKE.ImageSaveParams_JPEGQuality_get(CPtr)); }
@@ -53,12 +60,14 @@ namespace Kestrel
 
     public partial class Image
     {
+        /// <summary>Save.</summary>
         public void Save(string path, ImageType type)
         {
             KestrelPINVOKE.Image_Save__SWIG_1(ImageCPtr, path, (int)type);
             Native.Check();
         }
 
+        /// <summary>Save.</summary>
         public void Save(string path, ImageType type, ImageSaveParams parameters)
         {
             KestrelPINVOKE.Image_Save__SWIG_0(ImageCPtr, path, (int)type, getCPtr(parameters));

@@ -24,6 +24,7 @@ namespace Kestrel
             PendingException.Register();
             StringHelper.Register();
             Factories.Register();
+            Factories.RegisterAllGenerated();
         }
 
         // Forces the registrations without calling anything else.
@@ -225,15 +226,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_PDFStringUpcast")]
         internal static extern IntPtr PDFStringUpcast(IntPtr derived);
 
-        // ---- PDFObjectPtrVector ----
-
-        [DllImport(Library, EntryPoint = "CSharp_delete_PDFObjectPtrVector")]
-        internal static extern void delete_PDFObjectPtrVector(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_PDFObjectPtrVector_size")]
-        internal static extern uint PDFObjectPtrVector_size(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_PDFObjectPtrVector_getitem")]
-        internal static extern IntPtr PDFObjectPtrVector_getitem(HandleRef self, int index);
-
         // ---- geometry ----
 
         [DllImport(Library, EntryPoint = "CSharp_new_Rect__SWIG_0")]
@@ -242,14 +234,6 @@ namespace Kestrel
         internal static extern int new_Rect__SWIG_1(double x1, double y1, double x2, double y2);
         [DllImport(Library, EntryPoint = "CSharp_delete_Rect")]
         internal static extern void delete_Rect(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Rect_Left_get")]
-        internal static extern double Rect_Left_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Rect_Bottom_get")]
-        internal static extern double Rect_Bottom_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Rect_Right_get")]
-        internal static extern double Rect_Right_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Rect_Top_get")]
-        internal static extern double Rect_Top_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Rect_Width_get")]
         internal static extern double Rect_Width_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Rect_Height_get")]
@@ -266,10 +250,6 @@ namespace Kestrel
         internal static extern int new_Point__SWIG_1(double h, double v);
         [DllImport(Library, EntryPoint = "CSharp_delete_Point")]
         internal static extern void delete_Point(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Point_H_get")]
-        internal static extern double Point_H_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_Point_V_get")]
-        internal static extern double Point_V_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_Point_Transform")]
         internal static extern int Point_Transform(HandleRef self, HandleRef matrix);
         [DllImport(Library, EntryPoint = "CSharp_Point_ToString")]

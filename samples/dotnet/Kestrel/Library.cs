@@ -5,23 +5,26 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    public class Library : NativeProxy
+    /// <summary>The library's Library; Dispose frees the native object the proxy owns.</summary>
+    public partial class Library : NativeProxy
     {
         internal Library(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private Library(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new Library, owned by its proxy.</summary>
         public Library() : this(Handover.Construct(KestrelPINVOKE.new_Library__SWIG_0(), "Library")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_Library(handle); }
 
+        /// <summary>Terminate.</summary>
         public void Terminate()
         {
             KestrelPINVOKE.Library_Terminate(CPtr);
             PendingException.ThrowIfPending();
         }
 
-        // Whether a library is initialized on the calling thread.
+        /// <summary>Whether a library is initialized on the calling thread.</summary>
         public static bool Initialized
         {
             get
@@ -32,6 +35,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the vkestrel version.</summary>
         public static string VKestrelVersion
         {
             get
@@ -42,6 +46,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the qmxversion.</summary>
         public static string QMXVersion
         {
             get
@@ -52,6 +57,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets or sets the allow relaxed syntax.</summary>
         public bool AllowRelaxedSyntax
         {
             get
@@ -67,7 +73,7 @@ namespace Kestrel
             }
         }
 
-        // Null means the engine's default.
+        /// <summary>Null means the engine's default.</summary>
         public string DefaultTempPath
         {
             get
@@ -83,7 +89,7 @@ namespace Kestrel
             }
         }
 
-        // A copy; set it back to change the library's.
+        /// <summary>A copy; set it back to change the library's.</summary>
         public LogParams LogParams
         {
             get { return Handover.Take<LogParams>(KestrelPINVOKE.Library_LogParams_get(CPtr)); }
@@ -95,16 +101,19 @@ namespace Kestrel
         }
     }
 
-    public class LogParams : NativeProxy
+    /// <summary>The library's LogParams; Dispose frees the native object the proxy owns.</summary>
+    public partial class LogParams : NativeProxy
     {
         internal LogParams(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private LogParams(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new LogParams, owned by its proxy.</summary>
         public LogParams() : this(Handover.Construct(KestrelPINVOKE.new_LogParams(), "LogParams")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_LogParams(handle); }
 
+        /// <summary>Gets or sets the log output flags.</summary>
         public int LogOutputFlags
         {
             get
@@ -120,6 +129,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets or sets the log file name.</summary>
         public string LogFileName
         {
             get
@@ -135,6 +145,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets or sets the log format.</summary>
         public string LogFormat
         {
             get

@@ -10,13 +10,6 @@ namespace Kestrel
         [DllImport(Library, EntryPoint = "CSharp_new_ViewDestination")]
         internal static extern int new_ViewDestination(HandleRef document, int page, [MarshalAs(UnmanagedType.BStr)] string fit,
                                                        HandleRef rect, double zoom);
-        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_PageNumber_get")]
-        internal static extern int ViewDestination_PageNumber_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_FitType_get")]
-        [return: MarshalAs(UnmanagedType.BStr)]
-        internal static extern string ViewDestination_FitType_get(HandleRef self);
-        [DllImport(Library, EntryPoint = "CSharp_ViewDestination_Zoom_get")]
-        internal static extern double ViewDestination_Zoom_get(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_ViewDestination_ToString")]
         [return: MarshalAs(UnmanagedType.BStr)]
         internal static extern string ViewDestination_ToString(HandleRef self);
@@ -31,8 +24,6 @@ namespace Kestrel
         internal static extern string Action_ToString(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_new_GoToAction")]
         internal static extern int new_GoToAction(HandleRef destination);
-        [DllImport(Library, EntryPoint = "CSharp_GoToAction_Destination_get")]
-        internal static extern int GoToAction_Destination_get(HandleRef self);
 
         [DllImport(Library, EntryPoint = "CSharp_Bookmark_CreateNewChild__SWIG_0")]
         internal static extern int Bookmark_CreateNewChild__SWIG_0(HandleRef self, HandleRef page, [MarshalAs(UnmanagedType.BStr)] string title);
@@ -46,55 +37,51 @@ namespace Kestrel
 
     public partial class ViewDestination
     {
-        // A page of the document (0-based) shown as fit says ("XYZ", "Fit",
-        // "FitH", ...), with the rectangle and zoom that fit uses.
+        /// <summary>A page of the document (0-based) shown as fit says ("XYZ", "Fit", "FitH", ...), with the rectangle and zoom that fit uses.</summary>
         public ViewDestination(Document document, int page, string fit, Rect rect, double zoom)
             : this(Handover.Construct(KestrelPINVOKE.new_ViewDestination(getCPtr(document), page, fit, getCPtr(rect), zoom),
                                       "ViewDestination")) { }
 
-        public int PageNumber { get { return Native.Checked(KestrelPINVOKE.ViewDestination_PageNumber_get(CPtr)); } }
-        public string FitType { get { return Native.Checked(KestrelPINVOKE.ViewDestination_FitType_get(CPtr)); } }
-        public double Zoom { get { return Native.Checked(KestrelPINVOKE.ViewDestination_Zoom_get(CPtr)); } }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.ViewDestination_ToString(CPtr)); }
     }
 
     public partial class Action
     {
-        // An action of the subtype ("GoTo", "URI", "Launch", ...).
+        /// <summary>An action of the subtype ("GoTo", "URI", "Launch", ...).</summary>
         public Action(Document document, string subtype)
             : this(Handover.Construct(KestrelPINVOKE.new_Action(getCPtr(document), subtype), "Action")) { }
 
+        /// <summary>Gets the subtype.</summary>
         public string Subtype { get { return Native.Checked(KestrelPINVOKE.Action_Subtype_get(CPtr)); } }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Native.Checked(KestrelPINVOKE.Action_ToString(CPtr)); }
     }
 
     public partial class GoToAction
     {
+        /// <summary>A new GoToAction, owned by its proxy.</summary>
         public GoToAction(ViewDestination destination)
             : this(Handover.Construct(KestrelPINVOKE.new_GoToAction(getCPtr(destination)), "GoToAction")) { }
-
-        public ViewDestination Destination
-        {
-            get { return Handover.Take<ViewDestination>(KestrelPINVOKE.GoToAction_Destination_get(GoToActionCPtr)); }
-        }
     }
 
     public partial class Bookmark
     {
-        // A new last child that shows the page.
+        /// <summary>A new last child that shows the page.</summary>
         public Bookmark CreateNewChild(Page page, string title)
         {
             return Handover.Take<Bookmark>(KestrelPINVOKE.Bookmark_CreateNewChild__SWIG_0(CPtr, getCPtr(page), title));
         }
 
-        // Where the item leads: its destination, or its go-to action's; null when neither.
+        /// <summary>Where the item leads: its destination, or its go-to action's; null when neither.</summary>
         public ViewDestination ViewDestination
         {
             get { return Handover.Take<ViewDestination>(KestrelPINVOKE.Bookmark_ViewDestination_get(CPtr)); }
         }
 
+        /// <summary>Gets or sets the action.</summary>
         public Action Action
         {
             get { return Handover.Take<Action>(KestrelPINVOKE.Bookmark_Action_get(CPtr)); }

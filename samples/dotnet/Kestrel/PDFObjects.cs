@@ -8,12 +8,14 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    public class PDFObject : NativeProxy
+    /// <summary>The library's PDFObject; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFObject : NativeProxy
     {
         internal PDFObject(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFObject(handle); }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFObject_ToString(CPtr);
@@ -21,6 +23,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Gets the indirect.</summary>
         public bool Indirect
         {
             get
@@ -31,6 +34,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the id.</summary>
         public int ID
         {
             get
@@ -41,6 +45,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets the generation.</summary>
         public int Generation
         {
             get
@@ -51,6 +56,7 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Compare to.</summary>
         public int CompareTo(PDFObject other)
         {
             int result = KestrelPINVOKE.PDFObject_CompareTo(CPtr, getCPtr(other));
@@ -58,6 +64,7 @@ namespace Kestrel
             return result;
         }
 
+        /// <summary>Same type equals.</summary>
         public bool SameTypeEquals(PDFObject other)
         {
             bool result = KestrelPINVOKE.PDFObject_SameTypeEquals(CPtr, getCPtr(other)) != 0;
@@ -65,145 +72,205 @@ namespace Kestrel
             return result;
         }
 
-        // A copy in the same document, of the same exact type.
+        /// <summary>A copy in the same document, of the same exact type.</summary>
         public PDFObject Clone()
         {
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObject_Clone__SWIG_0(CPtr));
         }
 
+        /// <summary>Gets the document.</summary>
         public Document Document
         {
             get { return Handover.Take<Document>(KestrelPINVOKE.PDFObject_Document_get(CPtr)); }
         }
     }
 
-    public class PDFBoolean : PDFObject
+    /// <summary>The library's PDFBoolean; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFBoolean : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFBooleanCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFBoolean(ownCPtr); }
 
         internal PDFBoolean(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFBooleanUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
 
-        // The class's own text form, with its value where it has one.
+        private PDFBoolean(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFBoolean_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFBoolean_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
     }
 
-    public class PDFInteger : PDFObject
+    /// <summary>The library's PDFInteger; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFInteger : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFIntegerCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFInteger(ownCPtr); }
 
         internal PDFInteger(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFIntegerUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
 
-        // The class's own text form, with its value where it has one.
+        private PDFInteger(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFInteger_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFInteger_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
     }
 
-    public class PDFReal : PDFObject
+    /// <summary>The library's PDFReal; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFReal : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFRealCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFReal(ownCPtr); }
 
         internal PDFReal(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFRealUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
 
-        // The class's own text form, with its value where it has one.
+        private PDFReal(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFReal_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFReal_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
     }
 
-    public class PDFName : PDFObject
+    /// <summary>The library's PDFName; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFName : PDFObject
     {
         // The name's own pointer, which its own exports take.
         private readonly HandleRef nameCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFNameCPtr { get { return Live(nameCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFName(nameCPtr); }
 
         internal PDFName(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFNameUpcast(cPtr), owned)
         {
             nameCPtr = new HandleRef(this, cPtr);
         }
 
-        // Without the slash.
+        private PDFName(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>Without the slash.</summary>
         public string Value
         {
             get
             {
-                string result = KestrelPINVOKE.PDFName_Value_get(IsDisposed ? new HandleRef(null, IntPtr.Zero) : nameCPtr);
+                string result = KestrelPINVOKE.PDFName_Value_get(Live(nameCPtr));
                 PendingException.ThrowIfPending();
                 return result;
             }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFName_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : nameCPtr);
+            string result = KestrelPINVOKE.PDFName_ToString(Live(nameCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
     }
 
-    public class PDFString : PDFObject
+    /// <summary>The library's PDFString; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFString : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFStringCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFString(ownCPtr); }
 
         internal PDFString(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStringUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
 
-        // The class's own text form, with its value where it has one.
+        private PDFString(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFString_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFString_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
     }
 
-    public class PDFStream : PDFObject
+    /// <summary>The library's PDFStream; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFStream : PDFObject
     {
         // The object's own pointer, which its own exports take.
         private readonly HandleRef ownCPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFStreamCPtr { get { return Live(ownCPtr); } }
+
+        // Freed as its own class, through its own pointer.
+        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFStream(ownCPtr); }
 
         internal PDFStream(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFStreamUpcast(cPtr), owned)
         {
             ownCPtr = new HandleRef(this, cPtr);
         }
 
-        // The class's own text form, with its value where it has one.
+        private PDFStream(Handover.Handed h) : this(h.CPtr, h.Owned) { }
+
+        /// <summary>The class's own text form, with its value where it has one.</summary>
         public override string ToString()
         {
-            string result = KestrelPINVOKE.PDFStream_ToString(IsDisposed ? new HandleRef(null, IntPtr.Zero) : ownCPtr);
+            string result = KestrelPINVOKE.PDFStream_ToString(Live(ownCPtr));
             PendingException.ThrowIfPending();
             return result;
         }
     }
 
-    public class PDFArray : PDFObject
+    /// <summary>The library's PDFArray; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFArray : PDFObject
     {
         private HandleRef arrayPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFArrayCPtr { get { return Live(arrayPtr); } }
 
         internal PDFArray(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFArrayUpcast(cPtr), owned)
         {
@@ -212,17 +279,19 @@ namespace Kestrel
 
         private PDFArray(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new PDFArray, owned by its proxy.</summary>
         public PDFArray(Document document, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFArray")) { }
 
-        // A new array in the document of another object.
+        /// <summary>A new array in the document of another object.</summary>
         public PDFArray(PDFObject neighbour, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFArray__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFArray")) { }
 
-        private HandleRef Self { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : arrayPtr; } }
+        private HandleRef Self { get { return Live(arrayPtr); } }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFArray(arrayPtr); }
 
+        /// <summary>Gets the length.</summary>
         public int Length
         {
             get
@@ -233,24 +302,27 @@ namespace Kestrel
             }
         }
 
-        // Null when the entry is the PDF null object.
+        /// <summary>Null when the entry is the PDF null object.</summary>
         public PDFObject Get(int index)
         {
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFArray_Get(Self, index));
         }
 
+        /// <summary>Add.</summary>
         public void Add(PDFObject value)
         {
             KestrelPINVOKE.PDFArray_Add(Self, getCPtr(value));
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Remove at.</summary>
         public void RemoveAt(int index)
         {
             KestrelPINVOKE.PDFArray_RemoveAt(Self, index);
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFArray_ToString(Self);
@@ -259,9 +331,13 @@ namespace Kestrel
         }
     }
 
-    public class PDFDict : PDFObject
+    /// <summary>The library's PDFDict; Dispose frees the native object the proxy owns.</summary>
+    public partial class PDFDict : PDFObject
     {
         private HandleRef dictPtr;
+
+        // The pointer the class's own exports take.
+        internal HandleRef PDFDictCPtr { get { return Live(dictPtr); } }
 
         internal PDFDict(IntPtr cPtr, bool owned) : base(KestrelPINVOKE.PDFDictUpcast(cPtr), owned)
         {
@@ -270,17 +346,19 @@ namespace Kestrel
 
         private PDFDict(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new PDFDict, owned by its proxy.</summary>
         public PDFDict(Document document, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_0(getCPtr(document), indirect ? 1 : 0), "PDFDict")) { }
 
-        // A new dictionary in the document of another object.
+        /// <summary>A new dictionary in the document of another object.</summary>
         public PDFDict(PDFObject neighbour, bool indirect)
             : this(Handover.Construct(KestrelPINVOKE.new_PDFDict__SWIG_1(getCPtr(neighbour), indirect ? 1 : 0), "PDFDict")) { }
 
-        private HandleRef Self { get { return IsDisposed ? new HandleRef(null, IntPtr.Zero) : dictPtr; } }
+        private HandleRef Self { get { return Live(dictPtr); } }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFDict(dictPtr); }
 
+        /// <summary>Contains.</summary>
         public bool Contains(string key)
         {
             bool result = KestrelPINVOKE.PDFDict_Contains__SWIG_1(Self, key) != 0;
@@ -288,25 +366,27 @@ namespace Kestrel
             return result;
         }
 
-        // Null when the key is missing.
+        /// <summary>Null when the key is missing.</summary>
         public PDFObject Get(string key)
         {
             return Handover.Take<PDFObject>(KestrelPINVOKE.PDFDict_Get__SWIG_1(Self, key));
         }
 
+        /// <summary>Put.</summary>
         public void Put(string key, PDFObject value)
         {
             KestrelPINVOKE.PDFDict_Put__SWIG_1(Self, key, getCPtr(value));
             PendingException.ThrowIfPending();
         }
 
+        /// <summary>Remove.</summary>
         public void Remove(string key)
         {
             KestrelPINVOKE.PDFDict_Remove__SWIG_1(Self, key);
             PendingException.ThrowIfPending();
         }
 
-        // The keys, as names.
+        /// <summary>The keys, as names.</summary>
         public PDFObjectPtrVector Keys
         {
             get
@@ -317,42 +397,12 @@ namespace Kestrel
             }
         }
 
+        /// <summary>The object as text.</summary>
         public override string ToString()
         {
             string result = KestrelPINVOKE.PDFDict_ToString(Self);
             PendingException.ThrowIfPending();
             return result;
         }
-    }
-
-    // A native vector of PDF objects; each element read is a new proxy.
-    public class PDFObjectPtrVector : NativeProxy, IEnumerable<PDFObject>
-    {
-        internal PDFObjectPtrVector(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
-
-        internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PDFObjectPtrVector(handle); }
-
-        public int Count
-        {
-            get
-            {
-                int result = (int)KestrelPINVOKE.PDFObjectPtrVector_size(CPtr);
-                PendingException.ThrowIfPending();
-                return result;
-            }
-        }
-
-        public PDFObject this[int index]
-        {
-            get { return Handover.Take<PDFObject>(KestrelPINVOKE.PDFObjectPtrVector_getitem(CPtr, index)); }
-        }
-
-        public IEnumerator<PDFObject> GetEnumerator()
-        {
-            int count = Count;
-            for (int i = 0; i < count; ++i) yield return this[i];
-        }
-
-        IEnumerator IEnumerable.GetEnumerator() { return GetEnumerator(); }
     }
 }

@@ -44,50 +44,52 @@ namespace Kestrel
 
     public partial class PageImageParams
     {
-        // 300 pixels per inch, DeviceRGB, the page's size.
+        /// <summary>300 pixels per inch, DeviceRGB, the page's size.</summary>
         public PageImageParams() : this(Handover.Construct(KestrelPINVOKE.new_PageImageParams__SWIG_0(), "PageImageParams")) { }
 
+        /// <summary>Gets or sets the horizontal resolution.</summary>
         public double HorizontalResolution
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_HorizontalResolution_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_HorizontalResolution_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the vertical resolution.</summary>
         public double VerticalResolution
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_VerticalResolution_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_VerticalResolution_set(CPtr, value); Native.Check(); }
         }
 
-        // A size in pixels, in place of the resolutions (0: from them).
+        /// <summary>A size in pixels, in place of the resolutions (0: from them).</summary>
         public int PixelWidth
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PixelWidth_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_PixelWidth_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the pixel height.</summary>
         public int PixelHeight
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PixelHeight_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_PixelHeight_set(CPtr, value); Native.Check(); }
         }
 
-        // Smoothing: 0x1 text, 0x2 line art, 0x4 images (0, the default,
-        // draws every edge hard, in two colors).
+        /// <summary>Smoothing: 0x1 text, 0x2 line art, 0x4 images (0, the default, draws every edge hard, in two colors).</summary>
         public int Smoothing
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_Smoothing_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_Smoothing_set(CPtr, value); Native.Check(); }
         }
 
-        // Draw flags: 0x1 draws the annotations' appearances, 0x4 all optional
-        // content whatever its state.
+        /// <summary>Draw flags: 0x1 draws the annotations' appearances, 0x4 all optional content whatever its state.</summary>
         public int PageDrawFlags
         {
             get { return Native.Checked(KestrelPINVOKE.PageImageParams_PageDrawFlags_get(CPtr)); }
             set { KestrelPINVOKE.PageImageParams_PageDrawFlags_set(CPtr, value); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the image color space.</summary>
         public ColorSpace ImageColorSpace
         {
             get { return Handover.Take<ColorSpace>(KestrelPINVOKE.PageImageParams_ImageColorSpace_get(CPtr)); }
@@ -97,9 +99,10 @@ namespace Kestrel
 
     public partial class Page
     {
-        // The page area drawn into a new image element.
+        /// <summary>The page area drawn into a new image element.</summary>
         public Image GetImage(Rect area) { return Handover.Take<Image>(KestrelPINVOKE.Page_GetImage__SWIG_1(CPtr, getCPtr(area))); }
 
+        /// <summary>Get image.</summary>
         public Image GetImage(Rect area, PageImageParams parameters)
         {
             return Handover.Take<Image>(KestrelPINVOKE.Page_GetImage__SWIG_0(CPtr, getCPtr(area), getCPtr(parameters)));

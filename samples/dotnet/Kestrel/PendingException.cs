@@ -7,14 +7,28 @@ using System.Runtime.InteropServices;
 
 namespace Kestrel
 {
-    // An error of the engine: its message, error code, title and any
-    // additional information.
+    /// <summary>An error of the engine: its message, the engine's error code, the title
+    /// (often the file it concerns) and any additional information.</summary>
     public class KestrelLibraryException : ApplicationException
     {
+        /// <summary>The engine's code for a file that does not exist; such an error reaches
+        /// .NET as a FileNotFoundException whose inner exception is this one.</summary>
+        public const int FileNotFoundCode = 0x40010008;
+
+        /// <summary>The engine's code for a file that could not be opened.</summary>
+        public const int FileOpenCode = 0x40010003;
+
+        /// <summary>The engine's code for a document that needs a password it was not given.</summary>
+        public const int NeedPasswordCode = 0x40040003;
+
+        /// <summary>Gets the error code.</summary>
         public int ErrorCode { get; private set; }
+        /// <summary>Gets the title.</summary>
         public string Title { get; private set; }
+        /// <summary>Gets the additional information.</summary>
         public string AdditionalInformation { get; private set; }
 
+        /// <summary>A new KestrelLibraryException, owned by its proxy.</summary>
         public KestrelLibraryException(string message, int errorCode, string title, string additionalInformation)
             : base(message)
         {
@@ -22,6 +36,29 @@ namespace Kestrel
             Title = title;
             AdditionalInformation = additionalInformation;
         }
+
+        // The engine's error as .NET code expects it: a missing file is a
+        // FileNotFoundException (the engine's error inside it), a missing or
+        // refused password a KestrelPasswordException.
+        internal static Exception Make(string message, int code, string title, string info)
+        {
+            if (code == NeedPasswordCode) return new KestrelPasswordException(message, code, title, info);
+            var e = new KestrelLibraryException(message, code, title, info);
+            // Some readers report a missing file only as one they could not open.
+            bool missing = code == FileNotFoundCode ||
+                (code == FileOpenCode && !string.IsNullOrEmpty(title) && !File.Exists(title) && !Directory.Exists(title));
+            if (missing) return new FileNotFoundException(message, title, e);
+            return e;
+        }
+    }
+
+    /// <summary>A document that needs a password, opened without one or with a wrong one.
+    /// ErrorCode is the engine's code for a needed password; Title names the file.</summary>
+    public class KestrelPasswordException : KestrelLibraryException
+    {
+        /// <summary>The error, with the engine's code and the file it concerns.</summary>
+        public KestrelPasswordException(string message, int errorCode, string title, string additionalInformation)
+            : base(message, errorCode, title, additionalInformation) { }
     }
 
     internal static class PendingException
@@ -35,7 +72,7 @@ namespace Kestrel
         // Kept in fields so the collector never frees the native thunks.
         private static readonly KestrelPINVOKE.ExceptionDelegate[] exceptionCallbacks =
         {
-            m => Set(new ApplicationException(Text(m))),
+            m => Set(Application(Text(m))),
             m => Set(new ArithmeticException(Text(m))),
             m => Set(new DivideByZeroException(Text(m))),
             m => Set(new IndexOutOfRangeException(Text(m))),
@@ -58,7 +95,7 @@ namespace Kestrel
         };
 
         private static readonly KestrelPINVOKE.LibraryExceptionDelegate libraryCallback =
-            (text, code, title, info) => Set(new KestrelLibraryException(
+            (text, code, title, info) => Set(KestrelLibraryException.Make(
                 Text(text), code, Marshal.PtrToStringBSTR(title), Marshal.PtrToStringBSTR(info)));
 
         internal static void Register()
@@ -68,6 +105,17 @@ namespace Kestrel
             var a = argumentCallbacks;
             KestrelPINVOKE.SWIGRegisterExceptionArgumentCallbacks_Kestrel(a[0], a[1], a[2]);
             KestrelPINVOKE.LibraryExceptionRegisterCallback(libraryCallback);
+        }
+
+        // The library's own index errors are the ArgumentOutOfRangeException
+        // .NET code expects of an index, a missing file to attach the
+        // FileNotFoundException.
+        private static Exception Application(string message)
+        {
+            if (message == "Index out of range") return new ArgumentOutOfRangeException("index", message);
+            // A file to attach that is not there.
+            if (message == "The file to attach is invalid or doesn't exist.") return new FileNotFoundException(message);
+            return new ApplicationException(message);
         }
 
         // The library's narrow texts are in the Windows ANSI code page.

@@ -48,29 +48,34 @@ namespace Kestrel
         internal static extern void Document_Watermark__SWIG_0(HandleRef self, HandleRef page, HandleRef parameters);
     }
 
-    public class PageRange : NativeProxy
+    /// <summary>The library's PageRange; Dispose frees the native object the proxy owns.</summary>
+    public partial class PageRange : NativeProxy
     {
         internal PageRange(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private PageRange(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new PageRange, owned by its proxy.</summary>
         public PageRange(int startPage, int endPage, int pageSpec)
             : this(Handover.Construct(KestrelPINVOKE.new_PageRange__SWIG_1(startPage, endPage, pageSpec), "PageRange")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_PageRange(handle); }
 
+        /// <summary>Gets or sets the start page.</summary>
         public int StartPage
         {
             get { return Checked(KestrelPINVOKE.PageRange_StartPage_get(CPtr)); }
             set { KestrelPINVOKE.PageRange_StartPage_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the end page.</summary>
         public int EndPage
         {
             get { return Checked(KestrelPINVOKE.PageRange_EndPage_get(CPtr)); }
             set { KestrelPINVOKE.PageRange_EndPage_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the page spec.</summary>
         public int PageSpec
         {
             get { return Checked(KestrelPINVOKE.PageRange_PageSpec_get(CPtr)); }
@@ -84,18 +89,19 @@ namespace Kestrel
         }
     }
 
-    public class WatermarkParams : NativeProxy
+    /// <summary>The library's WatermarkParams; Dispose frees the native object the proxy owns.</summary>
+    public partial class WatermarkParams : NativeProxy
     {
         internal WatermarkParams(IntPtr cPtr, bool owned) : base(cPtr, owned) { }
 
         private WatermarkParams(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new WatermarkParams, owned by its proxy.</summary>
         public WatermarkParams() : this(Handover.Construct(KestrelPINVOKE.new_WatermarkParams(), "WatermarkParams")) { }
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_WatermarkParams(handle); }
 
-        // The pages that receive the watermark, edited in place: the range's
-        // proxy keeps these parameters alive.
+        /// <summary>The pages that receive the watermark, edited in place: the range's proxy keeps these parameters alive.</summary>
         public PageRange TargetRange
         {
             get
@@ -106,18 +112,21 @@ namespace Kestrel
             }
         }
 
+        /// <summary>Gets or sets the opacity.</summary>
         public float Opacity
         {
             get { return Checked(KestrelPINVOKE.WatermarkParams_Opacity_get(CPtr)); }
             set { KestrelPINVOKE.WatermarkParams_Opacity_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the rotation.</summary>
         public float Rotation
         {
             get { return Checked(KestrelPINVOKE.WatermarkParams_Rotation_get(CPtr)); }
             set { KestrelPINVOKE.WatermarkParams_Rotation_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
+        /// <summary>Gets or sets the scale.</summary>
         public float Scale
         {
             get { return Checked(KestrelPINVOKE.WatermarkParams_Scale_get(CPtr)); }
@@ -133,7 +142,7 @@ namespace Kestrel
 
     public partial class Document
     {
-        // Places the page as a watermark on the parameters' pages.
+        /// <summary>Places the page as a watermark on the parameters' pages.</summary>
         public void Watermark(Page page, WatermarkParams parameters)
         {
             KestrelPINVOKE.Document_Watermark__SWIG_0(CPtr, getCPtr(page), getCPtr(parameters));

@@ -59,39 +59,52 @@ namespace Kestrel
         internal static extern void delete_WordProc(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_WordProc_director_connect")]
         internal static extern void WordProc_director_connect(HandleRef self, WordProcCallDelegate call);
+        [DllImport(Library, EntryPoint = "CSharp_WordProc_Call")]
+        internal static extern ushort WordProc_Call(HandleRef self, HandleRef finder, HandleRef word, int page);
+        [DllImport(Library, EntryPoint = "CSharp_WordProc_DisposeChildren")]
+        internal static extern void WordProc_DisposeChildren(HandleRef self);
         [DllImport(Library, EntryPoint = "CSharp_WordProc_CallSwigExplicitWordProc")]
         internal static extern ushort WordProc_CallSwigExplicitWordProc(HandleRef self, HandleRef finder, HandleRef word, int page);
     }
 
     public partial class Font
     {
-        // A font by name: one of the standard 14, or a system font.
+        /// <summary>A font by name: one of the standard 14, or a system font.</summary>
         public Font(string name) : this(Handover.Construct(KestrelPINVOKE.new_Font__SWIG_0(name), "Font")) { }
+        /// <summary>A new Font, owned by its proxy.</summary>
         public Font(string name, int flags) : this(Handover.Construct(KestrelPINVOKE.new_Font__SWIG_1(name, flags), "Font")) { }
 
+        /// <summary>Gets the name.</summary>
         public string Name { get { return Native.Checked(KestrelPINVOKE.Font_Name_get(CPtr)); } }
+        /// <summary>Gets the type.</summary>
         public string Type { get { return Native.Checked(KestrelPINVOKE.Font_Type_get(CPtr)); } }
+        /// <summary>Gets the embedded.</summary>
         public bool Embedded { get { return Native.Checked(KestrelPINVOKE.Font_Embedded_get(CPtr)) != 0; } }
 
+        /// <summary>Is text representable.</summary>
         public bool IsTextRepresentable(string text) { return Native.Checked(KestrelPINVOKE.Font_IsTextRepresentable(CPtr, text)) != 0; }
     }
 
     public partial class WordFinderConfig
     {
+        /// <summary>A new WordFinderConfig, owned by its proxy.</summary>
         public WordFinderConfig() : this(Handover.Construct(KestrelPINVOKE.new_WordFinderConfig(), "WordFinderConfig")) { }
 
+        /// <summary>Gets or sets the ignore char gaps.</summary>
         public bool IgnoreCharGaps
         {
             get { return Native.Checked(KestrelPINVOKE.WordFinderConfig_IgnoreCharGaps_get(CPtr)) != 0; }
             set { KestrelPINVOKE.WordFinderConfig_IgnoreCharGaps_set(CPtr, value ? 1u : 0u); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the no annots.</summary>
         public bool NoAnnots
         {
             get { return Native.Checked(KestrelPINVOKE.WordFinderConfig_NoAnnots_get(CPtr)) != 0; }
             set { KestrelPINVOKE.WordFinderConfig_NoAnnots_set(CPtr, value ? 1u : 0u); Native.Check(); }
         }
 
+        /// <summary>Gets or sets the preserve spaces.</summary>
         public bool PreserveSpaces
         {
             get { return Native.Checked(KestrelPINVOKE.WordFinderConfig_PreserveSpaces_get(CPtr)) != 0; }
@@ -101,14 +114,14 @@ namespace Kestrel
 
     public partial class WordFinder
     {
-        // Version 2 finds words as the current word finder does.
+        /// <summary>Version 2 finds words as the current word finder does.</summary>
         public WordFinder(Document document, int version, WordFinderConfig config)
             : this(Handover.Construct(KestrelPINVOKE.new_WordFinder(getCPtr(document), version, getCPtr(config)), "WordFinder")) { }
 
-        // The words of the page (0-based) in reading order.
+        /// <summary>The words of the page (0-based) in reading order.</summary>
         public WordVector GetWordList(int page) { return WordVector.Taken(KestrelPINVOKE.WordFinder_GetWordList(CPtr, page)); }
 
-        // Hands each word of the page to the procedure, until it answers false.
+        /// <summary>Hands each word of the page to the procedure, until it answers false.</summary>
         public bool EnumWords(int page, WordProc proc)
         {
             return Native.Checked(KestrelPINVOKE.WordFinder_EnumWords(CPtr, page, getCPtr(proc))) != 0;
@@ -117,18 +130,21 @@ namespace Kestrel
 
     public partial class Word
     {
+        /// <summary>Gets the text.</summary>
         public string Text { get { return Native.Checked(KestrelPINVOKE.Word_Text_get(CPtr)); } }
 
-        // One quad per line the word lies on, in page space.
+        /// <summary>One quad per line the word lies on, in page space.</summary>
         public QuadVector Quads { get { return QuadVector.Taken(KestrelPINVOKE.Word_Quads_get(CPtr)); } }
 
+        /// <summary>Gets the attributes.</summary>
         public int Attributes { get { return Native.Checked(KestrelPINVOKE.Word_Attributes_get(CPtr)); } }
 
+        /// <summary>The object as text.</summary>
         public override string ToString() { return Text; }
     }
 
-    // Hears the words of a page one by one: override Call.
-    public class WordProc : NativeProxy
+    /// <summary>Hears the words of a page one by one: override Call.</summary>
+    public partial class WordProc : NativeProxy
     {
         private KestrelPINVOKE.WordProcCallDelegate call;
 
@@ -136,6 +152,7 @@ namespace Kestrel
 
         private WordProc(Handover.Handed h) : this(h.CPtr, h.Owned) { }
 
+        /// <summary>A new WordProc, owned by its proxy.</summary>
         public WordProc() : this(Handover.Construct(KestrelPINVOKE.new_WordProc(), "WordProc"))
         {
             // The finder and the word come as new objects the call owns; a
@@ -153,7 +170,20 @@ namespace Kestrel
 
         internal override void Delete(HandleRef handle) { KestrelPINVOKE.delete_WordProc(handle); }
 
-        // True goes on to the next word; the default stops at once.
+        /// <summary>Calls the procedure as the library would: an override runs.</summary>
+        public bool Invoke(WordFinder finder, Word word, int page)
+        {
+            return Native.Checked(KestrelPINVOKE.WordProc_Call(CPtr, getCPtr(finder), getCPtr(word), page)) != 0;
+        }
+
+        /// <summary>Disposes the objects the procedure made.</summary>
+        public void DisposeChildren()
+        {
+            KestrelPINVOKE.WordProc_DisposeChildren(CPtr);
+            PendingException.ThrowIfPending();
+        }
+
+        /// <summary>True goes on to the next word; the default stops at once.</summary>
         public virtual bool Call(WordFinder finder, Word word, int page)
         {
             return Native.Checked(KestrelPINVOKE.WordProc_CallSwigExplicitWordProc(CPtr, getCPtr(finder), getCPtr(word), page)) != 0;
