@@ -1,6 +1,8 @@
 # After the sample: the words it printed for page 1 are the words pdftotext
 # reads from the file it saved, and the PNG it drew shows them (ink where
-# the title is, paper below the drawings).
+# the title is, paper below the drawings); the files of its other jobs
+# pass qpdf --check, the copy holds the attachment and the watermark, the
+# PostScript file is one.
 #   cmake -DOUTPUT=<sample's output> -DPDF=<saved file> -DPNG=<drawn page> -P CheckSample.cmake
 file(READ "${OUTPUT}" printed)
 execute_process(COMMAND pdftotext -f 1 -l 1 -raw "${PDF}" - OUTPUT_VARIABLE text RESULT_VARIABLE rc)
@@ -34,4 +36,20 @@ mean_of(600x200+100+700 paper)
 if(NOT title LESS 0.97 OR paper LESS 0.999)
   message(FATAL_ERROR "the drawn page does not show the title (${title}) on white paper (${paper})")
 endif()
-message(STATUS "${count} words agree with pdftotext; the PNG shows them")
+get_filename_component(folder "${PDF}" DIRECTORY)
+foreach(made IN ITEMS jobs pdfa optimized)
+  execute_process(COMMAND qpdf --check "${folder}/kestrel-sample-${made}.pdf" OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "qpdf --check fails on the sample's ${made} file")
+  endif()
+endforeach()
+execute_process(COMMAND qpdf --list-attachments "${folder}/kestrel-sample-jobs.pdf" OUTPUT_VARIABLE attached)
+execute_process(COMMAND pdftotext "${folder}/kestrel-sample-jobs.pdf" - OUTPUT_VARIABLE marked)
+if(NOT attached MATCHES "kestrel-sample-note.txt" OR NOT marked MATCHES "SAMPLE")
+  message(FATAL_ERROR "the sample's copy lacks its attachment or its watermark")
+endif()
+file(READ "${folder}/kestrel-sample.ps" postscript LIMIT 4)
+if(NOT postscript MATCHES "^%!PS")
+  message(FATAL_ERROR "the sample's print to file wrote no PostScript")
+endif()
+message(STATUS "${count} words agree with pdftotext; the PNG shows them; the other jobs' files check")

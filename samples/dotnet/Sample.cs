@@ -5,7 +5,10 @@
 //                                                its information, text in two fonts, a
 //                                                path, an image, annotations and
 //                                                bookmarks, saves it, reopens it and
-//                                                prints what it finds
+//                                                prints what it finds; then gives a copy
+//                                                a layer, an attachment and a watermark,
+//                                                converts it to PDF/A, prints it to a
+//                                                PostScript file and optimizes it
 //   mono KestrelSample.exe FILE.pdf [PASSWORD]   prints the file's page count, version,
 //                                                information, page boxes, the words and
 //                                                annotations of page 1 and the bookmarks,
@@ -109,6 +112,69 @@ internal static class Sample
             ShowPageDictionary(reopened);
             ShowContents(reopened, "kestrel-sample");
             reopened.Close();
+        }
+        OtherJobs(path);
+    }
+
+    // One job of each of the other areas, on a copy of the saved file: a
+    // layer, an attachment, a watermark, a PDF/A copy, PostScript printed
+    // to a file and the optimizer's smaller copy.
+    private static void OtherJobs(string path)
+    {
+        string folder = System.IO.Path.GetTempPath();
+        string jobs = System.IO.Path.Combine(folder, "kestrel-sample-jobs.pdf");
+        using (var document = new Document(path))
+        {
+            using (var notes = new OptionalContentGroup(document, "Notes"))
+            using (OptionalContentConfig config = document.DefaultOptionalContentConfig)
+            using (var on = new OptionalContentGroupVector { notes })
+            {
+                config.Name = "Sample view";
+                config.OnArray = on;
+                Console.WriteLine("Layer \"{0}\" in the configuration \"{1}\"", notes.Name, config.Name);
+            }
+            string note = System.IO.Path.Combine(folder, "kestrel-sample-note.txt");
+            File.WriteAllText(note, "Attached by the sample program.");
+            using (var attachment = new FileAttachment(document, note))
+                Console.WriteLine("Attached {0} ({1} bytes)", attachment.FileName, attachment.FileSize);
+            using (var text = new WatermarkTextParams())
+            using (var font = new Font("Helvetica"))
+            using (var placement = new WatermarkParams())
+            {
+                text.Text = "SAMPLE";
+                text.Font = font;
+                text.FontSize = 48;
+                placement.Opacity = 0.3f;
+                document.Watermark(text, placement);
+                Console.WriteLine("Watermarked every page with \"{0}\"", text.Text);
+            }
+            document.Save(SaveFlags.Full, jobs);
+            Console.WriteLine("Saved the layer, the attachment and the watermark to {0}", jobs);
+
+            string pdfa = System.IO.Path.Combine(folder, "kestrel-sample-pdfa.pdf");
+            SaveFlags flags;
+            using (var parameters = new PDFAConvertParams())
+            using (Document copy = document.CloneAsPDFADocument(PDFAType.PDFA2b, parameters, out flags))
+            {
+                copy.Save(flags, pdfa);
+                copy.Close();
+            }
+            Console.WriteLine("Converted it to PDF/A-2b: {0}", pdfa);
+
+            string ps = System.IO.Path.Combine(folder, "kestrel-sample.ps");
+            using (var print = new PrintUserParams())
+            {
+                print.StartPage = 0;
+                print.EndPage = document.NumPages - 1;  // both counted from 0, the last included
+                document.PrintToFile(print, ps);
+            }
+            Console.WriteLine("Printed its {0} pages to {1}", document.NumPages, ps);
+
+            string optimized = System.IO.Path.Combine(folder, "kestrel-sample-optimized.pdf");
+            using (var optimizer = new PDFOptimizer())
+                optimizer.Optimize(document, optimized);
+            Console.WriteLine("Optimized it: {0} bytes, from {1}", new FileInfo(optimized).Length, new FileInfo(jobs).Length);
+            document.Close();
         }
     }
 
