@@ -117,6 +117,24 @@ void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blue
     }
     const auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surfaces[0].get()) +
                                                             static_cast<std::size_t>(y) * cairo_image_surface_get_stride(surfaces[0].get()));
+    // The common outputs row by row, without a choice per pixel.
+    if (layout.output == Output::kRgb) {
+      const int first = blueFirst ? 0 : 16, last = blueFirst ? 16 : 0;
+      for (int x = 0; x < layout.width; ++x) {
+        const std::uint32_t p = in[x];
+        row[3 * x] = Byte(p >> first);
+        row[3 * x + 1] = Byte(p >> 8);
+        row[3 * x + 2] = Byte(p >> last);
+      }
+      continue;
+    }
+    if (layout.output == Output::kGray) {
+      for (int x = 0; x < layout.width; ++x) {
+        const std::uint32_t p = in[x];
+        row[x] = static_cast<std::uint8_t>((((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 151 + (p & 0xFF) * 28 + 128) >> 8);
+      }
+      continue;
+    }
     for (int x = 0; x < layout.width; ++x) {
       const std::uint32_t p = in[x];
       std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;

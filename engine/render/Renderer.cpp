@@ -2,7 +2,9 @@
 #include <cairo-ft.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -184,6 +186,38 @@ struct ImageSurface {
   int width = 0, height = 0;
 };
 
+// A surface for a page's pass. The thread keeps the last few surfaces it
+// drew pages on and gives one back when nothing else holds it and its size
+// is the one asked for: a new surface of a page's size costs its memory
+// cleared and faulted in again, as much as drawing a page of text.
+Surface PageSurface(int width, int height, bool transparent) {
+  constexpr std::size_t kKept = 4;
+  constexpr std::uint64_t kKeptBytes = std::uint64_t{48} << 20;
+  thread_local std::vector<Surface> kept;
+  for (Surface& spare : kept) {
+    if (cairo_surface_get_reference_count(spare.get()) != 1 || cairo_image_surface_get_width(spare.get()) != width ||
+        cairo_image_surface_get_height(spare.get()) != height) {
+      continue;
+    }
+    // Paper is painted white over everything; a transparent page starts clear.
+    if (transparent) {
+      cairo_surface_flush(spare.get());
+      std::memset(cairo_image_surface_get_data(spare.get()), 0,
+                  static_cast<std::size_t>(cairo_image_surface_get_stride(spare.get())) * height);
+      cairo_surface_mark_dirty(spare.get());
+    }
+    return Surface(cairo_surface_reference(spare.get()));
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+  const std::uint64_t bytes = static_cast<std::uint64_t>(cairo_image_surface_get_stride(surface.get())) * height;
+  if (bytes <= kKeptBytes / kKept) {
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.emplace_back(cairo_surface_reference(surface.get()));
+  }
+  return surface;
+}
+
 class Renderer {
  public:
   Renderer(const Job& job, cos::CosDocument& doc, PDDoc pdDoc, QPDFObjectHandle page)
@@ -207,8 +241,7 @@ class Renderer {
       DrawPassOnto(plate, elements, job_.target);
       return Surface(cairo_surface_reference(job_.target));
     }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    Surface surface = PageSurface(job_.width, job_.height, job_.transparentBackground && plate < 0);
     DrawPassOnto(plate, elements, surface.get());
     return surface;
   }
@@ -727,6 +760,7 @@ class Renderer {
     cairo_get_matrix(cr_, &toDevice);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
+    const DirectMasks direct = DirectMasksOf();
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -772,10 +806,132 @@ class Renderer {
       }
       const Mask& mask = *found->second;
       if (mask.surface == nullptr) continue;  // a glyph that draws nothing
-      cairo_mask_surface(cr_, mask.surface.get(), ix + mask.x0, std::floor(y + 0.5) + mask.y0);
+      const int mx = static_cast<int>(ix) + mask.x0, my = static_cast<int>(std::floor(y + 0.5)) + mask.y0;
+      if (direct.data != nullptr) {
+        Composite(direct, mask.surface.get(), mx, my);
+      } else {
+        cairo_mask_surface(cr_, mask.surface.get(), mx, my);
+      }
     }
+    if (direct.data != nullptr) cairo_surface_mark_dirty(direct.target);
     cairo_restore(cr_);
     return true;
+  }
+
+  // Where glyph masks can be laid onto the pixels directly, as cairo would
+  // lay them (a solid source, over, onto an ARGB32 image, clipped to whole
+  // pixel boxes or not at all): a call into cairo for each glyph costs more
+  // than the glyph's pixels.
+  struct DirectMasks {
+    cairo_surface_t* target = nullptr;
+    unsigned char* data = nullptr;
+    int stride = 0, dx = 0, dy = 0;
+    std::uint32_t source = 0;  // premultiplied ARGB
+    std::vector<std::array<int, 4>> boxes;  // x0, y0, x1, y1 in pixels
+  };
+
+  // Called with the identity matrix set.
+  DirectMasks DirectMasksOf() {
+    DirectMasks direct;
+    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return direct;
+    cairo_pattern_t* source = cairo_get_source(cr_);
+    double r = 0, g = 0, b = 0, a = 0;
+    if (cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SOLID ||
+        cairo_pattern_get_rgba(source, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) {
+      return direct;
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+      return direct;
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1e6 || std::fabs(oy) > 1e6) return direct;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    // The clip as boxes: intersected with the surface's own box, which
+    // makes an unclipped state a box too; a clip of another shape is none.
+    cairo_save(cr_);
+    cairo_rectangle(cr_, -ox, -oy, width, height);
+    cairo_clip(cr_);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+    cairo_restore(cr_);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+      const cairo_rectangle_t& box = list->rectangles[i];
+      const double edges[4] = {box.x, box.y, box.x + box.width, box.y + box.height};
+      for (double e : edges) whole = whole && e == std::floor(e) && std::fabs(e) < 1e6;
+      if (!whole) break;
+      const int x0 = std::max(0, static_cast<int>(edges[0] + ox)), y0 = std::max(0, static_cast<int>(edges[1] + oy));
+      const int x1 = std::min(width, static_cast<int>(edges[2] + ox)), y1 = std::min(height, static_cast<int>(edges[3] + oy));
+      if (x0 < x1 && y0 < y1) direct.boxes.push_back({x0, y0, x1, y1});
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!whole) return direct;
+    // cairo's colour in 16 bits a channel, of which pixman takes the top 8.
+    const auto channel = [](double v) {
+      return static_cast<std::uint32_t>(static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
+    };
+    direct.source = channel(a) << 24 | channel(r * a) << 16 | channel(g * a) << 8 | channel(b * a);
+    cairo_surface_flush(target);
+    direct.target = target;
+    direct.data = cairo_image_surface_get_data(target);
+    direct.stride = cairo_image_surface_get_stride(target);
+    direct.dx = static_cast<int>(ox);
+    direct.dy = static_cast<int>(oy);
+    if (direct.data == nullptr) direct.target = nullptr;
+    return direct;
+  }
+
+  // pixman's rounded product of two 8-bit values.
+  static std::uint32_t Multiply(std::uint32_t x, std::uint32_t a) {
+    const std::uint32_t t = x * a + 0x80;
+    return ((t >> 8) + t) >> 8;
+  }
+  // Each channel of a premultiplied pixel times an 8-bit value.
+  static std::uint32_t Scaled(std::uint32_t p, std::uint32_t a) {
+    return Multiply(p >> 24, a) << 24 | Multiply((p >> 16) & 0xFF, a) << 16 | Multiply((p >> 8) & 0xFF, a) << 8 |
+           Multiply(p & 0xFF, a);
+  }
+  // src over dst, channels saturated as pixman adds them.
+  static std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t inverse = 255 - (src >> 24);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const std::uint32_t c = Multiply((dst >> shift) & 0xFF, inverse) + ((src >> shift) & 0xFF);
+      out |= std::min<std::uint32_t>(c, 255) << shift;
+    }
+    return out;
+  }
+
+  // One glyph mask (A8) at pixel (x, y) of the user space, in the source
+  // colour, over the pixels.
+  static void Composite(const DirectMasks& direct, cairo_surface_t* mask, int x, int y) {
+    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    const int mstride = cairo_image_surface_get_stride(mask);
+    const unsigned char* mdata = cairo_image_surface_get_data(mask);
+    x += direct.dx;
+    y += direct.dy;
+    const std::uint32_t src = direct.source;
+    if (src == 0) return;
+    const bool opaque = (src >> 24) == 0xFF;
+    for (const auto& box : direct.boxes) {
+      const int x0 = std::max(box[0], x), y0 = std::max(box[1], y);
+      const int x1 = std::min(box[2], x + w), y1 = std::min(box[3], y + h);
+      for (int row = y0; row < y1; ++row) {
+        auto* out = reinterpret_cast<std::uint32_t*>(direct.data + static_cast<std::size_t>(row) * direct.stride);
+        const unsigned char* m = mdata + static_cast<std::size_t>(row - y) * mstride - x;
+        for (int col = x0; col < x1; ++col) {
+          const std::uint32_t coverage = m[col];
+          if (coverage == 0) continue;
+          if (coverage == 0xFF) {
+            out[col] = opaque ? src : Over(src, out[col]);
+          } else {
+            out[col] = Over(Scaled(src, coverage), out[col]);
+          }
+        }
+      }
+    }
   }
 
   // Type 3 glyphs are content: each glyph procedure drawn through the
