@@ -388,6 +388,75 @@ class Renderer {
     }
   }
 
+  // The pixels a clip surely covers whole: the box inside every rectangle
+  // of the element's clip. Known only for the page's own content (forms,
+  // patterns, glyph procedures and appearances clip further, out of the
+  // element's sight) drawn without an update area; an element that does
+  // not clip covers the whole surface.
+  struct ClipInterior {
+    bool known = false;
+    double x0 = -1e9, y0 = -1e9, x1 = 1e9, y1 = 1e9;
+  };
+  struct Nested {
+    int& depth;
+    explicit Nested(int& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  };
+
+  // The inside of a figure of four corners through a matrix, when it is
+  // an upright rectangle there (each corner on its box's corners, each side
+  // along one axis): false for any other figure.
+  static bool Narrow(ClipInterior& interior, std::vector<std::pair<double, double>> points, const Matrix& m) {
+    if (points.size() == 5 && points[4] == points[0]) points.pop_back();
+    if (points.size() != 4) return false;
+    double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+    for (auto& [x, y] : points) {
+      const double dx = m.m[0] * x + m.m[2] * y + m.m[4], dy = m.m[1] * x + m.m[3] * y + m.m[5];
+      x = dx, y = dy;
+      bx0 = std::min(bx0, dx), by0 = std::min(by0, dy), bx1 = std::max(bx1, dx), by1 = std::max(by1, dy);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto& [x, y] = points[i];
+      const auto& [nx, ny] = points[(i + 1) % 4];
+      if ((x != bx0 && x != bx1) || (y != by0 && y != by1) || ((x == nx) == (y == ny))) return false;
+    }
+    interior.x0 = std::max(interior.x0, std::ceil(bx0));
+    interior.y0 = std::max(interior.y0, std::ceil(by0));
+    interior.x1 = std::min(interior.x1, std::floor(bx1));
+    interior.y1 = std::min(interior.y1, std::floor(by1));
+    return true;
+  }
+
+  ClipInterior InteriorOf(const ClipNode* clip, const Matrix& base) const {
+    ClipInterior interior;
+    if (foreign_ != 0 || job_.target != nullptr) return interior;
+    if (!job_.update.empty) {
+      const content::Rect& u = job_.update;
+      if (!Narrow(interior, {{u.left, u.bottom}, {u.right, u.bottom}, {u.right, u.top}, {u.left, u.top}}, job_.device)) {
+        return interior;
+      }
+    }
+    for (const ClipNode* node = clip; node != nullptr; node = node->parent.get()) {
+      if (node->text != nullptr) return interior;
+      std::vector<std::pair<double, double>> points;
+      for (const Op& op : node->path) {
+        if (op.op == "re" && points.empty()) {
+          const double x = Number(op, 0), y = Number(op, 1), w = Number(op, 2), h = Number(op, 3);
+          points = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        } else if ((op.op == "m" && points.empty()) || (op.op == "l" && !points.empty() && points.size() < 5)) {
+          points.emplace_back(Number(op, 0), Number(op, 1));
+        } else if (op.op != "h") {
+          return interior;  // curves, or more than one figure
+        }
+      }
+      if (!Narrow(interior, std::move(points), node->ctm.Then(base))) return interior;
+    }
+    interior.known = true;
+    return interior;
+  }
+
   void DrawElement(const Element& element, const Matrix& base, const StatePtr& outer, int depth) {
     if (element.kind == kElementPlace) return;
     if (element.kind == kElementVerbatim) {
@@ -408,6 +477,13 @@ class Renderer {
     const StatePtr state = Effective(element.state, outer);
     const Transparency t = Opaqued(TransparencyOf(*state));
     cairo_save(cr_);
+    const ClipInterior outerInterior = interior_;
+    struct Restore {
+      ClipInterior& held;
+      ClipInterior value;
+      ~Restore() { held = value; }
+    } restoreInterior{interior_, outerInterior};
+    interior_ = InteriorOf(element.clip.get(), base);
     if (element.clip != nullptr) ApplyClip(element.clip, base, outer);
     const bool masked = Has(t.softMask);
     if (masked) cairo_push_group(cr_);
@@ -416,7 +492,11 @@ class Renderer {
       case kElementPath: DrawPath(static_cast<const PathElement&>(element), base, *state, t); break;
       case kElementText: DrawText(static_cast<const TextElement&>(element), base, outer, false); break;
       case kElementImage: DrawImage(static_cast<const XObjectElement&>(element), base, *state, t); break;
-      case kElementForm: DrawForm(const_cast<XObjectElement&>(static_cast<const XObjectElement&>(element)), base, state, t, depth); break;
+      case kElementForm: {
+        const Nested nested(foreign_);
+        DrawForm(const_cast<XObjectElement&>(static_cast<const XObjectElement&>(element)), base, state, t, depth);
+        break;
+      }
       case kElementShading: DrawShadingElement(static_cast<const ShadingElement&>(element), base, *state, t); break;
       case kElementPostScript: break;  // PostScript is for printers; viewers draw nothing
       default: warned = true; break;
@@ -807,7 +887,7 @@ class Renderer {
       const Mask& mask = *found->second;
       if (mask.surface == nullptr) continue;  // a glyph that draws nothing
       const int mx = static_cast<int>(ix) + mask.x0, my = static_cast<int>(std::floor(y + 0.5)) + mask.y0;
-      if (direct.data != nullptr) {
+      if (direct.data != nullptr && (!direct.inside || Inside(direct, mask.surface.get(), mx, my))) {
         Composite(direct, mask.surface.get(), mx, my);
       } else {
         cairo_mask_surface(cr_, mask.surface.get(), mx, my);
@@ -828,6 +908,9 @@ class Renderer {
     int stride = 0, dx = 0, dy = 0;
     std::uint32_t source = 0;  // premultiplied ARGB
     std::vector<std::array<int, 4>> boxes;  // x0, y0, x1, y1 in pixels
+    // The boxes are the clip's inside only: a glyph not wholly in a box
+    // goes through cairo.
+    bool inside = false;
   };
 
   // Called with the identity matrix set.
@@ -857,6 +940,18 @@ class Renderer {
     cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
     cairo_restore(cr_);
     bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    if (!whole && interior_.known) {
+      // A clip of another shape whose inside is known: glyphs wholly in
+      // that inside are laid directly, the others through cairo.
+      cairo_rectangle_list_destroy(list);
+      const int x0 = static_cast<int>(std::clamp(interior_.x0 + ox, 0.0, static_cast<double>(width)));
+      const int y0 = static_cast<int>(std::clamp(interior_.y0 + oy, 0.0, static_cast<double>(height)));
+      const int x1 = static_cast<int>(std::clamp(interior_.x1 + ox, 0.0, static_cast<double>(width)));
+      const int y1 = static_cast<int>(std::clamp(interior_.y1 + oy, 0.0, static_cast<double>(height)));
+      direct.inside = true;
+      if (x0 < x1 && y0 < y1) direct.boxes.push_back({x0, y0, x1, y1});
+      return Directed(direct, target, ox, oy, r, g, b, a);
+    }
     for (int i = 0; whole && i < list->num_rectangles; ++i) {
       const cairo_rectangle_t& box = list->rectangles[i];
       const double edges[4] = {box.x, box.y, box.x + box.width, box.y + box.height};
@@ -868,6 +963,11 @@ class Renderer {
     }
     cairo_rectangle_list_destroy(list);
     if (!whole) return direct;
+    return Directed(direct, target, ox, oy, r, g, b, a);
+  }
+
+  static DirectMasks Directed(DirectMasks direct, cairo_surface_t* target, double ox, double oy, double r, double g,
+                              double b, double a) {
     // cairo's colour in 16 bits a channel, of which pixman takes the top 8.
     const auto channel = [](double v) {
       return static_cast<std::uint32_t>(static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
@@ -883,25 +983,35 @@ class Renderer {
     return direct;
   }
 
-  // pixman's rounded product of two 8-bit values.
-  static std::uint32_t Multiply(std::uint32_t x, std::uint32_t a) {
-    const std::uint32_t t = x * a + 0x80;
-    return ((t >> 8) + t) >> 8;
-  }
-  // Each channel of a premultiplied pixel times an 8-bit value.
-  static std::uint32_t Scaled(std::uint32_t p, std::uint32_t a) {
-    return Multiply(p >> 24, a) << 24 | Multiply((p >> 16) & 0xFF, a) << 16 | Multiply((p >> 8) & 0xFF, a) << 8 |
-           Multiply(p & 0xFF, a);
-  }
-  // src over dst, channels saturated as pixman adds them.
-  static std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
-    const std::uint32_t inverse = 255 - (src >> 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-      const std::uint32_t c = Multiply((dst >> shift) & 0xFF, inverse) + ((src >> shift) & 0xFF);
-      out |= std::min<std::uint32_t>(c, 255) << shift;
+  static bool Inside(const DirectMasks& direct, cairo_surface_t* mask, int x, int y) {
+    x += direct.dx;
+    y += direct.dy;
+    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    for (const auto& box : direct.boxes) {
+      if (x >= box[0] && y >= box[1] && x + w <= box[2] && y + h <= box[3]) return true;
     }
-    return out;
+    return false;
+  }
+
+  // Each channel of a premultiplied pixel times an 8-bit value, rounded as
+  // pixman rounds, two channels at a time.
+  static std::uint32_t Scaled(std::uint32_t p, std::uint32_t a) {
+    std::uint32_t rb = (p & 0xFF00FF) * a + 0x800080;
+    rb = (((rb >> 8) & 0xFF00FF) + rb) >> 8 & 0xFF00FF;
+    std::uint32_t ag = ((p >> 8) & 0xFF00FF) * a + 0x800080;
+    ag = (((ag >> 8) & 0xFF00FF) + ag) & 0xFF00FF00;
+    return rb | ag;
+  }
+  // Two channels (in bits 0-7 and 16-23) added, saturated at 255.
+  static std::uint32_t AddSaturated(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t t = x + y;
+    t |= 0x10000100 - ((t >> 8) & 0xFF00FF);
+    return t & 0xFF00FF;
+  }
+  // src over dst, as pixman composes them.
+  static std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t d = Scaled(dst, 255 - (src >> 24));
+    return AddSaturated(d & 0xFF00FF, src & 0xFF00FF) | AddSaturated((d >> 8) & 0xFF00FF, (src >> 8) & 0xFF00FF) << 8;
   }
 
   // One glyph mask (A8) at pixel (x, y) of the user space, in the source
@@ -1341,6 +1451,7 @@ class Renderer {
       return;
     }
     if (id.isIndirect() && !forms_.insert(id).second) return;
+    const Nested nested(foreign_);
     std::string data;
     if (cos::ReadDecoded(stream, data)) {
       ParseResult parsed = ParseContent(data, resources, doc_.Id(), id);
@@ -1885,6 +1996,10 @@ class Renderer {
   ColorOptions options_;
   PDOCContext context_ = nullptr;
   cairo_t* cr_ = nullptr;
+  // Content drawn inside forms, patterns, glyph procedures, soft masks and
+  // appearances: its clips are not the element's alone.
+  int foreign_ = 0;
+  ClipInterior interior_;
   int plate_ = -1;
   std::size_t total_ = 1;
   unsigned ticks_ = 0;
