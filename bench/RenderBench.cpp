@@ -2,16 +2,18 @@
 // each side, written as PPM to /dev/null on each side.
 //
 // The pages of each set are first copied into a file of their own (by the
-// qpdf program), once ("once.pdf") and twice over ("twice.pdf", the same
-// pages again, sharing their fonts and images). Each peer runs as a
+// qpdf program), once ("once.pdf") and five times over ("again.pdf", the
+// same pages again, sharing their fonts and images). Each peer runs as a
 // program on them:
 //   start-up  a blank one-page file at 1 dpi (process, libraries, open)
 //   cold      once.pdf less the start-up: opening and a first drawing
-//   warm      twice.pdf less once.pdf: the same pages drawn again with the
-//             document's caches full
+//   warm      again.pdf less once.pdf, over the four copies beyond the
+//             first: the same pages drawn again with the document's caches
+//             full
 // Ours in this process: cold opens once.pdf and draws its pages; warm
 // draws them again in a document that drew them before; GetImage is warm
-// too, with the samples read back (GetData). Figures are per page.
+// too, with the samples read back (GetData). Figures are per page, from
+// the fastest of five runs of each kind on each side.
 // "peak_MB" is the peak resident size of the peer's process, or of this
 // process during the benchmark (its peak reset when the benchmark starts).
 //
@@ -156,8 +158,12 @@ std::string BlankFile() {
   return path;
 }
 
+// The pages over again in "again.pdf": the warm figure is the time it
+// takes beyond once.pdf's, shared among the copies beyond the first.
+constexpr int kCopies = 5;
+
 struct SetFiles {
-  std::string once, twice;
+  std::string once, again;
 };
 
 // The set's pages in files of their own, by the qpdf program.
@@ -165,10 +171,12 @@ SetFiles FilesOf(const PageSet& set) {
   static std::map<std::string, SetFiles> made;
   auto found = made.find(set.name);
   if (found != made.end()) return found->second;
-  SetFiles files{WorkDir() / (set.name + "-once.pdf"), WorkDir() / (set.name + "-twice.pdf")};
+  SetFiles files{WorkDir() / (set.name + "-once.pdf"), WorkDir() / (set.name + "-again.pdf")};
+  std::string copies = set.pages;
+  for (int i = 1; i < kCopies; ++i) copies += "," + set.pages;
   if (!fs::exists(set.file) ||
       Spawn({"qpdf", "--empty", "--pages", set.file, set.pages, "--", files.once}).seconds < 0 ||
-      Spawn({"qpdf", "--empty", "--pages", set.file, set.pages + "," + set.pages, "--", files.twice}).seconds < 0) {
+      Spawn({"qpdf", "--empty", "--pages", set.file, copies, "--", files.again}).seconds < 0) {
     files = {};
   }
   made[set.name] = files;
@@ -201,28 +209,30 @@ void PeerBench(benchmark::State& state, const PageSet& set, const std::string& p
     state.SkipWithError("the pages could not be copied (is the file and the qpdf program there?)");
     return;
   }
-  double total = 0, peak = 0, startupSum = 0;
+  double best[3] = {1e300, 1e300, 1e300}, peak = 0;
   for (auto _ : state) {
     const Run startup = Spawn(PeerCommand(peer, BlankFile(), 1, 1));
     const Run once = Spawn(PeerCommand(peer, files.once, dpi, set.count));
-    Run twice;
-    if (warm) twice = Spawn(PeerCommand(peer, files.twice, dpi, 2 * set.count));
-    if (startup.seconds < 0 || once.seconds < 0 || (warm && twice.seconds < 0)) {
+    Run again;
+    if (warm) again = Spawn(PeerCommand(peer, files.again, dpi, kCopies * set.count));
+    if (startup.seconds < 0 || once.seconds < 0 || (warm && again.seconds < 0)) {
       state.SkipWithError("the peer could not draw the pages");
       return;
     }
-    const double t = warm ? twice.seconds - once.seconds : once.seconds - startup.seconds;
+    best[0] = std::min(best[0], startup.seconds);
+    best[1] = std::min(best[1], once.seconds);
+    if (warm) best[2] = std::min(best[2], again.seconds);
+    const double t = warm ? (again.seconds - once.seconds) / (kCopies - 1) : once.seconds - startup.seconds;
     state.SetIterationTime(std::max(1e-6, t));
-    total += t;
-    startupSum += startup.seconds;
-    peak = std::max(peak, warm ? twice.peakMB : once.peakMB);
+    peak = std::max(peak, warm ? again.peakMB : once.peakMB);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms_per_page"] = total / n / set.count * 1000;
-  state.counters["startup_ms"] = startupSum / n * 1000;
+  // The fastest run of each kind, as on our side.
+  const double t = warm ? (best[2] - best[1]) / (kCopies - 1) : best[1] - best[0];
+  state.counters["ms_per_page"] = t / set.count * 1000;
+  state.counters["startup_ms"] = best[0] * 1000;
   state.counters["peak_MB"] = peak;
   state.SetItemsProcessed(state.iterations() * set.count);
-  Figures()[Key(set.name, dpi, peer + (warm ? " warm" : " cold"))] = {total / n / set.count * 1000, peak};
+  Figures()[Key(set.name, dpi, peer + (warm ? " warm" : " cold"))] = {t / set.count * 1000, peak};
 }
 
 // The process's peak resident size in MB, and its reset.
@@ -308,7 +318,7 @@ void OursBench(benchmark::State& state, const PageSet& set, const std::string& w
     DrawAll(*document, set.count, dpi);
   }
   ResetPeak();
-  double total = 0;
+  double best = 1e300;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     if (what == "cold") {
@@ -321,13 +331,12 @@ void OursBench(benchmark::State& state, const PageSet& set, const std::string& w
     }
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(t);
-    total += t;
+    best = std::min(best, t);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["ms_per_page"] = total / n / set.count * 1000;
+  state.counters["ms_per_page"] = best / set.count * 1000;
   state.counters["peak_MB"] = PeakMB();
   state.SetItemsProcessed(state.iterations() * set.count);
-  Figures()[Key(set.name, dpi, "ours " + what)] = {total / n / set.count * 1000, PeakMB()};
+  Figures()[Key(set.name, dpi, "ours " + what)] = {best / set.count * 1000, PeakMB()};
 }
 
 // Ours: a child opens the manual, then draws one page; the peak beyond the
@@ -385,18 +394,22 @@ void BM_PeakBeyondOpen(benchmark::State& state) {
   Figures()["memory mutool"] = {0, mutool};
 }
 
+// Each figure is the fastest of this many runs (on each side), which the
+// load of a shared machine disturbs least.
+constexpr int kIterations = 5;
+
 void Register() {
   for (const PageSet& set : Sets()) {
     for (const char* what : {"cold", "warm", "getimage"}) {
       benchmark::RegisterBenchmark(("BM_Ours/" + set.name + "/" + what).c_str(),
                                    [set, w = std::string(what)](benchmark::State& s) { OursBench(s, set, w); })
-          ->Arg(72)->Arg(150)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+          ->Arg(72)->Arg(150)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
     }
     for (const char* peer : {"mutool", "pdftoppm"}) {
       for (bool warm : {false, true}) {
         benchmark::RegisterBenchmark(("BM_" + std::string(peer) + "/" + set.name + (warm ? "/warm" : "/cold")).c_str(),
                                      [set, p = std::string(peer), warm](benchmark::State& s) { PeerBench(s, set, p, warm); })
-            ->Arg(72)->Arg(150)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+            ->Arg(72)->Arg(150)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
       }
     }
   }
