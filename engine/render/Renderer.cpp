@@ -1227,12 +1227,21 @@ class Renderer {
     const int stride = cairo_image_surface_get_stride(out.surface.get());
     const double maxValue = static_cast<double>((1ull << d.bits) - 1);
     const bool inverted = d.decode.size() >= 2 && d.decode[0] > d.decode[1];
+    const auto level = [&](unsigned sample) {
+      const double v = sample / maxValue;
+      double a = inverted ? 1 - v : v;
+      if (stencil) a = 1 - a;  // an explicit mask's 1 masks out
+      return static_cast<unsigned char>(std::lround(std::clamp(a, 0.0, 1.0) * 255));
+    };
+    // Samples of at most 8 bits through a table of their levels.
+    std::vector<unsigned char> levels;
+    if (d.bits <= 8) {
+      for (unsigned v = 0; v <= static_cast<unsigned>(maxValue); ++v) levels.push_back(level(v));
+    }
     for (int y = 0; y < out.height; ++y) {
       for (int x = 0; x < out.width; ++x) {
-        const double v = Sample(samples, y * d.RowBytes(), static_cast<std::uint64_t>(x) * d.components, d.bits) / maxValue;
-        double a = inverted ? 1 - v : v;
-        if (stencil) a = 1 - a;  // an explicit mask's 1 masks out
-        base[y * stride + x] = static_cast<unsigned char>(std::lround(std::clamp(a, 0.0, 1.0) * 255));
+        const unsigned v = Sample(samples, y * d.RowBytes(), static_cast<std::uint64_t>(x) * d.components, d.bits);
+        base[y * stride + x] = levels.empty() ? level(v) : levels[v];
       }
     }
     cairo_surface_mark_dirty(out.surface.get());
@@ -1515,17 +1524,35 @@ class Renderer {
     unsigned char* dst = cairo_image_surface_get_data(alpha.get());
     const int sstride = cairo_image_surface_get_stride(image), dstride = cairo_image_surface_get_stride(alpha.get());
     if (src != nullptr && dst != nullptr) {
+      // Each channel's share of the luminosity from a table (the products
+      // as they were, summed in the same order): the sum of the page's
+      // pixels, not their products and roundings, is all that is left to do.
+      double red[256], green[256], blue[256];
+      for (int v = 0; v < 256; ++v) {
+        red[v] = 0.3 * (v / 255.0);
+        green[v] = 0.59 * (v / 255.0);
+        blue[v] = 0.11 * (v / 255.0);
+      }
       for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * sstride);
+        unsigned char* out = dst + static_cast<std::size_t>(y) * dstride;
+        if (!luminosity) {
+          for (int x = 0; x < w; ++x) out[x] = static_cast<unsigned char>(in[x] >> 24);
+          continue;
+        }
+        std::uint32_t last = 0;
+        unsigned char lastValue = 0;
         for (int x = 0; x < w; ++x) {
           const std::uint32_t p = in[x];
-          const double a = (p >> 24) / 255.0;
-          double value = a;
-          if (luminosity) {
-            const double r = ((p >> 16) & 0xFF) / 255.0, gg = ((p >> 8) & 0xFF) / 255.0, b = (p & 0xFF) / 255.0;
-            value = 0.3 * r + 0.59 * gg + 0.11 * b;  // premultiplied over an opaque backdrop
+          if (x > 0 && p == last) {
+            out[x] = lastValue;
+            continue;
           }
-          dst[static_cast<std::size_t>(y) * dstride + x] = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+          // Premultiplied over an opaque backdrop.
+          const double value = red[(p >> 16) & 0xFF] + green[(p >> 8) & 0xFF] + blue[p & 0xFF];
+          last = p;
+          lastValue = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+          out[x] = lastValue;
         }
       }
     }
