@@ -1649,15 +1649,11 @@ class Renderer {
     return pattern;
   }
 
-  Pattern FunctionShading(QPDFObjectHandle dict, const std::vector<CosObj>& functions,
-                          const std::shared_ptr<const SpaceConverter>& converter, const Matrix& matrix) {
-    QPDFObjectHandle domain = dict.getKey("/Domain");
-    double d[4] = {0, 1, 0, 1};
-    if (domain.isArray() && domain.getArrayNItems() == 4) {
-      for (int i = 0; i < 4; ++i) d[i] = NumberOf(domain.getArrayItem(i), d[i]);
-    }
-    constexpr int kSize = 128;
+  // A function shading's colors over its domain, size by size samples.
+  Surface FunctionSamples(const std::vector<CosObj>& functions, const std::shared_ptr<const SpaceConverter>& converter,
+                          const double* d, int kSize) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     unsigned char* base = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < kSize; ++y) {
@@ -1685,6 +1681,55 @@ class Renderer {
       }
     }
     cairo_surface_mark_dirty(surface.get());
+    return surface;
+  }
+
+  Pattern FunctionShading(QPDFObjectHandle dict, const std::vector<CosObj>& functions,
+                          const std::shared_ptr<const SpaceConverter>& converter, const Matrix& matrix) {
+    QPDFObjectHandle domain = dict.getKey("/Domain");
+    double d[4] = {0, 1, 0, 1};
+    if (domain.isArray() && domain.getArrayNItems() == 4) {
+      for (int i = 0; i < 4; ++i) d[i] = NumberOf(domain.getArrayItem(i), d[i]);
+    }
+    constexpr int kSize = 128;
+    // The samples of a shading of the document's, unchanged since they
+    // were drawn, are drawn once for the thread: a calculator function
+    // costs the page more than all else on it.
+    struct Key {
+      ASUns32 doc;
+      std::uint64_t changes;
+      QPDFObjGen object;
+      int plate, intent;
+      bool blackPoint;
+      bool operator==(const Key& o) const = default;
+    };
+    struct Samples {
+      Key key;
+      Surface surface;
+      bool warned = false;
+    };
+    thread_local std::vector<Samples> kept;
+    constexpr std::size_t kKept = 16;
+    const QPDFObjGen id = dict.getObjGen();
+    const Key key{doc_.Id(), doc_.ChangeCount(), id, plate_, options_.intent, options_.blackPointCompensation};
+    Surface surface;
+    for (const Samples& samples : kept) {
+      if (id.isIndirect() && samples.key == key) {
+        surface.reset(cairo_surface_reference(samples.surface.get()));
+        warned = warned || samples.warned;
+        break;
+      }
+    }
+    if (surface == nullptr) {
+      const bool warnedBefore = warned;
+      warned = false;
+      surface = FunctionSamples(functions, converter, d, kSize);
+      if (id.isIndirect()) {
+        if (kept.size() >= kKept) kept.erase(kept.begin());
+        kept.push_back({key, Surface(cairo_surface_reference(surface.get())), warned});
+      }
+      warned = warned || warnedBefore;
+    }
     Pattern pattern(cairo_pattern_create_for_surface(surface.get()));
     const Matrix toDomain = MatrixOf(dict.getKey("/Matrix"));
     // Pixels to the domain, then the shading's matrix, then the pattern's.
