@@ -189,31 +189,43 @@ struct ImageSurface {
 // A surface for a page's pass. The thread keeps the last few surfaces it
 // drew pages on and gives one back when nothing else holds it and its size
 // is the one asked for: a new surface of a page's size costs its memory
-// cleared and faulted in again, as much as drawing a page of text.
+// cleared and faulted in again, as much as drawing a page of text (at 600
+// dpi more than drawing the page). Of surfaces larger than the small ones'
+// share, only the last is kept.
 Surface PageSurface(int width, int height, bool transparent) {
   constexpr std::size_t kKept = 4;
   constexpr std::uint64_t kKeptBytes = std::uint64_t{48} << 20;
+  constexpr std::uint64_t kLargestKept = std::uint64_t{256} << 20;
   thread_local std::vector<Surface> kept;
-  for (Surface& spare : kept) {
-    if (cairo_surface_get_reference_count(spare.get()) != 1 || cairo_image_surface_get_width(spare.get()) != width ||
-        cairo_image_surface_get_height(spare.get()) != height) {
-      continue;
+  thread_local Surface large;
+  const auto bytesOf = [](cairo_surface_t* s) {
+    return static_cast<std::uint64_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+  };
+  const auto reuse = [&](Surface& spare) -> Surface {
+    if (spare == nullptr || cairo_surface_get_reference_count(spare.get()) != 1 ||
+        cairo_image_surface_get_width(spare.get()) != width || cairo_image_surface_get_height(spare.get()) != height) {
+      return nullptr;
     }
     // Paper is painted white over everything; a transparent page starts clear.
     if (transparent) {
       cairo_surface_flush(spare.get());
-      std::memset(cairo_image_surface_get_data(spare.get()), 0,
-                  static_cast<std::size_t>(cairo_image_surface_get_stride(spare.get())) * height);
+      std::memset(cairo_image_surface_get_data(spare.get()), 0, bytesOf(spare.get()));
       cairo_surface_mark_dirty(spare.get());
     }
     return Surface(cairo_surface_reference(spare.get()));
+  };
+  if (Surface again = reuse(large)) return again;
+  for (Surface& spare : kept) {
+    if (Surface again = reuse(spare)) return again;
   }
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
-  const std::uint64_t bytes = static_cast<std::uint64_t>(cairo_image_surface_get_stride(surface.get())) * height;
+  const std::uint64_t bytes = bytesOf(surface.get());
   if (bytes <= kKeptBytes / kKept) {
     if (kept.size() >= kKept) kept.erase(kept.begin());
     kept.emplace_back(cairo_surface_reference(surface.get()));
+  } else if (bytes <= kLargestKept) {
+    large.reset(cairo_surface_reference(surface.get()));
   }
   return surface;
 }
