@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
 #include "engine/content/ContentParser.h"
@@ -1043,7 +1047,42 @@ class Renderer {
       for (int row = y0; row < y1; ++row) {
         auto* out = reinterpret_cast<std::uint32_t*>(direct.data + static_cast<std::size_t>(row) * direct.stride);
         const unsigned char* m = mdata + static_cast<std::size_t>(row - y) * mstride - x;
-        for (int col = x0; col < x1; ++col) {
+        int col = x0;
+#if defined(__SSE2__)
+        // Four pixels at a time, with pixman's arithmetic: a group the mask
+        // leaves out is skipped, an opaque one stored.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(0x80), spread = _mm_set1_epi16(0x101), full = _mm_set1_epi16(0xFF);
+        const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+        const auto multiply = [&](__m128i a, __m128i b) {
+          return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(a, b), half), spread);
+        };
+        // Each pixel's alpha in all four of its 16-bit lanes.
+        const auto alphas = [](__m128i v) {
+          return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        };
+        for (; col + 4 <= x1; col += 4) {
+          std::uint32_t coverage;
+          std::memcpy(&coverage, m + col, 4);
+          if (coverage == 0) continue;
+          if (coverage == 0xFFFFFFFFu && opaque) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_set1_epi32(static_cast<int>(src)));
+            continue;
+          }
+          // Coverage of pixels 0,1 and 2,3, each in its pixel's four lanes.
+          const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage)), zero);
+          const __m128i pairs = _mm_unpacklo_epi16(c, c);
+          const __m128i c01 = _mm_unpacklo_epi32(pairs, pairs), c23 = _mm_unpackhi_epi32(pairs, pairs);
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + col));
+          __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+          const __m128i sLo = multiply(source, c01), sHi = multiply(source, c23);
+          // (Saturated bytes of 16-bit lanes below 256: the sum saturates.)
+          lo = _mm_adds_epu8(multiply(lo, _mm_sub_epi16(full, alphas(sLo))), sLo);
+          hi = _mm_adds_epu8(multiply(hi, _mm_sub_epi16(full, alphas(sHi))), sHi);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; col < x1; ++col) {
           const std::uint32_t coverage = m[col];
           if (coverage == 0) continue;
           if (coverage == 0xFF) {
