@@ -12,7 +12,8 @@
 //             full
 // Ours in this process: cold opens once.pdf and draws its pages; warm
 // draws them again in a document that drew them before; GetImage is warm
-// too, with the samples read back (GetData). Figures are per page, from
+// too, alone ("getimage": the image holds the pixels drawn) and with the
+// samples copied out and written ("getdata"). Figures are per page, from
 // the fastest of five runs of each kind on each side.
 // "peak_MB" is the peak resident size of the peer's process, or of this
 // process during the benchmark (its peak reset when the benchmark starts).
@@ -288,7 +289,8 @@ void DrawAll(const kestrel::CDocument& document, int count, int dpi) {
   }
 }
 
-void ImageAll(const kestrel::CDocument& document, int count, int dpi) {
+// GetImage, and with readBack its samples copied out (GetData) and written.
+void ImageAll(const kestrel::CDocument& document, int count, int dpi, bool readBack) {
   for (int i = 0; i < count; ++i) {
     kestrel::CPage page(document, i);
     std::unique_ptr<kestrel::CRect> box(page.GetBox("MediaBox"));
@@ -297,6 +299,8 @@ void ImageAll(const kestrel::CDocument& document, int count, int dpi) {
     params.SetVerticalResolution(dpi);
     params.Smoothing = 7;
     const std::unique_ptr<kestrel::CImage> image = page.GetImage(*box, params);
+    benchmark::DoNotOptimize(image.get());
+    if (!readBack) continue;
     const std::vector<std::uint8_t> samples = image->GetData();
     std::fprintf(Null(), "P6\n%d %d\n255\n", image->GetWidth(), image->GetHeight());
     std::fwrite(samples.data(), 1, samples.size(), Null());
@@ -327,7 +331,7 @@ void OursBench(benchmark::State& state, const PageSet& set, const std::string& w
     } else if (what == "warm") {
       DrawAll(*document, set.count, dpi);
     } else {
-      ImageAll(*document, set.count, dpi);
+      ImageAll(*document, set.count, dpi, what == "getdata");
     }
     const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(t);
@@ -400,10 +404,14 @@ constexpr int kIterations = 5;
 
 void Register() {
   for (const PageSet& set : Sets()) {
-    for (const char* what : {"cold", "warm", "getimage"}) {
-      benchmark::RegisterBenchmark(("BM_Ours/" + set.name + "/" + what).c_str(),
-                                   [set, w = std::string(what)](benchmark::State& s) { OursBench(s, set, w); })
-          ->Arg(72)->Arg(150)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+    // A resolution's three side by side, so that GetImage and DrawContents
+    // meet the process in the same state.
+    for (int dpi : {72, 150, 600}) {
+      for (const char* what : {"cold", "warm", "getimage", "getdata"}) {
+        benchmark::RegisterBenchmark(("BM_Ours/" + set.name + "/" + what).c_str(),
+                                     [set, w = std::string(what)](benchmark::State& s) { OursBench(s, set, w); })
+            ->Arg(dpi)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+      }
     }
     for (const char* peer : {"mutool", "pdftoppm"}) {
       for (bool warm : {false, true}) {
@@ -425,16 +433,16 @@ void PrintRatios() {
     std::snprintf(text, sizeof text, "%.2fx", f[a].msPerPage / f[b].msPerPage);
     return text;
   };
-  std::printf("\nper page, ours / peer (lower is faster for us)\n");
-  std::printf("%-9s %4s  %-22s %-22s %-22s %-22s %-18s\n", "set", "dpi", "cold/mutool", "warm/mutool",
-              "cold/pdftoppm", "warm/pdftoppm", "GetImage/Draw warm");
+  std::printf("\nper page, ours / peer (lower is faster for us); GetImage against DrawContents, both warm\n");
+  std::printf("%-9s %4s  %-14s %-14s %-14s %-14s %-14s %-14s\n", "set", "dpi", "cold/mutool", "warm/mutool",
+              "cold/pdftoppm", "warm/pdftoppm", "GetImage/Draw", "+GetData/Draw");
   for (const PageSet& set : Sets()) {
     for (int dpi : {72, 150, 600}) {
       auto k = [&](const std::string& w) { return Key(set.name, dpi, w); };
-      std::printf("%-9s %4d  %-22s %-22s %-22s %-22s %-18s\n", set.name.c_str(), dpi,
+      std::printf("%-9s %4d  %-14s %-14s %-14s %-14s %-14s %-14s\n", set.name.c_str(), dpi,
                   ratio(k("ours cold"), k("mutool cold")).c_str(), ratio(k("ours warm"), k("mutool warm")).c_str(),
                   ratio(k("ours cold"), k("pdftoppm cold")).c_str(), ratio(k("ours warm"), k("pdftoppm warm")).c_str(),
-                  ratio(k("ours getimage"), k("ours warm")).c_str());
+                  ratio(k("ours getimage"), k("ours warm")).c_str(), ratio(k("ours getdata"), k("ours warm")).c_str());
     }
   }
   if (f.count("memory ours") && f.count("memory mutool") && f["memory mutool"].peakMB > 0) {
