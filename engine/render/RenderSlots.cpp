@@ -6,6 +6,10 @@
 #include <optional>
 #include <set>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "engine/EngineInternal.h"
 #include "engine/color/Profiles.h"
 #include "engine/documents/Documents.h"
@@ -97,6 +101,46 @@ void Settle(Job& job, ASInt32 smooth) {
 
 std::uint8_t Byte(std::uint32_t v) { return static_cast<std::uint8_t>(v); }
 
+// One row of ARGB32 pixels as RGB (or BGR) bytes. A shuffle of the
+// processor's does four pixels at once where it has one: a pixel at a time,
+// the row costs as much as drawing a page of text.
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) void WriteRgbRowShuffled(const std::uint32_t* in, std::uint8_t* out, int width,
+                                                         bool blueFirst) {
+  const __m128i order = blueFirst ? _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1)
+                                  : _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  int x = 0;
+  // Each store writes 16 bytes, 12 of them the pixels': it stays in the
+  // row while 6 pixels are left.
+  for (; x + 6 <= width; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * x), _mm_shuffle_epi8(p, order));
+  }
+  for (; x < width; ++x) {
+    const std::uint32_t p = in[x];
+    out[3 * x] = static_cast<std::uint8_t>(blueFirst ? p : p >> 16);
+    out[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+    out[3 * x + 2] = static_cast<std::uint8_t>(blueFirst ? p >> 16 : p);
+  }
+}
+#endif
+
+void WriteRgbRow(const std::uint32_t* in, std::uint8_t* out, int width, bool blueFirst) {
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) {
+    WriteRgbRowShuffled(in, out, width, blueFirst);
+    return;
+  }
+#endif
+  for (int x = 0; x < width; ++x) {
+    const std::uint32_t p = in[x];
+    out[3 * x] = static_cast<std::uint8_t>(blueFirst ? p : p >> 16);
+    out[3 * x + 1] = static_cast<std::uint8_t>(p >> 8);
+    out[3 * x + 2] = static_cast<std::uint8_t>(blueFirst ? p >> 16 : p);
+  }
+}
+
 // The drawn surfaces in the layout's bytes.
 void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blueFirst, std::uint8_t* out) {
   for (int y = 0; y < layout.height; ++y) {
@@ -117,6 +161,21 @@ void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blue
     }
     const auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surfaces[0].get()) +
                                                             static_cast<std::size_t>(y) * cairo_image_surface_get_stride(surfaces[0].get()));
+    // The common outputs row by row, without a choice per pixel.
+    // (The width is held apart: a byte written could be any object to the
+    // compiler, the layout too.)
+    const int width = layout.width;
+    if (layout.output == Output::kRgb) {
+      WriteRgbRow(in, row, width, blueFirst);
+      continue;
+    }
+    if (layout.output == Output::kGray) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t p = in[x];
+        row[x] = static_cast<std::uint8_t>((((p >> 16) & 0xFF) * 77 + ((p >> 8) & 0xFF) * 151 + (p & 0xFF) * 28 + 128) >> 8);
+      }
+      continue;
+    }
     for (int x = 0; x < layout.width; ++x) {
       const std::uint32_t p = in[x];
       std::uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;

@@ -2,10 +2,16 @@
 #include <cairo-ft.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
@@ -184,6 +190,50 @@ struct ImageSurface {
   int width = 0, height = 0;
 };
 
+// A surface for a page's pass. The thread keeps the last few surfaces it
+// drew pages on and gives one back when nothing else holds it and its size
+// is the one asked for: a new surface of a page's size costs its memory
+// cleared and faulted in again, as much as drawing a page of text (at 600
+// dpi more than drawing the page). Of surfaces larger than the small ones'
+// share, only the last is kept.
+Surface PageSurface(int width, int height, bool transparent) {
+  constexpr std::size_t kKept = 4;
+  constexpr std::uint64_t kKeptBytes = std::uint64_t{48} << 20;
+  constexpr std::uint64_t kLargestKept = std::uint64_t{256} << 20;
+  thread_local std::vector<Surface> kept;
+  thread_local Surface large;
+  const auto bytesOf = [](cairo_surface_t* s) {
+    return static_cast<std::uint64_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+  };
+  const auto reuse = [&](Surface& spare) -> Surface {
+    if (spare == nullptr || cairo_surface_get_reference_count(spare.get()) != 1 ||
+        cairo_image_surface_get_width(spare.get()) != width || cairo_image_surface_get_height(spare.get()) != height) {
+      return nullptr;
+    }
+    // Paper is painted white over everything; a transparent page starts clear.
+    if (transparent) {
+      cairo_surface_flush(spare.get());
+      std::memset(cairo_image_surface_get_data(spare.get()), 0, bytesOf(spare.get()));
+      cairo_surface_mark_dirty(spare.get());
+    }
+    return Surface(cairo_surface_reference(spare.get()));
+  };
+  if (Surface again = reuse(large)) return again;
+  for (Surface& spare : kept) {
+    if (Surface again = reuse(spare)) return again;
+  }
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+  const std::uint64_t bytes = bytesOf(surface.get());
+  if (bytes <= kKeptBytes / kKept) {
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.emplace_back(cairo_surface_reference(surface.get()));
+  } else if (bytes <= kLargestKept) {
+    large.reset(cairo_surface_reference(surface.get()));
+  }
+  return surface;
+}
+
 class Renderer {
  public:
   Renderer(const Job& job, cos::CosDocument& doc, PDDoc pdDoc, QPDFObjectHandle page)
@@ -207,8 +257,7 @@ class Renderer {
       DrawPassOnto(plate, elements, job_.target);
       return Surface(cairo_surface_reference(job_.target));
     }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, job_.width, job_.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    Surface surface = PageSurface(job_.width, job_.height, job_.transparentBackground && plate < 0);
     DrawPassOnto(plate, elements, surface.get());
     return surface;
   }
@@ -355,6 +404,75 @@ class Renderer {
     }
   }
 
+  // The pixels a clip surely covers whole: the box inside every rectangle
+  // of the element's clip. Known only for the page's own content (forms,
+  // patterns, glyph procedures and appearances clip further, out of the
+  // element's sight) drawn without an update area; an element that does
+  // not clip covers the whole surface.
+  struct ClipInterior {
+    bool known = false;
+    double x0 = -1e9, y0 = -1e9, x1 = 1e9, y1 = 1e9;
+  };
+  struct Nested {
+    int& depth;
+    explicit Nested(int& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+  };
+
+  // The inside of a figure of four corners through a matrix, when it is
+  // an upright rectangle there (each corner on its box's corners, each side
+  // along one axis): false for any other figure.
+  static bool Narrow(ClipInterior& interior, std::vector<std::pair<double, double>> points, const Matrix& m) {
+    if (points.size() == 5 && points[4] == points[0]) points.pop_back();
+    if (points.size() != 4) return false;
+    double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+    for (auto& [x, y] : points) {
+      const double dx = m.m[0] * x + m.m[2] * y + m.m[4], dy = m.m[1] * x + m.m[3] * y + m.m[5];
+      x = dx, y = dy;
+      bx0 = std::min(bx0, dx), by0 = std::min(by0, dy), bx1 = std::max(bx1, dx), by1 = std::max(by1, dy);
+    }
+    for (std::size_t i = 0; i < 4; ++i) {
+      const auto& [x, y] = points[i];
+      const auto& [nx, ny] = points[(i + 1) % 4];
+      if ((x != bx0 && x != bx1) || (y != by0 && y != by1) || ((x == nx) == (y == ny))) return false;
+    }
+    interior.x0 = std::max(interior.x0, std::ceil(bx0));
+    interior.y0 = std::max(interior.y0, std::ceil(by0));
+    interior.x1 = std::min(interior.x1, std::floor(bx1));
+    interior.y1 = std::min(interior.y1, std::floor(by1));
+    return true;
+  }
+
+  ClipInterior InteriorOf(const ClipNode* clip, const Matrix& base) const {
+    ClipInterior interior;
+    if (foreign_ != 0 || job_.target != nullptr) return interior;
+    if (!job_.update.empty) {
+      const content::Rect& u = job_.update;
+      if (!Narrow(interior, {{u.left, u.bottom}, {u.right, u.bottom}, {u.right, u.top}, {u.left, u.top}}, job_.device)) {
+        return interior;
+      }
+    }
+    for (const ClipNode* node = clip; node != nullptr; node = node->parent.get()) {
+      if (node->text != nullptr) return interior;
+      std::vector<std::pair<double, double>> points;
+      for (const Op& op : node->path) {
+        if (op.op == "re" && points.empty()) {
+          const double x = Number(op, 0), y = Number(op, 1), w = Number(op, 2), h = Number(op, 3);
+          points = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+        } else if ((op.op == "m" && points.empty()) || (op.op == "l" && !points.empty() && points.size() < 5)) {
+          points.emplace_back(Number(op, 0), Number(op, 1));
+        } else if (op.op != "h") {
+          return interior;  // curves, or more than one figure
+        }
+      }
+      if (!Narrow(interior, std::move(points), node->ctm.Then(base))) return interior;
+    }
+    interior.known = true;
+    return interior;
+  }
+
   void DrawElement(const Element& element, const Matrix& base, const StatePtr& outer, int depth) {
     if (element.kind == kElementPlace) return;
     if (element.kind == kElementVerbatim) {
@@ -375,6 +493,13 @@ class Renderer {
     const StatePtr state = Effective(element.state, outer);
     const Transparency t = Opaqued(TransparencyOf(*state));
     cairo_save(cr_);
+    const ClipInterior outerInterior = interior_;
+    struct Restore {
+      ClipInterior& held;
+      ClipInterior value;
+      ~Restore() { held = value; }
+    } restoreInterior{interior_, outerInterior};
+    interior_ = InteriorOf(element.clip.get(), base);
     if (element.clip != nullptr) ApplyClip(element.clip, base, outer);
     const bool masked = Has(t.softMask);
     if (masked) cairo_push_group(cr_);
@@ -383,7 +508,11 @@ class Renderer {
       case kElementPath: DrawPath(static_cast<const PathElement&>(element), base, *state, t); break;
       case kElementText: DrawText(static_cast<const TextElement&>(element), base, outer, false); break;
       case kElementImage: DrawImage(static_cast<const XObjectElement&>(element), base, *state, t); break;
-      case kElementForm: DrawForm(const_cast<XObjectElement&>(static_cast<const XObjectElement&>(element)), base, state, t, depth); break;
+      case kElementForm: {
+        const Nested nested(foreign_);
+        DrawForm(const_cast<XObjectElement&>(static_cast<const XObjectElement&>(element)), base, state, t, depth);
+        break;
+      }
       case kElementShading: DrawShadingElement(static_cast<const ShadingElement&>(element), base, *state, t); break;
       case kElementPostScript: break;  // PostScript is for printers; viewers draw nothing
       default: warned = true; break;
@@ -789,6 +918,7 @@ class Renderer {
     cairo_get_matrix(cr_, &toDevice);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
+    const DirectMasks direct = DirectMasksOf();
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -834,10 +964,197 @@ class Renderer {
       }
       const Mask& mask = *found->second;
       if (mask.surface == nullptr) continue;  // a glyph that draws nothing
-      cairo_mask_surface(cr_, mask.surface.get(), ix + mask.x0, std::floor(y + 0.5) + mask.y0);
+      const int mx = static_cast<int>(ix) + mask.x0, my = static_cast<int>(std::floor(y + 0.5)) + mask.y0;
+      if (direct.data != nullptr && (!direct.inside || Inside(direct, mask.surface.get(), mx, my))) {
+        Composite(direct, mask.surface.get(), mx, my);
+      } else {
+        cairo_mask_surface(cr_, mask.surface.get(), mx, my);
+      }
     }
+    if (direct.data != nullptr) cairo_surface_mark_dirty(direct.target);
     cairo_restore(cr_);
     return true;
+  }
+
+  // Where glyph masks can be laid onto the pixels directly, as cairo would
+  // lay them (a solid source, over, onto an ARGB32 image, clipped to whole
+  // pixel boxes or not at all): a call into cairo for each glyph costs more
+  // than the glyph's pixels.
+  struct DirectMasks {
+    cairo_surface_t* target = nullptr;
+    unsigned char* data = nullptr;
+    int stride = 0, dx = 0, dy = 0;
+    std::uint32_t source = 0;  // premultiplied ARGB
+    std::vector<std::array<int, 4>> boxes;  // x0, y0, x1, y1 in pixels
+    // The boxes are the clip's inside only: a glyph not wholly in a box
+    // goes through cairo.
+    bool inside = false;
+  };
+
+  // Called with the identity matrix set.
+  DirectMasks DirectMasksOf() {
+    DirectMasks direct;
+    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return direct;
+    cairo_pattern_t* source = cairo_get_source(cr_);
+    double r = 0, g = 0, b = 0, a = 0;
+    if (cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SOLID ||
+        cairo_pattern_get_rgba(source, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) {
+      return direct;
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr_);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+      return direct;
+    }
+    double ox = 0, oy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1e6 || std::fabs(oy) > 1e6) return direct;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    // The clip as boxes: intersected with the surface's own box, which
+    // makes an unclipped state a box too; a clip of another shape is none.
+    cairo_save(cr_);
+    cairo_rectangle(cr_, -ox, -oy, width, height);
+    cairo_clip(cr_);
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
+    cairo_restore(cr_);
+    bool whole = list->status == CAIRO_STATUS_SUCCESS;
+    if (!whole && interior_.known) {
+      // A clip of another shape whose inside is known: glyphs wholly in
+      // that inside are laid directly, the others through cairo.
+      cairo_rectangle_list_destroy(list);
+      const int x0 = static_cast<int>(std::clamp(interior_.x0 + ox, 0.0, static_cast<double>(width)));
+      const int y0 = static_cast<int>(std::clamp(interior_.y0 + oy, 0.0, static_cast<double>(height)));
+      const int x1 = static_cast<int>(std::clamp(interior_.x1 + ox, 0.0, static_cast<double>(width)));
+      const int y1 = static_cast<int>(std::clamp(interior_.y1 + oy, 0.0, static_cast<double>(height)));
+      direct.inside = true;
+      if (x0 < x1 && y0 < y1) direct.boxes.push_back({x0, y0, x1, y1});
+      return Directed(direct, target, ox, oy, r, g, b, a);
+    }
+    for (int i = 0; whole && i < list->num_rectangles; ++i) {
+      const cairo_rectangle_t& box = list->rectangles[i];
+      const double edges[4] = {box.x, box.y, box.x + box.width, box.y + box.height};
+      for (double e : edges) whole = whole && e == std::floor(e) && std::fabs(e) < 1e6;
+      if (!whole) break;
+      const int x0 = std::max(0, static_cast<int>(edges[0] + ox)), y0 = std::max(0, static_cast<int>(edges[1] + oy));
+      const int x1 = std::min(width, static_cast<int>(edges[2] + ox)), y1 = std::min(height, static_cast<int>(edges[3] + oy));
+      if (x0 < x1 && y0 < y1) direct.boxes.push_back({x0, y0, x1, y1});
+    }
+    cairo_rectangle_list_destroy(list);
+    if (!whole) return direct;
+    return Directed(direct, target, ox, oy, r, g, b, a);
+  }
+
+  static DirectMasks Directed(DirectMasks direct, cairo_surface_t* target, double ox, double oy, double r, double g,
+                              double b, double a) {
+    // cairo's colour in 16 bits a channel, of which pixman takes the top 8.
+    const auto channel = [](double v) {
+      return static_cast<std::uint32_t>(static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
+    };
+    direct.source = channel(a) << 24 | channel(r * a) << 16 | channel(g * a) << 8 | channel(b * a);
+    cairo_surface_flush(target);
+    direct.target = target;
+    direct.data = cairo_image_surface_get_data(target);
+    direct.stride = cairo_image_surface_get_stride(target);
+    direct.dx = static_cast<int>(ox);
+    direct.dy = static_cast<int>(oy);
+    if (direct.data == nullptr) direct.target = nullptr;
+    return direct;
+  }
+
+  static bool Inside(const DirectMasks& direct, cairo_surface_t* mask, int x, int y) {
+    x += direct.dx;
+    y += direct.dy;
+    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    for (const auto& box : direct.boxes) {
+      if (x >= box[0] && y >= box[1] && x + w <= box[2] && y + h <= box[3]) return true;
+    }
+    return false;
+  }
+
+  // Each channel of a premultiplied pixel times an 8-bit value, rounded as
+  // pixman rounds, two channels at a time.
+  static std::uint32_t Scaled(std::uint32_t p, std::uint32_t a) {
+    std::uint32_t rb = (p & 0xFF00FF) * a + 0x800080;
+    rb = (((rb >> 8) & 0xFF00FF) + rb) >> 8 & 0xFF00FF;
+    std::uint32_t ag = ((p >> 8) & 0xFF00FF) * a + 0x800080;
+    ag = (((ag >> 8) & 0xFF00FF) + ag) & 0xFF00FF00;
+    return rb | ag;
+  }
+  // Two channels (in bits 0-7 and 16-23) added, saturated at 255.
+  static std::uint32_t AddSaturated(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t t = x + y;
+    t |= 0x10000100 - ((t >> 8) & 0xFF00FF);
+    return t & 0xFF00FF;
+  }
+  // src over dst, as pixman composes them.
+  static std::uint32_t Over(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t d = Scaled(dst, 255 - (src >> 24));
+    return AddSaturated(d & 0xFF00FF, src & 0xFF00FF) | AddSaturated((d >> 8) & 0xFF00FF, (src >> 8) & 0xFF00FF) << 8;
+  }
+
+  // One glyph mask (A8) at pixel (x, y) of the user space, in the source
+  // colour, over the pixels.
+  static void Composite(const DirectMasks& direct, cairo_surface_t* mask, int x, int y) {
+    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    const int mstride = cairo_image_surface_get_stride(mask);
+    const unsigned char* mdata = cairo_image_surface_get_data(mask);
+    x += direct.dx;
+    y += direct.dy;
+    const std::uint32_t src = direct.source;
+    if (src == 0) return;
+    const bool opaque = (src >> 24) == 0xFF;
+    for (const auto& box : direct.boxes) {
+      const int x0 = std::max(box[0], x), y0 = std::max(box[1], y);
+      const int x1 = std::min(box[2], x + w), y1 = std::min(box[3], y + h);
+      for (int row = y0; row < y1; ++row) {
+        auto* out = reinterpret_cast<std::uint32_t*>(direct.data + static_cast<std::size_t>(row) * direct.stride);
+        const unsigned char* m = mdata + static_cast<std::size_t>(row - y) * mstride - x;
+        int col = x0;
+#if defined(__SSE2__)
+        // Four pixels at a time, with pixman's arithmetic: a group the mask
+        // leaves out is skipped, an opaque one stored.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i half = _mm_set1_epi16(0x80), spread = _mm_set1_epi16(0x101), full = _mm_set1_epi16(0xFF);
+        const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+        const auto multiply = [&](__m128i a, __m128i b) {
+          return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(a, b), half), spread);
+        };
+        // Each pixel's alpha in all four of its 16-bit lanes.
+        const auto alphas = [](__m128i v) {
+          return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        };
+        for (; col + 4 <= x1; col += 4) {
+          std::uint32_t coverage;
+          std::memcpy(&coverage, m + col, 4);
+          if (coverage == 0) continue;
+          if (coverage == 0xFFFFFFFFu && opaque) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_set1_epi32(static_cast<int>(src)));
+            continue;
+          }
+          // Coverage of pixels 0,1 and 2,3, each in its pixel's four lanes.
+          const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(coverage)), zero);
+          const __m128i pairs = _mm_unpacklo_epi16(c, c);
+          const __m128i c01 = _mm_unpacklo_epi32(pairs, pairs), c23 = _mm_unpackhi_epi32(pairs, pairs);
+          const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + col));
+          __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+          const __m128i sLo = multiply(source, c01), sHi = multiply(source, c23);
+          // (Saturated bytes of 16-bit lanes below 256: the sum saturates.)
+          lo = _mm_adds_epu8(multiply(lo, _mm_sub_epi16(full, alphas(sLo))), sLo);
+          hi = _mm_adds_epu8(multiply(hi, _mm_sub_epi16(full, alphas(sHi))), sHi);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; col < x1; ++col) {
+          const std::uint32_t coverage = m[col];
+          if (coverage == 0) continue;
+          if (coverage == 0xFF) {
+            out[col] = opaque ? src : Over(src, out[col]);
+          } else {
+            out[col] = Over(Scaled(src, coverage), out[col]);
+          }
+        }
+      }
+    }
   }
 
   // Type 3 glyphs are content: each glyph procedure drawn through the
@@ -1023,12 +1340,21 @@ class Renderer {
     const int stride = cairo_image_surface_get_stride(out.surface.get());
     const double maxValue = static_cast<double>((1ull << d.bits) - 1);
     const bool inverted = d.decode.size() >= 2 && d.decode[0] > d.decode[1];
+    const auto level = [&](unsigned sample) {
+      const double v = sample / maxValue;
+      double a = inverted ? 1 - v : v;
+      if (stencil) a = 1 - a;  // an explicit mask's 1 masks out
+      return static_cast<unsigned char>(std::lround(std::clamp(a, 0.0, 1.0) * 255));
+    };
+    // Samples of at most 8 bits through a table of their levels.
+    std::vector<unsigned char> levels;
+    if (d.bits <= 8) {
+      for (unsigned v = 0; v <= static_cast<unsigned>(maxValue); ++v) levels.push_back(level(v));
+    }
     for (int y = 0; y < out.height; ++y) {
       for (int x = 0; x < out.width; ++x) {
-        const double v = Sample(samples, y * d.RowBytes(), static_cast<std::uint64_t>(x) * d.components, d.bits) / maxValue;
-        double a = inverted ? 1 - v : v;
-        if (stencil) a = 1 - a;  // an explicit mask's 1 masks out
-        base[y * stride + x] = static_cast<unsigned char>(std::lround(std::clamp(a, 0.0, 1.0) * 255));
+        const unsigned v = Sample(samples, y * d.RowBytes(), static_cast<std::uint64_t>(x) * d.components, d.bits);
+        base[y * stride + x] = levels.empty() ? level(v) : levels[v];
       }
     }
     cairo_surface_mark_dirty(out.surface.get());
@@ -1277,6 +1603,7 @@ class Renderer {
       return;
     }
     if (id.isIndirect() && !forms_.insert(id).second) return;
+    const Nested nested(foreign_);
     std::string data;
     if (cos::ReadDecoded(stream, data)) {
       ParseResult parsed = ParseContent(data, resources, doc_.Id(), id);
@@ -1340,17 +1667,35 @@ class Renderer {
     unsigned char* dst = cairo_image_surface_get_data(alpha.get());
     const int sstride = cairo_image_surface_get_stride(image), dstride = cairo_image_surface_get_stride(alpha.get());
     if (src != nullptr && dst != nullptr) {
+      // Each channel's share of the luminosity from a table (the products
+      // as they were, summed in the same order): the sum of the page's
+      // pixels, not their products and roundings, is all that is left to do.
+      double red[256], green[256], blue[256];
+      for (int v = 0; v < 256; ++v) {
+        red[v] = 0.3 * (v / 255.0);
+        green[v] = 0.59 * (v / 255.0);
+        blue[v] = 0.11 * (v / 255.0);
+      }
       for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(src + static_cast<std::size_t>(y) * sstride);
+        unsigned char* out = dst + static_cast<std::size_t>(y) * dstride;
+        if (!luminosity) {
+          for (int x = 0; x < w; ++x) out[x] = static_cast<unsigned char>(in[x] >> 24);
+          continue;
+        }
+        std::uint32_t last = 0;
+        unsigned char lastValue = 0;
         for (int x = 0; x < w; ++x) {
           const std::uint32_t p = in[x];
-          const double a = (p >> 24) / 255.0;
-          double value = a;
-          if (luminosity) {
-            const double r = ((p >> 16) & 0xFF) / 255.0, gg = ((p >> 8) & 0xFF) / 255.0, b = (p & 0xFF) / 255.0;
-            value = 0.3 * r + 0.59 * gg + 0.11 * b;  // premultiplied over an opaque backdrop
+          if (x > 0 && p == last) {
+            out[x] = lastValue;
+            continue;
           }
-          dst[static_cast<std::size_t>(y) * dstride + x] = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+          // Premultiplied over an opaque backdrop.
+          const double value = red[(p >> 16) & 0xFF] + green[(p >> 8) & 0xFF] + blue[p & 0xFF];
+          last = p;
+          lastValue = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
+          out[x] = lastValue;
         }
       }
     }
@@ -1447,15 +1792,11 @@ class Renderer {
     return pattern;
   }
 
-  Pattern FunctionShading(QPDFObjectHandle dict, const std::vector<CosObj>& functions,
-                          const std::shared_ptr<const SpaceConverter>& converter, const Matrix& matrix) {
-    QPDFObjectHandle domain = dict.getKey("/Domain");
-    double d[4] = {0, 1, 0, 1};
-    if (domain.isArray() && domain.getArrayNItems() == 4) {
-      for (int i = 0; i < 4; ++i) d[i] = NumberOf(domain.getArrayItem(i), d[i]);
-    }
-    constexpr int kSize = 128;
+  // A function shading's colors over its domain, size by size samples.
+  Surface FunctionSamples(const std::vector<CosObj>& functions, const std::shared_ptr<const SpaceConverter>& converter,
+                          const double* d, int kSize) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     unsigned char* base = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     for (int y = 0; y < kSize; ++y) {
@@ -1483,6 +1824,55 @@ class Renderer {
       }
     }
     cairo_surface_mark_dirty(surface.get());
+    return surface;
+  }
+
+  Pattern FunctionShading(QPDFObjectHandle dict, const std::vector<CosObj>& functions,
+                          const std::shared_ptr<const SpaceConverter>& converter, const Matrix& matrix) {
+    QPDFObjectHandle domain = dict.getKey("/Domain");
+    double d[4] = {0, 1, 0, 1};
+    if (domain.isArray() && domain.getArrayNItems() == 4) {
+      for (int i = 0; i < 4; ++i) d[i] = NumberOf(domain.getArrayItem(i), d[i]);
+    }
+    constexpr int kSize = 128;
+    // The samples of a shading of the document's, unchanged since they
+    // were drawn, are drawn once for the thread: a calculator function
+    // costs the page more than all else on it.
+    struct Key {
+      ASUns32 doc;
+      std::uint64_t changes;
+      QPDFObjGen object;
+      int plate, intent;
+      bool blackPoint;
+      bool operator==(const Key& o) const = default;
+    };
+    struct Samples {
+      Key key;
+      Surface surface;
+      bool warned = false;
+    };
+    thread_local std::vector<Samples> kept;
+    constexpr std::size_t kKept = 16;
+    const QPDFObjGen id = dict.getObjGen();
+    const Key key{doc_.Id(), doc_.ChangeCount(), id, plate_, options_.intent, options_.blackPointCompensation};
+    Surface surface;
+    for (const Samples& samples : kept) {
+      if (id.isIndirect() && samples.key == key) {
+        surface.reset(cairo_surface_reference(samples.surface.get()));
+        warned = warned || samples.warned;
+        break;
+      }
+    }
+    if (surface == nullptr) {
+      const bool warnedBefore = warned;
+      warned = false;
+      surface = FunctionSamples(functions, converter, d, kSize);
+      if (id.isIndirect()) {
+        if (kept.size() >= kKept) kept.erase(kept.begin());
+        kept.push_back({key, Surface(cairo_surface_reference(surface.get())), warned});
+      }
+      warned = warned || warnedBefore;
+    }
     Pattern pattern(cairo_pattern_create_for_surface(surface.get()));
     const Matrix toDomain = MatrixOf(dict.getKey("/Matrix"));
     // Pixels to the domain, then the shading's matrix, then the pattern's.
@@ -1821,6 +2211,10 @@ class Renderer {
   ColorOptions options_;
   PDOCContext context_ = nullptr;
   cairo_t* cr_ = nullptr;
+  // Content drawn inside forms, patterns, glyph procedures, soft masks and
+  // appearances: its clips are not the element's alone.
+  int foreign_ = 0;
+  ClipInterior interior_;
   int plate_ = -1;
   std::size_t total_ = 1;
   unsigned ticks_ = 0;

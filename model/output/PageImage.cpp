@@ -17,6 +17,7 @@
 #include "model/color/SeparationSpaces.h"
 #include "model/documents/Page.h"
 #include "model/framework/Exceptions.h"
+#include "model/framework/Strings.h"
 #include "model/images/Image.h"
 #include "model/images/ImageCollection.h"
 #include "model/output/DrawParams.h"
@@ -228,12 +229,10 @@ std::unique_ptr<CImage> PageImage::Render(const CRect& area, CPageImageParams pa
     const ASInt32 asked = binding::QMExtras::DrawPageToMemory(page, &record);
     if (asked < 0 || static_cast<std::uint64_t>(asked) != expected) throw InternalError(kBufferSizeDisagreement);
     size = static_cast<std::uint64_t>(asked);
-    buffer = std::make_unique<std::uint8_t[]>(size);
-    if (alpha) {
-      pixels::FillTransparentWhite(buffer.get(), size);
-    } else {
-      std::memset(buffer.get(), 255, size);
-    }
+    // The engine writes every byte of the other layouts, padding too; RGBA
+    // is drawn over what the buffer holds.
+    buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (alpha) pixels::FillTransparentWhite(buffer.get(), size);
     record.buffer = buffer.get();
     record.bufferSize = asked;
     binding::QMExtras::DrawPageToMemory(page, &record);
@@ -281,26 +280,17 @@ std::unique_ptr<CImage> PageImage::Render(const CRect& area, CPageImageParams pa
     for (const auto& ink : inks) colorants.emplace_back(ink->QM_SWIG_Internal_Clone());
     return std::make_unique<CImage>(buffer.release(), static_cast<std::uint32_t>(length), W, H, colorants);
   }
-  FixedMatrix fixed;
-  matrix.ToFixed(fixed);
-  PDEObject image = nullptr;
+  // The samples stay as drawn until something needs the image encoded
+  // (placed in a document, saved): an image read back at once is not
+  // compressed only to be decompressed.
   if (alpha) {
-    const PDEColorSpaceRef rgb =
-        AdoptPDEColorSpace(binding::PDFEditWrite::ColorSpaceFromName(binding::Core::AtomFromString("DeviceRGB")));
-    image = MakeEngineImage(attrs, fixed, rgb.get(), buffer.get(), size / 4 * 3);
-    ReleaseOnExit releaseImage{image};
-    const PDEColorSpaceRef gray =
-        AdoptPDEColorSpace(binding::PDFEditWrite::ColorSpaceFromName(binding::Core::AtomFromString("DeviceGray")));
-    const PDEObject mask = MakeEngineImage(attrs, fixed, gray.get(), maskBytes.get(), size / 4);
-    ReleaseOnExit releaseMask{mask};
-    binding::PDFEditWrite::ImageSetSMask(image, mask);
-    buffer.reset();
-    return std::make_unique<CImage>(image);
+    // The color samples, then the alpha plane, in one allocation.
+    std::memcpy(buffer.get() + size / 4 * 3, maskBytes.get(), size / 4);
+    length = size;
   }
-  image = MakeEngineImage(attrs, fixed, space.get(), buffer.get(), length);
-  ReleaseOnExit releaseImage{image};
-  buffer.reset();
-  return std::make_unique<CImage>(image);
+  auto image = std::make_unique<CImage>(buffer.release(), static_cast<std::uint32_t>(length), W, H, matrix, params);
+  image->SetIntent(framework::UTF8ToUTF16(binding::Core::AtomGetString(attrs.intent)));
+  return image;
 }
 
 std::unique_ptr<CImageCollection> PageImage::GetImageSeparations(const CRect& area, const CPageImageParams& params,

@@ -346,6 +346,32 @@ TEST_F(PageImageTest, GrayRowsLoseTheirPaddingAndRgbaGetsASoftMask) {
   EXPECT_EQ(alpha[5 * 101 + 5], 0);
 }
 
+// A page image holds the pixels DrawContents draws, rows unpadded (it
+// keeps them as drawn; an image of samples is built when first needed, as
+// the image tests show).
+TEST_F(PageImageTest, AnImageHoldsThePixelsDrawContentsDraws) {
+  const std::string file = PageFile(dir, "mixed.pdf",
+                                    "0.2 0.4 0.8 rg 10 10 50 30 re f BT /F1 18 Tf 12 60 Td (Kept) Tj ET",
+                                    "<< /Font << /F1 5 0 R >> >>",
+                                    {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  ImageParams params = Params();
+  CSharp_PageImageParams_HorizontalResolution_set(params.get(), 150);
+  CSharp_PageImageParams_VerticalResolution_set(params.get(), 150);
+  CSharp_PageImageParams_Smoothing_set(params.get(), 7);
+  CRect area(0, 0, 144, 144);  // 300 pixels at 150 dpi, both ways
+  CSharp_Page_GetImage__SWIG_0(page.get(), &area, params.get());
+  std::unique_ptr<CImage> image = TakeImage();
+  ASSERT_NE(image, nullptr);
+  const int w = CSharp_Image_Width_get(image.get()), h = CSharp_Image_Height_get(image.get());
+  const Image drawn = Draw(doc.get(), 150);
+  ASSERT_EQ(w, drawn.width);
+  ASSERT_EQ(h, drawn.height);
+  const std::vector<unsigned char> samples = Samples(image.get());
+  EXPECT_EQ(samples, drawn.data);
+}
+
 // An ICC-based space draws through its profile: sRGB red taken to a gray
 // profile's level, white staying white.
 TEST_F(PageImageTest, AnIccBasedSpaceDrawsThroughItsProfile) {

@@ -1,5 +1,6 @@
 // Pages drawn through the exports, checked pixel by pixel and against
 // pdftoppm's and mutool's drawings of the same files.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -243,6 +244,40 @@ TEST_F(RenderTest, GeneratedPagesMatchPdftoppmAt72And150Dpi) {
       }
     }
     EXPECT_TRUE(host::NoPending()) << feature.name;
+  }
+}
+
+// Glyphs of the page's own content are laid onto the pixels directly, in
+// a clip of whole pixels or inside the rectangles of the content's clip;
+// inside a form, whose box clips as well, through cairo. Both clipped to a
+// box a fraction of a pixel inside the page, the two must agree byte for
+// byte: otherwise unclipped, clipped through the glyphs at a fraction of a
+// pixel, clipped by a turned rectangle, and in a translucent color.
+TEST_F(RenderTest, GlyphsLaidDirectlyMatchGlyphsDrawnThroughCairo) {
+  const std::string text = "BT /F1 20 Tf 6 100 Td (Glyphs, clipped) Tj 0 -30 Td /F1 9 Tf (and small ones too) Tj ET";
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain", "0 0 0.5 rg " + text},
+      {"fractional clip", "q 10.3 60.45 97.2 50.1 re W n 0 g " + text + " Q"},
+      {"turned clip", "q 0.96 0.28 -0.28 0.96 30 10 cm 0 40 120 40 re W n 0.2 0.6 0.1 rg " + text + " Q"},
+      {"translucent", "/G1 gs 1 0 0 rg " + text},
+  };
+  for (const auto& [name, content] : cases) {
+    const std::string resources = "<< /Font << /F1 5 0 R >> /ExtGState << /G1 << /ca 0.6 >> >> >>";
+    const std::string direct = PageFile(dir, std::string("direct-") + name + ".pdf",
+                                        "q 0.3 0.3 143.4 143.4 re W n " + content + " Q", resources, {font});
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0.3 0.3 143.7 143.7] /Resources " + resources + " /Length " +
+        std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    const std::string inForm = PageFile(dir, std::string("form-") + name + ".pdf", "/Fm Do",
+                                        "<< /XObject << /Fm 6 0 R >> >>", {font, form});
+    Document a = Open(direct), b = Open(inForm);
+    for (int dpi : {72, 150}) {
+      const Image ours = Draw(a.get(), dpi), throughCairo = Draw(b.get(), dpi);
+      EXPECT_EQ(ours.data, throughCairo.data) << name << " at " << dpi;
+      // Something was drawn.
+      EXPECT_NE(std::count(ours.data.begin(), ours.data.end(), 255), static_cast<long>(ours.data.size())) << name;
+    }
   }
 }
 
