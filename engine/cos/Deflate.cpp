@@ -1,10 +1,13 @@
 // Flate compression of data held in memory (see Deflate.h).
 #include "engine/cos/Deflate.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace kestrel::engine::cos {
@@ -13,13 +16,22 @@ namespace {
 constexpr std::size_t kQpdfPiece = 10240;
 constexpr std::size_t kQpdfOutput = 65536;
 
+// libdeflate's whole-buffer compressor, about twice as quick as zlib's at
+// the same level and as small; one a level for the thread.
 std::string Compressed(std::string_view data, int level) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  std::string out(size, '\0');
-  const int err = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                            static_cast<uLong>(data.size()), level);
-  if (err != Z_OK) throw std::runtime_error("deflate failed");
-  out.resize(size);
+  struct Free {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+  };
+  constexpr int kLevels = 13;
+  thread_local std::array<std::unique_ptr<libdeflate_compressor, Free>, kLevels> compressors;
+  if (level < 0 || level >= kLevels) level = 6;
+  auto& compressor = compressors[static_cast<std::size_t>(level)];
+  if (compressor == nullptr) compressor.reset(libdeflate_alloc_compressor(level));
+  if (compressor == nullptr) throw std::bad_alloc();
+  std::string out(libdeflate_zlib_compress_bound(compressor.get(), data.size()), '\0');
+  const std::size_t n = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+  if (n == 0) throw std::runtime_error("deflate failed");
+  out.resize(n);
   return out;
 }
 
@@ -65,7 +77,7 @@ bool MeetsReadBoundary(std::string_view z) {
 
 std::string Deflated(std::string_view data) {
   std::string out;
-  for (const int level : {Z_DEFAULT_COMPRESSION, 9, 5, 1}) {
+  for (const int level : {6, 9, 5, 1}) {
     out = Compressed(data, level);
     if (!MeetsReadBoundary(out)) break;
   }
