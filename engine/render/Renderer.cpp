@@ -1648,10 +1648,8 @@ class Renderer {
     }
     Pattern source(cairo_get_source(cr_));
     cairo_pattern_reference(source.get());
-    // The mask's group drawn on its backdrop.
-    cairo_push_group_with_content(cr_, CAIRO_CONTENT_COLOR_ALPHA);
+    double backdrop[3] = {0, 0, 0};
     if (luminosity) {
-      double backdrop[3] = {0, 0, 0};
       QPDFObjectHandle bc = mask.getKey("/BC");
       QPDFObjectHandle group = g.getDict().getKey("/Group");
       if (bc.isArray() && group.isDictionary() && Has(group.getKey("/CS"))) {
@@ -1660,11 +1658,45 @@ class Renderer {
         for (QPDFObjectHandle& item : bc.aitems()) values.push_back(NumberOf(item, 0));
         if (values.size() == static_cast<std::size_t>(converter->components)) converter->ToRgb(values.data(), backdrop);
       }
-      cairo_set_source_rgb(cr_, backdrop[0], backdrop[1], backdrop[2]);
-      cairo_paint(cr_);
     }
     QPDFObjectHandle dict = g.getDict();
     const Matrix placed = MatrixOf(dict.getKey("/Matrix")).Then(t.softMaskCtm).Then(base);
+    // Where the mask is nothing outside its group's box (an alpha mask, or
+    // a luminosity mask on a black backdrop), the group, its mask and the
+    // painting are bounded by the box rounded out to whole pixels: a mask
+    // group the size of the page costs its memory faulted in and painted
+    // for each mask, when most are a small picture's.
+    const bool nothingOutside = !luminosity || (backdrop[0] == 0 && backdrop[1] == 0 && backdrop[2] == 0);
+    bool bounded = false;
+    QPDFObjectHandle bbox = dict.getKey("/BBox");
+    if (nothingOutside && bbox.isArray() && bbox.getArrayNItems() == 4 && Usable(placed)) {
+      const Rect box = Transform(placed, NumberOf(bbox.getArrayItem(0), 0), NumberOf(bbox.getArrayItem(1), 0),
+                                 NumberOf(bbox.getArrayItem(2), 0), NumberOf(bbox.getArrayItem(3), 0));
+      if (!box.empty && std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
+          std::isfinite(box.top)) {
+        const double x0 = std::floor(std::clamp(box.left, -1e6, 1e6)), x1 = std::ceil(std::clamp(box.right, -1e6, 1e6));
+        const double y0 = std::floor(std::clamp(box.bottom, -1e6, 1e6)), y1 = std::ceil(std::clamp(box.top, -1e6, 1e6));
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr_);
+        bounded = true;
+      }
+    }
+    struct Unbound {
+      cairo_t* cr;
+      bool bounded;
+      ~Unbound() {
+        if (bounded) cairo_restore(cr);
+      }
+    } unbound{cr_, bounded};
+    // The mask's group drawn on its backdrop.
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_COLOR_ALPHA);
+    if (luminosity) {
+      cairo_set_source_rgb(cr_, backdrop[0], backdrop[1], backdrop[2]);
+      cairo_paint(cr_);
+    }
     const int savedPlate = plate_;
     plate_ = -1;  // a mask is measured in its own colors, not in plates
     DrawStreamContent(g, dict.getKey("/Resources"), placed, DefaultState(), depth + 1);

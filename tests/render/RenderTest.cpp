@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -244,6 +245,53 @@ TEST_F(RenderTest, GeneratedPagesMatchPdftoppmAt72And150Dpi) {
       }
     }
     EXPECT_TRUE(host::NoPending()) << feature.name;
+  }
+}
+
+// A soft mask's group is clipped by its box, as a form is: outside the box
+// the mask is what the backdrop makes it (nothing on black, the default;
+// all on white), and an alpha mask is nothing there. The group's content
+// spills over its box; the red fill under the mask covers the page.
+TEST_F(RenderTest, ASoftMaskIsBoundedByItsGroupsBox) {
+  const std::string group =
+      "<< /Type /XObject /Subtype /Form /BBox [30 30 110 110] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Resources << >> /Length 41 >>\nstream\n1 g 0 0 144 144 re f 0 g 60 60 20 20 re f\nendstream";
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool redOutside;
+  };
+  const Case cases[] = {
+      {"luminosity", "/S /Luminosity", false},
+      {"luminosity on white", "/S /Luminosity /BC [1]", true},
+      {"alpha", "/S /Alpha", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = PageFile(dir, std::string("mask-") + c.name + ".pdf", "1 0 0 rg /GS1 gs 0 0 144 144 re f",
+                                      "<< /ExtGState << /GS1 5 0 R >> >>",
+                                      {"<< /Type /ExtGState /SMask << /Type /Mask " + std::string(c.mask) + " /G 6 0 R >> >>", group});
+    Document doc = Open(file);
+    for (const int dpi : {72, 150}) {
+      const Image ours = Draw(doc.get(), dpi);
+      // pdftoppm paints one pixel more at a box's far edges where they
+      // fall on pixel edges; mutool draws the box as its pixels cover it.
+      const Image theirs = Pdftoppm(file, dpi), mutool = MutoolRgb(file, dpi);
+      ASSERT_EQ(ours.width, theirs.width);
+      const auto px = [&](const Image& image, double x, double y) {
+        const unsigned char* p = image.At(static_cast<int>(x * dpi / 72), static_cast<int>((144 - y) * dpi / 72));
+        return std::array<int, 3>{p[0], p[1], p[2]};
+      };
+      const std::array<int, 3> red{255, 0, 0}, white{255, 255, 255};
+      // Inside the box, on the mask's white: red.
+      EXPECT_EQ(px(ours, 40, 40), red) << dpi;
+      // Outside the box, where the group's content spills.
+      EXPECT_EQ(px(ours, 15, 15), c.redOutside ? red : white) << dpi;
+      EXPECT_EQ(px(ours, 125, 70), c.redOutside ? red : white) << dpi;
+      EXPECT_EQ(px(theirs, 15, 15), px(ours, 15, 15)) << dpi;
+      const Agreement agreement = Compare(ours, mutool);
+      EXPECT_TRUE(agreement.Holds()) << dpi << ": " << agreement;
+    }
   }
 }
 
