@@ -1889,10 +1889,14 @@ class Renderer {
     // The samples of a shading of the document's, unchanged since they
     // were drawn, are drawn once for the thread: a calculator function
     // costs the page more than all else on it.
+    // A shading written directly in its pattern (as many are) is known by
+    // its text instead, references included: within one unchanged
+    // document, the same text is the same shading.
     struct Key {
       ASUns32 doc;
       std::uint64_t changes;
       QPDFObjGen object;
+      std::string text;
       int plate, intent;
       bool blackPoint;
       bool operator==(const Key& o) const = default;
@@ -1905,10 +1909,14 @@ class Renderer {
     thread_local std::vector<Samples> kept;
     constexpr std::size_t kKept = 16;
     const QPDFObjGen id = dict.getObjGen();
-    const Key key{doc_.Id(), doc_.ChangeCount(), id, plate_, options_.intent, options_.blackPointCompensation};
+    std::string text;
+    if (!id.isIndirect()) text = dict.unparse();
+    const bool keyed = id.isIndirect() || (!text.empty() && text.size() <= 4096);
+    const Key key{doc_.Id(), doc_.ChangeCount(), id, std::move(text), plate_, options_.intent,
+                  options_.blackPointCompensation};
     Surface surface;
     for (const Samples& samples : kept) {
-      if (id.isIndirect() && samples.key == key) {
+      if (keyed && samples.key == key) {
         surface.reset(cairo_surface_reference(samples.surface.get()));
         warned = warned || samples.warned;
         break;
@@ -1918,7 +1926,7 @@ class Renderer {
       const bool warnedBefore = warned;
       warned = false;
       surface = FunctionSamples(functions, converter, d, kSize);
-      if (id.isIndirect()) {
+      if (keyed) {
         if (kept.size() >= kKept) kept.erase(kept.begin());
         kept.push_back({key, Surface(cairo_surface_reference(surface.get())), warned});
       }

@@ -295,6 +295,46 @@ TEST_F(RenderTest, ASoftMaskIsBoundedByItsGroupsBox) {
   }
 }
 
+// A function shading's samples are kept for the thread, those of a
+// shading written directly in its pattern too (known by its text): the
+// second pattern of a page, the page drawn again and the file opened again
+// draw what the first drawing did, and a change to the function the
+// shading refers to is drawn, not the samples kept from before it.
+TEST_F(RenderTest, KeptShadingSamplesDrawAsFreshOnes) {
+  const std::string shading =
+      "<< /PatternType 2 /Shading << /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] "
+      "/Matrix [144 0 0 144 0 0] /Function 7 0 R >> >>";
+  const std::string file = PageFile(
+      dir, "kept-shading.pdf", "/Pattern cs /P1 scn 0 0 72 144 re f /P2 scn 72 0 72 144 re f",
+      "<< /Pattern << /P1 5 0 R /P2 6 0 R >> >>",
+      {shading, shading,
+       "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 17 >>\nstream\n{ 2 copy mul }\nendstream"});
+  Document doc = Open(file);
+  const Image first = Draw(doc.get(), 72);
+  const Agreement agreement = Compare(first, Pdftoppm(file, 72));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+  EXPECT_EQ(Draw(doc.get(), 72).data, first.data);
+  {
+    Document again = Open(file);
+    EXPECT_EQ(Draw(again.get(), 72).data, first.data);
+  }
+  // Blue (x times y) capped at 0 by the function's range: the top right
+  // corner, blue there, loses it.
+  namespace e = kestrel::binding;
+  const kestrel::CosObj root = e::Cos::DocGetRoot(e::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const kestrel::CosObj pageDict = e::Cos::ArrayGet(e::Cos::DictGetByText(e::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
+  const kestrel::CosObj pattern =
+      e::Cos::DictGetByText(e::Cos::DictGetByText(e::Cos::DictGetByText(pageDict, "Resources"), "Pattern"), "P2");
+  const kestrel::CosObj function = e::Cos::DictGetByText(e::Cos::DictGetByText(pattern, "Shading"), "Function");
+  const kestrel::CosObj range = e::Cos::DictGetByText(function, "Range");
+  e::Cos::ArrayPut(range, 5, e::Cos::NewInteger(e::PDModel::GetCosDoc(doc->GetPDDoc()), 0, 0));
+  EXPECT_GT(first.At(140, 3)[2], 200);
+  const Image changed = Draw(doc.get(), 72);
+  EXPECT_LT(changed.At(140, 3)[2], 10);
+  EXPECT_LT(changed.At(3, 3)[2], 10);
+  EXPECT_EQ(changed.At(140, 3)[0], first.At(140, 3)[0]);
+}
+
 // Glyphs of the page's own content are laid onto the pixels directly, in
 // a clip of whole pixels or inside the rectangles of the content's clip;
 // inside a form, whose box clips as well, through cairo. Both clipped to a
