@@ -275,8 +275,15 @@ void WritePpm(std::FILE* out, const std::vector<unsigned char>& pixels, int widt
   }
 }
 
+// Written through a buffer of 1 MB, as a program writing page images
+// would: rows wider than stdio's default buffer would each be a system
+// call of their own (6,600 of them for a 600-dpi page).
 std::FILE* Null() {
-  static std::FILE* null = std::fopen("/dev/null", "wb");
+  static std::FILE* null = [] {
+    std::FILE* f = std::fopen("/dev/null", "wb");
+    if (f != nullptr) std::setvbuf(f, nullptr, _IOFBF, std::size_t{1} << 20);
+    return f;
+  }();
   return null;
 }
 

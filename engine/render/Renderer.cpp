@@ -1,5 +1,8 @@
 // Draws the content tree of a page onto cairo surfaces.
 #include <cairo-ft.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -196,6 +199,21 @@ struct ImageSurface {
 // cleared and faulted in again, as much as drawing a page of text (at 600
 // dpi more than drawing the page). Of surfaces larger than the small ones'
 // share, only the last is kept.
+// Asks that a large surface, not yet written, be backed by huge pages: a
+// 600-dpi page is otherwise some 30,000 page faults. Only advice.
+void AdviseHugePages(void* data, std::uint64_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  if (data == nullptr || size < 4 * kHuge) return;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
 Surface PageSurface(int width, int height, bool transparent) {
   constexpr std::size_t kKept = 4;
   constexpr std::uint64_t kKeptBytes = std::uint64_t{48} << 20;
@@ -225,6 +243,7 @@ Surface PageSurface(int width, int height, bool transparent) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
   const std::uint64_t bytes = bytesOf(surface.get());
+  AdviseHugePages(cairo_image_surface_get_data(surface.get()), bytes);
   if (bytes <= kKeptBytes / kKept) {
     if (kept.size() >= kKept) kept.erase(kept.begin());
     kept.emplace_back(cairo_surface_reference(surface.get()));
@@ -1629,10 +1648,8 @@ class Renderer {
     }
     Pattern source(cairo_get_source(cr_));
     cairo_pattern_reference(source.get());
-    // The mask's group drawn on its backdrop.
-    cairo_push_group_with_content(cr_, CAIRO_CONTENT_COLOR_ALPHA);
+    double backdrop[3] = {0, 0, 0};
     if (luminosity) {
-      double backdrop[3] = {0, 0, 0};
       QPDFObjectHandle bc = mask.getKey("/BC");
       QPDFObjectHandle group = g.getDict().getKey("/Group");
       if (bc.isArray() && group.isDictionary() && Has(group.getKey("/CS"))) {
@@ -1641,11 +1658,45 @@ class Renderer {
         for (QPDFObjectHandle& item : bc.aitems()) values.push_back(NumberOf(item, 0));
         if (values.size() == static_cast<std::size_t>(converter->components)) converter->ToRgb(values.data(), backdrop);
       }
-      cairo_set_source_rgb(cr_, backdrop[0], backdrop[1], backdrop[2]);
-      cairo_paint(cr_);
     }
     QPDFObjectHandle dict = g.getDict();
     const Matrix placed = MatrixOf(dict.getKey("/Matrix")).Then(t.softMaskCtm).Then(base);
+    // Where the mask is nothing outside its group's box (an alpha mask, or
+    // a luminosity mask on a black backdrop), the group, its mask and the
+    // painting are bounded by the box rounded out to whole pixels: a mask
+    // group the size of the page costs its memory faulted in and painted
+    // for each mask, when most are a small picture's.
+    const bool nothingOutside = !luminosity || (backdrop[0] == 0 && backdrop[1] == 0 && backdrop[2] == 0);
+    bool bounded = false;
+    QPDFObjectHandle bbox = dict.getKey("/BBox");
+    if (nothingOutside && bbox.isArray() && bbox.getArrayNItems() == 4 && Usable(placed)) {
+      const Rect box = Transform(placed, NumberOf(bbox.getArrayItem(0), 0), NumberOf(bbox.getArrayItem(1), 0),
+                                 NumberOf(bbox.getArrayItem(2), 0), NumberOf(bbox.getArrayItem(3), 0));
+      if (!box.empty && std::isfinite(box.left) && std::isfinite(box.right) && std::isfinite(box.bottom) &&
+          std::isfinite(box.top)) {
+        const double x0 = std::floor(std::clamp(box.left, -1e6, 1e6)), x1 = std::ceil(std::clamp(box.right, -1e6, 1e6));
+        const double y0 = std::floor(std::clamp(box.bottom, -1e6, 1e6)), y1 = std::ceil(std::clamp(box.top, -1e6, 1e6));
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr_);
+        bounded = true;
+      }
+    }
+    struct Unbound {
+      cairo_t* cr;
+      bool bounded;
+      ~Unbound() {
+        if (bounded) cairo_restore(cr);
+      }
+    } unbound{cr_, bounded};
+    // The mask's group drawn on its backdrop.
+    cairo_push_group_with_content(cr_, CAIRO_CONTENT_COLOR_ALPHA);
+    if (luminosity) {
+      cairo_set_source_rgb(cr_, backdrop[0], backdrop[1], backdrop[2]);
+      cairo_paint(cr_);
+    }
     const int savedPlate = plate_;
     plate_ = -1;  // a mask is measured in its own colors, not in plates
     DrawStreamContent(g, dict.getKey("/Resources"), placed, DefaultState(), depth + 1);
@@ -1838,10 +1889,14 @@ class Renderer {
     // The samples of a shading of the document's, unchanged since they
     // were drawn, are drawn once for the thread: a calculator function
     // costs the page more than all else on it.
+    // A shading written directly in its pattern (as many are) is known by
+    // its text instead, references included: within one unchanged
+    // document, the same text is the same shading.
     struct Key {
       ASUns32 doc;
       std::uint64_t changes;
       QPDFObjGen object;
+      std::string text;
       int plate, intent;
       bool blackPoint;
       bool operator==(const Key& o) const = default;
@@ -1854,10 +1909,14 @@ class Renderer {
     thread_local std::vector<Samples> kept;
     constexpr std::size_t kKept = 16;
     const QPDFObjGen id = dict.getObjGen();
-    const Key key{doc_.Id(), doc_.ChangeCount(), id, plate_, options_.intent, options_.blackPointCompensation};
+    std::string text;
+    if (!id.isIndirect()) text = dict.unparse();
+    const bool keyed = id.isIndirect() || (!text.empty() && text.size() <= 4096);
+    const Key key{doc_.Id(), doc_.ChangeCount(), id, std::move(text), plate_, options_.intent,
+                  options_.blackPointCompensation};
     Surface surface;
     for (const Samples& samples : kept) {
-      if (id.isIndirect() && samples.key == key) {
+      if (keyed && samples.key == key) {
         surface.reset(cairo_surface_reference(samples.surface.get()));
         warned = warned || samples.warned;
         break;
@@ -1867,7 +1926,7 @@ class Renderer {
       const bool warnedBefore = warned;
       warned = false;
       surface = FunctionSamples(functions, converter, d, kSize);
-      if (id.isIndirect()) {
+      if (keyed) {
         if (kept.size() >= kKept) kept.erase(kept.begin());
         kept.push_back({key, Surface(cairo_surface_reference(surface.get())), warned});
       }

@@ -15,6 +15,7 @@
 #include "model/color/SeparationSpaces.h"
 #include "model/content/GraphicState.h"
 #include "model/framework/Exceptions.h"
+#include "model/framework/LargeBuffers.h"
 #include "model/framework/Strings.h"
 #include "model/images/Image.h"
 #include "model/objects/PDFObject.h"
@@ -142,7 +143,11 @@ std::vector<std::uint8_t> CImage::GetData() const {
   const auto impl = ImageImpl();
   if (impl->IsPending()) {
     if (impl->data == nullptr) return {};
-    return std::vector<std::uint8_t>(impl->data, impl->data + impl->dataLength);
+    std::vector<std::uint8_t> copy;
+    copy.reserve(impl->dataLength);
+    framework::AdviseLarge(copy.data(), impl->dataLength);
+    copy.assign(impl->data, impl->data + impl->dataLength);
+    return copy;
   }
   return SamplesOf(impl->element);
 }

@@ -71,7 +71,7 @@ void PageDrawing::DrawToBuffer(EngineMemoryDrawRecord& record, const CDrawParams
     record.buffer = nullptr;
     record.bufferSize = 0;
     const ASInt32 size = binding::QMExtras::DrawPageToMemory(page, &record);
-    buffer.assign(static_cast<std::size_t>(std::max(0, size)), 0);
+    pixels::AssignZeroed(buffer, static_cast<std::size_t>(std::max(0, size)));
     record.buffer = buffer.data();
     record.bufferSize = static_cast<ASInt32>(buffer.size());
     binding::QMExtras::DrawPageToMemory(page, &record);

@@ -3,7 +3,16 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "model/framework/LargeBuffers.h"
+
 namespace kestrel::pixels {
+
+void AssignZeroed(std::vector<unsigned char>& buffer, std::size_t size) {
+  std::vector<unsigned char>().swap(buffer);
+  buffer.reserve(size);
+  framework::AdviseLarge(buffer.data(), size);
+  buffer.resize(size);
+}
 
 void FillTransparentWhite(unsigned char* data, std::size_t size) {
   std::memset(data, 255, size);

@@ -4,7 +4,7 @@
 // settings as they were afterwards.
 #include <gtest/gtest.h>
 
-
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -348,7 +348,8 @@ TEST_F(PageImageTest, GrayRowsLoseTheirPaddingAndRgbaGetsASoftMask) {
 
 // A page image holds the pixels DrawContents draws, rows unpadded (it
 // keeps them as drawn; an image of samples is built when first needed, as
-// the image tests show).
+// the image tests show); at 1200 dpi both buffers are large enough to be
+// asked for huge pages, and every byte is still the drawing's.
 TEST_F(PageImageTest, AnImageHoldsThePixelsDrawContentsDraws) {
   const std::string file = PageFile(dir, "mixed.pdf",
                                     "0.2 0.4 0.8 rg 10 10 50 30 re f BT /F1 18 Tf 12 60 Td (Kept) Tj ET",
@@ -356,20 +357,31 @@ TEST_F(PageImageTest, AnImageHoldsThePixelsDrawContentsDraws) {
                                     {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
   Document doc = Open(file);
   std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
-  ImageParams params = Params();
-  CSharp_PageImageParams_HorizontalResolution_set(params.get(), 150);
-  CSharp_PageImageParams_VerticalResolution_set(params.get(), 150);
-  CSharp_PageImageParams_Smoothing_set(params.get(), 7);
-  CRect area(0, 0, 144, 144);  // 300 pixels at 150 dpi, both ways
-  CSharp_Page_GetImage__SWIG_0(page.get(), &area, params.get());
-  std::unique_ptr<CImage> image = TakeImage();
-  ASSERT_NE(image, nullptr);
-  const int w = CSharp_Image_Width_get(image.get()), h = CSharp_Image_Height_get(image.get());
-  const Image drawn = Draw(doc.get(), 150);
-  ASSERT_EQ(w, drawn.width);
-  ASSERT_EQ(h, drawn.height);
-  const std::vector<unsigned char> samples = Samples(image.get());
-  EXPECT_EQ(samples, drawn.data);
+  for (const int dpi : {150, 1200}) {
+    SCOPED_TRACE(dpi);
+    ImageParams params = Params();
+    CSharp_PageImageParams_HorizontalResolution_set(params.get(), dpi);
+    CSharp_PageImageParams_VerticalResolution_set(params.get(), dpi);
+    CSharp_PageImageParams_Smoothing_set(params.get(), 7);
+    CRect area(0, 0, 144, 144);  // 2 inches both ways
+    CSharp_Page_GetImage__SWIG_0(page.get(), &area, params.get());
+    std::unique_ptr<CImage> image = TakeImage();
+    ASSERT_NE(image, nullptr);
+    const int w = CSharp_Image_Width_get(image.get()), h = CSharp_Image_Height_get(image.get());
+    const Image drawn = Draw(doc.get(), dpi);
+    ASSERT_EQ(w, drawn.width);
+    ASSERT_EQ(h, drawn.height);
+    ASSERT_EQ(w, dpi * 2);
+    const std::vector<unsigned char> samples = Samples(image.get());
+    EXPECT_EQ(samples, drawn.data);
+    // The paper's white and the rectangle's blue where they fall.
+    const auto at = [&](double x, double y) {
+      const std::size_t p = (static_cast<std::size_t>(h - 1 - y * dpi / 72) * w + static_cast<std::size_t>(x * dpi / 72)) * 3;
+      return std::array<int, 3>{samples[p], samples[p + 1], samples[p + 2]};
+    };
+    EXPECT_EQ(at(100, 130), (std::array<int, 3>{255, 255, 255}));
+    EXPECT_EQ(at(30, 20), (std::array<int, 3>{51, 102, 204}));
+  }
 }
 
 // An ICC-based space draws through its profile: sRGB red taken to a gray

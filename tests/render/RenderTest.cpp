@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <thread>
@@ -245,6 +246,93 @@ TEST_F(RenderTest, GeneratedPagesMatchPdftoppmAt72And150Dpi) {
     }
     EXPECT_TRUE(host::NoPending()) << feature.name;
   }
+}
+
+// A soft mask's group is clipped by its box, as a form is: outside the box
+// the mask is what the backdrop makes it (nothing on black, the default;
+// all on white), and an alpha mask is nothing there. The group's content
+// spills over its box; the red fill under the mask covers the page.
+TEST_F(RenderTest, ASoftMaskIsBoundedByItsGroupsBox) {
+  const std::string group =
+      "<< /Type /XObject /Subtype /Form /BBox [30 30 110 110] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Resources << >> /Length 41 >>\nstream\n1 g 0 0 144 144 re f 0 g 60 60 20 20 re f\nendstream";
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool redOutside;
+  };
+  const Case cases[] = {
+      {"luminosity", "/S /Luminosity", false},
+      {"luminosity on white", "/S /Luminosity /BC [1]", true},
+      {"alpha", "/S /Alpha", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = PageFile(dir, std::string("mask-") + c.name + ".pdf", "1 0 0 rg /GS1 gs 0 0 144 144 re f",
+                                      "<< /ExtGState << /GS1 5 0 R >> >>",
+                                      {"<< /Type /ExtGState /SMask << /Type /Mask " + std::string(c.mask) + " /G 6 0 R >> >>", group});
+    Document doc = Open(file);
+    for (const int dpi : {72, 150}) {
+      const Image ours = Draw(doc.get(), dpi);
+      // pdftoppm paints one pixel more at a box's far edges where they
+      // fall on pixel edges; mutool draws the box as its pixels cover it.
+      const Image theirs = Pdftoppm(file, dpi), mutool = MutoolRgb(file, dpi);
+      ASSERT_EQ(ours.width, theirs.width);
+      const auto px = [&](const Image& image, double x, double y) {
+        const unsigned char* p = image.At(static_cast<int>(x * dpi / 72), static_cast<int>((144 - y) * dpi / 72));
+        return std::array<int, 3>{p[0], p[1], p[2]};
+      };
+      const std::array<int, 3> red{255, 0, 0}, white{255, 255, 255};
+      // Inside the box, on the mask's white: red.
+      EXPECT_EQ(px(ours, 40, 40), red) << dpi;
+      // Outside the box, where the group's content spills.
+      EXPECT_EQ(px(ours, 15, 15), c.redOutside ? red : white) << dpi;
+      EXPECT_EQ(px(ours, 125, 70), c.redOutside ? red : white) << dpi;
+      EXPECT_EQ(px(theirs, 15, 15), px(ours, 15, 15)) << dpi;
+      const Agreement agreement = Compare(ours, mutool);
+      EXPECT_TRUE(agreement.Holds()) << dpi << ": " << agreement;
+    }
+  }
+}
+
+// A function shading's samples are kept for the thread, those of a
+// shading written directly in its pattern too (known by its text): the
+// second pattern of a page, the page drawn again and the file opened again
+// draw what the first drawing did, and a change to the function the
+// shading refers to is drawn, not the samples kept from before it.
+TEST_F(RenderTest, KeptShadingSamplesDrawAsFreshOnes) {
+  const std::string shading =
+      "<< /PatternType 2 /Shading << /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] "
+      "/Matrix [144 0 0 144 0 0] /Function 7 0 R >> >>";
+  const std::string file = PageFile(
+      dir, "kept-shading.pdf", "/Pattern cs /P1 scn 0 0 72 144 re f /P2 scn 72 0 72 144 re f",
+      "<< /Pattern << /P1 5 0 R /P2 6 0 R >> >>",
+      {shading, shading,
+       "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 17 >>\nstream\n{ 2 copy mul }\nendstream"});
+  Document doc = Open(file);
+  const Image first = Draw(doc.get(), 72);
+  const Agreement agreement = Compare(first, Pdftoppm(file, 72));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+  EXPECT_EQ(Draw(doc.get(), 72).data, first.data);
+  {
+    Document again = Open(file);
+    EXPECT_EQ(Draw(again.get(), 72).data, first.data);
+  }
+  // Blue (x times y) capped at 0 by the function's range: the top right
+  // corner, blue there, loses it.
+  namespace e = kestrel::binding;
+  const kestrel::CosObj root = e::Cos::DocGetRoot(e::PDModel::GetCosDoc(doc->GetPDDoc()));
+  const kestrel::CosObj pageDict = e::Cos::ArrayGet(e::Cos::DictGetByText(e::Cos::DictGetByText(root, "Pages"), "Kids"), 0);
+  const kestrel::CosObj pattern =
+      e::Cos::DictGetByText(e::Cos::DictGetByText(e::Cos::DictGetByText(pageDict, "Resources"), "Pattern"), "P2");
+  const kestrel::CosObj function = e::Cos::DictGetByText(e::Cos::DictGetByText(pattern, "Shading"), "Function");
+  const kestrel::CosObj range = e::Cos::DictGetByText(function, "Range");
+  e::Cos::ArrayPut(range, 5, e::Cos::NewInteger(e::PDModel::GetCosDoc(doc->GetPDDoc()), 0, 0));
+  EXPECT_GT(first.At(140, 3)[2], 200);
+  const Image changed = Draw(doc.get(), 72);
+  EXPECT_LT(changed.At(140, 3)[2], 10);
+  EXPECT_LT(changed.At(3, 3)[2], 10);
+  EXPECT_EQ(changed.At(140, 3)[0], first.At(140, 3)[0]);
 }
 
 // Glyphs of the page's own content are laid onto the pixels directly, in
