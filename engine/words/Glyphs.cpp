@@ -6,8 +6,10 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QUtil.hh>
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +19,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/EngineInternal.h"
 #include "engine/Limits.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/fonts/ContentFonts.h"
+#include "engine/text/TextCodec.h"
 
 namespace kestrel::engine::words {
 namespace {
@@ -38,6 +42,10 @@ constexpr std::size_t kMaxGlyphs = std::size_t{1} << 21;
 constexpr std::size_t kMaxStateDepth = 256;
 constexpr std::size_t kMaxOperands = 64;
 constexpr std::size_t kMaxArrayItems = 1u << 16;
+// Marked content nested deeper than this is read as if unmarked; an
+// inline property list longer than this is not read.
+constexpr std::size_t kMaxMarkDepth = 256;
+constexpr std::size_t kMaxInlineDict = 1u << 16;
 
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -151,12 +159,33 @@ bool IsSpace(char16_t c, bool trustNBSpace) {
   return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x3000 || (c == 0xA0 && !trustNBSpace);
 }
 
+Quad Slice(const Quad& q, double from, double to) {
+  auto lerp = [](Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+  return Quad{lerp(q.bl, q.br, from), lerp(q.bl, q.br, to), lerp(q.tl, q.tr, to), lerp(q.tl, q.tr, from)};
+}
+
 // Reads contents into glyphs.
 class Extractor {
  public:
   Extractor(const pages::Opened& doc, const PDWordFinderConfigRec& config, std::vector<Glyph>& glyphs,
-            std::vector<Style>& styles)
-      : doc_(doc), config_(config), glyphs_(glyphs), styles_(styles) {}
+            std::vector<Style>& styles, PDOCContext context)
+      : doc_(doc), config_(config), glyphs_(glyphs), styles_(styles), context_(context) {}
+
+  // Whether an /OC value (a group or a membership) lets its content show
+  // in the document's context, as the renderer asks it.
+  bool Visible(QPDFObjectHandle oc) {
+    if (context_ == nullptr || !oc.isDictionary()) return true;
+    auto found = visible_.find(oc.getObjectPtr());
+    if (found != visible_.end()) return found->second;
+    bool answer = true;
+    try {
+      answer = slots::PDModel::OCContextIsVisible(context_, doc_.cos.Intern(oc)) != 0;
+    } catch (const std::exception&) {
+      answer = true;  // a group the engine cannot judge hides nothing
+    }
+    visible_.emplace(oc.getObjectPtr(), answer);
+    return answer;
+  }
 
   void Run(QPDFObjectHandle content, QPDFObjectHandle resources, const Matrix& ctm, bool annotation) {
     State state;
@@ -166,11 +195,11 @@ class Extractor {
   }
 
  private:
-  enum class Kind { kNumber, kName, kString, kArray, kOther };
+  enum class Kind { kNumber, kName, kString, kArray, kDict, kOther };
   struct Item {
     Kind kind = Kind::kOther;
     double number = 0;
-    std::string text;                // a name or a string
+    std::string text;                // a name, a string, or an inline dictionary's syntax
     std::vector<std::pair<bool, std::string>> array;  // (is number, value) of a TJ array
   };
 
@@ -186,18 +215,41 @@ class Extractor {
     Matrix tm, tlm;
     int nesting = 0;
     Item* array = nullptr;
+    // Marked content is closed within the content that opened it.
+    struct Closing {
+      Extractor& self;
+      std::size_t floor, overflow;
+      ~Closing() {
+        while (self.marks_.size() > self.floor_) self.CloseMark();
+        self.floor_ = floor;
+        self.overflow_ = overflow;
+      }
+    } closing{*this, floor_, overflow_};
+    floor_ = marks_.size();
+    overflow_ = 0;
     while (glyphs_.size() < kMaxGlyphs) {
       const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
       const auto type = token.getType();
       if (type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad) break;
       if (nesting > 0) {
+        if (array != nullptr && array->kind == Kind::kDict) {
+          // an inline property list, kept as syntax to parse if a BDC takes it
+          if (array->text.size() < kMaxInlineDict) {
+            array->text += type == QPDFTokenizer::tt_string ? "<" + QUtil::hex_encode(token.getValue()) + ">"
+                                                           : token.getRawValue();
+            array->text += ' ';
+          } else {
+            array->kind = Kind::kOther;
+          }
+        }
         // inside an array or a dictionary: only a TJ array's strings and numbers count
         if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) {
           ++nesting;
         } else if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close) {
           --nesting;
           if (nesting == 0) array = nullptr;
-        } else if (array != nullptr && nesting == 1 && array->array.size() < kMaxArrayItems) {
+        } else if (array != nullptr && array->kind == Kind::kArray && nesting == 1 &&
+                   array->array.size() < kMaxArrayItems) {
           if (type == QPDFTokenizer::tt_string) array->array.emplace_back(false, token.getValue());
           else if (type == QPDFTokenizer::tt_integer || type == QPDFTokenizer::tt_real)
             array->array.emplace_back(true, token.getValue());
@@ -208,7 +260,8 @@ class Extractor {
         case QPDFTokenizer::tt_array_open:
         case QPDFTokenizer::tt_dict_open:
           nesting = 1;
-          array = Push(operands, type == QPDFTokenizer::tt_array_open ? Kind::kArray : Kind::kOther);
+          array = Push(operands, type == QPDFTokenizer::tt_array_open ? Kind::kArray : Kind::kDict);
+          if (array != nullptr && array->kind == Kind::kDict) array->text = "<< ";
           break;
         case QPDFTokenizer::tt_integer:
         case QPDFTokenizer::tt_real: {
@@ -363,6 +416,98 @@ class Extractor {
       }
     } else if (op == "Do") {
       if (!ops.empty() && ops.back().kind == Kind::kName) Draw(ops.back().text, state, resources, depth);
+    } else if (op == "BMC" || op == "BDC") {
+      OpenMark(op == "BDC" ? ops : std::vector<Item>{}, resources);
+    } else if (op == "EMC") {
+      if (overflow_ > 0) {
+        --overflow_;
+      } else if (marks_.size() > floor_) {
+        CloseMark();
+      }
+    }
+  }
+
+  // A marked-content span: hidden when its optional content is off, and
+  // read as its /ActualText when it has one.
+  struct Mark {
+    bool hidden = false;
+    bool actual = false;
+    std::u16string text;
+    std::size_t from = 0;  // the first glyph it covers
+  };
+
+  void OpenMark(const std::vector<Item>& ops, QPDFObjectHandle resources) {
+    if (marks_.size() >= kMaxMarkDepth) {
+      ++overflow_;
+      return;
+    }
+    Mark mark;
+    mark.from = glyphs_.size();
+    if (ops.size() >= 2 && ops[ops.size() - 2].kind == Kind::kName) {
+      const Item& last = ops.back();
+      QPDFObjectHandle properties;
+      if (last.kind == Kind::kName) {
+        properties = Sub(resources, "/Properties");
+        if (!properties.isNull()) properties = properties.getKey(last.text);
+      } else if (last.kind == Kind::kDict) {
+        try {
+          properties = QPDFObjectHandle::parse(last.text, "marked content");
+        } catch (const std::exception&) {
+          properties = QPDFObjectHandle::newNull();
+        }
+      }
+      if (properties.isDictionary()) {
+        if (ops[ops.size() - 2].text == "/OC") mark.hidden = !Visible(properties);
+        QPDFObjectHandle actual = properties.getKey("/ActualText");
+        if (actual.isString()) {
+          mark.actual = true;
+          mark.text = Utf8ToUtf16(actual.getUTF8Value());
+        }
+      }
+    }
+    if (mark.hidden) ++hidden_;
+    marks_.push_back(std::move(mark));
+  }
+
+  void CloseMark() {
+    Mark mark = std::move(marks_.back());
+    marks_.pop_back();
+    if (mark.hidden) --hidden_;
+    if (!mark.actual || mark.from >= glyphs_.size()) return;  // a span over no glyphs adds nothing
+    // The span's text in place of its glyphs, its characters spread evenly
+    // over the stretch from the first glyph's start to the last one's end.
+    const Glyph first = glyphs_[mark.from];
+    const Glyph& lastGlyph = glyphs_.back();
+    const Quad whole{first.quad.bl, lastGlyph.quad.br, lastGlyph.quad.tr, first.quad.tl};
+    const Point from = first.origin, to = lastGlyph.end;
+    double size = 0;
+    bool invisible = true, annotation = false;
+    for (std::size_t i = mark.from; i < glyphs_.size(); ++i) {
+      size = std::max(size, glyphs_[i].size);
+      invisible = invisible && glyphs_[i].invisible;
+      annotation = annotation || glyphs_[i].annotation;
+    }
+    glyphs_.resize(mark.from);
+    std::vector<std::u16string> characters;
+    for (std::size_t i = 0; i < mark.text.size(); ++i) {
+      const bool pair = U16_IS_LEAD(mark.text[i]) && i + 1 < mark.text.size() && U16_IS_TRAIL(mark.text[i + 1]);
+      characters.push_back(mark.text.substr(i, pair ? 2 : 1));
+      if (pair) ++i;
+    }
+    const std::size_t n = characters.size();
+    for (std::size_t i = 0; i < n && glyphs_.size() < kMaxGlyphs; ++i) {
+      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
+      Glyph g;
+      g.text = std::move(characters[i]);
+      g.quad = Slice(whole, t0, t1);
+      g.origin = {from.x + (to.x - from.x) * t0, from.y + (to.y - from.y) * t0};
+      g.end = {from.x + (to.x - from.x) * t1, from.y + (to.y - from.y) * t1};
+      g.size = size;
+      g.style = first.style;
+      g.space = std::all_of(g.text.begin(), g.text.end(), [&](char16_t c) { return IsSpace(c, config_.trustNBSpace != 0); });
+      g.invisible = invisible;
+      g.annotation = annotation;
+      glyphs_.push_back(std::move(g));
     }
   }
 
@@ -409,6 +554,7 @@ class Extractor {
     if (xobjects.isNull()) return;
     QPDFObjectHandle form = xobjects.getKey(name);
     if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return;
+    if (!Visible(form.getDict().getKey("/OC"))) return;
     const QPDFObject* key = form.getObjectPtr();
     if (!drawing_.insert(key).second) return;  // a form inside itself
     ++draws_;
@@ -450,7 +596,7 @@ class Extractor {
       if (glyphs_.size() >= kMaxGlyphs) return;
       const double w = (type3 && !vertical ? info.width : info.width) / 1000.0;
       const Matrix trm = Matrix{state.size * state.scale, 0, 0, state.size, 0, state.rise}.Then(tm).Then(state.ctm);
-      const bool skip = invisible && config_.noTextRenderMode3 != 0;
+      const bool skip = (invisible && config_.noTextRenderMode3 != 0) || hidden_ > 0;
       if (!skip && Finite(trm) && state.size != 0) {
         Glyph g;
         if (info.unicodeLength > 0) {
@@ -512,6 +658,12 @@ class Extractor {
   std::size_t budget_ = limits::kMaxDecodedStreamBytes;
   std::size_t draws_ = 0;
   bool annotation_ = false;
+  PDOCContext context_ = nullptr;
+  std::unordered_map<const QPDFObject*, bool> visible_;
+  std::vector<Mark> marks_;
+  std::size_t floor_ = 0;     // marks of the content being read lie above it
+  std::size_t overflow_ = 0;  // spans past the depth limit not yet closed
+  int hidden_ = 0;            // open spans that hide their content
 };
 
 // The annotations' normal appearances, drawn where a viewer draws them.
@@ -527,7 +679,7 @@ void ReadAnnotations(Extractor& extractor, QPDFObjectHandle page) {
       QPDFObjectHandle state = annot.getKey("/AS");
       normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle::newNull();
     }
-    if (!normal.isStream()) continue;
+    if (!normal.isStream() || !extractor.Visible(annot.getKey("/OC"))) continue;
     QPDFObjectHandle rect = annot.getKey("/Rect");
     QPDFObjectHandle bbox = normal.getDict().getKey("/BBox");
     if (!rect.isRectangle() || !bbox.isRectangle()) continue;
@@ -605,11 +757,6 @@ std::u16string Expanded(char16_t c) {
     case 0xFB06: return u"st";
     default: return std::u16string();
   }
-}
-
-Quad Slice(const Quad& q, double from, double to) {
-  auto lerp = [](Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
-  return Quad{lerp(q.bl, q.br, from), lerp(q.bl, q.br, to), lerp(q.tl, q.tr, to), lerp(q.tl, q.tr, from)};
 }
 
 class Builder {
@@ -987,7 +1134,9 @@ PageWords FindWords(const pages::Opened& doc, int index, const PDWordFinderConfi
   QPDFObjectHandle page = pages::PageAt(doc, index);
   PageWords out;
   std::vector<Glyph> glyphs;
-  Extractor extractor(doc, config, glyphs, out.styles);
+  // Text that the document's optional-content context hides is not read,
+  // as it is not drawn.
+  Extractor extractor(doc, config, glyphs, out.styles, slots::PDModel::DocGetOCContext(doc.handle));
   QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
   extractor.Run(page.getKey("/Contents"), resources, Matrix{}, false);
   if (config.noAnnots == 0) ReadAnnotations(extractor, page);

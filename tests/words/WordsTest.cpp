@@ -524,6 +524,91 @@ TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
   EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2"}));
 }
 
+// ---- hidden text and /ActualText ----
+
+// A one-page file in Helvetica (F1) with layers L1 (off by default) and L2
+// (on), a form drawn under L1 (Fm) and a named span (P1) with /ActualText.
+void WriteLayered(const std::string& path, const std::string& content) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle l1 = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Draft) >>"));
+  QPDFObjectHandle l2 = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Final) >>"));
+  QPDFObjectHandle properties = QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle catalogOC = QPDFObjectHandle::parse("<< /OCGs [] /D << /OFF [] /ON [] >> >>");
+  catalogOC.getKey("/OCGs").appendItem(l1);
+  catalogOC.getKey("/OCGs").appendItem(l2);
+  catalogOC.getKey("/D").getKey("/OFF").appendItem(l1);
+  catalogOC.getKey("/D").getKey("/ON").appendItem(l2);
+  pdf.getRoot().replaceKey("/OCProperties", catalogOC);
+  properties.replaceKey("/L1", l1);
+  properties.replaceKey("/L2", l2);
+  properties.replaceKey("/P1", QPDFObjectHandle::parse("<< /ActualText (named) >>"));
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(wordtest::Standard("Helvetica")));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", font);
+  resources.replaceKey("/Properties", properties);
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 300 500 Td (inform) Tj ET");
+  form.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] >>"));
+  form.getDict().replaceKey("/OC", l1);
+  form.getDict().replaceKey("/Resources", resources.shallowCopy());
+  resources.getKey("/XObject").replaceKey("/Fm", form);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  QPDFWriter writer(pdf, path.c_str());
+  writer.setStaticID(true);
+  writer.write();
+}
+
+TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = true;  // pdftotext reads /ActualText only from inline property lists
+  };
+  const Case cases[] = {
+      {"a layer that is off hides its text, one that is on shows it",
+       "BT /F1 12 Tf 72 700 Td (shown) Tj ET /OC /L1 BDC BT /F1 12 Tf 72 680 Td (kerning) Tj ET EMC "
+       "/OC /L2 BDC BT /F1 12 Tf 72 660 Td (final) Tj ET EMC",
+       {"shown", "final"}},
+      {"hidden glyphs still move the pen: the words after them keep their place",
+       "BT /F1 12 Tf 72 700 Td (left) Tj /OC /L1 BDC ( hidden ) Tj EMC (right) Tj ET", {"left", "right"}},
+      {"a form under a hidden layer is not read; nesting under it stays hidden",
+       "/Fm Do /OC /L1 BDC /Span BMC /OC /L2 BDC BT /F1 12 Tf 72 700 Td (deep) Tj ET EMC EMC EMC "
+       "BT /F1 12 Tf 72 650 Td (after) Tj ET",
+       {"after"}},
+      {"an unbalanced EMC closes nothing it did not open",
+       "EMC /OC /L1 BDC EMC EMC BT /F1 12 Tf 72 700 Td (kept) Tj ET", {"kept"}},
+      {"ActualText stands for the glyphs it covers, across text objects",
+       "/Span << /ActualText (TeX) >> BDC BT /F1 12 Tf 72 700 Td (T) Tj 7 -3 Td (E) Tj ET BT /F1 12 Tf 86 700 Td (X) "
+       "Tj ET EMC BT /F1 12 Tf 72 680 Td (next) Tj ET",
+       {"TeX", "next"}},
+      {"UTF-16 ActualText with a space gives two words; a named span reads too",
+       "/Span << /ActualText <FEFF00FC00620065007200200061006C006C00650073> >> BDC BT /F1 12 Tf 72 700 Td (xxxxxxxxx) Tj "
+       "ET EMC /Span /P1 BDC BT /F1 12 Tf 72 680 Td (zz) Tj ET EMC",
+       {"\u00FCber", "alles", "named"},
+       false},
+      {"a span over no glyphs adds nothing; hidden glyphs under ActualText give none",
+       "/Span << /ActualText (ghost) >> BDC EMC /Span << /ActualText (gone) >> BDC /OC /L1 BDC BT /F1 12 Tf 72 700 Td "
+       "(x) Tj ET EMC EMC BT /F1 12 Tf 72 680 Td (real) Tj ET",
+       {"real"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("layered" + std::to_string(k++) + ".pdf");
+    WriteLayered(path, c.content);
+    OpenFile(path);
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::PdftotextWords(path, 0)) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext";
+  }
+}
+
 // ---- hostile pages ----
 
 TEST_F(WordsTest, HostilePagesGiveWordsOrAnError) {
