@@ -736,6 +736,43 @@ bool RightToLeft(const std::u16string& text) {
   return false;
 }
 
+// Whether a text's first strong character is left to right.
+bool LeftToRight(const std::u16string& text) {
+  for (char16_t c : text) {
+    const UCharDirection d = u_charDirection(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return false;
+    if (d == U_LEFT_TO_RIGHT) return true;
+  }
+  return false;
+}
+
+bool NumberPart(char16_t c) {
+  const UCharDirection d = u_charDirection(c);
+  return d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
+}
+
+// Numbers inside a right-to-left word are shown left to right: after the
+// word is turned into logical order, its runs of digits (with the
+// separators between them) are turned back.
+template <class Quads>
+void NumbersInPlace(std::u16string& text, Quads& quads) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    if (!NumberPart(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < n && (NumberPart(text[j]) || (j + 1 < n && NumberPart(text[j + 1]) &&
+                                             (u_charDirection(text[j]) == U_COMMON_NUMBER_SEPARATOR ||
+                                              u_charDirection(text[j]) == U_EUROPEAN_NUMBER_SEPARATOR))))
+      ++j;
+    std::reverse(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(j));
+    std::reverse(quads.begin() + static_cast<long>(i), quads.begin() + static_cast<long>(j));
+    i = j;
+  }
+}
+
 // A word under construction, with the geometry the layout needs.
 struct Built {
   Word word;
@@ -907,6 +944,7 @@ class Builder {
       w.word.attributes |= 0x400;
       std::reverse(w.word.text.begin(), w.word.text.end());
       std::reverse(w.word.charQuads.begin(), w.word.charQuads.end());
+      NumbersInPlace(w.word.text, w.word.charQuads);
       const int n = static_cast<int>(w.word.text.size());
       std::vector<std::pair<int, int>> runs;
       for (std::size_t i = w.word.styles.size(); i-- > 0;) {
@@ -970,6 +1008,56 @@ void Join(Built& a, Built& b) {
   y = std::move(joined);
 }
 
+// A line's words, given left to right, in logical order as the
+// bidirectional algorithm reads them: in a line mostly right to left, the
+// words go right to left, but a run of left-to-right words keeps its
+// order (a number stands alone: the space beside it is right to left); in
+// a line mostly left to right, a run of right-to-left words, with the
+// numbers between them, reads so.
+void ReverseRun(const std::vector<std::uint32_t>& line, std::size_t begin, std::size_t end,
+                const std::vector<int>& kind, std::vector<std::uint32_t>& out) {
+  while (end > begin) {
+    if (kind[end - 1] <= 0) {
+      out.push_back(line[--end]);
+      continue;
+    }
+    std::size_t from = end;
+    while (from > begin && kind[from - 1] > 0) --from;
+    out.insert(out.end(), line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(end));
+    end = from;
+  }
+}
+
+void LogicalOrder(std::vector<std::uint32_t>& line, const std::vector<Built>& words) {
+  std::vector<int> kind(line.size());
+  int right = 0, left = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const Built& w = words[line[i]];
+    kind[i] = w.rtl ? -1 : LeftToRight(w.word.text) ? 1 : 0;
+    right += kind[i] < 0 ? 1 : 0;
+    left += kind[i] > 0 ? 1 : 0;
+  }
+  if (right == 0) return;
+  std::vector<std::uint32_t> out;
+  out.reserve(line.size());
+  if (right > left) {
+    ReverseRun(line, 0, line.size(), kind, out);
+  } else {
+    for (std::size_t i = 0; i < line.size();) {
+      if (kind[i] >= 0) {
+        out.push_back(line[i++]);
+        continue;
+      }
+      std::size_t last = i;
+      for (std::size_t j = i; j < line.size() && kind[j] <= 0; ++j)
+        if (kind[j] < 0) last = j;
+      ReverseRun(line, i, last + 1, kind, out);
+      i = last + 1;
+    }
+  }
+  line = std::move(out);
+}
+
 // Words in reading order: lines by baseline, cut into fragments at wide
 // gaps, fragments stacked into regions, regions ordered down columns.
 std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderConfigRec& config,
@@ -994,43 +1082,79 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (n > 0) regionEnds[n - 1] = true;
     return order;
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const Built& a = words[x];
-    const Built& b = words[y];
-    if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    return a.b > b.b;
-  });
-  // Lines: words whose baselines lie within half a font size.
+  // Lines, in content order: a word goes on a recent line (the one the
+  // content was drawing first) whose end it meets on its baseline, else
+  // it begins a line.
   std::vector<Fragment> fragments;
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    const Built& head = words[order[i]];
-    while (j < n && words[order[j]].rotation == head.rotation &&
-           std::fabs(words[order[j]].b - head.b) < 0.5 * std::max(head.size, words[order[j]].size))
-      ++j;
-    std::vector<std::uint32_t> line(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
-    std::stable_sort(line.begin(), line.end(), [&](std::uint32_t x, std::uint32_t y) { return words[x].s0 < words[y].s0; });
-    Fragment f;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-      const Built& w = words[line[k]];
-      if (!f.words.empty() && w.s0 - f.s1 > 1.5 * std::max(f.size, w.size)) {
-        fragments.push_back(std::move(f));
-        f = Fragment{};
+  auto sameBaseline = [&](const Fragment& f, const Built& w) {
+    return f.rotation == w.rotation && std::fabs(w.b - f.b) < 0.5 * std::max(f.size, w.size);
+  };
+  auto extend = [&](Fragment& f, std::uint32_t i) {
+    const Built& w = words[i];
+    f.words.push_back(i);
+    f.s0 = std::min(f.s0, w.s0);
+    f.s1 = std::max(f.s1, w.s1);
+    f.size = std::max(f.size, w.size);
+    f.top = std::max(f.top, w.top);
+    f.bottom = std::min(f.bottom, w.bottom);
+  };
+  std::size_t current = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Built& w = words[i];
+    const double slack = 0.3 * w.size;
+    std::size_t into = fragments.size();
+    auto meets = [&](const Fragment& f) {
+      const double reach = 1.5 * std::max(f.size, w.size);
+      return sameBaseline(f, w) &&
+             ((w.s0 >= f.s1 - slack && w.s0 - f.s1 < reach) || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
+    };
+    // A line number in the margin, smaller than the line it numbers, is
+    // read apart from it.
+    auto marginNumber = [&](const Fragment& f) {
+      if (f.words.size() != 1 || f.size >= 0.9 * w.size || w.s0 - f.s1 < 0.5 * w.size) return false;
+      const std::u16string& t = words[f.words.front()].word.text;
+      return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (!fragments.empty() && meets(fragments[current]) && !marginNumber(fragments[current])) into = current;
+    if (into == fragments.size()) {
+      const std::size_t from = fragments.size() > 16 ? fragments.size() - 16 : 0;
+      for (std::size_t k = fragments.size(); k-- > from;) {
+        if (meets(fragments[k]) && !marginNumber(fragments[k])) {
+          into = k;
+          break;
+        }
       }
-      if (f.words.empty()) {
-        f.rotation = w.rotation, f.s0 = w.s0, f.s1 = w.s1, f.b = w.b, f.size = w.size, f.top = w.top, f.bottom = w.bottom;
-      }
-      f.words.push_back(line[k]);
-      f.s1 = std::max(f.s1, w.s1);
-      f.size = std::max(f.size, w.size);
-      f.top = std::max(f.top, w.top);
-      f.bottom = std::min(f.bottom, w.bottom);
     }
-    if (!f.words.empty()) fragments.push_back(std::move(f));
-    i = j;
+    if (into == fragments.size()) {
+      Fragment f;
+      f.rotation = w.rotation, f.s0 = w.s0, f.s1 = w.s1, f.b = w.b, f.size = w.size, f.top = w.top, f.bottom = w.bottom;
+      fragments.push_back(std::move(f));
+    }
+    extend(fragments[into], i);
+    current = into;
   }
-  // Regions: a fragment joins the region whose last line lies just above
-  // it and overlaps it across.
+  // A short line drawn next after a line on its baseline, far along it (a
+  // contents line's page number), is read with it; margin line numbers,
+  // drawn before the lines they number, and columns stay apart.
+  {
+    std::vector<Fragment> merged;
+    for (Fragment& f : fragments) {
+      if (!merged.empty()) {
+        Fragment& p = merged.back();
+        const bool shortLine = f.words.size() <= 2 && f.s1 - f.s0 <= 4 * f.size;
+        if (shortLine && sameBaseline(p, words[f.words.front()]) && f.s0 >= p.s1) {
+          for (std::uint32_t i : f.words) extend(p, i);
+          continue;
+        }
+      }
+      merged.push_back(std::move(f));
+    }
+    fragments = std::move(merged);
+  }
+  for (Fragment& f : fragments)
+    std::stable_sort(f.words.begin(), f.words.end(), [&](std::uint32_t x, std::uint32_t y) { return words[x].s0 < words[y].s0; });
+  // Regions: a line joins the region whose last line lies just above it
+  // and overlaps it across.
   std::vector<Block> blocks;
   for (std::uint32_t fi = 0; fi < fragments.size(); ++fi) {
     const Fragment& f = fragments[fi];
@@ -1039,7 +1163,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     for (std::size_t bi = blocks.size(); bi-- > from;) {
       Block& b = blocks[bi];
       const double drop = b.lastB - f.b;
-      const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 1.5 * std::max(b.size, f.size);
+      const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 2.1 * std::max(b.size, f.size);
       const double ratio = f.size > b.size ? f.size / b.size : b.size / f.size;
       if (b.rotation == f.rotation && close && ratio < 1.6 && Overlap(b.s0, b.s1, f.s0, f.s1)) {
         into = &b;
@@ -1054,17 +1178,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->s0 = std::min(into->s0, f.s0), into->s1 = std::max(into->s1, f.s1);
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
-  // Regions in reading order: of two across the same stretch, or side by
-  // side at no common height, the higher comes first; of two side by side
-  // at a common height, the left one.
+  // Regions in reading order: the content's order (a column read whole
+  // before the next), except that of two across a common stretch the
+  // higher comes first, of two side by side at a common height the left
+  // one, and text of a lesser turn before the rest.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    if (Overlap(a.s0, a.s1, b.s0, b.s1) || !Overlap(a.bottom, a.top, b.bottom, b.top)) return a.top > b.top;
-    return a.s1 <= b.s0;
+    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.top > b.top;
+    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
   };
-  if (m <= 400) {
+  if (m <= 1000) {
     std::vector<int> preds(m, 0);
     std::vector<std::vector<std::uint32_t>> next(m);
     for (std::uint32_t a = 0; a < m; ++a)
@@ -1073,28 +1198,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
           next[a].push_back(b);
           ++preds[b];
         }
+    // Of the regions free to go, the first in content order; on a cycle,
+    // the first in content order of those left.
     std::vector<bool> done(m, false);
     for (std::size_t k = 0; k < m; ++k) {
-      int pick = -1;
-      for (std::uint32_t c = 0; c < m; ++c) {
-        if (done[c]) continue;
-        const bool free = preds[c] == 0;
-        if (pick < 0) {
-          pick = static_cast<int>(c);
-          continue;
-        }
-        const bool pickFree = preds[static_cast<std::size_t>(pick)] == 0;
-        const Block& p = blocks[static_cast<std::size_t>(pick)];
-        const Block& q = blocks[c];
-        if (free != pickFree) {
-          if (free) pick = static_cast<int>(c);
-        } else if (q.rotation < p.rotation || (q.rotation == p.rotation && (q.top > p.top || (q.top == p.top && q.s0 < p.s0)))) {
-          pick = static_cast<int>(c);
-        }
-      }
-      done[static_cast<std::size_t>(pick)] = true;
+      std::size_t pick = m;
+      for (std::size_t c = 0; c < m && pick == m; ++c)
+        if (!done[c] && preds[c] == 0) pick = c;
+      for (std::size_t c = 0; c < m && pick == m; ++c)
+        if (!done[c]) pick = c;
+      done[pick] = true;
       sequence.push_back(static_cast<std::uint32_t>(pick));
-      for (std::uint32_t b : next[static_cast<std::size_t>(pick)]) --preds[b];
+      for (std::uint32_t b : next[pick]) --preds[b];
     }
   } else {
     for (std::uint32_t b = 0; b < m; ++b) sequence.push_back(b);
@@ -1103,9 +1218,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     const Block& b = blocks[bi];
     for (std::size_t k = 0; k < b.fragments.size(); ++k) {
       Fragment& f = fragments[b.fragments[k]];
-      std::size_t rtl = 0;
-      for (std::uint32_t w : f.words) rtl += words[w].rtl ? 1 : 0;
-      if (config.disableCharReordering == 0 && rtl * 2 > f.words.size()) std::reverse(f.words.begin(), f.words.end());
+      if (config.disableCharReordering == 0) LogicalOrder(f.words, words);
       for (std::size_t x = 0; x < f.words.size(); ++x) {
         Built& w = words[f.words[x]];
         const bool last = x + 1 == f.words.size();
@@ -1117,7 +1230,12 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
           }
         }
         if (last) w.word.attributes |= 0x8000;
-        if (!last && (w.spaceAfter || words[f.words[x + 1]].s0 - w.s1 > 0.05 * w.size || w.rtl)) w.word.attributes |= 0x800;
+        if (!last) {
+          // the gap between the two, on whichever side the next one lies
+          const Built& next = words[f.words[x + 1]];
+          const double gap = std::max(next.s0 - w.s1, w.s0 - next.s1);
+          if (w.spaceAfter || gap > 0.05 * w.size || w.rtl || next.rtl) w.word.attributes |= 0x800;
+        }
         if (last && w.spaceAfter) w.word.attributes |= 0x800;
         reading.push_back(f.words[x]);
       }

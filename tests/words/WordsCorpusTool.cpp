@@ -27,7 +27,11 @@ std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const s
   std::vector<std::vector<std::u16string>> pages(1);
   std::string word;
   auto flush = [&] {
-    if (!word.empty()) pages.back().push_back(kestrel::framework::UTF8ToUTF16(word));
+    // pdftotext marks right-to-left runs with embedding controls
+    std::u16string text;
+    for (char16_t c : kestrel::framework::UTF8ToUTF16(word))
+      if (!((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))) text += c;
+    if (!text.empty()) pages.back().push_back(text);
     word.clear();
   };
   for (char c : text) {
@@ -61,9 +65,12 @@ std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b)
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool pagesToo = false;
+  bool contentOrder = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "-p") {
+    if (arg == "-c") {
+      contentOrder = true;  // the words as the content shows them, to compare
+    } else if (arg == "-p") {
       pagesToo = true;  // a line a page, with both sides' words
     } else if (!arg.empty() && arg[0] == '@') {
       std::ifstream list(arg.substr(1));
@@ -87,7 +94,14 @@ int main(int argc, char** argv) {
       std::cout << "skip " << file << " (does not open)\n";
       continue;
     }
-    wordtest::Finder finder = wordtest::MakeFinder(doc.get());
+    kestrel::WordFinderConfig* config = nullptr;
+    if (contentOrder) {
+      CSharp_new_WordFinderConfig();
+      config = static_cast<kestrel::WordFinderConfig*>(host::TakeProxy().object);
+      CSharp_WordFinderConfig_NoXYSort_set(config, 1);
+    }
+    wordtest::Finder finder = wordtest::MakeFinder(doc.get(), config);
+    if (config != nullptr) CSharp_delete_WordFinderConfig(config);
     const int pages = CSharp_Document_NumPages_get(doc.get());
     double lcs = 0;
     std::size_t common = 0, total = 0, ours = 0;
