@@ -1082,9 +1082,12 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (n > 0) regionEnds[n - 1] = true;
     return order;
   }
-  // Lines, in content order: a word goes on a recent line (the one the
-  // content was drawing first) whose end it meets on its baseline, else
-  // it begins a line.
+  // Lines, in content order: a word goes on the line the content was
+  // drawing when it lies on its baseline after it, however far (a
+  // contents line and its page number, a line number and its line), or
+  // before it within a wide space; else on a recent line whose end it
+  // meets; else it begins a line. Line numbers drawn apart from their
+  // lines (all after the text) make a column of their own.
   std::vector<Fragment> fragments;
   auto sameBaseline = [&](const Fragment& f, const Built& w) {
     return f.rotation == w.rotation && std::fabs(w.b - f.b) < 0.5 * std::max(f.size, w.size);
@@ -1108,18 +1111,14 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
       return sameBaseline(f, w) &&
              ((w.s0 >= f.s1 - slack && w.s0 - f.s1 < reach) || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
     };
-    // A line number in the margin, smaller than the line it numbers, is
-    // read apart from it.
-    auto marginNumber = [&](const Fragment& f) {
-      if (f.words.size() != 1 || f.size >= 0.9 * w.size || w.s0 - f.s1 < 0.5 * w.size) return false;
-      const std::u16string& t = words[f.words.front()].word.text;
-      return std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
-    };
-    if (!fragments.empty() && meets(fragments[current]) && !marginNumber(fragments[current])) into = current;
+    if (!fragments.empty()) {
+      const Fragment& f = fragments[current];
+      if (meets(f) || (sameBaseline(f, w) && w.s0 >= f.s1 - slack)) into = current;
+    }
     if (into == fragments.size()) {
       const std::size_t from = fragments.size() > 16 ? fragments.size() - 16 : 0;
       for (std::size_t k = fragments.size(); k-- > from;) {
-        if (meets(fragments[k]) && !marginNumber(fragments[k])) {
+        if (meets(fragments[k])) {
           into = k;
           break;
         }
@@ -1132,24 +1131,6 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     }
     extend(fragments[into], i);
     current = into;
-  }
-  // A short line drawn next after a line on its baseline, far along it (a
-  // contents line's page number), is read with it; margin line numbers,
-  // drawn before the lines they number, and columns stay apart.
-  {
-    std::vector<Fragment> merged;
-    for (Fragment& f : fragments) {
-      if (!merged.empty()) {
-        Fragment& p = merged.back();
-        const bool shortLine = f.words.size() <= 2 && f.s1 - f.s0 <= 4 * f.size;
-        if (shortLine && sameBaseline(p, words[f.words.front()]) && f.s0 >= p.s1) {
-          for (std::uint32_t i : f.words) extend(p, i);
-          continue;
-        }
-      }
-      merged.push_back(std::move(f));
-    }
-    fragments = std::move(merged);
   }
   for (Fragment& f : fragments)
     std::stable_sort(f.words.begin(), f.words.end(), [&](std::uint32_t x, std::uint32_t y) { return words[x].s0 < words[y].s0; });

@@ -657,18 +657,25 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     c.content += Lines("R", 320, 700, 10, true, c.words);
     cases.push_back(c);
   }
-  {
-    // Line numbers in a small size in the margin, drawn before each line:
-    // read apart from the lines they number.
-    Case c{"numbered lines", "", {}};
-    std::vector<std::string> text;
+  for (const bool before : {true, false}) {
+    // Line numbers in a small size in the margin: drawn before each line,
+    // read with it; drawn after the text, read apart from it.
+    Case c{before ? "line numbers drawn with their lines" : "line numbers drawn after the text", "", {}};
+    std::vector<std::string> text, numbers;
+    std::string numbersContent;
     for (int i = 0; i < 5; ++i) {
       const int y = 700 - 12 * i;
-      c.content += "BT /F1 6 Tf 55 " + std::to_string(y) + " Td (" + std::to_string(i + 1) + ") Tj ET\n";
-      c.content += Lines("T" + std::to_string(i), 72, y, 1, false, text);
-      c.words.push_back(std::to_string(i + 1));
+      const std::string number = "BT /F1 6 Tf 40 " + std::to_string(y) + " Td (" + std::to_string(i + 1) + ") Tj ET\n";
+      (before ? c.content : numbersContent) += number;
+      if (before) c.words.push_back(std::to_string(i + 1));
+      numbers.push_back(std::to_string(i + 1));
+      c.content += Lines("T" + std::to_string(i), 72, y, 1, false, before ? c.words : text);
     }
-    c.words.insert(c.words.end(), text.begin(), text.end());
+    c.content += numbersContent;
+    if (!before) {
+      c.words = numbers;
+      c.words.insert(c.words.end(), text.begin(), text.end());
+    }
     cases.push_back(c);
   }
   {
