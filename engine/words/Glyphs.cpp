@@ -1161,14 +1161,16 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   }
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two across a common stretch the
-  // higher comes first, of two side by side at a common height the left
-  // one, and text of a lesser turn before the rest.
+  // higher comes first, of two columns side by side at a common height
+  // the left one, and text of a lesser turn before the rest.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
     if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.top > b.top;
-    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
+    // columns, not labels scattered over a drawing
+    const bool columns = a.fragments.size() > 1 && b.fragments.size() > 1;
+    return columns && Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
   };
   if (m <= 1000) {
     std::vector<int> preds(m, 0);
