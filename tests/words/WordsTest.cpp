@@ -579,7 +579,7 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
     std::vector<std::string> words;
     bool asPdftotext = true;  // pdftotext reads /ActualText only from inline property lists
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"a layer that is off hides its text, one that is on shows it",
        "BT /F1 12 Tf 72 700 Td (shown) Tj ET /OC /L1 BDC BT /F1 12 Tf 72 680 Td (kerning) Tj ET EMC "
        "/OC /L2 BDC BT /F1 12 Tf 72 660 Td (final) Tj ET EMC",
@@ -606,6 +606,18 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
        "(x) Tj ET EMC EMC BT /F1 12 Tf 72 680 Td (real) Tj ET",
        {"real"}},
   };
+  {
+    // Spans nested past the depth the finder reads, never closed: the
+    // deepest read stand for the text, the rest count for nothing.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "/Span << /ActualText (x) >> BDC ";
+    cases.push_back({"spans nested very deep", deep + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {"x"}, false});
+    // A property list too long to read marks nothing.
+    std::string longList = "/Span << /ActualText (no) /Pad [";
+    for (int i = 0; i < 20000; ++i) longList += "(padding) ";
+    cases.push_back({"a property list too long to read",
+                     longList + "] >> BDC BT /F1 12 Tf 72 700 Td (text) Tj ET EMC", {"text"}, false});
+  }
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
