@@ -1,7 +1,8 @@
 // The words of every page of a 200-page TeX Live document through the
 // exports (a finder's word list per page, each word's text read), against
 // pdftotext on the same pages, in the same run: pages a second on each
-// side and the ratio of their times. Set KESTREL_BENCH_WORDS=FILE for
+// side and the ratio of their times, each from a cold open with its
+// start-up (the library's; pdftotext's process). Set KESTREL_BENCH_WORDS=FILE for
 // another file (its first 200 pages, or all it has).
 #include <benchmark/benchmark.h>
 
@@ -29,13 +30,15 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 void WordsAgainstPdftotext(benchmark::State& state) {
   const std::string file = TheFile();
   host::Install();
-  CSharp_new_Library__SWIG_0();
-  auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
   int pages = 200;
   double ours = 0, theirs = 0;
   std::size_t words = 0;
   for (auto _ : state) {
+    // Start-up on both sides: the library's start and close here, the
+    // process's on pdftotext's.
     auto start = std::chrono::steady_clock::now();
+    CSharp_new_Library__SWIG_0();
+    auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
     const host::Bstr path(kestrel::framework::UTF8ToUTF16(file));
     CSharp_new_Document__SWIG_1(path);
     auto* doc = static_cast<kestrel::CDocument*>(host::TakeProxy().object);
@@ -55,14 +58,14 @@ void WordsAgainstPdftotext(benchmark::State& state) {
     }
     finder.reset();
     CSharp_delete_Document(doc);
+    host::TakePending();
+    CSharp_delete_Library(library);
     ours += Seconds(start);
     start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(
         wordtest::Run("pdftotext -q -enc UTF-8 -f 1 -l " + std::to_string(pages) + " '" + file + "' -").size());
     theirs += Seconds(start);
   }
-  host::TakePending();
-  CSharp_delete_Library(library);
   const double n = static_cast<double>(state.iterations());
   state.counters["pages"] = pages;
   state.counters["words"] = static_cast<double>(words);

@@ -6,8 +6,10 @@
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QUtil.hh>
 
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,9 +19,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/EngineInternal.h"
 #include "engine/Limits.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/fonts/ContentFonts.h"
+#include "engine/text/TextCodec.h"
 
 namespace kestrel::engine::words {
 namespace {
@@ -38,6 +42,10 @@ constexpr std::size_t kMaxGlyphs = std::size_t{1} << 21;
 constexpr std::size_t kMaxStateDepth = 256;
 constexpr std::size_t kMaxOperands = 64;
 constexpr std::size_t kMaxArrayItems = 1u << 16;
+// Marked content nested deeper than this is read as if unmarked; an
+// inline property list longer than this is not read.
+constexpr std::size_t kMaxMarkDepth = 256;
+constexpr std::size_t kMaxInlineDict = 1u << 16;
 
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -151,12 +159,33 @@ bool IsSpace(char16_t c, bool trustNBSpace) {
   return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x3000 || (c == 0xA0 && !trustNBSpace);
 }
 
+Quad Slice(const Quad& q, double from, double to) {
+  auto lerp = [](Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
+  return Quad{lerp(q.bl, q.br, from), lerp(q.bl, q.br, to), lerp(q.tl, q.tr, to), lerp(q.tl, q.tr, from)};
+}
+
 // Reads contents into glyphs.
 class Extractor {
  public:
   Extractor(const pages::Opened& doc, const PDWordFinderConfigRec& config, std::vector<Glyph>& glyphs,
-            std::vector<Style>& styles)
-      : doc_(doc), config_(config), glyphs_(glyphs), styles_(styles) {}
+            std::vector<Style>& styles, PDOCContext context)
+      : doc_(doc), config_(config), glyphs_(glyphs), styles_(styles), context_(context) {}
+
+  // Whether an /OC value (a group or a membership) lets its content show
+  // in the document's context, as the renderer asks it.
+  bool Visible(QPDFObjectHandle oc) {
+    if (context_ == nullptr || !oc.isDictionary()) return true;
+    auto found = visible_.find(oc.getObjectPtr());
+    if (found != visible_.end()) return found->second;
+    bool answer = true;
+    try {
+      answer = slots::PDModel::OCContextIsVisible(context_, doc_.cos.Intern(oc)) != 0;
+    } catch (const std::exception&) {
+      answer = true;  // a group the engine cannot judge hides nothing
+    }
+    visible_.emplace(oc.getObjectPtr(), answer);
+    return answer;
+  }
 
   void Run(QPDFObjectHandle content, QPDFObjectHandle resources, const Matrix& ctm, bool annotation) {
     State state;
@@ -166,11 +195,11 @@ class Extractor {
   }
 
  private:
-  enum class Kind { kNumber, kName, kString, kArray, kOther };
+  enum class Kind { kNumber, kName, kString, kArray, kDict, kOther };
   struct Item {
     Kind kind = Kind::kOther;
     double number = 0;
-    std::string text;                // a name or a string
+    std::string text;                // a name, a string, or an inline dictionary's syntax
     std::vector<std::pair<bool, std::string>> array;  // (is number, value) of a TJ array
   };
 
@@ -186,18 +215,41 @@ class Extractor {
     Matrix tm, tlm;
     int nesting = 0;
     Item* array = nullptr;
+    // Marked content is closed within the content that opened it.
+    struct Closing {
+      Extractor& self;
+      std::size_t floor, overflow;
+      ~Closing() {
+        while (self.marks_.size() > self.floor_) self.CloseMark();
+        self.floor_ = floor;
+        self.overflow_ = overflow;
+      }
+    } closing{*this, floor_, overflow_};
+    floor_ = marks_.size();
+    overflow_ = 0;
     while (glyphs_.size() < kMaxGlyphs) {
       const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
       const auto type = token.getType();
       if (type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad) break;
       if (nesting > 0) {
+        if (array != nullptr && array->kind == Kind::kDict) {
+          // an inline property list, kept as syntax to parse if a BDC takes it
+          if (array->text.size() < kMaxInlineDict) {
+            array->text += type == QPDFTokenizer::tt_string ? "<" + QUtil::hex_encode(token.getValue()) + ">"
+                                                           : token.getRawValue();
+            array->text += ' ';
+          } else {
+            array->kind = Kind::kOther;
+          }
+        }
         // inside an array or a dictionary: only a TJ array's strings and numbers count
         if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) {
           ++nesting;
         } else if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close) {
           --nesting;
           if (nesting == 0) array = nullptr;
-        } else if (array != nullptr && nesting == 1 && array->array.size() < kMaxArrayItems) {
+        } else if (array != nullptr && array->kind == Kind::kArray && nesting == 1 &&
+                   array->array.size() < kMaxArrayItems) {
           if (type == QPDFTokenizer::tt_string) array->array.emplace_back(false, token.getValue());
           else if (type == QPDFTokenizer::tt_integer || type == QPDFTokenizer::tt_real)
             array->array.emplace_back(true, token.getValue());
@@ -208,7 +260,8 @@ class Extractor {
         case QPDFTokenizer::tt_array_open:
         case QPDFTokenizer::tt_dict_open:
           nesting = 1;
-          array = Push(operands, type == QPDFTokenizer::tt_array_open ? Kind::kArray : Kind::kOther);
+          array = Push(operands, type == QPDFTokenizer::tt_array_open ? Kind::kArray : Kind::kDict);
+          if (array != nullptr && array->kind == Kind::kDict) array->text = "<< ";
           break;
         case QPDFTokenizer::tt_integer:
         case QPDFTokenizer::tt_real: {
@@ -363,6 +416,98 @@ class Extractor {
       }
     } else if (op == "Do") {
       if (!ops.empty() && ops.back().kind == Kind::kName) Draw(ops.back().text, state, resources, depth);
+    } else if (op == "BMC" || op == "BDC") {
+      OpenMark(op == "BDC" ? ops : std::vector<Item>{}, resources);
+    } else if (op == "EMC") {
+      if (overflow_ > 0) {
+        --overflow_;
+      } else if (marks_.size() > floor_) {
+        CloseMark();
+      }
+    }
+  }
+
+  // A marked-content span: hidden when its optional content is off, and
+  // read as its /ActualText when it has one.
+  struct Mark {
+    bool hidden = false;
+    bool actual = false;
+    std::u16string text;
+    std::size_t from = 0;  // the first glyph it covers
+  };
+
+  void OpenMark(const std::vector<Item>& ops, QPDFObjectHandle resources) {
+    if (marks_.size() >= kMaxMarkDepth) {
+      ++overflow_;
+      return;
+    }
+    Mark mark;
+    mark.from = glyphs_.size();
+    if (ops.size() >= 2 && ops[ops.size() - 2].kind == Kind::kName) {
+      const Item& last = ops.back();
+      QPDFObjectHandle properties;
+      if (last.kind == Kind::kName) {
+        properties = Sub(resources, "/Properties");
+        if (!properties.isNull()) properties = properties.getKey(last.text);
+      } else if (last.kind == Kind::kDict) {
+        try {
+          properties = QPDFObjectHandle::parse(last.text, "marked content");
+        } catch (const std::exception&) {
+          properties = QPDFObjectHandle::newNull();
+        }
+      }
+      if (properties.isDictionary()) {
+        if (ops[ops.size() - 2].text == "/OC") mark.hidden = !Visible(properties);
+        QPDFObjectHandle actual = properties.getKey("/ActualText");
+        if (actual.isString()) {
+          mark.actual = true;
+          mark.text = Utf8ToUtf16(actual.getUTF8Value());
+        }
+      }
+    }
+    if (mark.hidden) ++hidden_;
+    marks_.push_back(std::move(mark));
+  }
+
+  void CloseMark() {
+    Mark mark = std::move(marks_.back());
+    marks_.pop_back();
+    if (mark.hidden) --hidden_;
+    if (!mark.actual || mark.from >= glyphs_.size()) return;  // a span over no glyphs adds nothing
+    // The span's text in place of its glyphs, its characters spread evenly
+    // over the stretch from the first glyph's start to the last one's end.
+    const Glyph first = glyphs_[mark.from];
+    const Glyph& lastGlyph = glyphs_.back();
+    const Quad whole{first.quad.bl, lastGlyph.quad.br, lastGlyph.quad.tr, first.quad.tl};
+    const Point from = first.origin, to = lastGlyph.end;
+    double size = 0;
+    bool invisible = true, annotation = false;
+    for (std::size_t i = mark.from; i < glyphs_.size(); ++i) {
+      size = std::max(size, glyphs_[i].size);
+      invisible = invisible && glyphs_[i].invisible;
+      annotation = annotation || glyphs_[i].annotation;
+    }
+    glyphs_.resize(mark.from);
+    std::vector<std::u16string> characters;
+    for (std::size_t i = 0; i < mark.text.size(); ++i) {
+      const bool pair = U16_IS_LEAD(mark.text[i]) && i + 1 < mark.text.size() && U16_IS_TRAIL(mark.text[i + 1]);
+      characters.push_back(mark.text.substr(i, pair ? 2 : 1));
+      if (pair) ++i;
+    }
+    const std::size_t n = characters.size();
+    for (std::size_t i = 0; i < n && glyphs_.size() < kMaxGlyphs; ++i) {
+      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
+      Glyph g;
+      g.text = std::move(characters[i]);
+      g.quad = Slice(whole, t0, t1);
+      g.origin = {from.x + (to.x - from.x) * t0, from.y + (to.y - from.y) * t0};
+      g.end = {from.x + (to.x - from.x) * t1, from.y + (to.y - from.y) * t1};
+      g.size = size;
+      g.style = first.style;
+      g.space = std::all_of(g.text.begin(), g.text.end(), [&](char16_t c) { return IsSpace(c, config_.trustNBSpace != 0); });
+      g.invisible = invisible;
+      g.annotation = annotation;
+      glyphs_.push_back(std::move(g));
     }
   }
 
@@ -409,6 +554,7 @@ class Extractor {
     if (xobjects.isNull()) return;
     QPDFObjectHandle form = xobjects.getKey(name);
     if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return;
+    if (!Visible(form.getDict().getKey("/OC"))) return;
     const QPDFObject* key = form.getObjectPtr();
     if (!drawing_.insert(key).second) return;  // a form inside itself
     ++draws_;
@@ -450,7 +596,7 @@ class Extractor {
       if (glyphs_.size() >= kMaxGlyphs) return;
       const double w = (type3 && !vertical ? info.width : info.width) / 1000.0;
       const Matrix trm = Matrix{state.size * state.scale, 0, 0, state.size, 0, state.rise}.Then(tm).Then(state.ctm);
-      const bool skip = invisible && config_.noTextRenderMode3 != 0;
+      const bool skip = (invisible && config_.noTextRenderMode3 != 0) || hidden_ > 0;
       if (!skip && Finite(trm) && state.size != 0) {
         Glyph g;
         if (info.unicodeLength > 0) {
@@ -512,6 +658,12 @@ class Extractor {
   std::size_t budget_ = limits::kMaxDecodedStreamBytes;
   std::size_t draws_ = 0;
   bool annotation_ = false;
+  PDOCContext context_ = nullptr;
+  std::unordered_map<const QPDFObject*, bool> visible_;
+  std::vector<Mark> marks_;
+  std::size_t floor_ = 0;     // marks of the content being read lie above it
+  std::size_t overflow_ = 0;  // spans past the depth limit not yet closed
+  int hidden_ = 0;            // open spans that hide their content
 };
 
 // The annotations' normal appearances, drawn where a viewer draws them.
@@ -527,7 +679,7 @@ void ReadAnnotations(Extractor& extractor, QPDFObjectHandle page) {
       QPDFObjectHandle state = annot.getKey("/AS");
       normal = state.isName() ? normal.getKey(state.getName()) : QPDFObjectHandle::newNull();
     }
-    if (!normal.isStream()) continue;
+    if (!normal.isStream() || !extractor.Visible(annot.getKey("/OC"))) continue;
     QPDFObjectHandle rect = annot.getKey("/Rect");
     QPDFObjectHandle bbox = normal.getDict().getKey("/BBox");
     if (!rect.isRectangle() || !bbox.isRectangle()) continue;
@@ -584,6 +736,43 @@ bool RightToLeft(const std::u16string& text) {
   return false;
 }
 
+// Whether a text's first strong character is left to right.
+bool LeftToRight(const std::u16string& text) {
+  for (char16_t c : text) {
+    const UCharDirection d = u_charDirection(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return false;
+    if (d == U_LEFT_TO_RIGHT) return true;
+  }
+  return false;
+}
+
+bool NumberPart(char16_t c) {
+  const UCharDirection d = u_charDirection(c);
+  return d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
+}
+
+// Numbers inside a right-to-left word are shown left to right: after the
+// word is turned into logical order, its runs of digits (with the
+// separators between them) are turned back.
+template <class Quads>
+void NumbersInPlace(std::u16string& text, Quads& quads) {
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    if (!NumberPart(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < n && (NumberPart(text[j]) || (j + 1 < n && NumberPart(text[j + 1]) &&
+                                             (u_charDirection(text[j]) == U_COMMON_NUMBER_SEPARATOR ||
+                                              u_charDirection(text[j]) == U_EUROPEAN_NUMBER_SEPARATOR))))
+      ++j;
+    std::reverse(text.begin() + static_cast<long>(i), text.begin() + static_cast<long>(j));
+    std::reverse(quads.begin() + static_cast<long>(i), quads.begin() + static_cast<long>(j));
+    i = j;
+  }
+}
+
 // A word under construction, with the geometry the layout needs.
 struct Built {
   Word word;
@@ -605,11 +794,6 @@ std::u16string Expanded(char16_t c) {
     case 0xFB06: return u"st";
     default: return std::u16string();
   }
-}
-
-Quad Slice(const Quad& q, double from, double to) {
-  auto lerp = [](Point a, Point b, double t) { return Point{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; };
-  return Quad{lerp(q.bl, q.br, from), lerp(q.bl, q.br, to), lerp(q.tl, q.tr, to), lerp(q.tl, q.tr, from)};
 }
 
 class Builder {
@@ -760,6 +944,7 @@ class Builder {
       w.word.attributes |= 0x400;
       std::reverse(w.word.text.begin(), w.word.text.end());
       std::reverse(w.word.charQuads.begin(), w.word.charQuads.end());
+      NumbersInPlace(w.word.text, w.word.charQuads);
       const int n = static_cast<int>(w.word.text.size());
       std::vector<std::pair<int, int>> runs;
       for (std::size_t i = w.word.styles.size(); i-- > 0;) {
@@ -823,6 +1008,56 @@ void Join(Built& a, Built& b) {
   y = std::move(joined);
 }
 
+// A line's words, given left to right, in logical order as the
+// bidirectional algorithm reads them: in a line mostly right to left, the
+// words go right to left, but a run of left-to-right words keeps its
+// order (a number stands alone: the space beside it is right to left); in
+// a line mostly left to right, a run of right-to-left words, with the
+// numbers between them, reads so.
+void ReverseRun(const std::vector<std::uint32_t>& line, std::size_t begin, std::size_t end,
+                const std::vector<int>& kind, std::vector<std::uint32_t>& out) {
+  while (end > begin) {
+    if (kind[end - 1] <= 0) {
+      out.push_back(line[--end]);
+      continue;
+    }
+    std::size_t from = end;
+    while (from > begin && kind[from - 1] > 0) --from;
+    out.insert(out.end(), line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(end));
+    end = from;
+  }
+}
+
+void LogicalOrder(std::vector<std::uint32_t>& line, const std::vector<Built>& words) {
+  std::vector<int> kind(line.size());
+  int right = 0, left = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const Built& w = words[line[i]];
+    kind[i] = w.rtl ? -1 : LeftToRight(w.word.text) ? 1 : 0;
+    right += kind[i] < 0 ? 1 : 0;
+    left += kind[i] > 0 ? 1 : 0;
+  }
+  if (right == 0) return;
+  std::vector<std::uint32_t> out;
+  out.reserve(line.size());
+  if (right > left) {
+    ReverseRun(line, 0, line.size(), kind, out);
+  } else {
+    for (std::size_t i = 0; i < line.size();) {
+      if (kind[i] >= 0) {
+        out.push_back(line[i++]);
+        continue;
+      }
+      std::size_t last = i;
+      for (std::size_t j = i; j < line.size() && kind[j] <= 0; ++j)
+        if (kind[j] < 0) last = j;
+      ReverseRun(line, i, last + 1, kind, out);
+      i = last + 1;
+    }
+  }
+  line = std::move(out);
+}
+
 // Words in reading order: lines by baseline, cut into fragments at wide
 // gaps, fragments stacked into regions, regions ordered down columns.
 std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderConfigRec& config,
@@ -847,43 +1082,60 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (n > 0) regionEnds[n - 1] = true;
     return order;
   }
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-    const Built& a = words[x];
-    const Built& b = words[y];
-    if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    return a.b > b.b;
-  });
-  // Lines: words whose baselines lie within half a font size.
+  // Lines, in content order: a word goes on the line the content was
+  // drawing when it lies on its baseline after it, however far (a
+  // contents line and its page number, a line number and its line), or
+  // before it within a wide space; else on a recent line whose end it
+  // meets; else it begins a line. Line numbers drawn apart from their
+  // lines (all after the text) make a column of their own.
   std::vector<Fragment> fragments;
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    const Built& head = words[order[i]];
-    while (j < n && words[order[j]].rotation == head.rotation &&
-           std::fabs(words[order[j]].b - head.b) < 0.5 * std::max(head.size, words[order[j]].size))
-      ++j;
-    std::vector<std::uint32_t> line(order.begin() + static_cast<long>(i), order.begin() + static_cast<long>(j));
-    std::stable_sort(line.begin(), line.end(), [&](std::uint32_t x, std::uint32_t y) { return words[x].s0 < words[y].s0; });
-    Fragment f;
-    for (std::size_t k = 0; k < line.size(); ++k) {
-      const Built& w = words[line[k]];
-      if (!f.words.empty() && w.s0 - f.s1 > 1.5 * std::max(f.size, w.size)) {
-        fragments.push_back(std::move(f));
-        f = Fragment{};
-      }
-      if (f.words.empty()) {
-        f.rotation = w.rotation, f.s0 = w.s0, f.s1 = w.s1, f.b = w.b, f.size = w.size, f.top = w.top, f.bottom = w.bottom;
-      }
-      f.words.push_back(line[k]);
-      f.s1 = std::max(f.s1, w.s1);
-      f.size = std::max(f.size, w.size);
-      f.top = std::max(f.top, w.top);
-      f.bottom = std::min(f.bottom, w.bottom);
+  auto sameBaseline = [&](const Fragment& f, const Built& w) {
+    return f.rotation == w.rotation && std::fabs(w.b - f.b) < 0.5 * std::max(f.size, w.size);
+  };
+  auto extend = [&](Fragment& f, std::uint32_t i) {
+    const Built& w = words[i];
+    f.words.push_back(i);
+    f.s0 = std::min(f.s0, w.s0);
+    f.s1 = std::max(f.s1, w.s1);
+    f.size = std::max(f.size, w.size);
+    f.top = std::max(f.top, w.top);
+    f.bottom = std::min(f.bottom, w.bottom);
+  };
+  std::size_t current = 0;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const Built& w = words[i];
+    const double slack = 0.3 * w.size;
+    std::size_t into = fragments.size();
+    auto meets = [&](const Fragment& f) {
+      const double reach = 1.5 * std::max(f.size, w.size);
+      return sameBaseline(f, w) &&
+             ((w.s0 >= f.s1 - slack && w.s0 - f.s1 < reach) || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
+    };
+    if (!fragments.empty()) {
+      const Fragment& f = fragments[current];
+      if (meets(f) || (sameBaseline(f, w) && w.s0 >= f.s1 - slack)) into = current;
     }
-    if (!f.words.empty()) fragments.push_back(std::move(f));
-    i = j;
+    if (into == fragments.size()) {
+      const std::size_t from = fragments.size() > 16 ? fragments.size() - 16 : 0;
+      for (std::size_t k = fragments.size(); k-- > from;) {
+        if (meets(fragments[k])) {
+          into = k;
+          break;
+        }
+      }
+    }
+    if (into == fragments.size()) {
+      Fragment f;
+      f.rotation = w.rotation, f.s0 = w.s0, f.s1 = w.s1, f.b = w.b, f.size = w.size, f.top = w.top, f.bottom = w.bottom;
+      fragments.push_back(std::move(f));
+    }
+    extend(fragments[into], i);
+    current = into;
   }
-  // Regions: a fragment joins the region whose last line lies just above
-  // it and overlaps it across.
+  for (Fragment& f : fragments)
+    std::stable_sort(f.words.begin(), f.words.end(), [&](std::uint32_t x, std::uint32_t y) { return words[x].s0 < words[y].s0; });
+  // Regions: a line joins the region whose last line lies just above it
+  // and overlaps it across.
   std::vector<Block> blocks;
   for (std::uint32_t fi = 0; fi < fragments.size(); ++fi) {
     const Fragment& f = fragments[fi];
@@ -892,7 +1144,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     for (std::size_t bi = blocks.size(); bi-- > from;) {
       Block& b = blocks[bi];
       const double drop = b.lastB - f.b;
-      const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 1.5 * std::max(b.size, f.size);
+      const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 2.1 * std::max(b.size, f.size);
       const double ratio = f.size > b.size ? f.size / b.size : b.size / f.size;
       if (b.rotation == f.rotation && close && ratio < 1.6 && Overlap(b.s0, b.s1, f.s0, f.s1)) {
         into = &b;
@@ -907,17 +1159,20 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->s0 = std::min(into->s0, f.s0), into->s1 = std::max(into->s1, f.s1);
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
-  // Regions in reading order: of two across the same stretch, or side by
-  // side at no common height, the higher comes first; of two side by side
-  // at a common height, the left one.
+  // Regions in reading order: the content's order (a column read whole
+  // before the next), except that of two across a common stretch the
+  // higher comes first, of two columns side by side at a common height
+  // the left one, and text of a lesser turn before the rest.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    if (Overlap(a.s0, a.s1, b.s0, b.s1) || !Overlap(a.bottom, a.top, b.bottom, b.top)) return a.top > b.top;
-    return a.s1 <= b.s0;
+    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.top > b.top;
+    // columns, not labels scattered over a drawing
+    const bool columns = a.fragments.size() > 1 && b.fragments.size() > 1;
+    return columns && Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
   };
-  if (m <= 400) {
+  if (m <= 1000) {
     std::vector<int> preds(m, 0);
     std::vector<std::vector<std::uint32_t>> next(m);
     for (std::uint32_t a = 0; a < m; ++a)
@@ -926,28 +1181,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
           next[a].push_back(b);
           ++preds[b];
         }
+    // Of the regions free to go, the first in content order; on a cycle,
+    // the first in content order of those left.
     std::vector<bool> done(m, false);
     for (std::size_t k = 0; k < m; ++k) {
-      int pick = -1;
-      for (std::uint32_t c = 0; c < m; ++c) {
-        if (done[c]) continue;
-        const bool free = preds[c] == 0;
-        if (pick < 0) {
-          pick = static_cast<int>(c);
-          continue;
-        }
-        const bool pickFree = preds[static_cast<std::size_t>(pick)] == 0;
-        const Block& p = blocks[static_cast<std::size_t>(pick)];
-        const Block& q = blocks[c];
-        if (free != pickFree) {
-          if (free) pick = static_cast<int>(c);
-        } else if (q.rotation < p.rotation || (q.rotation == p.rotation && (q.top > p.top || (q.top == p.top && q.s0 < p.s0)))) {
-          pick = static_cast<int>(c);
-        }
-      }
-      done[static_cast<std::size_t>(pick)] = true;
+      std::size_t pick = m;
+      for (std::size_t c = 0; c < m && pick == m; ++c)
+        if (!done[c] && preds[c] == 0) pick = c;
+      for (std::size_t c = 0; c < m && pick == m; ++c)
+        if (!done[c]) pick = c;
+      done[pick] = true;
       sequence.push_back(static_cast<std::uint32_t>(pick));
-      for (std::uint32_t b : next[static_cast<std::size_t>(pick)]) --preds[b];
+      for (std::uint32_t b : next[pick]) --preds[b];
     }
   } else {
     for (std::uint32_t b = 0; b < m; ++b) sequence.push_back(b);
@@ -956,9 +1201,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     const Block& b = blocks[bi];
     for (std::size_t k = 0; k < b.fragments.size(); ++k) {
       Fragment& f = fragments[b.fragments[k]];
-      std::size_t rtl = 0;
-      for (std::uint32_t w : f.words) rtl += words[w].rtl ? 1 : 0;
-      if (config.disableCharReordering == 0 && rtl * 2 > f.words.size()) std::reverse(f.words.begin(), f.words.end());
+      if (config.disableCharReordering == 0) LogicalOrder(f.words, words);
       for (std::size_t x = 0; x < f.words.size(); ++x) {
         Built& w = words[f.words[x]];
         const bool last = x + 1 == f.words.size();
@@ -970,7 +1213,12 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
           }
         }
         if (last) w.word.attributes |= 0x8000;
-        if (!last && (w.spaceAfter || words[f.words[x + 1]].s0 - w.s1 > 0.05 * w.size || w.rtl)) w.word.attributes |= 0x800;
+        if (!last) {
+          // the gap between the two, on whichever side the next one lies
+          const Built& next = words[f.words[x + 1]];
+          const double gap = std::max(next.s0 - w.s1, w.s0 - next.s1);
+          if (w.spaceAfter || gap > 0.05 * w.size || w.rtl || next.rtl) w.word.attributes |= 0x800;
+        }
         if (last && w.spaceAfter) w.word.attributes |= 0x800;
         reading.push_back(f.words[x]);
       }
@@ -987,7 +1235,9 @@ PageWords FindWords(const pages::Opened& doc, int index, const PDWordFinderConfi
   QPDFObjectHandle page = pages::PageAt(doc, index);
   PageWords out;
   std::vector<Glyph> glyphs;
-  Extractor extractor(doc, config, glyphs, out.styles);
+  // Text that the document's optional-content context hides is not read,
+  // as it is not drawn.
+  Extractor extractor(doc, config, glyphs, out.styles, slots::PDModel::DocGetOCContext(doc.handle));
   QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
   extractor.Run(page.getKey("/Contents"), resources, Matrix{}, false);
   if (config.noAnnots == 0) ReadAnnotations(extractor, page);

@@ -106,7 +106,13 @@ inline std::vector<std::u16string> PdftotextWords(const std::string& path, int p
   std::istringstream in(Run("pdftotext -q -enc UTF-8 " + options + " -f " + n + " -l " + n + " '" + path + "' -"));
   std::vector<std::u16string> out;
   std::string word;
-  while (in >> word) out.push_back(kestrel::framework::UTF8ToUTF16(word));
+  while (in >> word) {
+    // pdftotext marks right-to-left runs with embedding controls
+    std::u16string text;
+    for (char16_t c : kestrel::framework::UTF8ToUTF16(word))
+      if (!((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))) text += c;
+    if (!text.empty()) out.push_back(text);
+  }
   return out;
 }
 

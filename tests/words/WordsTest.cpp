@@ -524,6 +524,219 @@ TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
   EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2"}));
 }
 
+// ---- hidden text and /ActualText ----
+
+// A one-page file in Helvetica (F1) and a font (F2) whose codes 1 to 3 are
+// alef, beh and teh and 4 to 6 the digits 1 to 3, with layers L1 (off by
+// default) and L2 (on), a form drawn under L1 (Fm) and a named span (P1)
+// with /ActualText.
+void WriteLayered(const std::string& path, const std::string& content) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle l1 = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Draft) >>"));
+  QPDFObjectHandle l2 = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Final) >>"));
+  QPDFObjectHandle properties = QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle catalogOC = QPDFObjectHandle::parse("<< /OCGs [] /D << /OFF [] /ON [] >> >>");
+  catalogOC.getKey("/OCGs").appendItem(l1);
+  catalogOC.getKey("/OCGs").appendItem(l2);
+  catalogOC.getKey("/D").getKey("/OFF").appendItem(l1);
+  catalogOC.getKey("/D").getKey("/ON").appendItem(l2);
+  pdf.getRoot().replaceKey("/OCProperties", catalogOC);
+  properties.replaceKey("/L1", l1);
+  properties.replaceKey("/L2", l2);
+  properties.replaceKey("/P1", QPDFObjectHandle::parse("<< /ActualText (named) >>"));
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(wordtest::Standard("Helvetica")));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", font);
+  QPDFObjectHandle arabic = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 6 /Widths [500 500 500 556 556 "
+      "556] >>"));
+  arabic.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
+                                      &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /A def "
+                                            "1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <0627> "
+                                            "<02> <0628> <03> <062A> <04> <0031> <05> <0032> <06> <0033> endbfchar "
+                                            "endcmap CMapName currentdict /CMap defineresource pop end end"));
+  resources.getKey("/Font").replaceKey("/F2", arabic);
+  resources.replaceKey("/Properties", properties);
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 300 500 Td (inform) Tj ET");
+  form.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] >>"));
+  form.getDict().replaceKey("/OC", l1);
+  form.getDict().replaceKey("/Resources", resources.shallowCopy());
+  resources.getKey("/XObject").replaceKey("/Fm", form);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  QPDFWriter writer(pdf, path.c_str());
+  writer.setStaticID(true);
+  writer.write();
+}
+
+TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = true;  // pdftotext reads /ActualText only from inline property lists
+  };
+  std::vector<Case> cases = {
+      {"a layer that is off hides its text, one that is on shows it",
+       "BT /F1 12 Tf 72 700 Td (shown) Tj ET /OC /L1 BDC BT /F1 12 Tf 72 680 Td (kerning) Tj ET EMC "
+       "/OC /L2 BDC BT /F1 12 Tf 72 660 Td (final) Tj ET EMC",
+       {"shown", "final"}},
+      {"hidden glyphs still move the pen: the words after them keep their place",
+       "BT /F1 12 Tf 72 700 Td (left) Tj /OC /L1 BDC ( hidden ) Tj EMC (right) Tj ET", {"left", "right"}},
+      {"a form under a hidden layer is not read; nesting under it stays hidden",
+       "/Fm Do /OC /L1 BDC /Span BMC /OC /L2 BDC BT /F1 12 Tf 72 700 Td (deep) Tj ET EMC EMC EMC "
+       "BT /F1 12 Tf 72 650 Td (after) Tj ET",
+       {"after"}},
+      {"an unbalanced EMC closes nothing it did not open",
+       "EMC /OC /L1 BDC EMC EMC BT /F1 12 Tf 72 700 Td (kept) Tj ET", {"kept"}},
+      {"ActualText stands for the glyphs it covers, across text objects",
+       "/Span << /ActualText (TeX) >> BDC BT /F1 12 Tf 72 700 Td (T) Tj 7 -3 Td (E) Tj ET BT /F1 12 Tf 86 700 Td (X) "
+       "Tj ET EMC BT /F1 12 Tf 72 680 Td (next) Tj ET",
+       {"TeX", "next"}},
+      {"UTF-16 ActualText with a space gives two words; a named span reads too",
+       "/Span << /ActualText <FEFF00FC00620065007200200061006C006C00650073> >> BDC BT /F1 12 Tf 72 700 Td (xxxxxxxxx) Tj "
+       "ET EMC /Span /P1 BDC BT /F1 12 Tf 72 680 Td (zz) Tj ET EMC",
+       {"\u00FCber", "alles", "named"},
+       false},
+      {"a span over no glyphs adds nothing; hidden glyphs under ActualText give none",
+       "/Span << /ActualText (ghost) >> BDC EMC /Span << /ActualText (gone) >> BDC /OC /L1 BDC BT /F1 12 Tf 72 700 Td "
+       "(x) Tj ET EMC EMC BT /F1 12 Tf 72 680 Td (real) Tj ET",
+       {"real"}},
+  };
+  {
+    // Spans nested past the depth the finder reads, never closed: the
+    // deepest read stand for the text, the rest count for nothing.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "/Span << /ActualText (x) >> BDC ";
+    cases.push_back({"spans nested very deep", deep + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {"x"}, false});
+    // A property list too long to read marks nothing.
+    std::string longList = "/Span << /ActualText (no) /Pad [";
+    for (int i = 0; i < 20000; ++i) longList += "(padding) ";
+    cases.push_back({"a property list too long to read",
+                     longList + "] >> BDC BT /F1 12 Tf 72 700 Td (text) Tj ET EMC", {"text"}, false});
+  }
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("layered" + std::to_string(k++) + ".pdf");
+    WriteLayered(path, c.content);
+    OpenFile(path);
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::PdftotextWords(path, 0)) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext";
+  }
+}
+
+// ---- reading order ----
+
+double BestAgreement(const std::vector<std::u16string>& ours, const std::string& file, int page);
+
+// Lines of n words "<tag>1 .. <tag>n" at x, from y down by 12 (a gap of
+// 24 after every fourth line when paragraphs).
+std::string Lines(const std::string& tag, int x, int y, int lines, bool paragraphs, std::vector<std::string>& words) {
+  std::string out;
+  for (int i = 0; i < lines; ++i) {
+    std::string text;
+    for (int w = 0; w < 4; ++w) {
+      const std::string word = tag + std::to_string(i) + static_cast<char>('a' + w);
+      text += (w ? " " : "") + word;
+      words.push_back(word);
+    }
+    out += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+    y -= (paragraphs && i % 4 == 3) ? 24 : 12;
+  }
+  return out;
+}
+
+TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = true;  // pdftotext's default or -raw order agrees
+  };
+  std::vector<Case> cases;
+  {
+    // A title across the page, then two columns of paragraphs at the same
+    // heights, each drawn whole: the left column is read whole first.
+    Case c{"two columns", "BT /F1 16 Tf 150 740 Td (Title across) Tj ET\n", {"Title", "across"}};
+    c.content += Lines("L", 72, 700, 12, true, c.words);
+    c.content += Lines("R", 320, 700, 10, true, c.words);
+    cases.push_back(c);
+  }
+  for (const bool before : {true, false}) {
+    // Line numbers in a small size in the margin: drawn before each line,
+    // read with it; drawn after the text, read apart from it.
+    Case c{before ? "line numbers drawn with their lines" : "line numbers drawn after the text", "", {}};
+    std::vector<std::string> text, numbers;
+    std::string numbersContent;
+    for (int i = 0; i < 5; ++i) {
+      const int y = 700 - 12 * i;
+      const std::string number = "BT /F1 6 Tf 40 " + std::to_string(y) + " Td (" + std::to_string(i + 1) + ") Tj ET\n";
+      (before ? c.content : numbersContent) += number;
+      if (before) c.words.push_back(std::to_string(i + 1));
+      numbers.push_back(std::to_string(i + 1));
+      c.content += Lines("T" + std::to_string(i), 72, y, 1, false, before ? c.words : text);
+    }
+    c.content += numbersContent;
+    if (!before) {
+      c.words = numbers;
+      c.words.insert(c.words.end(), text.begin(), text.end());
+    }
+    cases.push_back(c);
+  }
+  {
+    // A table of contents: each entry with its page number far to the
+    // right, read line by line.
+    Case c{"contents", "", {}};
+    const char* titles[] = {"Introduction", "A much longer second title", "Third", "Fourth entry here"};
+    for (int i = 0; i < 4; ++i) {
+      const std::string y = std::to_string(700 - 14 * i);
+      c.content += "BT /F1 10 Tf 72 " + y + " Td (" + std::to_string(i + 1) + ") Tj 15 0 Td (" + titles[i] + ") Tj ET\n";
+      c.content += "BT /F1 10 Tf 520 " + y + " Td (" + std::to_string(3 + 7 * i) + ") Tj ET\n";
+      c.words.push_back(std::to_string(i + 1));
+      std::istringstream in(titles[i]);
+      for (std::string w; in >> w;) c.words.push_back(w);
+      c.words.push_back(std::to_string(3 + 7 * i));
+    }
+    cases.push_back(c);
+  }
+  // Arabic drawn left to right as shown: its words read right to left,
+  // numbers in place, as the bidirectional algorithm orders them.
+  const std::string abt = "\u0627\u0628\u062A", tba = "\u062A\u0628\u0627";
+  // pdftotext reads these words in this order but writes the number
+  // against the next word, closing its embedding with no space.
+  cases.push_back({"an Arabic line with a number between words",
+                   "BT /F2 10 Tf 72 700 Td <010203> Tj 20 0 Td <040506> Tj 22 0 Td <030201> Tj ET",
+                   {abt, "123", tba},
+                   false});
+  // pdftotext keeps "2 1" as shown, in an embedding of its own; the
+  // algorithm reads two numbers after a word right to left.
+  cases.push_back({"an Arabic word followed by two numbers",
+                   "BT /F2 10 Tf 72 700 Td <05> Tj 12 0 Td <04> Tj 12 0 Td <030201> Tj ET",
+                   {abt, "1", "2"},
+                   false});
+  cases.push_back({"digits inside an Arabic word",
+                   "BT /F2 10 Tf 72 700 Td <040502> Tj ET", {"\u062812"}});
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("order" + std::to_string(k++) + ".pdf");
+    WriteLayered(path, c.content);
+    OpenFile(path);
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::u16string> expected;
+    for (const std::string& w : c.words) expected.push_back(kestrel::framework::UTF8ToUTF16(w));
+    EXPECT_EQ(BestAgreement(expected, path, 0), 1.0) << "pdftotext";
+  }
+}
+
 // ---- hostile pages ----
 
 TEST_F(WordsTest, HostilePagesGiveWordsOrAnError) {
@@ -634,6 +847,13 @@ double Agreement(const std::vector<std::u16string>& ours, const std::vector<std:
   return static_cast<double>(wordtest::Lcs(a, b)) / static_cast<double>(b.size());
 }
 
+// Against the better of pdftotext's two orders: its reading order and
+// the content's (-raw), as a column drawn whole is read whole.
+double BestAgreement(const std::vector<std::u16string>& ours, const std::string& file, int page) {
+  return std::max(Agreement(ours, wordtest::PdftotextWords(file, page)),
+                  Agreement(ours, wordtest::PdftotextWords(file, page, "-raw")));
+}
+
 TEST_F(WordsTest, MadeFilesAgreeWithPdftotext) {
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}, {"F2", Standard("Times-Roman")}, {"F3", Standard("Courier")}};
@@ -660,7 +880,7 @@ TEST_F(WordsTest, MadeFilesAgreeWithPdftotext) {
     SCOPED_TRACE(page);
     const auto ours = wordtest::PageWords(finder_.get(), page);
     const auto theirs = wordtest::PdftotextWords(path_, page);
-    EXPECT_GE(Agreement(ours, theirs), 0.99) << ours.size() << " against " << theirs.size();
+    EXPECT_GE(BestAgreement(ours, path_, page), 0.99) << ours.size() << " against " << theirs.size();
   }
 }
 
@@ -677,7 +897,7 @@ TEST_F(WordsTest, RealFilesAgreeWithPdftotext) {
       SCOPED_TRACE(std::string(file) + " page " + std::to_string(page));
       const auto ours = wordtest::PageWords(finder_.get(), page);
       const auto theirs = wordtest::PdftotextWords(file, page);
-      EXPECT_GE(Agreement(ours, theirs), 0.95) << ours.size() << " against " << theirs.size() << "\n"
+      EXPECT_GE(BestAgreement(ours, file, page), 0.95) << ours.size() << " against " << theirs.size() << "\n"
                                                << Joined(ours) << "\n" << Joined(theirs);
     }
   }
@@ -700,6 +920,11 @@ double CharacterAgreement(const std::u16string& ours, const std::u16string& thei
   if (theirs.empty()) return ours.empty() ? 1.0 : 0.0;
   const std::vector<char16_t> a(ours.begin(), ours.end()), b(theirs.begin(), theirs.end());
   return static_cast<double>(wordtest::Lcs(a, b)) / static_cast<double>(b.size());
+}
+
+double BestCharacterAgreement(const std::u16string& ours, const std::string& file, int page) {
+  return std::max(CharacterAgreement(ours, Characters(wordtest::PdftotextWords(file, page))),
+                  CharacterAgreement(ours, Characters(wordtest::PdftotextWords(file, page, "-raw"))));
 }
 
 TEST_F(WordsTest, JapaneseInType0FontsAgreesWithPdftotext) {
@@ -755,7 +980,7 @@ TEST_F(WordsTest, JapaneseInType0FontsAgreesWithPdftotext) {
     SCOPED_TRACE(page);
     const std::u16string ours = Characters(wordtest::PageWords(finder_.get(), page));
     const std::u16string theirs = Characters(wordtest::PdftotextWords(path_, page));
-    EXPECT_GE(CharacterAgreement(ours, theirs), 0.98) << S(ours) << "\n" << S(theirs);
+    EXPECT_GE(BestCharacterAgreement(ours, path_, page), 0.98) << S(ours) << "\n" << S(theirs);
     EXPECT_NE(ours.find(text), std::u16string::npos) << S(ours);
   }
 }
@@ -771,7 +996,7 @@ TEST_F(WordsTest, KeptJapaneseFileAgreesWithPdftotext) {
     SCOPED_TRACE(page);
     const std::u16string ours = Characters(wordtest::PageWords(finder_.get(), page));
     const std::u16string theirs = Characters(wordtest::PdftotextWords(file, page));
-    EXPECT_GE(CharacterAgreement(ours, theirs), 0.98) << S(ours) << "\n" << S(theirs);
+    EXPECT_GE(BestCharacterAgreement(ours, file, page), 0.98) << S(ours) << "\n" << S(theirs);
   }
 }
 
@@ -815,7 +1040,7 @@ TEST_F(WordsTest, CairoFileAgreesWithPdftotext) {
   OpenFile(path_);
   const auto ours = wordtest::PageWords(finder_.get(), 0);
   const auto theirs = wordtest::PdftotextWords(path_, 0);
-  EXPECT_GE(Agreement(ours, theirs), 0.99) << Joined(ours) << "\n" << Joined(theirs);
+  EXPECT_GE(BestAgreement(ours, path_, 0), 0.99) << Joined(ours) << "\n" << Joined(theirs);
 }
 
 // Matched words lie where pdftotext puts them.

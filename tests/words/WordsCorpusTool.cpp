@@ -1,0 +1,155 @@
+// On demand: the words of every page of each PDF named (or listed, one a
+// line, in a file given with @) against pdftotext's. Per file: the order,
+// as the longest common subsequence of our words with the better of
+// pdftotext's default and -raw orders on each page, and the words in any
+// order, each over pdftotext's count; then the totals and the files below
+// the targets (order 0.97, words 0.99).
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/documents/DocumentExports.h"
+#include "model/interop/LibraryExports.h"
+#include "tests/content/ContentSupport.h"
+#include "tests/fonts/WordSupport.h"
+#include "tests/host/Host.h"
+
+namespace {
+
+// pdftotext's words of each page of a file.
+std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const std::string& options) {
+  const std::string text = wordtest::Run("pdftotext -q -enc UTF-8 " + options + " '" + file + "' - 2>/dev/null");
+  std::vector<std::vector<std::u16string>> pages(1);
+  std::string word;
+  auto flush = [&] {
+    // pdftotext marks right-to-left runs with embedding controls
+    std::u16string text;
+    for (char16_t c : kestrel::framework::UTF8ToUTF16(word))
+      if (!((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))) text += c;
+    if (!text.empty()) pages.back().push_back(text);
+    word.clear();
+  };
+  for (char c : text) {
+    if (c == '\f') {
+      flush();
+      pages.emplace_back();
+    } else if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      flush();
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return pages;
+}
+
+std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b) {
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  std::size_t n = 0;
+  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+    if (a[i] == b[j]) ++n, ++i, ++j;
+    else if (a[i] < b[j]) ++i;
+    else ++j;
+  }
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> files;
+  bool pagesToo = false;
+  bool contentOrder = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-c") {
+      contentOrder = true;  // the words as the content shows them, to compare
+    } else if (arg == "-p") {
+      pagesToo = true;  // a line a page, with both sides' words
+    } else if (!arg.empty() && arg[0] == '@') {
+      std::ifstream list(arg.substr(1));
+      for (std::string line; std::getline(list, line);)
+        if (!line.empty()) files.push_back(line);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  host::Install();
+  CSharp_new_Library__SWIG_0();
+  auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
+  double orderSum = 0, wordsSum = 0;
+  std::size_t counted = 0, orderLow = 0, wordsLow = 0;
+  for (const std::string& file : files) {
+    const auto plain = Theirs(file, "");
+    const auto raw = Theirs(file, "-raw");
+    contenttest::Document doc = contenttest::Open(file);
+    host::TakePending();
+    if (doc == nullptr) {
+      std::cout << "skip " << file << " (does not open)\n";
+      continue;
+    }
+    kestrel::WordFinderConfig* config = nullptr;
+    if (contentOrder) {
+      CSharp_new_WordFinderConfig();
+      config = static_cast<kestrel::WordFinderConfig*>(host::TakeProxy().object);
+      CSharp_WordFinderConfig_NoXYSort_set(config, 1);
+    }
+    wordtest::Finder finder = wordtest::MakeFinder(doc.get(), config);
+    if (config != nullptr) CSharp_delete_WordFinderConfig(config);
+    const int pages = CSharp_Document_NumPages_get(doc.get());
+    double lcs = 0;
+    std::size_t common = 0, total = 0, ours = 0;
+    for (int page = 0; page < pages; ++page) {
+      const auto mine = wordtest::Normal(wordtest::PageWords(finder.get(), page));
+      host::TakePending();
+      static const std::vector<std::u16string> none;
+      const auto a = wordtest::Normal(static_cast<std::size_t>(page) < plain.size() ? plain[page] : none);
+      const auto b = wordtest::Normal(static_cast<std::size_t>(page) < raw.size() ? raw[page] : none);
+      // The better of the two orders, as a share of the page's words.
+      const double ra = a.empty() ? 1.0 : static_cast<double>(wordtest::Lcs(mine, a)) / static_cast<double>(a.size());
+      const double rb = b.empty() ? 0.0 : static_cast<double>(wordtest::Lcs(mine, b)) / static_cast<double>(b.size());
+      lcs += std::max(ra, rb) * static_cast<double>(a.size());
+      common += Common(mine, a);
+      if (pagesToo) {
+        std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu)\n", page + 1, std::max(ra, rb),
+                    a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size()), mine.size(),
+                    a.size());
+        std::string x, y;
+        for (const auto& w : mine) x += wordtest::Utf8(w) + " ";
+        for (const auto& w : a) y += wordtest::Utf8(w) + " ";
+        std::printf("  ours: %s\n  pdftotext: %s\n", x.c_str(), y.c_str());
+      }
+      total += a.size();
+      ours += mine.size();
+    }
+    finder.reset();
+    doc.reset();
+    if (total == 0) {
+      std::cout << "none " << file << " (pdftotext reads no words; ours " << ours << ")\n";
+      continue;
+    }
+    const double order = lcs / static_cast<double>(total);
+    const double words = static_cast<double>(common) / static_cast<double>(total);
+    ++counted;
+    orderSum += order;
+    wordsSum += words;
+    orderLow += order < 0.97 ? 1 : 0;
+    wordsLow += words < 0.99 ? 1 : 0;
+    char line[64];
+    std::snprintf(line, sizeof line, "order %.4f words %.4f", order, words);
+    std::cout << (order >= 0.97 && words >= 0.99 ? "pass " : "FAIL ") << file << " " << line << " (ours " << ours
+              << ", pdftotext " << total << ")\n";
+  }
+  if (counted > 0)
+    std::printf("%zu files: mean order %.4f, mean words %.4f; order below 0.97 on %zu, words below 0.99 on %zu\n",
+                counted, orderSum / counted, wordsSum / counted, orderLow, wordsLow);
+  host::TakePending();
+  CSharp_delete_Library(library);
+  return 0;
+}
