@@ -185,6 +185,11 @@ boost::shared_ptr<DisposalManager> GetGlobalDisposalManager() {
 Disposable::Disposer::~Disposer() {
   if (!object_->IsDisposed()) object_->reason_ = "reference count (Disposer) went to zero";
   Disposable* object = object_.get();
+  // On the owning thread the disposal is run here, without building a call.
+  if (object->manager_->IsCurrentThread()) {
+    RunLogged([&] { object->Dispose(); });
+    return;
+  }
   RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object_)); });
 }
 
