@@ -1,6 +1,7 @@
 #include "model/framework/Disposable.h"
 
 #include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/thread/tss.hpp>
 #include <mutex>
 #include <stdexcept>
@@ -83,10 +84,7 @@ void DisposalManager::RequestDeletion(Disposable* object) {
 
 bool DisposalManager::IsCurrentThread() const { return CurrentThreadSerial() == owningThreadSerial_; }
 
-std::int32_t DisposalManager::NewObjectId() {
-  std::lock_guard<boost::recursive_mutex> lock(lock_);
-  return nextObjectId_++;
-}
+std::int32_t DisposalManager::NewObjectId() { return nextObjectId_.fetch_add(1, std::memory_order_relaxed); }
 
 void DisposalManager::ProcessPending(bool runCalls) {
   // Work queued by another thread just after this look is found by the
@@ -314,7 +312,8 @@ void Disposable::OnParentDisposed() {
 }
 
 boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer() {
-  boost::shared_ptr<Disposer> disposer(new Disposer(shared_from_this()));
+  // One block for the Disposer and its count.
+  boost::shared_ptr<Disposer> disposer = boost::make_shared<Disposer>(shared_from_this());
   disposer_ = disposer;
   return disposer;
 }

@@ -61,7 +61,7 @@ class DisposalManager {
   std::deque<boost::function<void()>> pendingCalls_;
   boost::recursive_mutex lock_;
   std::int32_t processing_ = 0;
-  std::int32_t nextObjectId_ = 0;
+  std::atomic<std::int32_t> nextObjectId_{0};
   std::uint32_t owningThread_;
   // Unlike a thread id, never reused by a later thread.
   std::uint64_t owningThreadSerial_;
