@@ -1,27 +1,65 @@
 // Containers: the public classes that can be parents, and the disposal
-// signal of their implementations, to which their children connect.
+// list of their implementations, to which their children connect.
 #pragma once
 
+#include <atomic>
 #include <boost/shared_ptr.hpp>
-#include <boost/signals2/signal.hpp>
 #include <boost/weak_ptr.hpp>
+#include <mutex>
 
 #include "model/framework/Disposable.h"
 #include "model/framework/WrappedPtr.h"
 
 namespace kestrel::framework {
 
+// The children connected to one container, in the order they connected.
+// Each child is its own link (no allocation per child) and is unlinked by
+// its destructor, so a dead child expires by itself. The list is counted
+// by its container and by every child in it: a child may outlive its
+// parent's implementation, and unlinks itself from the list all the same.
+// The mutex makes the list safe for children of the global root, which
+// connect and die on any thread.
+class DisposalChildren {
+ public:
+  void Append(Disposable& child);
+  void Unlink(Disposable& child) noexcept;
+  // Disposes each child still alive, in order, outside the lock (a child's
+  // disposal may end a sibling); then disconnects every child. A failure
+  // leaves them connected, as they were.
+  void DisposeAll();
+
+ private:
+  friend void Retain(DisposalChildren* list) noexcept { list->refs_.fetch_add(1, std::memory_order_relaxed); }
+  friend void Release(DisposalChildren* list) noexcept {
+    if (list->refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete list;
+  }
+  void DisconnectAllLocked() noexcept;
+
+  std::mutex mutex_;
+  Disposable* first_ = nullptr;
+  Disposable* last_ = nullptr;
+  std::atomic<long> refs_{1};
+};
+
 class ContainerImpl {
  public:
-  boost::signals2::signal<void()> disposalSignal;
+  ContainerImpl() = default;
+  ~ContainerImpl();
+  ContainerImpl(const ContainerImpl&) = delete;
+  ContainerImpl& operator=(const ContainerImpl&) = delete;
+
+  // Connects a child at the back (the list is made on the first).
+  void ConnectChild(Disposable& child);
 
  protected:
   // Disposes every connected child, in the order they connected, then
   // forgets them. Called first thing by OnDispose of a container.
   void DisposeConnectedChildren() {
-    disposalSignal();
-    disposalSignal.disconnect_all_slots();
+    if (DisposalChildren* children = children_.load(std::memory_order_acquire)) children->DisposeAll();
   }
+
+ private:
+  std::atomic<DisposalChildren*> children_{nullptr};
 };
 
 class Container {

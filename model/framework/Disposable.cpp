@@ -1,6 +1,7 @@
 #include "model/framework/Disposable.h"
 
 #include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
 #include <boost/thread/tss.hpp>
 #include <mutex>
 #include <stdexcept>
@@ -63,6 +64,7 @@ void DisposalManager::RequestCall(boost::function<void()> call) {
     std::lock_guard<boost::recursive_mutex> lock(lock_);
     if (!ended_.load()) {
       pendingCalls_.push_back(std::move(call));
+      NotePending();
       return;
     }
   }
@@ -73,23 +75,27 @@ void DisposalManager::RequestCall(boost::function<void()> call) {
 void DisposalManager::RequestDeletion(Disposable* object) {
   boost::shared_ptr<Disposable> owned(object);
   std::lock_guard<boost::recursive_mutex> lock(lock_);
-  if (!ended_.load()) pendingDeletions_.push_back(std::move(owned));
+  if (!ended_.load()) {
+    pendingDeletions_.push_back(std::move(owned));
+    NotePending();
+  }
   // Otherwise it is deleted here and now (after the lock), as the owner is gone.
 }
 
 bool DisposalManager::IsCurrentThread() const { return CurrentThreadSerial() == owningThreadSerial_; }
 
-std::int32_t DisposalManager::NewObjectId() {
-  std::lock_guard<boost::recursive_mutex> lock(lock_);
-  return nextObjectId_++;
-}
+std::int32_t DisposalManager::NewObjectId() { return nextObjectId_.fetch_add(1, std::memory_order_relaxed); }
 
 void DisposalManager::ProcessPending(bool runCalls) {
+  // Work queued by another thread just after this look is found by the
+  // next one, as it would be had it come just after the lock was released.
+  if (pending_.load(std::memory_order_acquire) == 0) return;
   if (runCalls) {
     std::lock_guard<boost::recursive_mutex> lock(lock_);
     while (!pendingCalls_.empty()) {
       boost::function<void()> call = pendingCalls_.front();
       pendingCalls_.pop_front();
+      NotePending();
       RunLogged([&] { call(); });
     }
   }
@@ -107,6 +113,7 @@ void DisposalManager::ProcessPending(bool runCalls) {
     }
   }
   released.swap(pendingDeletions_);
+  NotePending();
   released.clear();  // deletes what only the queue held
 }
 
@@ -125,6 +132,7 @@ void DisposalManager::ThreadEnded() {
     std::lock_guard<boost::recursive_mutex> lock(lock_);
     deletions.swap(pendingDeletions_);
     calls.swap(pendingCalls_);
+    NotePending();
   }
 }
 
@@ -175,6 +183,11 @@ boost::shared_ptr<DisposalManager> GetGlobalDisposalManager() {
 Disposable::Disposer::~Disposer() {
   if (!object_->IsDisposed()) object_->reason_ = "reference count (Disposer) went to zero";
   Disposable* object = object_.get();
+  // On the owning thread the disposal is run here, without building a call.
+  if (object->manager_->IsCurrentThread()) {
+    RunLogged([&] { object->Dispose(); });
+    return;
+  }
   RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object_)); });
 }
 
@@ -202,6 +215,10 @@ Disposable::Disposable(std::int32_t objectId) : manager_(GetThreadDisposalManage
 }
 
 Disposable::~Disposable() {
+  if (parentChildren_ != nullptr) {
+    parentChildren_->Unlink(*this);
+    Release(parentChildren_);
+  }
   if (manager_) RunLogged([&] { manager_->ProcessPending(false); });
 }
 
@@ -213,8 +230,80 @@ const Container& Disposable::GetParentContainer() const {
 void Disposable::ConnectParentDisposal() {
   boost::shared_ptr<ContainerImpl> parent(parent_->GetContainerLink().Lock());
   if (!parent) throw boost::bad_weak_ptr();
-  using Slot = boost::signals2::signal<void()>::slot_type;
-  parent->disposalSignal.connect(Slot(&Disposable::OnParentDisposed, this).track(shared_from_this()));
+  parent->ConnectChild(*this);
+}
+
+// ---- the lists of children ----
+
+void DisposalChildren::Append(Disposable& child) {
+  Retain(this);
+  std::lock_guard<std::mutex> lock(mutex_);
+  child.parentChildren_ = this;
+  child.previousChild_ = last_;
+  child.nextChild_ = nullptr;
+  child.linked_ = true;
+  if (last_ != nullptr) {
+    last_->nextChild_ = &child;
+  } else {
+    first_ = &child;
+  }
+  last_ = &child;
+}
+
+void DisposalChildren::Unlink(Disposable& child) noexcept {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!child.linked_) return;
+  (child.previousChild_ != nullptr ? child.previousChild_->nextChild_ : first_) = child.nextChild_;
+  (child.nextChild_ != nullptr ? child.nextChild_->previousChild_ : last_) = child.previousChild_;
+  child.previousChild_ = child.nextChild_ = nullptr;
+  child.linked_ = false;
+}
+
+void DisposalChildren::DisconnectAllLocked() noexcept {
+  for (Disposable* child = first_; child != nullptr;) {
+    Disposable* next = child->nextChild_;
+    child->previousChild_ = child->nextChild_ = nullptr;
+    child->linked_ = false;
+    child = next;
+  }
+  first_ = last_ = nullptr;
+}
+
+void DisposalChildren::DisposeAll() {
+  // The children connected now; one that connects while they are disposed
+  // is not disposed, only disconnected. Each is held only while it is
+  // disposed, so one that dies meanwhile is passed over.
+  std::vector<boost::weak_ptr<Disposable>> children;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first_ == nullptr) return;
+    for (Disposable* child = first_; child != nullptr; child = child->nextChild_) {
+      children.push_back(child->weak_from_this());
+    }
+  }
+  for (const boost::weak_ptr<Disposable>& weak : children) {
+    if (boost::shared_ptr<Disposable> child = weak.lock()) child->OnParentDisposed();
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  DisconnectAllLocked();
+}
+
+ContainerImpl::~ContainerImpl() {
+  if (DisposalChildren* children = children_.load(std::memory_order_acquire)) Release(children);
+}
+
+void ContainerImpl::ConnectChild(Disposable& child) {
+  DisposalChildren* children = children_.load(std::memory_order_acquire);
+  if (children == nullptr) {
+    // Children of the global root may connect from two threads at once.
+    auto* made = new DisposalChildren;
+    if (children_.compare_exchange_strong(children, made, std::memory_order_acq_rel)) {
+      children = made;
+    } else {
+      Release(made);
+    }
+  }
+  children->Append(child);
 }
 
 void Disposable::OnParentDisposed() {
@@ -223,7 +312,8 @@ void Disposable::OnParentDisposed() {
 }
 
 boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer() {
-  boost::shared_ptr<Disposer> disposer(new Disposer(shared_from_this()));
+  // One block for the Disposer and its count.
+  boost::shared_ptr<Disposer> disposer = boost::make_shared<Disposer>(shared_from_this());
   disposer_ = disposer;
   return disposer;
 }

@@ -18,6 +18,7 @@ namespace kestrel::framework {
 
 class Container;
 class Disposable;
+class DisposalChildren;
 
 inline constexpr char kForeignThreadMessage[] = "Attempt to operate on an object in a thread other than where it was created";
 inline constexpr char kNoLongerValidMessage[] = "Object is no longer valid (perhaps a parent object was already destroyed)";
@@ -51,11 +52,16 @@ class DisposalManager {
   std::size_t PendingDeletionCount();
 
  private:
+  // Under the lock, after every change of the queues: lets the frequent
+  // look with nothing queued skip the lock.
+  void NotePending() { pending_.store(pendingCalls_.size() + pendingDeletions_.size(), std::memory_order_release); }
+
+  std::atomic<std::size_t> pending_{0};
   std::vector<boost::shared_ptr<Disposable>> pendingDeletions_;
   std::deque<boost::function<void()>> pendingCalls_;
   boost::recursive_mutex lock_;
   std::int32_t processing_ = 0;
-  std::int32_t nextObjectId_ = 0;
+  std::atomic<std::int32_t> nextObjectId_{0};
   std::uint32_t owningThread_;
   // Unlike a thread id, never reused by a later thread.
   std::uint64_t owningThreadSerial_;
@@ -109,7 +115,7 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   // Whether the engine object behind this one is still usable.
   virtual bool Valid() { return true; }
 
-  // Joins the parent's disposal signal; called once the object is owned.
+  // Joins the parent's list of children; called once the object is owned.
   void ConnectParentDisposal();
   void OnParentDisposed();
 
@@ -140,6 +146,8 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
  private:
   void DisposeLocked();
 
+  friend class DisposalChildren;
+
   boost::shared_ptr<DisposalManager> manager_;
   std::int32_t objectId_;
   std::atomic<bool> disposed_{false};
@@ -149,6 +157,13 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   boost::weak_ptr<Disposer> disposer_;
   boost::shared_ptr<Disposer> parentDisposer_;
   std::unique_ptr<boost::recursive_mutex> callLock_;
+  // This object as a link of its parent's list of children: the list is
+  // set once, when the object connects; the links and the flag are read
+  // and written only under the list's lock.
+  DisposalChildren* parentChildren_ = nullptr;
+  Disposable* previousChild_ = nullptr;
+  Disposable* nextChild_ = nullptr;
+  bool linked_ = false;
 };
 
 // Writes a failure that a destructor or queued work cannot pass on.

@@ -81,7 +81,15 @@ class HasImplementation {
     if (object->GetCallLock() != nullptr) {
       return WrappedSharedPtr<T>(object, boost::shared_ptr<PrefixSuffixBase<T>>(new SerializedCheckValid<T>));
     }
-    return WrappedSharedPtrPrefixOnly<T>(object, &Disposable::CheckValid);
+    return WrappedSharedPtr<T>(object, CheckValidGuard());
+  }
+  // The validity check holds no state of its own: one guard serves every
+  // link of the class. Never destroyed, as links may outlive static
+  // destruction.
+  static const boost::shared_ptr<PrefixSuffixBase<T>>& CheckValidGuard() {
+    static const auto* guard = new boost::shared_ptr<PrefixSuffixBase<T>>(
+        new typename WrappedSharedPtrPrefixOnly<T>::PrefixOnly(&Disposable::CheckValid));
+    return *guard;
   }
 
   WrappedSharedPtr<T> impl_;

@@ -103,6 +103,27 @@ TEST_F(Disposal, ParentLivesWhileAChildIsUndisposed) {
   EXPECT_EQ(journal.deleted.size(), 2u);
 }
 
+TEST_F(Disposal, ChildrenThatDieOrOutliveTheirParentLeaveItsListSound) {
+  auto parent = std::make_unique<Node>(root, "parent");
+  auto first = std::make_unique<Node>(*parent, "first");
+  auto gone = std::make_unique<Node>(*parent, "gone");
+  auto last = std::make_unique<Node>(*parent, "last");
+  gone.reset();  // disposed and deleted: it leaves the parent's list
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"gone"}));
+  parent->DisposeChildren();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"gone", "first", "last", "parent"}));
+  // The parent's implementation goes before its children's: they still
+  // unlink themselves from its list when they die.
+  parent.reset();
+  EXPECT_EQ(journal.deleted.size(), 2u);
+  first.reset();
+  last.reset();
+  EXPECT_EQ(journal.deleted.size(), 4u);
+  Node again(root, "again");
+  root.DisposeAll();
+  EXPECT_EQ(journal.disposed.back(), "again");
+}
+
 TEST_F(Disposal, CopiesShareOneImplementation) {
   auto first = std::make_unique<Node>(root, "n");
   Node second(*first);
