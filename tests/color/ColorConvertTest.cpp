@@ -299,7 +299,7 @@ TEST_F(ColorConvertTest, DctImagesStayDctAndImageMasksStayAsTheyAre) {
 // The color pdftoppm draws at (x, y) in points of a letter page, in CIE
 // Lab (through sRGB), the CMYK profile given for device CMYK.
 std::vector<cmsCIELab> Drawn(const std::string& pdf, const std::vector<std::pair<int, int>>& points) {
-  const std::string stem = pdf + "-drawn";
+  const std::string stem = testpdf::ScratchStem();
   const std::string command = "pdftoppm -r 72 -singlefile -defaultcmykprofile '" + CMYKProfile() + "' '" + pdf +
                               "' '" + stem + "' >/dev/null 2>&1";
   std::vector<cmsCIELab> result;
@@ -858,9 +858,10 @@ struct Rgb {
   int width = 0, height = 0;
   std::vector<unsigned char> pixels;
 };
-std::optional<Rgb> DrawnPage(const std::string& pdf, int page) {
+// Drawn into stem.ppm (in the test's own folder: never beside a file that
+// is not the test's, where other runs would draw too).
+std::optional<Rgb> DrawnPage(const std::string& pdf, int page, const std::string& stem) {
   const std::string n = std::to_string(page + 1);
-  const std::string stem = pdf + "-page";
   const std::string command = "pdftoppm -r 72 -singlefile -f " + n + " -l " + n + " -defaultcmykprofile '" +
                               CMYKProfile() + "' '" + pdf + "' '" + stem + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) return std::nullopt;
@@ -953,7 +954,7 @@ TEST_F(ColorConvertTest, RealTalksConvertToCmykAndGrayAndDrawAsBefore) {
         } else {
           EXPECT_EQ(ReachesDevice(out, page, {"/DeviceRGB", "/DeviceCMYK"}, "rg|RG|k|K"), "");
         }
-        std::optional<Rgb> before = DrawnPage(file, page), after = DrawnPage(out, page);
+        std::optional<Rgb> before = DrawnPage(file, page, dir.File("before")), after = DrawnPage(out, page, dir.File("after"));
         ASSERT_TRUE(before && after);
         ASSERT_EQ(before->pixels.size(), after->pixels.size());
         const auto pixels = static_cast<cmsUInt32Number>(before->width * before->height);

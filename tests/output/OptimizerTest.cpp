@@ -203,7 +203,7 @@ std::string MakeRich(const std::string& file, testpdf::Security security = testp
 
 // A page drawn by pdftoppm in gray at 36 pixels per inch.
 std::string Drawn(const std::string& pdf, int page, const std::string& password = {}) {
-  const std::string out = pdf + "-drawn";
+  const std::string out = testpdf::ScratchStem();
   Shell("pdftoppm -gray -r 36 " + (password.empty() ? "" : "-upw " + password + " ") + "-f " +
         std::to_string(page) + " -l " + std::to_string(page) + " -singlefile '" + pdf + "' '" + out + "'");
   std::string bytes = testpdf::Read(out + ".pgm");

@@ -160,7 +160,7 @@ inline void WritePnm(const Image& image, const std::string& file) {
 // pdftoppm's drawing of page 1 at dpi (gray when asked; with further
 // options, such as -hide-annotations).
 inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false, const std::string& options = "") {
-  const std::string stem = pdf + ".poppler";
+  const std::string stem = testpdf::ScratchStem();
   Run("pdftoppm -r " + std::to_string(dpi) + (gray ? " -gray" : "") + " " + options + " -singlefile -f 1 -l 1 '" + pdf +
       "' '" + stem + "'");
   const std::string file = stem + (gray ? ".pgm" : ".ppm");
@@ -171,7 +171,7 @@ inline Image Pdftoppm(const std::string& pdf, int dpi, bool gray = false, const 
 
 // mutool's RGB drawing of page 1 at dpi.
 inline Image MutoolRgb(const std::string& pdf, int dpi) {
-  const std::string file = pdf + ".mutool.ppm";
+  const std::string file = testpdf::ScratchStem() + ".ppm";
   Run("mutool draw -q -r " + std::to_string(dpi) + " -c rgb -o '" + file + "' '" + pdf + "' 1");
   Image image = ReadPnm(file);
   std::remove(file.c_str());
@@ -180,7 +180,7 @@ inline Image MutoolRgb(const std::string& pdf, int dpi) {
 
 // mutool's CMYK drawing of page 1 at dpi.
 inline Image MutoolCmyk(const std::string& pdf, int dpi) {
-  const std::string file = pdf + ".mutool.pam";
+  const std::string file = testpdf::ScratchStem() + ".pam";
   Run("mutool draw -q -r " + std::to_string(dpi) + " -c cmyk -o '" + file + "' '" + pdf + "' 1");
   Image image = ReadPnm(file);
   std::remove(file.c_str());

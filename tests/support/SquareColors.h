@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TestPdfs.h"
+
 namespace testrender {
 
 struct Pixel {
@@ -19,8 +21,8 @@ struct Pixel {
 // The centre of each of the page's `squares` squares; empty when the file
 // cannot be drawn.
 inline std::vector<Pixel> Render(const std::string& pdf, int squares) {
-  const std::string out = pdf + ".ppm";
-  const std::string command = "pdftoppm -r 36 -singlefile " + pdf + " " + pdf + " -f 1 -l 1 >/dev/null 2>&1";
+  const std::string stem = testpdf::ScratchStem(), out = stem + ".ppm";
+  const std::string command = "pdftoppm -r 36 -singlefile " + pdf + " " + stem + " -f 1 -l 1 >/dev/null 2>&1";
   const int status = std::system(command.c_str());
   std::ifstream in(out, std::ios::binary);
   std::vector<Pixel> pixels;

@@ -6,6 +6,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,16 @@
 #include <vector>
 
 namespace testpdf {
+
+// A file name stem of this process's own in the temporary folder, new at
+// each call: drawings of a file go there, never beside it (a real file is
+// the system's, and other test runs draw it too).
+inline std::string ScratchStem() {
+  static std::atomic<unsigned> next{0};
+  return (std::filesystem::temp_directory_path() /
+          ("kestrel-scratch-" + std::to_string(getpid()) + "-" + std::to_string(next++)))
+      .string();
+}
 
 // A folder of its own under the system's temporary folder, removed with
 // the object.
