@@ -17,6 +17,7 @@
 #include "model/documents/Document.h"
 #include "model/framework/Strings.h"
 #include "model/output/PDFOptimizer.h"
+#include "tests/support/QpdfRewrite.h"
 #include "tests/support/TestPdfs.h"
 
 namespace {
@@ -60,14 +61,7 @@ double g_qpdfBytes = 0;  // what qpdf wrote, for the optimizer's ratio
 void QpdfRewrite(benchmark::State& state) {
   const std::string out = LargeFile() + ".qpdf.pdf";
   for (auto _ : state) {
-    QPDF pdf;
-    pdf.processFile(LargeFile().c_str());
-    QPDFWriter writer(pdf, out.c_str());
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setRecompressFlate(true);
-    Pl_Flate::setCompressionLevel(9);
-    writer.write();
-    Pl_Flate::setCompressionLevel(-1);
+    testpdf::QpdfRewrite(LargeFile(), out);
   }
   g_qpdfBytes = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = g_qpdfBytes;
@@ -114,15 +108,7 @@ void RealQpdf(benchmark::State& state) {
   }
   const std::string out = (std::filesystem::temp_directory_path() / "kestrel-optimize-qpdf.pdf").string();
   for (auto _ : state) {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processFile(in.c_str());
-    QPDFWriter writer(pdf, out.c_str());
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setRecompressFlate(true);
-    Pl_Flate::setCompressionLevel(9);
-    writer.write();
-    Pl_Flate::setCompressionLevel(-1);
+    testpdf::QpdfRewrite(in, out);
   }
   g_realQpdf[index] = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = g_realQpdf[index];

@@ -1,8 +1,5 @@
 // Draws the content tree of a page onto cairo surfaces.
 #include <cairo-ft.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -24,6 +21,7 @@
 #include "engine/cos/StreamData.h"
 #include "engine/documents/Documents.h"
 #include "engine/images/ImagesInternal.h"
+#include "engine/include/KestrelLargeBuffers.h"
 #include "engine/pages/PagesInternal.h"
 #include "engine/render/Colors.h"
 #include "engine/render/Fonts.h"
@@ -199,20 +197,6 @@ struct ImageSurface {
 // cleared and faulted in again, as much as drawing a page of text (at 600
 // dpi more than drawing the page). Of surfaces larger than the small ones'
 // share, only the last is kept.
-// Asks that a large surface, not yet written, be backed by huge pages: a
-// 600-dpi page is otherwise some 30,000 page faults. Only advice.
-void AdviseHugePages(void* data, std::uint64_t size) {
-#if defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-  if (data == nullptr || size < 4 * kHuge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
-}
 
 Surface PageSurface(int width, int height, bool transparent) {
   constexpr std::size_t kKept = 4;
@@ -243,7 +227,7 @@ Surface PageSurface(int width, int height, bool transparent) {
   Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
   const std::uint64_t bytes = bytesOf(surface.get());
-  AdviseHugePages(cairo_image_surface_get_data(surface.get()), bytes);
+  AdviseLarge(cairo_image_surface_get_data(surface.get()), static_cast<std::size_t>(bytes));
   if (bytes <= kKeptBytes / kKept) {
     if (kept.size() >= kKept) kept.erase(kept.begin());
     kept.emplace_back(cairo_surface_reference(surface.get()));

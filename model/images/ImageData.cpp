@@ -15,7 +15,7 @@
 #include "model/color/SeparationSpaces.h"
 #include "model/content/GraphicState.h"
 #include "model/framework/Exceptions.h"
-#include "model/framework/LargeBuffers.h"
+#include "engine/include/KestrelLargeBuffers.h"
 #include "model/framework/Strings.h"
 #include "model/images/Image.h"
 #include "model/objects/PDFObject.h"
@@ -145,7 +145,7 @@ std::vector<std::uint8_t> CImage::GetData() const {
     if (impl->data == nullptr) return {};
     std::vector<std::uint8_t> copy;
     copy.reserve(impl->dataLength);
-    framework::AdviseLarge(copy.data(), impl->dataLength);
+    AdviseLarge(copy.data(), impl->dataLength);
     copy.assign(impl->data, impl->data + impl->dataLength);
     return copy;
   }

@@ -17,7 +17,7 @@
 #include "model/color/SeparationSpaces.h"
 #include "model/documents/Page.h"
 #include "model/framework/Exceptions.h"
-#include "model/framework/LargeBuffers.h"
+#include "engine/include/KestrelLargeBuffers.h"
 #include "model/framework/Strings.h"
 #include "model/images/Image.h"
 #include "model/images/ImageCollection.h"
@@ -233,7 +233,7 @@ std::unique_ptr<CImage> PageImage::Render(const CRect& area, CPageImageParams pa
     // The engine writes every byte of the other layouts, padding too; RGBA
     // is drawn over what the buffer holds.
     buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    framework::AdviseLarge(buffer.get(), size);
+    AdviseLarge(buffer.get(), size);
     if (alpha) pixels::FillTransparentWhite(buffer.get(), size);
     record.buffer = buffer.get();
     record.bufferSize = asked;

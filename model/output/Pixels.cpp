@@ -3,14 +3,14 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "model/framework/LargeBuffers.h"
+#include "engine/include/KestrelLargeBuffers.h"
 
 namespace kestrel::pixels {
 
 void AssignZeroed(std::vector<unsigned char>& buffer, std::size_t size) {
   std::vector<unsigned char>().swap(buffer);
   buffer.reserve(size);
-  framework::AdviseLarge(buffer.data(), size);
+  AdviseLarge(buffer.data(), size);
   buffer.resize(size);
 }
 

@@ -24,10 +24,10 @@ public static class NavigationTests
                 using (var box = new Rect(0, 0, 612, 792))
                 using (var view = new ViewDestination(document, 2, "XYZ", box, 1))
                 using (var uri = new URIAction("https://example.org/kestrel", false))
-                using (var spec = new FileSpecification(document, "other.pdf"))
+                using (var otherFile = new FileSpecification(document, "other.pdf"))
                 using (var there = new RemoteDestination(document, 4, "Fit", box, 0))
-                using (var remoteGoTo = new RemoteGoToAction(spec, there))
-                using (var run = new LaunchAction(spec))
+                using (var remoteGoTo = new RemoteGoToAction(otherFile, there))
+                using (var run = new LaunchAction(otherFile))
                 {
                     // The action takes the destination as it is when made.
                     view.Zoom = 2;
@@ -65,10 +65,10 @@ public static class NavigationTests
                 }
                 using (Bookmark remote = reopened.FindBookmark("Remote"))
                 using (var action = (RemoteGoToAction)remote.Action)
-                using (FileSpecification spec = action.FileSpecification)
+                using (FileSpecification otherFile = action.FileSpecification)
                 using (RemoteDestination there = action.RemoteDestination)
                 {
-                    Assert.Equal("other.pdf", spec.Path, "the other file");
+                    Assert.Equal("other.pdf", otherFile.Path, "the other file");
                     Assert.Equal(4, there.PageNumber, "a page of the other file");
                     Assert.Equal("Fit", there.FitType, "fit");
                     Assert.True(action.NewWindow, "new window");

@@ -505,6 +505,36 @@ TEST_F(EmbedFontsTest, AFontWithoutAnEncodingShowsTheGlyphsItsProgramGivesItsCod
   EXPECT_EQ(Output("pdftotext '" + saved + "' -"), textBefore);
 }
 
+// The rows of `pdffonts` output whose font is not embedded, and how many
+// fonts it lists.
+std::vector<std::string> NotEmbedded(const std::string& listing, int* listed) {
+  std::istringstream rows(listing);
+  std::string header, rule;
+  std::getline(rows, header);
+  std::getline(rows, rule);
+  const std::size_t emb = header.find(" emb ") + 1;
+  std::vector<std::string> out;
+  *listed = 0;
+  for (std::string row; std::getline(rows, row); ++*listed) {
+    if (row.substr(emb, 3) != "yes") out.push_back(row);
+  }
+  return out;
+}
+
+// The original drawn by poppler with the fonts it finds through the
+// machine's own font setup (the tests' one lacks poppler's stand-ins for
+// the symbol fonts), against the copy with its programs: they must agree.
+void ExpectDrawnAlike(const std::string& original, const std::string& copy, const testpdf::TempDir& dir) {
+  const char* fontSetup = std::getenv("FONTCONFIG_FILE");
+  const std::string ownSetup = fontSetup != nullptr ? fontSetup : "";
+  unsetenv("FONTCONFIG_FILE");
+  const auto before = contenttest::Draw(original, 0, dir.File("before"));
+  if (!ownSetup.empty()) setenv("FONTCONFIG_FILE", ownSetup.c_str(), 1);
+  const auto after = contenttest::Draw(copy, 0, dir.File("after"));
+  ASSERT_TRUE(before && after);
+  EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
+}
+
 TEST_F(EmbedFontsTest, FontsOfEveryEncodingAreEmbeddedAndReadAndDrawAsBefore) {
   // As plotting programs write them: /Differences over WinAnsiEncoding in a
   // Type 1 and a TrueType font, MacRomanEncoding, and Symbol and
@@ -560,13 +590,8 @@ TEST_F(EmbedFontsTest, FontsOfEveryEncodingAreEmbeddedAndReadAndDrawAsBefore) {
   CSharp_Document_Close(doc);
 
   const std::string fonts = Output("pdffonts '" + saved + "'");
-  std::istringstream rows(fonts);
-  std::string header, rule;
-  std::getline(rows, header);
-  std::getline(rows, rule);
-  const std::size_t emb = header.find(" emb ") + 1;
   int listed = 0;
-  for (std::string row; std::getline(rows, row); ++listed) EXPECT_EQ(row.substr(emb, 3), "yes") << row;
+  EXPECT_EQ(NotEmbedded(fonts, &listed), std::vector<std::string>{});
   EXPECT_EQ(listed, 6) << fonts;
   EXPECT_EQ(Output("qpdf --check '" + saved + "'").find("WARNING"), std::string::npos);
   // Each code reads as its encoding names it, where poppler reads the
@@ -575,16 +600,8 @@ TEST_F(EmbedFontsTest, FontsOfEveryEncodingAreEmbeddedAndReadAndDrawAsBefore) {
             "a\u2212b\u2018c\u2019d\nx\u00E4y\u2013z\u2022\n\u03B1\u03B2\u03B3\u2206\u2126\n"
             "\u03B2\u03B1\u03B3\u2206\u2126\nm\u2212n\n\u2714\u2741\u25A0\n\n\f");
   // Drawn by the programs' glyphs as poppler draws the same system fonts
-  // for the original, found through the machine's own font setup (the
-  // tests' one lacks poppler's stand-ins for the symbol fonts).
-  const char* fontSetup = std::getenv("FONTCONFIG_FILE");
-  const std::string ownSetup = fontSetup != nullptr ? fontSetup : "";
-  unsetenv("FONTCONFIG_FILE");
-  const auto before = contenttest::Draw(file, 0, dir.File("before"));
-  if (!ownSetup.empty()) setenv("FONTCONFIG_FILE", ownSetup.c_str(), 1);
-  const auto after = contenttest::Draw(saved, 0, dir.File("after"));
-  ASSERT_TRUE(before && after);
-  EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
+  // for the original.
+  ExpectDrawnAlike(file, saved, dir);
 }
 
 TEST_F(EmbedFontsTest, RealFilesOfEveryEncodingComeOutEmbeddedAndDrawAlike) {
@@ -604,20 +621,9 @@ TEST_F(EmbedFontsTest, RealFilesOfEveryEncodingComeOutEmbeddedAndDrawAlike) {
     CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
     ASSERT_TRUE(host::NoPending());
     CSharp_Document_Close(doc);
-    std::istringstream rows(Output("pdffonts -l 3 '" + saved + "'"));
-    std::string header, rule;
-    std::getline(rows, header);
-    std::getline(rows, rule);
-    const std::size_t emb = header.find(" emb ") + 1;
-    for (std::string row; std::getline(rows, row);) EXPECT_EQ(row.substr(emb, 3), "yes") << row;
-    const char* fontSetup = std::getenv("FONTCONFIG_FILE");
-    const std::string ownSetup = fontSetup != nullptr ? fontSetup : "";
-    unsetenv("FONTCONFIG_FILE");
-    const auto before = contenttest::Draw(root + file, 0, dir.File("real-before"));
-    if (!ownSetup.empty()) setenv("FONTCONFIG_FILE", ownSetup.c_str(), 1);
-    const auto after = contenttest::Draw(saved, 0, dir.File("real-after"));
-    ASSERT_TRUE(before && after);
-    EXPECT_LE(contenttest::DifferingPixels(*before, *after), contenttest::kMaxDifferingPixels);
+    int listed = 0;
+    EXPECT_EQ(NotEmbedded(Output("pdffonts -l 3 '" + saved + "'"), &listed), std::vector<std::string>{});
+    ExpectDrawnAlike(root + file, saved, dir);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <qpdf/Buffer.hh>
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -26,6 +25,7 @@
 #include "model/output/PDFOptimizerExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
+#include "tests/support/QpdfRewrite.h"
 #include "tests/support/TestPdfs.h"
 #include "tests/support/TestStreams.h"
 
@@ -401,16 +401,7 @@ TEST_F(Optimizer, RealFilesComeOutNoLargerThanTheirInputOrQpdfsRewrite) {
     SCOPED_TRACE(file);
     if (!std::filesystem::exists(root + file)) GTEST_SKIP() << file << " is not installed";
     const std::string theirs = dir.File("qpdf.pdf");
-    {
-      QPDF pdf;
-      pdf.processFile((root + file).c_str());
-      QPDFWriter writer(pdf, theirs.c_str());
-      writer.setObjectStreamMode(qpdf_o_generate);
-      writer.setRecompressFlate(true);
-      Pl_Flate::setCompressionLevel(9);
-      writer.write();
-      Pl_Flate::setCompressionLevel(-1);
-    }
+    testpdf::QpdfRewrite(root + file, theirs);
     CSharp_new_Document__SWIG_1(host::Bstr(Wide(root + file)));
     auto* doc = host::Expect<CDocument>(FactoryClass::Document);
     const std::string out = dir.File("ours.pdf");

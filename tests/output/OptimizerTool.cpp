@@ -4,9 +4,6 @@
 // --recompress-flate` does, in the same process. Reports each file's
 // sizes and times, and at the end how many came out no larger than their
 // input and no larger than qpdf's, and the median time against qpdf's.
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +20,7 @@
 #include "model/documents/Document.h"
 #include "model/framework/Strings.h"
 #include "model/output/PDFOptimizer.h"
+#include "tests/support/QpdfRewrite.h"
 
 namespace {
 
@@ -34,17 +32,8 @@ double Since(std::chrono::steady_clock::time_point start) {
 double QpdfRewrite(const std::string& in, const std::string& out) {
   const auto start = std::chrono::steady_clock::now();
   try {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processFile(in.c_str());
-    QPDFWriter writer(pdf, out.c_str());
-    writer.setObjectStreamMode(qpdf_o_generate);
-    writer.setRecompressFlate(true);
-    Pl_Flate::setCompressionLevel(9);
-    writer.write();
-    Pl_Flate::setCompressionLevel(-1);
+    testpdf::QpdfRewrite(in, out);
   } catch (const std::exception&) {
-    Pl_Flate::setCompressionLevel(-1);
     return -1;
   }
   return Since(start);

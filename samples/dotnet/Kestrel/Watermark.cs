@@ -75,7 +75,7 @@ namespace Kestrel
             set { KestrelPINVOKE.PageRange_EndPage_set(CPtr, value); PendingException.ThrowIfPending(); }
         }
 
-        /// <summary>Gets or sets the page spec.</summary>
+        /// <summary>Gets or sets which pages of the range are meant: -3 every one, -4 the odd ones, -5 the even ones.</summary>
         public int PageSpec
         {
             get { return Checked(KestrelPINVOKE.PageRange_PageSpec_get(CPtr)); }

@@ -1,4 +1,5 @@
-// Large buffers of pixels and samples, faulted in at a lower cost.
+// Large buffers of pixels and samples, faulted in at a lower cost: used by
+// the engine's drawing surfaces and by the library's page buffers alike.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-namespace kestrel::framework {
+namespace kestrel {
 
 // Asks that a large buffer about to be written be backed by huge pages: a
 // 600-dpi page's 100 MB otherwise costs some 25,000 page faults, more than
@@ -27,4 +28,4 @@ inline void AdviseLarge(void* data, std::size_t size) {
 #endif
 }
 
-}  // namespace kestrel::framework
+}  // namespace kestrel
