@@ -1,8 +1,6 @@
 // The color conversion of content (see catalogue/Content.h and
 // catalogue/Color.h): a copy of an element whose colors are those of a
 // device profile's space, and a page's colors converted by rules.
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <algorithm>
 #include <cctype>
@@ -14,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/cos/Deflate.h"
 #include "engine/color/ContentConvert.h"
 #include "engine/content/ContentTree.h"
 #include "engine/content/Forms.h"
@@ -83,15 +82,6 @@ void KeepWhatTheRulesKeep(const Target& target, const unsigned char* source, int
 
 namespace {
 
-std::string Deflated(const std::string& data) {
-  std::string out;
-  Pl_String sink("kestrel profile", nullptr, out);
-  Pl_Flate flate("kestrel profile flate", &sink, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  return out;
-}
-
 // The profile streams embedded so far, by document and profile bytes: one
 // stream a document for each profile.
 struct Embedded {
@@ -125,7 +115,7 @@ QPDFObjectHandle TargetSpace(const Target& target, ASUns32 cosId) {
   }
   if (!stream.isInitialized()) {
     stream = doc->Pdf().newStream();
-    stream.replaceStreamData(Deflated(bytes), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    stream.replaceStreamData(cos::Deflated(bytes), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(target.components));
     stream.getDict().replaceKey("/Alternate", QPDFObjectHandle::newName("/" + target.family));
     doc->MarkChanged(stream.getObjGen());

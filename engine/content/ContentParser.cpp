@@ -750,9 +750,19 @@ class Parser {
     return 0;
   }
 
-  // The bytes of an unfiltered inline image, by its dimensions; -1 when it
-  // is filtered or the entries do not tell.
+  // The bytes of an inline image: its /L where it has one, else by its
+  // dimensions when it is unfiltered; -1 when the entries do not tell.
   long long InlineImageLength() {
+    for (std::size_t i = 0; i + 1 < inlineEntries_.size(); i += 2) {
+      const Operand& key = inlineEntries_[i];
+      const Operand& value = inlineEntries_[i + 1];
+      if (!Has(key.object) || !key.object.isName()) continue;
+      if (key.object.getName() != "/L" && key.object.getName() != "/Length") continue;
+      if (value.IsNumber() && value.number >= 0 && value.number <= 1e15 &&
+          value.number == static_cast<double>(static_cast<long long>(value.number))) {
+        return static_cast<long long>(value.number);
+      }
+    }
     long long width = -1, height = -1, bits = -1;
     int components = 0;
     bool mask = false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <unordered_map>
@@ -245,6 +246,25 @@ int Components(const std::string& family) {
   if (family == "DeviceRGB") return 3;
   if (family == "DeviceCMYK") return 4;
   return -1;
+}
+
+bool ContentSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
+
+// An inline image's entries with its data's length (/L), where they hold
+// none: a reader that cannot size the image from its entries (filtered,
+// or in a space it does not know) otherwise finds its end by what follows
+// it, which the written content changes. data is as read: the white space
+// after ID, the bytes, and the white space before EI.
+void WithLength(Op& entries, const std::string& data) {
+  for (std::size_t i = 0; i + 1 < entries.operands.size(); i += 2) {
+    QPDFObjectHandle key = entries.operands[i].object;
+    if (Has(key) && key.isName() && (key.getName() == "/L" || key.getName() == "/Length")) return;
+  }
+  std::size_t length = data.size();
+  if (length > 0) --length;
+  if (length > 0 && ContentSpace(data.back())) --length;
+  entries.operands.push_back(Operand{0, QPDFObjectHandle::newName("/L")});
+  entries.operands.push_back(Operand{static_cast<double>(length), {}});
 }
 
 class Writer {
@@ -721,6 +741,7 @@ class Writer {
       open_ = nullptr;
     } else {
       Word("BT");
+      ++textObjects_;
     }
     for (const Op& op : text.ops) {
       // As a clip, what draws or is unknown inside it is left out.
@@ -795,6 +816,7 @@ class Writer {
         }
         Word("BI");
         Op entries{"ID", xobject.inlineEntries, xobject.inlineResources};
+        WithLength(entries, xobject.inlineData);
         Operands(entries);
         out_ += "ID";
         out_ += xobject.inlineData;
@@ -823,6 +845,9 @@ class Writer {
         // in: the levels that state lies outside close before it opens, so
         // that none closes inside it.
         if (element.kind == kElementContainer) Leave(element);
+        // A point inside a text object is read as one of the text's
+        // operators, which would lose it as an element.
+        if (element.kind == kElementPlace) CloseText();
         // A membership of a container of another tag (or of none) is an
         // /OC sequence around it; a container without a tag is no
         // sequence of its own.
@@ -848,8 +873,12 @@ class Writer {
           Word(withProperties ? "BDC" : "BMC");
         }
         const std::size_t floor = stack_.size();
+        const std::uint64_t textObjectsBefore = textObjects_;
         if (mark.content != nullptr) List(mark.content->elements, depth + 1);
         while (stack_.size() > floor) Pop();
+        // A sequence that opened and closes inside one text object reads
+        // back as part of that text: the text ends inside it instead.
+        if ((own || membership) && textObjects_ == textObjectsBefore) CloseText();
         if (own) Word("EMC");
         if (membership) Word("EMC");
         return;
@@ -869,6 +898,7 @@ class Writer {
   std::vector<Level> stack_;
   // A text segment whose text object is still open (its ET not written).
   const TextElement* open_ = nullptr;
+  std::uint64_t textObjects_ = 0;  // BTs written
 };
 
 void CollectSources(const std::vector<ElementPtr>& elements, std::set<ASUns32>& ids, int depth) {

@@ -1,12 +1,11 @@
 // Images of flattened areas: RGB samples compressed as the flattener's
 // record asks (JPEG through libjpeg, Flate, JPEG 2000 through OpenJPEG).
 #include <openjpeg.h>
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 
 #include <cstring>
 #include <memory>
 
+#include "engine/cos/Deflate.h"
 #include "engine/convert/Convert.h"
 #include "engine/images/Codecs.h"
 
@@ -18,15 +17,6 @@ int JpegQuality(ASInt32 quality) {
   static constexpr int kQualities[] = {25, 50, 75, 90, 100};
   if (quality < 0) return kQualities[3];
   return quality < 5 ? kQualities[quality] : 100;
-}
-
-std::string Deflate(const std::vector<unsigned char>& data) {
-  std::string out;
-  Pl_String sink("flattened image", nullptr, out);
-  Pl_Flate flate("flattened image", &sink, Pl_Flate::a_deflate);
-  flate.write(data.data(), data.size());
-  flate.finish();
-  return out;
 }
 
 // OpenJPEG's output stream over a string.
@@ -96,7 +86,7 @@ ImageStreamData EncodeRgbImage(const std::vector<unsigned char>& rgb, int width,
     return {images::EncodeDct(rgb.data(), width, height, 3, JpegQuality(quality)), "/DCTDecode"};
   }
   if (compression == 2) return {EncodeJpx(rgb, width, height, quality), "/JPXDecode"};
-  return {Deflate(rgb), "/FlateDecode"};
+  return {cos::Deflated(std::string_view(reinterpret_cast<const char*>(rgb.data()), rgb.size())), "/FlateDecode"};
 }
 
 }  // namespace kestrel::engine::convert

@@ -2,7 +2,6 @@
 // out, fonts embedded, an output intent and XMP identification added,
 // transparency flattened where the part asks, and the engine's own check of
 // the rules the conversion meets.
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -14,6 +13,7 @@
 #include <lcms2.h>
 #include <set>
 
+#include "engine/cos/Deflate.h"
 #include "engine/color/Profiles.h"
 #include "engine/convert/Convert.h"
 #include "engine/documents/Documents.h"
@@ -76,6 +76,7 @@ std::string PlainBytes(PDDoc source) {
     writer.setOutputPipeline(&sink);
     writer.setPreserveEncryption(false);
     writer.setObjectStreamMode(qpdf_o_disable);
+    const cos::SharedFlateLevel level;
     writer.write();
     return out;
   });
@@ -319,12 +320,7 @@ void RecompressLzw(pages::Opened& doc) {
     Pl_String sink("LZW stream", nullptr, decoded);
     bool filtered = false;
     if (!object.pipeStreamData(&sink, &filtered, 0, qpdf_dl_generalized, true, false) || !filtered) continue;
-    std::string out;
-    Pl_String packed("LZW stream", nullptr, out);
-    Pl_Flate flate("LZW stream", &packed, Pl_Flate::a_deflate);
-    flate.write(reinterpret_cast<const unsigned char*>(decoded.data()), decoded.size());
-    flate.finish();
-    object.replaceStreamData(out, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    object.replaceStreamData(cos::Deflated(decoded), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
     doc.cos.MarkChanged(object.getObjGen());
   }
 }

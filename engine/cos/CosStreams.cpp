@@ -9,6 +9,7 @@
 #include <climits>
 #include <qpdf/Pl_Flate.hh>
 
+#include "engine/cos/Deflate.h"
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/cos/StreamData.h"
@@ -97,10 +98,14 @@ std::shared_ptr<const Chunks> ReadData(ASStm stm, ASInt32 length, bool compress)
     if (left >= 0) ask = static_cast<std::size_t>(std::min<long long>(left, static_cast<long long>(ask)));
     if (ask == 0) break;
     const std::size_t got = streams::Read(stm, piece.data(), ask);
-    if (got > 0) flate.write(piece.data(), got);
+    if (got > 0) {
+      const cos::SharedFlateLevel level;
+      flate.write(piece.data(), got);
+    }
     if (left >= 0) left -= static_cast<long long>(got);
     if (got < ask) break;
   }
+  const cos::SharedFlateLevel level;
   flate.finish();
   return sink.Take();
 }

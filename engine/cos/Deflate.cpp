@@ -2,12 +2,14 @@
 #include "engine/cos/Deflate.h"
 
 #include <libdeflate.h>
+#include <qpdf/Pl_Flate.hh>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <new>
+#include <shared_mutex>
 #include <stdexcept>
 
 namespace kestrel::engine::cos {
@@ -35,7 +37,38 @@ std::string Compressed(std::string_view data, int level) {
   return out;
 }
 
+std::shared_mutex g_flateLevel;
+// How many SharedFlateLevel and FlateLevel the thread holds: only the
+// outermost locks, so that a nested one cannot wait on itself.
+thread_local int t_flateDepth = 0;
+
 }  // namespace
+
+SharedFlateLevel::SharedFlateLevel() {
+  if (t_flateDepth == 0) g_flateLevel.lock_shared();
+  ++t_flateDepth;
+}
+
+SharedFlateLevel::~SharedFlateLevel() {
+  if (--t_flateDepth == 0) g_flateLevel.unlock_shared();
+}
+
+FlateLevel::FlateLevel(int level) {
+  if (t_flateDepth == 0) {
+    g_flateLevel.lock();
+    owned_ = true;
+    Pl_Flate::setCompressionLevel(level);
+  }
+  ++t_flateDepth;
+}
+
+FlateLevel::~FlateLevel() {
+  --t_flateDepth;
+  if (owned_) {
+    Pl_Flate::setCompressionLevel(Z_DEFAULT_COMPRESSION);
+    g_flateLevel.unlock();
+  }
+}
 
 bool MeetsReadBoundary(std::string_view z) {
   z_stream stream{};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cos/Deflate.h"
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
@@ -232,9 +233,11 @@ ReadFile ReadEncoded(ASFile file, const std::vector<Filter>& filters) {
     if (got > limits::kMaxDecodedStreamBytes - out.size) Fail(kErrStreamTooLarge);
     out.size += got;
     md5->MD5_update(reinterpret_cast<unsigned char*>(piece.data()), got);
+    const cos::SharedFlateLevel level;
     next->write(reinterpret_cast<unsigned char*>(piece.data()), got);
     if (got < piece.size()) break;
   }
+  const cos::SharedFlateLevel level;
   next->finish();
   md5->MD5_finalize();
   QPDFCryptoImpl::MD5_Digest digest;

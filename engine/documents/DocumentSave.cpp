@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 
+#include "engine/cos/Deflate.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/documents/DocumentUpdate.h"
 #include "engine/documents/Documents.h"
@@ -81,6 +82,7 @@ void FullSave(Document& document, QPDF& pdf, const PDSaveRecord& record, Pipelin
   if (!trailer.getKey("/Size").isInteger()) {
     trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(static_cast<long long>(pdf.getObjectCount()) + 1));
   }
+  const cos::SharedFlateLevel level;
   writer.write();
 }
 

@@ -24,6 +24,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/cos/Deflate.h"
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/cos/StreamPipes.h"
@@ -87,9 +88,11 @@ std::string RawData(QPDFObjectHandle stream) {
   return std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
 }
 
+// zlib's level 9 with its default memory level, as qpdf compresses: what
+// it makes of a stream is never smaller than this.
 std::string ZlibDeflate9(const std::string& data) {
   z_stream z{};
-  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 9, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+  if (deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
   std::string out(deflateBound(&z, static_cast<uLong>(data.size())), '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   z.avail_in = static_cast<uInt>(data.size());
@@ -101,22 +104,21 @@ std::string ZlibDeflate9(const std::string& data) {
   return status == Z_STREAM_END ? out : std::string();
 }
 
-// The stream compressed in the zlib format by libdeflate's level 9, most
-// often a few percent smaller than zlib's level 9 and quicker; up to
-// 64 KiB zlib's is tried too and the smaller kept. Empty when neither can.
+// The stream compressed in the zlib format by zlib's level 9, as qpdf
+// compresses it, and by libdeflate's level 6, the smaller kept: each is
+// smaller on some data (zlib's on many images, libdeflate's on much
+// text), and libdeflate's costs a tenth of zlib's time. Empty when neither
+// can.
 std::string Deflate9(const std::string& data) {
   struct Free {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
   };
-  constexpr std::size_t kBoth = 64 * 1024;
-  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(9));
+  thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(6));
   std::string out;
   if (compressor != nullptr) {
     out.resize(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
     out.resize(libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size()));
   }
-  // Large streams, where the time goes, take libdeflate's alone.
-  if (!out.empty() && data.size() > kBoth) return out;
   std::string other = ZlibDeflate9(data);
   if (!other.empty() && (out.empty() || other.size() < out.size())) out = std::move(other);
   return out;
@@ -558,6 +560,7 @@ void MakeCopy(PDDoc doc, const std::string& target, Job& job) {
     // Identifiers made from the bytes: the same document gives the same
     // copy, wherever it goes.
     writer.setDeterministicID(true);
+    const cos::SharedFlateLevel level;
     writer.write();
   }
   job.copy = std::make_unique<QPDF>();
@@ -595,6 +598,9 @@ void Write(Job& job, std::string& bytes) {
   if (job.settings.options[kOptimizeLinearize]) writer.setLinearization(true);
   // An encrypted file's key is made from its identifiers: it gets ordinary ones.
   if (!job.encrypted) writer.setDeterministicID(true);
+  // The object and cross-reference streams qpdf makes, at the level the
+  // passes give the other streams.
+  const cos::FlateLevel level(9);
   writer.write();
 }
 

@@ -1,13 +1,12 @@
 // The samples of image elements converted to another color family for
 // the conversions of content, encoded again as they were stored: Flate,
 // or DCT at the quality the stream was made with.
-#include <qpdf/Pl_Flate.hh>
-#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "engine/cos/Deflate.h"
 #include "engine/color/ContentConvert.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/images/Codecs.h"
@@ -23,15 +22,6 @@ using images::Description;
 // Colors converted through the general path at a time, so the floats of a
 // large image never exist all at once.
 constexpr std::size_t kChunkPixels = 1 << 16;
-
-std::string Deflate(const unsigned char* data, std::size_t size) {
-  std::string out;
-  Pl_String sink("kestrel image colors", nullptr, out);
-  Pl_Flate flate("kestrel image flate", &sink, Pl_Flate::a_deflate);
-  flate.write(data, size);
-  flate.finish();
-  return out;
-}
 
 std::string HexOf(const std::string& data) {
   static const char kDigits[] = "0123456789abcdef";
@@ -293,7 +283,7 @@ bool ConvertImage(XObjectElement& image, const Target& target, const DeviceDefau
     encoded = images::EncodeDct(out, static_cast<long>(d.width), static_cast<long>(d.height), target.components,
                                 raw.empty() ? 75 : DctQuality(raw));
   } else {
-    encoded = Deflate(out, converted.size());
+    encoded = cos::Deflated(std::string_view(reinterpret_cast<const char*>(out), converted.size()));
   }
   cos::CosDocument* doc = cos::FindCosDocument(image.cosId);
   if (doc == nullptr) Fail(kErrCosInvalidObject);

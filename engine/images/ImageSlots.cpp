@@ -1,6 +1,5 @@
 // The slots of image elements (see catalogue/Images.h): image XObjects made
 // from samples, and what image XObjects and inline images hold.
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_RunLength.hh>
 #include <qpdf/Pl_String.hh>
 #include <qpdf/QPDF.hh>
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/cos/Deflate.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/images/Codecs.h"
@@ -385,15 +385,6 @@ std::uint64_t ReadSamples(const XObjectElement& image, const Description& descri
 
 namespace {
 
-std::string Deflate(const std::string& data) {
-  std::string out;
-  Pl_String sink("kestrel image", nullptr, out);
-  Pl_Flate flate("kestrel flate", &sink, Pl_Flate::a_deflate);
-  flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-  flate.finish();
-  return out;
-}
-
 std::string RunLength(const std::string& data) {
   std::string out;
   Pl_String sink("kestrel image", nullptr, out);
@@ -454,7 +445,7 @@ std::string Encode(const std::string& samples, const std::vector<Filter>& filter
     const Filter& filter = filters[n];
     const bool innermost = n + 1 == filters.size();
     if (filter.name == "/FlateDecode") {
-      data = Deflate(innermost ? Predicted(data, filter, d) : data);
+      data = cos::Deflated(innermost ? Predicted(data, filter, d) : data);
     } else if (filter.name == "/LZWDecode") {
       if (innermost) data = Predicted(data, filter, d);
       data = EncodeLzw(reinterpret_cast<const unsigned char*>(data.data()), data.size());

@@ -1,6 +1,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include "engine/cos/Deflate.h"
 #include "engine/files/FileSysQpdf.h"
 #include "engine/files/ReadStreams.h"
 #include "engine/testing/KestrelFileSysTestHooks.h"
@@ -28,6 +29,7 @@ int CopyPdf(ASFileSys inFs, ASPathName in, ASFileSys outFs, ASPathName out) {
     FilePipeline pipeline(target);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&pipeline);
+    const cos::SharedFlateLevel level;
     writer.write();
     closeTarget.Close();
     return pages;

@@ -859,4 +859,51 @@ TEST_F(CrossingMarks, ASequenceHoldsTheGlyphsItCoversAndIsWrittenAsRead) {
   }
 }
 
+// A segment removed leaves the text object it went on in closed where a
+// reader would otherwise read the marks after it as part of the text.
+TEST_F(CrossingMarks, WhatFollowsARemovedSegmentReadsBackAsItsOwnElement) {
+  const struct {
+    const char* data;
+    std::vector<int> path;  // where the removed element is: container indices, then its own
+    const char* shape;      // after the removal, as written and read back
+  } cases[] = {
+      {"/P BMC BT /F1 24 Tf 72 700 Td (A) Tj EMC (B) Tj ET /Tag MP /Tag <</A 1>> DP", {1}, "C{T(A)} ? ?"},
+      {"/P BMC BT /F1 24 Tf 72 700 Td (A) Tj EMC (B) Tj ET /Q BMC EMC", {1}, "C{T(A)} C{}"},
+      {"BT /F1 24 Tf 72 700 Td (A) Tj /Span BMC (B) Tj ET EMC", {1, 0}, "T(A) C{}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.data);
+    const std::string file = dir.File("removed.pdf"), saved = dir.File("removed-saved.pdf");
+    WritePdf(file, {{{c.data}, CommonResources}});
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      std::vector<std::unique_ptr<CContent>> inner;
+      CContent* at = content.get();
+      for (std::size_t i = 0; i + 1 < c.path.size(); ++i) {
+        std::unique_ptr<kestrel::CElement> element = ElementAt(at, c.path[i]);
+        auto* container = dynamic_cast<CContainer*>(element.get());
+        ASSERT_NE(container, nullptr);
+        CSharp_Container_Content_get(container);
+        inner.push_back(Take<CContent>(FactoryClass::Content));
+        ASSERT_NE(inner.back(), nullptr);
+        at = inner.back().get();
+      }
+      CSharp_Content_RemoveElement(at, c.path.back());
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      ASSERT_TRUE(host::NoPending());
+    }
+    EXPECT_TRUE(QpdfCheck(saved));
+    Document doc = Open(saved);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::string shape;
+    std::vector<std::pair<double, double>> origins;
+    Shape(content.get(), shape, origins);
+    EXPECT_EQ(shape, c.shape) << PageStream(saved);
+  }
+}
+
 }  // namespace

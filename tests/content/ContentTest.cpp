@@ -748,6 +748,40 @@ TEST_F(Content, AnInlineImageWithoutASizeIsDroppedSoWhatIsWrittenReadsBackTheSam
   EXPECT_EQ(Count(content.get()), written);
 }
 
+// A filtered image cannot be sized from its entries: written with its
+// length, a copy of it written right after it reads back as its own image
+// (a search for its EI takes the copy for data), and draws as before.
+TEST_F(Content, AFilteredInlineImageWrittenTwiceInARowReadsBackAsTwo) {
+  const std::string file = Made(
+      "filtered.pdf", {{{"q 20 0 0 20 5 5 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 20E0> EI Q"}, CommonResources}});
+  const std::string saved = dir.File("filtered-saved.pdf");
+  {
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    ASSERT_EQ(Count(content.get()), 1);
+    std::unique_ptr<CElement> image = ElementAt(content.get(), 0);
+    CSharp_Element_Clone__SWIG_1(image.get(), 0);
+    std::unique_ptr<CElement> copy = TakeElement();
+    CSharp_Content_AddElement__SWIG_1(content.get(), copy.get(), 1);
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, saved);
+    EXPECT_TRUE(host::NoPending());
+  }
+  EXPECT_TRUE(QpdfCheck(saved));
+  Document doc = Open(saved);
+  std::unique_ptr<CPage> page = Page(doc.get(), 0);
+  std::unique_ptr<CContent> content = ContentOf(page.get());
+  EXPECT_EQ(Count(content.get()), 2);
+  {
+    kestrel::EngineExceptionFrame frame;
+    EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0);
+  }
+  const auto x = Draw(file, 0, dir.File("x")), y = Draw(saved, 0, dir.File("y"));
+  ASSERT_TRUE(x && y);
+  EXPECT_LE(DifferingPixels(*x, *y), kMaxDifferingPixels);
+}
+
 TEST_F(Content, StreamsThatCannotBeDecodedKeepWhatCameBefore) {
   const std::string file = dir.File("undecodable.pdf");
   WritePdf(file, {{{"0 0 10 10 re f", "ignored", "20 20 10 10 re f"}, nullptr}}, false, [](QPDF& pdf) {

@@ -393,11 +393,13 @@ TEST_F(Optimizer, TheCopyIsSmallerAndDrawsTheSame) {
 TEST_F(Optimizer, RealFilesComeOutNoLargerThanTheirInputOrQpdfsRewrite) {
   // Files where the rewrite gains little or nothing (qpdf's makes two of
   // them larger than they were): old writers' streams, fonts, object
-  // streams already.
+  // streams already; an image just over 64 KiB that zlib compresses
+  // better than libdeflate, and a file whose object streams decide.
   const std::string root = "/usr/share/doc/texlive-doc/";
   for (const std::string file : {"latex/sciposter/sciposterexample/blocksopen3vx.pdf",
                                  "fonts/librebaskerville/librebaskerville-samples.pdf",
-                                 "fonts/newcomputermodern/newcomputermodern-sample.pdf", "latex/natbib/natbib.pdf"}) {
+                                 "fonts/newcomputermodern/newcomputermodern-sample.pdf", "latex/natbib/natbib.pdf",
+                                 "latex/sciposter/sciposterexample/blocks3op.pdf", "latex/pinlabel/src/screen.pdf"}) {
     SCOPED_TRACE(file);
     if (!std::filesystem::exists(root + file)) GTEST_SKIP() << file << " is not installed";
     const std::string theirs = dir.File("qpdf.pdf");

@@ -1,6 +1,6 @@
 // Independent documents on separate threads: each thread with its own
-// library opens, draws, searches, edits and saves its own documents at the
-// same time as the others, two
+// library opens, draws, searches, edits, optimizes and saves its own
+// documents at the same time as the others, two
 // threads copying pages between the same two documents in opposite
 // directions never deadlock, and objects under the global root are used
 // from any thread. Built also with ThreadSanitizer (build-tsan).
@@ -38,6 +38,7 @@
 #include "model/interop/LibraryExports.h"
 #include "model/output/DrawParams.h"
 #include "model/output/DrawingExports.h"
+#include "model/output/PDFOptimizerExports.h"
 #include "model/words/WordExports.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestObjects.h"
@@ -196,6 +197,18 @@ void EditRounds(const std::string& file, int thread, int rounds, int startPages,
       CSharp_Page_PDFDict_get(page);
       while (host::KeepNext() != nullptr) {
       }
+    }
+    // Odd threads optimize a copy first: its writer compresses at a level
+    // of its own while the other threads save.
+    if (thread % 2 == 1) {
+      CSharp_new_PDFOptimizer();
+      auto* optimizer = Next<kestrel::CPDFOptimizer>(FactoryClass::PDFOptimizer);
+      failures.Note(optimizer != nullptr, tag + ": an optimizer");
+      const std::string copy = file + ".optimized.pdf";
+      if (optimizer != nullptr) CSharp_PDFOptimizer_Optimize__SWIG_1(optimizer, doc, host::Bstr(Wide(copy)));
+      failures.Note(host::NoPending(), tag + ": optimize");
+      const Found optimized = Inspect(copy);
+      failures.Note(optimized.clean && optimized.pages == pages, tag + ": the optimized copy reads clean");
     }
     // Save: a full rewrite and an update in turn, over the file itself.
     const int flags = round % 2 == 0 ? 1 : 0;
