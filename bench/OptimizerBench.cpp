@@ -9,6 +9,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -56,13 +58,25 @@ const std::string& LargeFile() {
   return file;
 }
 
+// The seconds of one pass of a benchmark's loop, by the clock.
+template <class Body>
+double Timed(benchmark::State& state, Body&& body) {
+  const auto start = std::chrono::steady_clock::now();
+  std::int64_t passes = 0;
+  for (auto _ : state) {
+    body();
+    ++passes;
+  }
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+  return passes > 0 ? spent.count() / static_cast<double>(passes) : 0;
+}
+
 double g_qpdfBytes = 0;  // what qpdf wrote, for the optimizer's ratio
+double g_qpdfTime = 0;   // its seconds a rewrite
 
 void QpdfRewrite(benchmark::State& state) {
   const std::string out = LargeFile() + ".qpdf.pdf";
-  for (auto _ : state) {
-    testpdf::QpdfRewrite(LargeFile(), out);
-  }
+  g_qpdfTime = Timed(state, [&] { testpdf::QpdfRewrite(LargeFile(), out); });
   g_qpdfBytes = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = g_qpdfBytes;
 }
@@ -78,11 +92,13 @@ void ModelOptimize(benchmark::State& state) {
   optimizer.SetOption(kestrel::kOptimizeRemoveUnusedResources, false);
   optimizer.SetOption(kestrel::kOptimizeMergeIdenticalStreams, false);
   optimizer.SetOption(kestrel::kOptimizeDropThumbnails, false);
-  for (auto _ : state) optimizer.Optimize(document, kestrel::framework::UTF8ToUTF16(out), nullptr, nullptr);
+  const double seconds =
+      Timed(state, [&] { optimizer.Optimize(document, kestrel::framework::UTF8ToUTF16(out), nullptr, nullptr); });
   const double bytes = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = bytes;
   state.counters["input"] = static_cast<double>(std::filesystem::file_size(LargeFile()));
   if (g_qpdfBytes > 0) state.counters["size_vs_qpdf"] = bytes / g_qpdfBytes;
+  if (g_qpdfTime > 0) state.counters["time_vs_qpdf"] = seconds / g_qpdfTime;
   document.Close();
 }
 BENCHMARK(ModelOptimize)->Unit(benchmark::kMillisecond);
@@ -97,7 +113,9 @@ const char* const kRealFiles[] = {
     "/usr/share/doc/texlive-doc/latex/mathspic/sourcecode113.pdf",
     "/usr/share/doc/texlive-doc/metapost/featpost/doc/Exemplifier.pdf",
 };
-double g_realQpdf[std::size(kRealFiles)] = {};  // the bytes qpdf wrote
+double g_realQpdf[std::size(kRealFiles)] = {};      // the bytes qpdf wrote
+double g_realQpdfTime[std::size(kRealFiles)] = {};  // its seconds a rewrite
+
 
 void RealQpdf(benchmark::State& state) {
   const std::size_t index = static_cast<std::size_t>(state.range(0));
@@ -107,9 +125,7 @@ void RealQpdf(benchmark::State& state) {
     return;
   }
   const std::string out = (std::filesystem::temp_directory_path() / "kestrel-optimize-qpdf.pdf").string();
-  for (auto _ : state) {
-    testpdf::QpdfRewrite(in, out);
-  }
+  g_realQpdfTime[index] = Timed(state, [&] { testpdf::QpdfRewrite(in, out); });
   g_realQpdf[index] = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = g_realQpdf[index];
   state.SetLabel(std::filesystem::path(in).filename().string());
@@ -125,16 +141,17 @@ void RealOptimize(benchmark::State& state) {
   }
   kestrel::CLibrary library;
   const std::string out = (std::filesystem::temp_directory_path() / "kestrel-optimize-ours.pdf").string();
-  for (auto _ : state) {
+  const double seconds = Timed(state, [&] {
     kestrel::CDocument document(kestrel::framework::UTF8ToUTF16(in));
     kestrel::CPDFOptimizer optimizer;
     optimizer.Optimize(document, kestrel::framework::UTF8ToUTF16(out), nullptr, nullptr);
     document.Close();
-  }
+  });
   const double bytes = static_cast<double>(std::filesystem::file_size(out));
   state.counters["bytes"] = bytes;
   state.counters["input"] = static_cast<double>(std::filesystem::file_size(in));
   if (g_realQpdf[index] > 0) state.counters["size_vs_qpdf"] = bytes / g_realQpdf[index];
+  if (g_realQpdfTime[index] > 0) state.counters["time_vs_qpdf"] = seconds / g_realQpdfTime[index];
   state.SetLabel(std::filesystem::path(in).filename().string());
   std::filesystem::remove(out);
 }

@@ -188,13 +188,36 @@ bool Predicted(QPDFObjectHandle dict) {
   return flateAlone && predictor.isInteger() && predictor.getIntValue() >= 2;
 }
 
+// A filter array of one filter as that filter's name, with its parameters
+// alike; an empty one, and parameters of none, left out.
+void PlainFilters(QPDFObjectHandle dict) {
+  QPDFObjectHandle filter = dict.getKey("/Filter");
+  QPDFObjectHandle parms = dict.getKey("/DecodeParms");
+  if (!filter.isArray() || filter.getArrayNItems() > 1) return;
+  if (parms.isArray() && parms.getArrayNItems() > 1) return;
+  if (filter.getArrayNItems() == 0) {
+    dict.removeKey("/Filter");
+    dict.removeKey("/DecodeParms");
+    return;
+  }
+  dict.replaceKey("/Filter", filter.getArrayItem(0));
+  if (parms.isArray()) parms = parms.getArrayNItems() == 1 ? parms.getArrayItem(0) : QPDFObjectHandle::newNull();
+  if (parms.isNull()) {
+    dict.removeKey("/DecodeParms");
+  } else {
+    dict.replaceKey("/DecodeParms", parms);
+  }
+}
+
 // Flate streams at level 9, unfiltered ones Flate-encoded and those of
 // the other general filters made Flate, each only when the result is
 // smaller.
 void Compress(QPDF& pdf, bool recompress, bool unfiltered, const std::set<QPDFObjGen>& done) {
   for (QPDFObjectHandle object : pdf.getAllObjects()) {
-    if (!object.isStream() || done.count(object.getObjGen()) != 0) continue;
+    if (!object.isStream()) continue;
     QPDFObjectHandle dict = object.getDict();
+    PlainFilters(dict);
+    if (done.count(object.getObjGen()) != 0) continue;
     try {
       if (dict.hasKey("/Filter") && !FirstFilterIsFlate(dict)) {
         // LZW, run-length and the ASCII encodings (alone or chained) give
