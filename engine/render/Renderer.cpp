@@ -737,6 +737,7 @@ class Renderer {
   void DrawText(const TextElement& text, const Matrix& base, const StatePtr& outer, bool pathOnly) {
     Matrix tm = text.previous != nullptr ? StartMatrixOf(text) : Matrix{};
     std::vector<PDEGlyphInfo> glyphs;
+    std::vector<Kern> kerns;
     std::vector<cairo_glyph_t> placed;
     for (const TextShow& show : text.shows) {
       CheckCancel();
@@ -748,33 +749,67 @@ class Renderer {
       const bool vertical = font != nullptr && font->wMode == 1;
       const double scale = state->horizontalScale / 100;
       const double size = state->fontSize;
-      auto showString = [&](const std::string& bytes) {
-        glyphs.clear();
-        if (font != nullptr) font->Decode(bytes, glyphs);
-        if (font != nullptr && font->subtype == "Type3") {
-          DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
-          for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
-          return;
-        }
-        ShowGlyphs(font, glyphs, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size, placed);
-        for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
-      };
+      const bool type3 = font != nullptr && font->subtype == "Type3";
       if (op.operands.empty()) continue;
+      glyphs.clear();
+      kerns.clear();
       if (op.op == "TJ") {
         if (!Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
+        // The strings and shifts of the array as one run of glyphs: a call
+        // into cairo per string cost more than its few glyphs.
         for (QPDFObjectHandle& item : op.operands[0].object.aitems()) {
           if (item.isString()) {
-            showString(item.getStringValue());
+            if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
+            if (!type3) continue;
+            DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+            for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
+            glyphs.clear();
           } else if (item.isNumber()) {
             const double shift = -item.getNumericValue() / 1000.0 * size;
-            tm = (vertical ? Matrix{{1, 0, 0, 1, 0, shift}} : Matrix{{1, 0, 0, 1, shift * scale, 0}}).Then(tm);
+            if (type3) {
+              tm = Shifted(tm, shift, vertical, scale);
+            } else {
+              kerns.push_back({glyphs.size(), shift});
+            }
           }
         }
+        if (type3) continue;
       } else {
         const Operand& last = op.operands.back();
-        if (Has(last.object) && last.object.isString()) showString(last.object.getStringValue());
+        if (!Has(last.object) || !last.object.isString()) continue;
+        if (font != nullptr) font->Decode(last.object.getStringValue(), glyphs);
+        if (type3) {
+          DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+          for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
+          continue;
+        }
       }
+      ShowGlyphs(font, glyphs, kerns, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size, placed);
+      tm = AdvancedOver(tm, glyphs, kerns, *state, vertical, scale);
     }
+  }
+
+  // A shift of a TJ array before the glyph at `before` (the glyphs' count
+  // for one after the last).
+  struct Kern {
+    std::size_t before;
+    double shift;
+  };
+
+  static Matrix Shifted(const Matrix& tm, double shift, bool vertical, double scale) {
+    return (vertical ? Matrix{{1, 0, 0, 1, 0, shift}} : Matrix{{1, 0, 0, 1, shift * scale, 0}}).Then(tm);
+  }
+
+  // The text matrix after the glyphs and their shifts.
+  static Matrix AdvancedOver(Matrix tm, const std::vector<PDEGlyphInfo>& glyphs, const std::vector<Kern>& kerns,
+                             const GraphicState& state, bool vertical, double scale) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      for (; k < kerns.size() && kerns[k].before == i; ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
+      tm = Advance(tm, glyphs[i], state, vertical, scale);
+    }
+    for (; k < kerns.size(); ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
+    return tm;
   }
 
   static Matrix Advance(const Matrix& tm, const PDEGlyphInfo& glyph, const GraphicState& state, bool vertical,
@@ -800,7 +835,7 @@ class Renderer {
   }
 
   void ShowGlyphs(const std::shared_ptr<const fonts::LoadedFont>& font, const std::vector<PDEGlyphInfo>& glyphs,
-                  Matrix tm, const Matrix& ctm, const GraphicState& state, bool pathOnly, bool vertical, double scale,
+                  const std::vector<Kern>& kerns, Matrix tm, const Matrix& ctm, const GraphicState& state, bool pathOnly, bool vertical, double scale,
                   double size, std::vector<cairo_glyph_t>& placed) {
     const int mode = state.renderMode;
     if (!pathOnly && (mode == 3 || mode == 7)) return;
@@ -818,7 +853,10 @@ class Renderer {
     const Matrix font_matrix{{first.m[0], first.m[1], -first.m[2], -first.m[3], 0, 0}};
     if (!Usable(font_matrix) || !Usable(font_matrix.Then(ctm))) return;
     placed.clear();
-    for (const PDEGlyphInfo& glyph : glyphs) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const PDEGlyphInfo& glyph = glyphs[i];
+      for (; k < kerns.size() && kerns[k].before == i; ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
       const Matrix at = scaleRise.Then(tm);
       unsigned index = glyph.glyph;
       if (face->substituted) index = SubstituteGlyph(*face, *font, glyph);
