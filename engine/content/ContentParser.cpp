@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/Limits.h"
@@ -35,6 +36,184 @@ struct Compound {
   std::vector<QPDFObjectHandle> items;
 };
 
+// The common tokens of content (numbers, operators, plain names, literal
+// strings without escapes, hex strings, brackets) read straight from the
+// bytes: qpdf's tokenizer reads a character at a time through its input
+// source, which cost the drawing of a text page more than its glyphs.
+// Anything else (comments, escapes, '#' in names, stray delimiters) is left
+// to the tokenizer: false, with `at` unchanged. A token read here ends
+// where the tokenizer's would, just after its last byte.
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool IsDelimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& token) {
+  using T = QPDFTokenizer;
+  // (The two-argument constructor makes the raw text through a new object.)
+  const auto make = [&](T::token_type_e type, std::string value, std::size_t from, std::size_t to) {
+    token = T::Token(type, value, std::string(data.substr(from, to - from)), {});
+  };
+  std::size_t i = at;
+  while (i < data.size() && IsSpace(static_cast<unsigned char>(data[i]))) ++i;
+  if (i == data.size()) {
+    make(T::tt_eof, {}, i, i);
+    at = i;
+    return true;
+  }
+  const char c = data[i];
+  switch (c) {
+    case '[':
+    case ']':
+      make(c == '[' ? T::tt_array_open : T::tt_array_close, std::string(1, c), i, i + 1);
+      at = i + 1;
+      return true;
+    case '<': {
+      if (i + 1 < data.size() && data[i + 1] == '<') {
+        make(T::tt_dict_open, "<<", i, i + 2);
+        at = i + 2;
+        return true;
+      }
+      std::string value;
+      int high = -1;
+      for (std::size_t j = i + 1; j < data.size(); ++j) {
+        const auto b = static_cast<unsigned char>(data[j]);
+        if (b == '>') {
+          if (high >= 0) value.push_back(static_cast<char>(high << 4));
+          make(T::tt_string, std::move(value), i, j + 1);
+          at = j + 1;
+          return true;
+        }
+        if (IsSpace(b)) continue;
+        const int v = HexValue(b);
+        if (v < 0) return false;
+        if (high < 0) {
+          high = v;
+        } else {
+          value.push_back(static_cast<char>(high << 4 | v));
+          high = -1;
+        }
+      }
+      return false;
+    }
+    case '>':
+      if (i + 1 < data.size() && data[i + 1] == '>') {
+        make(T::tt_dict_close, ">>", i, i + 2);
+        at = i + 2;
+        return true;
+      }
+      return false;
+    case '(': {
+      int depth = 1;
+      for (std::size_t j = i + 1; j < data.size(); ++j) {
+        const char b = data[j];
+        if (b == '\\' || b == '\r') return false;  // escapes and line ends are the tokenizer's
+        if (b == '(') ++depth;
+        if (b == ')' && --depth == 0) {
+          make(T::tt_string, std::string(data.substr(i + 1, j - i - 1)), i, j + 1);
+          at = j + 1;
+          return true;
+        }
+      }
+      return false;
+    }
+    case '/': {
+      std::size_t j = i + 1;
+      while (j < data.size() && !IsSpace(static_cast<unsigned char>(data[j])) &&
+             !IsDelimiter(static_cast<unsigned char>(data[j]))) {
+        const auto b = static_cast<unsigned char>(data[j]);
+        if (b == '#' || b < 0x21 || b > 0x7E) return false;
+        ++j;
+      }
+      if (j == i + 1) return false;
+      make(T::tt_name, std::string(data.substr(i, j - i)), i, j);
+      at = j;
+      return true;
+    }
+    default:
+      break;
+  }
+  if (IsDelimiter(static_cast<unsigned char>(c))) return false;
+  std::size_t j = i;
+  while (j < data.size() && !IsSpace(static_cast<unsigned char>(data[j])) &&
+         !IsDelimiter(static_cast<unsigned char>(data[j]))) {
+    ++j;
+  }
+  const std::string_view word = data.substr(i, j - i);
+  // A number: a sign, digits and at most one point, a digit at least.
+  std::size_t k = 0;
+  if (word[0] == '+' || word[0] == '-') ++k;
+  std::size_t digits = 0, points = 0;
+  for (std::size_t n = k; n < word.size(); ++n) {
+    if (word[n] >= '0' && word[n] <= '9') {
+      ++digits;
+    } else if (word[n] == '.') {
+      ++points;
+    } else {
+      digits = 0;
+      points = 2;
+      break;
+    }
+  }
+  if (digits > 0 && points <= 1) {
+    if (points == 0 && digits > 18) return false;  // the tokenizer's way with huge integers
+    make(points == 0 ? T::tt_integer : T::tt_real, std::string(word), i, j);
+    at = j;
+    return true;
+  }
+  // An operator: letters, with '*', quotes and digits after the first.
+  const auto letter = [](char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); };
+  if (!letter(word[0]) && word[0] != '\'' && word[0] != '"') return false;
+  for (char b : word) {
+    if (!letter(b) && !(b >= '0' && b <= '9') && b != '*' && b != '\'' && b != '"') return false;
+  }
+  if (word == "true" || word == "false") {
+    make(T::tt_bool, std::string(word), i, j);
+  } else if (word == "null") {
+    make(T::tt_null, "null", i, j);
+  } else {
+    make(T::tt_word, std::string(word), i, j);
+  }
+  at = j;
+  return true;
+}
+
+// A number as strtod reads it, without its cost where that is exact: up to
+// 15 digits and 22 places, the digits and the power of ten are exact
+// doubles and their quotient is rounded once, as strtod rounds.
+double NumberOf(const std::string& text) {
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, places = -1;
+  bool any = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && places < 0) {
+      places = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || count >= 15) return std::strtod(text.c_str(), nullptr);
+    if (digits != 0 || c != '0') ++count;
+    any = true;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (places >= 0) ++places;
+  }
+  if (places > 22 || !any) return std::strtod(text.c_str(), nullptr);
+  const double value = places > 0 ? static_cast<double>(digits) / kTens[places] : static_cast<double>(digits);
+  return negative ? -value : value;
+}
+
 class Parser {
  public:
   Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder)
@@ -46,8 +225,18 @@ class Parser {
     auto input = std::make_shared<BufferInputSource>("content", data);
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
+    // Where the next token starts; the input is kept there only while the
+    // tokenizer reads.
+    std::size_t at = 0;
+    bool quick = true;
+    QPDFTokenizer::Token token;
     for (;;) {
-      QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+      if (!quick || !QuickToken(data, at, token)) {
+        input->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
+        token = tokenizer.readToken(input, "content", true);
+        at = static_cast<std::size_t>(input->tell());
+      }
+      quick = true;
       const auto type = token.getType();
       if (type == QPDFTokenizer::tt_eof) break;
       if (type == QPDFTokenizer::tt_bad) {
@@ -65,6 +254,7 @@ class Parser {
       if (type == QPDFTokenizer::tt_inline_image) {
         // The EI that ends it comes next.
         QPDFTokenizer::Token end = tokenizer.readToken(input, "content", true);
+        at = static_cast<std::size_t>(input->tell());
         if (end.getType() != QPDFTokenizer::tt_word || end.getValue() != "EI") {
           Note("an inline image without EI was dropped");
           inlineImage_ = false;
@@ -84,7 +274,14 @@ class Parser {
           continue;
         }
         Operator(word);
-        if (word == "ID" && inlineImage_ && !ReadSizedImage(*input)) tokenizer.expectInlineImage(input);
+        if (word == "ID" && inlineImage_) {
+          input->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
+          if (!ReadSizedImage(*input)) {
+            tokenizer.expectInlineImage(input);
+            quick = false;  // the image's data is the tokenizer's next token
+          }
+          at = static_cast<std::size_t>(input->tell());
+        }
         continue;
       }
       Value(token);
@@ -105,7 +302,7 @@ class Parser {
       case QPDFTokenizer::tt_integer:
       case QPDFTokenizer::tt_real:
         if (compounds_.empty()) {
-          operands_.push_back(Operand{std::strtod(token.getValue().c_str(), nullptr), {}});
+          operands_.push_back(Operand{NumberOf(token.getValue()), {}});
           return;
         }
         object = token.getType() == QPDFTokenizer::tt_integer
@@ -902,7 +1099,7 @@ class Parser {
       EndText();
       return false;
     }
-    Op kept{op, operands_, {}};
+    Op kept{op, {}, {}};
     if (op == "q") {
       if (textDepth_ >= kMaxContentNesting) Fail(kErrContentTooDeep);
       ++textDepth_;
@@ -949,6 +1146,7 @@ class Parser {
     } else if (op != "cm" || Numbers(6)) {
       if (!StateOperator(op)) TextPosition(op);
     }
+    kept.operands = std::move(operands_);  // the caller clears them next
     text_->ops.push_back(std::move(kept));
     return true;
   }

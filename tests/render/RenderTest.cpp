@@ -369,6 +369,42 @@ TEST_F(RenderTest, GlyphsLaidDirectlyMatchGlyphsDrawnThroughCairo) {
   }
 }
 
+// Content is read straight from its bytes where its tokens are plain, by
+// the tokenizer elsewhere: tokens in other spellings (escapes, hex strings,
+// '#' in names, comments, numbers without a leading digit or with leading
+// zeros, no spaces between tokens, kerning shifts between strings) must
+// draw as their plain forms do, byte for byte.
+TEST_F(RenderTest, TokensInEverySpellingDrawAsTheirPlainForms) {
+  const std::string plain =
+      "BT /F1 20 Tf 10 100 Td (Hello) Tj 0 -30 Td [(AB) -500 (C) 250 (D)] TJ 0 -30 Td (a\nb) Tj ET "
+      "0.5 0 0 rg 10 10 50 20 re f";
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain", plain},
+      {"escapes and hex strings",
+       "BT /F1 20 Tf 10 100 Td (\\110el\\\nlo) Tj 0 -30 Td [<4142> -500 <4 3> 250 (\\D)] TJ 0 -30 Td (a\\nb) Tj ET "
+       "0.5 0 0 rg 10 10 50 20 re f"},
+      {"names, comments, spacing",
+       "BT/F#31 20 Tf%a comment\n10 100 Td(Hello)Tj 0 -30 Td[(AB)-500(C)250(D)]TJ 0 -30 Td(a\r\nb)Tj ET\r"
+       ".5 0 0 rg 10 10 50 20 re f"},
+      {"numbers", "BT /F1 20.000 Tf 010 +100. Td (Hello) Tj 0 -30.0 Td [(AB) -500.0 (C) +250 (D)] TJ 0.0 -30 Td "
+                  "(a\nb) Tj ET 0.50000000000000000000001 -0 0 rg 10 10 050 20 re f"},
+  };
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  Image expected;
+  for (const auto& [name, content] : cases) {
+    const std::string file =
+        PageFile(dir, std::string("spelling-") + name + ".pdf", content, "<< /Font << /F1 5 0 R >> >>", {font});
+    Document doc = Open(file);
+    const Image drawn = Draw(doc.get(), 150);
+    if (expected.data.empty()) {
+      expected = drawn;
+      EXPECT_NE(std::count(drawn.data.begin(), drawn.data.end(), 255), static_cast<long>(drawn.data.size()));
+      continue;
+    }
+    EXPECT_EQ(drawn.data, expected.data) << name;
+  }
+}
+
 TEST_F(RenderTest, GrayOutputMatchesPdftoppm) {
   const Feature feature = Features()[0];
   const std::string file = PageFile(dir, "graypaths.pdf", feature.content);
