@@ -214,6 +214,14 @@ double NumberOf(const std::string& text) {
   return negative ? -value : value;
 }
 
+// An operator's name against a literal: the length first, where most
+// differ (a comparison through strlen for each of the many names an
+// operator is tried against cost more than reading it).
+template <std::size_t N>
+bool Is(const std::string& op, const char (&name)[N]) {
+  return op.size() == N - 1 && std::memcmp(op.data(), name, N - 1) == 0;
+}
+
 class Parser {
  public:
   Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder)
@@ -461,7 +469,7 @@ class Parser {
       // Readers let the state change while a path is built: it is the
       // state at the painting operator that paints, its matrix too (a cm
       // there places every point of the path, those before it included).
-      if (op != "q" && op != "Q" && StateOperator(op)) {
+      if (!Is(op, "q") && !Is(op, "Q") && StateOperator(op)) {
         operands_.clear();
         return;
       }
@@ -483,12 +491,12 @@ class Parser {
     if (op.empty() || op.size() > 3) return false;
     switch (op[0]) {
       case 'q':
-        if (op != "q") return false;
+        if (!Is(op, "q")) return false;
         if (static_cast<int>(stack_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
         stack_.push_back(level_);
         return true;
       case 'Q':
-        if (op != "Q") return false;
+        if (!Is(op, "Q")) return false;
         if (stack_.empty()) {
           Note("an extra Q was ignored");
         } else {
@@ -498,7 +506,7 @@ class Parser {
         clipText_ = nullptr;  // what follows may not be clipped by it
         return true;
       case 'c':
-        if (op == "cm") {
+        if (Is(op, "cm")) {
           if (!Numbers(6)) return Drop("cm"), true;
           Matrix m;
           for (int i = 0; i < 6; ++i) m.m[i] = operands_[i].number;
@@ -507,19 +515,19 @@ class Parser {
               CmNode{level_.chain, m, level_.ctm, level_.chain ? level_.chain->depth + 1 : 1});
           return true;
         }
-        if (op == "cs") return SetSpace(false), true;
+        if (Is(op, "cs")) return SetSpace(false), true;
         return false;
       case 'C':
-        if (op == "CS") return SetSpace(true), true;
+        if (Is(op, "CS")) return SetSpace(true), true;
         return false;
       case 'w':
-        if (op != "w") return false;
+        if (!Is(op, "w")) return false;
         if (!Numbers(1)) return Drop("w"), true;
         Mut().lineWidth = operands_[0].number;
         Mut().set |= kSetLineWidth;
         return true;
       case 'J':
-        if (op != "J") return false;
+        if (!Is(op, "J")) return false;
         if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
           return Drop("J"), true;
         } else {
@@ -528,7 +536,7 @@ class Parser {
         Mut().set |= kSetLineCap;
         return true;
       case 'j':
-        if (op != "j") return false;
+        if (!Is(op, "j")) return false;
         if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
           return Drop("j"), true;
         } else {
@@ -537,49 +545,49 @@ class Parser {
         Mut().set |= kSetLineJoin;
         return true;
       case 'M':
-        if (op == "MP") return false;
-        if (op != "M") return false;
+        if (Is(op, "MP")) return false;
+        if (!Is(op, "M")) return false;
         if (!Numbers(1)) return Drop("M"), true;
         Mut().miterLimit = operands_[0].number;
         Mut().set |= kSetMiterLimit;
         return true;
       case 'd':
-        if (op != "d") return false;
+        if (!Is(op, "d")) return false;
         return SetDash(), true;
       case 'r':
-        if (op == "rg") return SetDevice(false, "DeviceRGB", 3), true;
-        if (op != "ri") return false;
+        if (Is(op, "rg")) return SetDevice(false, "DeviceRGB", 3), true;
+        if (!Is(op, "ri")) return false;
         if (!NameAt(0) || operands_.size() != 1) return Drop("ri"), true;
         Mut().intent = operands_[0].object.getName();
         Mut().set |= kSetIntent;
         return true;
       case 'R':
-        if (op == "RG") return SetDevice(true, "DeviceRGB", 3), true;
+        if (Is(op, "RG")) return SetDevice(true, "DeviceRGB", 3), true;
         return false;
       case 'i':
-        if (op != "i") return false;
+        if (!Is(op, "i")) return false;
         if (!Numbers(1)) return Drop("i"), true;
         Mut().flatness = operands_[0].number;
         Mut().set |= kSetFlatness;
         return true;
       case 'g':
-        if (op == "g") return SetDevice(false, "DeviceGray", 1), true;
-        if (op == "gs") return ApplyExtGState(), true;
+        if (Is(op, "g")) return SetDevice(false, "DeviceGray", 1), true;
+        if (Is(op, "gs")) return ApplyExtGState(), true;
         return false;
       case 'G':
-        if (op == "G") return SetDevice(true, "DeviceGray", 1), true;
+        if (Is(op, "G")) return SetDevice(true, "DeviceGray", 1), true;
         return false;
       case 'k':
-        if (op == "k") return SetDevice(false, "DeviceCMYK", 4), true;
+        if (Is(op, "k")) return SetDevice(false, "DeviceCMYK", 4), true;
         return false;
       case 'K':
-        if (op == "K") return SetDevice(true, "DeviceCMYK", 4), true;
+        if (Is(op, "K")) return SetDevice(true, "DeviceCMYK", 4), true;
         return false;
       case 's':
-        if (op == "sc" || op == "scn") return SetValues(false, op == "scn"), true;
+        if (Is(op, "sc") || Is(op, "scn")) return SetValues(false, Is(op, "scn")), true;
         return false;
       case 'S':
-        if (op == "SC" || op == "SCN") return SetValues(true, op == "SCN"), true;
+        if (Is(op, "SC") || Is(op, "SCN")) return SetValues(true, Is(op, "SCN")), true;
         return false;
       case 'T':
         return TextStateOperator(op);
@@ -725,7 +733,7 @@ class Parser {
         return true;
       }
     }
-    if (op == "W" || op == "W*") {
+    if (Is(op, "W") || Is(op, "W*")) {
       // Readers apply a clip at the next painting operator, also when it
       // comes before the path it clips to.
       pendingClip_ = op;
@@ -772,7 +780,7 @@ class Parser {
 
   // Elements that draw, mark or open text; true when op is one.
   bool DrawOperator(const std::string& op) {
-    if (op == "BT") {
+    if (Is(op, "BT")) {
       text_ = std::make_shared<TextElement>();
       Place(text_);
       lineMatrix_ = Matrix{};
@@ -782,11 +790,11 @@ class Parser {
       textMarks_.clear();
       return true;
     }
-    if (op == "ET") {
+    if (Is(op, "ET")) {
       Note("an extra ET was ignored");
       return true;
     }
-    if (op == "Do") {
+    if (Is(op, "Do")) {
       if (operands_.size() != 1 || !NameAt(0)) return Drop("Do"), true;
       ResourcePtr resource = Lookup("/XObject", operands_[0].object.getName());
       ASInt32 kind = kElementVerbatim;
@@ -809,18 +817,18 @@ class Parser {
       Place(element);
       return true;
     }
-    if (op == "sh") {
+    if (Is(op, "sh")) {
       if (operands_.size() != 1 || !NameAt(0)) return Drop("sh"), true;
       auto element = std::make_shared<ShadingElement>();
       element->shading = Lookup("/Shading", operands_[0].object.getName());
       Place(element);
       return true;
     }
-    if (op == "BI") {
+    if (Is(op, "BI")) {
       inlineImage_ = true;
       return true;
     }
-    if (op == "ID") {
+    if (Is(op, "ID")) {
       if (!inlineImage_) {
         Note("an ID without BI was dropped");
         return true;
@@ -828,15 +836,15 @@ class Parser {
       inlineEntries_ = std::move(operands_);
       return true;
     }
-    if (op == "EI") {
+    if (Is(op, "EI")) {
       Note("an EI without an image was ignored");
       return true;
     }
-    if (op == "BMC" || op == "BDC") {
+    if (Is(op, "BMC") || Is(op, "BDC")) {
       OpenContainer(op, operands_, level_);
       return true;
     }
-    if (op == "EMC") {
+    if (Is(op, "EMC")) {
       if (containers_.empty()) {
         Note("an extra EMC was ignored");
       } else {
@@ -844,8 +852,8 @@ class Parser {
       }
       return true;
     }
-    if (op == "MP" || op == "DP") {
-      const bool withProperties = op == "DP";
+    if (Is(op, "MP") || Is(op, "DP")) {
+      const bool withProperties = Is(op, "DP");
       if (operands_.size() != (withProperties ? 2u : 1u) || !NameAt(0) ||
           (withProperties && !(Has(operands_[1].object) && (operands_[1].object.isDictionary() || operands_[1].object.isName())))) {
         return Drop(op.c_str()), true;
@@ -874,7 +882,7 @@ class Parser {
 
   // A BMC or BDC opens a container drawn in the state at.
   void OpenContainer(const std::string& op, std::vector<Operand> operands, const Level& at) {
-    const bool withProperties = op == "BDC";
+    const bool withProperties = Is(op, "BDC");
     auto name = [&](std::size_t i) { return i < operands.size() && Has(operands[i].object) && operands[i].object.isName(); };
     if (operands.size() != (withProperties ? 2u : 1u) || !name(0) ||
         (withProperties && !(Has(operands[1].object) && (operands[1].object.isDictionary() || operands[1].object.isName())))) {
@@ -1085,65 +1093,65 @@ class Parser {
   // Inside BT ... ET every operator joins the text as it was read; those
   // that change the state change it for what follows too.
   bool TextOperator(const std::string& op) {
-    if (op == "ET") {
+    if (Is(op, "ET")) {
       EndText();
       return true;
     }
-    if (op == "BT") {
+    if (Is(op, "BT")) {
       Note("a BT inside a text closed the text first");
       EndText();
       return false;
     }
-    if (op == "BI" || op == "ID" || op == "EI") {
+    if (Is(op, "BI") || Is(op, "ID") || Is(op, "EI")) {
       Note("an inline image inside a text closed the text first");
       EndText();
       return false;
     }
     Op kept{op, {}, {}};
-    if (op == "q") {
+    if (Is(op, "q")) {
       if (textDepth_ >= kMaxContentNesting) Fail(kErrContentTooDeep);
       ++textDepth_;
-    } else if (op == "Q") {
+    } else if (Is(op, "Q")) {
       if (textDepth_ == 0) {
         Note("an extra Q inside a text was ignored");
         return true;
       }
       --textDepth_;
-    } else if (op == "BMC" || op == "BDC") {
+    } else if (Is(op, "BMC") || Is(op, "BDC")) {
       if (static_cast<int>(textMarks_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
       textMarks_.push_back(OpenMark{text_->ops.size(), textDepth_, text_->clips, level_});
-    } else if (op == "EMC") {
+    } else if (Is(op, "EMC")) {
       if (textMarks_.empty()) {
         if (!SplitAtClose()) Note("an EMC inside a text that closes what the text did not open was ignored");
         return true;
       }
       textMarks_.pop_back();
     }
-    if (op == "Tf" && NameAt(0)) kept.resources.emplace_back(0, Lookup("/Font", operands_[0].object.getName()));
-    if (op == "gs" && NameAt(0)) kept.resources.emplace_back(0, Lookup("/ExtGState", operands_[0].object.getName()));
-    if ((op == "cs" || op == "CS") && NameAt(0)) {
+    if (Is(op, "Tf") && NameAt(0)) kept.resources.emplace_back(0, Lookup("/Font", operands_[0].object.getName()));
+    if (Is(op, "gs") && NameAt(0)) kept.resources.emplace_back(0, Lookup("/ExtGState", operands_[0].object.getName()));
+    if ((Is(op, "cs") || Is(op, "CS")) && NameAt(0)) {
       const std::string name = operands_[0].object.getName();
       if (name != "/DeviceGray" && name != "/DeviceRGB" && name != "/DeviceCMYK" && name != "/Pattern") {
         kept.resources.emplace_back(0, Lookup("/ColorSpace", name));
       }
     }
-    if ((op == "scn" || op == "SCN") && !operands_.empty() && NameAt(operands_.size() - 1)) {
+    if ((Is(op, "scn") || Is(op, "SCN")) && !operands_.empty() && NameAt(operands_.size() - 1)) {
       kept.resources.emplace_back(operands_.size() - 1, Lookup("/Pattern", operands_.back().object.getName()));
     }
-    if ((op == "BDC" || op == "DP") && operands_.size() == 2 && NameAt(1)) {
+    if ((Is(op, "BDC") || Is(op, "DP")) && operands_.size() == 2 && NameAt(1)) {
       kept.resources.emplace_back(1, Lookup("/Properties", operands_[1].object.getName()));
     }
-    if ((op == "Do" || op == "sh") && NameAt(0)) {
-      kept.resources.emplace_back(0, Lookup(op == "Do" ? "/XObject" : "/Shading", operands_[0].object.getName()));
+    if ((Is(op, "Do") || Is(op, "sh")) && NameAt(0)) {
+      kept.resources.emplace_back(0, Lookup(Is(op, "Do") ? "/XObject" : "/Shading", operands_[0].object.getName()));
     }
     // The state the text leaves behind. Its own q and Q keep a stack of
     // their own, closed at ET.
-    if (op == "q") {
+    if (Is(op, "q")) {
       textStack_.push_back(level_);
-    } else if (op == "Q") {
+    } else if (Is(op, "Q")) {
       level_ = std::move(textStack_.back());
       textStack_.pop_back();
-    } else if (op != "cm" || Numbers(6)) {
+    } else if (!Is(op, "cm") || Numbers(6)) {
       if (!StateOperator(op)) TextPosition(op);
     }
     kept.operands = std::move(operands_);  // the caller clears them next
@@ -1155,24 +1163,24 @@ class Parser {
   // text, each with the state it shows with.
   void TextPosition(const std::string& op) {
     auto string = [&](std::size_t i) { return Has(operands_[i].object) && operands_[i].object.isString(); };
-    if (op == "Tm" && Numbers(6)) {
+    if (Is(op, "Tm") && Numbers(6)) {
       for (int i = 0; i < 6; ++i) lineMatrix_.m[i] = operands_[i].number;
       positioned_ = true;
-    } else if ((op == "Td" || op == "TD") && Numbers(2)) {
+    } else if ((Is(op, "Td") || Is(op, "TD")) && Numbers(2)) {
       NextLine(operands_[0].number, operands_[1].number);
-      if (op == "TD") {
+      if (Is(op, "TD")) {
         Mut().leading = -operands_[1].number;
         Mut().set |= kSetTextState;
       }
-    } else if (op == "T*") {
+    } else if (Is(op, "T*")) {
       NextLine(0, -level_.state->leading);
-    } else if ((op == "Tj" && operands_.size() == 1 && string(0)) ||
-               (op == "TJ" && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray())) {
+    } else if ((Is(op, "Tj") && operands_.size() == 1 && string(0)) ||
+               (Is(op, "TJ") && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray())) {
       Show();
-    } else if (op == "'" && operands_.size() == 1 && string(0)) {
+    } else if (Is(op, "'") && operands_.size() == 1 && string(0)) {
       NextLine(0, -level_.state->leading);
       Show();
-    } else if (op == "\"" && operands_.size() == 3 && operands_[0].IsNumber() && operands_[1].IsNumber() && string(2)) {
+    } else if (Is(op, "\"") && operands_.size() == 3 && operands_[0].IsNumber() && operands_[1].IsNumber() && string(2)) {
       Mut().wordSpacing = operands_[0].number;
       Mut().charSpacing = operands_[1].number;
       Mut().set |= kSetTextState;

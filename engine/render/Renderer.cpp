@@ -757,7 +757,8 @@ class Renderer {
         if (!Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
         // The strings and shifts of the array as one run of glyphs: a call
         // into cairo per string cost more than its few glyphs.
-        for (QPDFObjectHandle& item : op.operands[0].object.aitems()) {
+        // (A copy of the items is cheaper to walk than the array's own iterator.)
+        for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
           if (item.isString()) {
             if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
             if (!type3) continue;
