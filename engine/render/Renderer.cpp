@@ -738,6 +738,7 @@ class Renderer {
     Matrix tm = text.previous != nullptr ? StartMatrixOf(text) : Matrix{};
     std::vector<PDEGlyphInfo> glyphs;
     std::vector<Kern> kerns;
+    std::vector<std::size_t> starts;  // where each string's glyphs start
     std::vector<cairo_glyph_t> placed;
     for (const TextShow& show : text.shows) {
       CheckCancel();
@@ -753,6 +754,7 @@ class Renderer {
       if (op.operands.empty()) continue;
       glyphs.clear();
       kerns.clear();
+      starts.clear();
       if (op.op == "TJ") {
         if (!Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
         // The strings and shifts of the array as one run of glyphs: a call
@@ -760,6 +762,7 @@ class Renderer {
         // (A copy of the items is cheaper to walk than the array's own iterator.)
         for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
           if (item.isString()) {
+            starts.push_back(glyphs.size());
             if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
             if (!type3) continue;
             DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
@@ -778,6 +781,7 @@ class Renderer {
       } else {
         const Operand& last = op.operands.back();
         if (!Has(last.object) || !last.object.isString()) continue;
+        starts.push_back(0);
         if (font != nullptr) font->Decode(last.object.getStringValue(), glyphs);
         if (type3) {
           DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
@@ -785,7 +789,8 @@ class Renderer {
           continue;
         }
       }
-      ShowGlyphs(font, glyphs, kerns, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size, placed);
+      ShowGlyphs(font, glyphs, kerns, starts, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size,
+                 placed);
       tm = AdvancedOver(tm, glyphs, kerns, *state, vertical, scale);
     }
   }
@@ -836,7 +841,8 @@ class Renderer {
   }
 
   void ShowGlyphs(const std::shared_ptr<const fonts::LoadedFont>& font, const std::vector<PDEGlyphInfo>& glyphs,
-                  const std::vector<Kern>& kerns, Matrix tm, const Matrix& ctm, const GraphicState& state, bool pathOnly, bool vertical, double scale,
+                  const std::vector<Kern>& kerns, const std::vector<std::size_t>& starts, Matrix tm,
+                  const Matrix& ctm, const GraphicState& state, bool pathOnly, bool vertical, double scale,
                   double size, std::vector<cairo_glyph_t>& placed) {
     const int mode = state.renderMode;
     if (!pathOnly && (mode == 3 || mode == 7)) return;
@@ -895,28 +901,43 @@ class Renderer {
     const Transparency t = Opaqued(TransparencyOf(state));
     const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
-    if (fills && SetColor(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
-      SetMatrix(cr_, ctm);
-      if (job_.target != nullptr && !strokes) {
-        // As text, so that the target keeps the font rather than outlines.
-        cairo_show_glyphs(cr_, placed.data(), static_cast<int>(placed.size()));
-      } else if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
-        // Outlines filled where they fall.
+    // Masks are laid glyph by glyph, the whole run at once; outlines are
+    // filled and stroked a string at a time: the strings of an array may
+    // overlap, and one fill of them all would blend their edges otherwise.
+    int masked = -1;  // not tried yet
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+      const std::size_t from = starts[s], to = s + 1 < starts.size() ? starts[s + 1] : placed.size();
+      if (from >= to) continue;
+      const cairo_glyph_t* run = placed.data() + from;
+      const int count = static_cast<int>(to - from);
+      if (fills && SetColor(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
+        SetMatrix(cr_, ctm);
+        if (job_.target != nullptr && !strokes) {
+          // As text, so that the target keeps the font rather than outlines.
+          cairo_show_glyphs(cr_, run, count);
+        } else {
+          if (!strokes && masked < 0) {
+            masked = FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed);
+          }
+          if (strokes || masked == 0) {
+            // Outlines filled where they fall.
+            SetMatrix(cr_, ctm);
+            cairo_new_path(cr_);
+            cairo_glyph_path(cr_, run, count);
+            cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            cairo_fill(cr_);
+          }
+        }
+      }
+      if (strokes && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, ctm)) {
         SetMatrix(cr_, ctm);
         cairo_new_path(cr_);
-        cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
-        cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_fill(cr_);
+        cairo_glyph_path(cr_, run, count);
+        StrokeSettings(state);
+        cairo_stroke(cr_);
       }
-    }
-    if (strokes && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, ctm)) {
-      SetMatrix(cr_, ctm);
       cairo_new_path(cr_);
-      cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
-      StrokeSettings(state);
-      cairo_stroke(cr_);
     }
-    cairo_new_path(cr_);
   }
 
   // Glyphs drawn from masks made once for each glyph, size and quarter
@@ -961,6 +982,16 @@ class Renderer {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     const DirectMasks direct = DirectMasksOf();
+    // The glyphs' font at their size, for the extents of new masks: made
+    // once for the run, as a context on a scratch surface would make it
+    // (with that surface's options beneath the run's).
+    cairo_scaled_font_t* scaled = nullptr;
+    struct ScaledFree {
+      cairo_scaled_font_t*& font;
+      ~ScaledFree() {
+        if (font != nullptr) cairo_scaled_font_destroy(font);
+      }
+    } freeScaled{scaled};
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -972,19 +1003,22 @@ class Renderer {
       if (found == cache.end()) {
         auto mask = std::make_shared<Mask>();
         mask->keep = face;
-        Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-        Context measure(cairo_create(probe.get()));
-        cairo_set_font_face(measure.get(), face->face);
         const cairo_matrix_t fm = CairoOf(device);
-        cairo_set_font_matrix(measure.get(), &fm);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        cairo_set_font_options(measure.get(), options);
+        if (scaled == nullptr) {
+          Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+          Context measure(cairo_create(probe.get()));
+          cairo_set_font_face(measure.get(), face->face);
+          cairo_set_font_matrix(measure.get(), &fm);
+          cairo_set_font_options(measure.get(), options);
+          scaled = cairo_scaled_font_reference(cairo_get_scaled_font(measure.get()));
+        }
         cairo_glyph_t one{glyph.index, 0, 0};
         cairo_text_extents_t extents;
-        cairo_glyph_extents(measure.get(), &one, 1, &extents);
+        cairo_scaled_font_glyph_extents(scaled, &one, 1, &extents);
         mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
         mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
         const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;

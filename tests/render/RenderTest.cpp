@@ -405,6 +405,25 @@ TEST_F(RenderTest, TokensInEverySpellingDrawAsTheirPlainForms) {
   }
 }
 
+// The strings of a TJ array draw as if shown one by one: where they
+// overlap, glyphs too large for masks are filled (and stroked) a string at
+// a time, not as one outline whose overlapping edges would blend otherwise.
+TEST_F(RenderTest, TheStringsOfAnArrayDrawAsShownOneByOne) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  for (const char* mode : {"0", "2"}) {
+    // AV is 1.334 em wide; 900 moves the second string back 0.9 em.
+    const std::string start = std::string("BT /F1 100 Tf ") + mode + " Tr 5 w 0 0 1 RG 10 40 Td ";
+    const std::string array = start + "[(AV) 900 (AV)] TJ ET";
+    const std::string oneByOne = start + "(AV) Tj 43.4 0 Td (AV) Tj ET";
+    const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+    Document a = Open(PageFile(dir, std::string("array-") + mode + ".pdf", array, resources, {font}, 300));
+    Document b = Open(PageFile(dir, std::string("shown-") + mode + ".pdf", oneByOne, resources, {font}, 300));
+    const Image drawn = Draw(a.get(), 150), expected = Draw(b.get(), 150);
+    EXPECT_EQ(drawn.data, expected.data) << "mode " << mode;
+    EXPECT_NE(std::count(drawn.data.begin(), drawn.data.end(), 255), static_cast<long>(drawn.data.size()));
+  }
+}
+
 TEST_F(RenderTest, GrayOutputMatchesPdftoppm) {
   const Feature feature = Features()[0];
   const std::string file = PageFile(dir, "graypaths.pdf", feature.content);
