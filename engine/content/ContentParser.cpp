@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/Limits.h"
@@ -35,6 +36,192 @@ struct Compound {
   std::vector<QPDFObjectHandle> items;
 };
 
+// The common tokens of content (numbers, operators, plain names, literal
+// strings without escapes, hex strings, brackets) read straight from the
+// bytes: qpdf's tokenizer reads a character at a time through its input
+// source, which cost the drawing of a text page more than its glyphs.
+// Anything else (comments, escapes, '#' in names, stray delimiters) is left
+// to the tokenizer: false, with `at` unchanged. A token read here ends
+// where the tokenizer's would, just after its last byte.
+bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+bool IsDelimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
+         c == '%';
+}
+int HexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& token) {
+  using T = QPDFTokenizer;
+  // (The two-argument constructor makes the raw text through a new object.)
+  const auto make = [&](T::token_type_e type, std::string value, std::size_t from, std::size_t to) {
+    token = T::Token(type, value, std::string(data.substr(from, to - from)), {});
+  };
+  std::size_t i = at;
+  while (i < data.size() && IsSpace(static_cast<unsigned char>(data[i]))) ++i;
+  if (i == data.size()) {
+    make(T::tt_eof, {}, i, i);
+    at = i;
+    return true;
+  }
+  const char c = data[i];
+  switch (c) {
+    case '[':
+    case ']':
+      make(c == '[' ? T::tt_array_open : T::tt_array_close, std::string(1, c), i, i + 1);
+      at = i + 1;
+      return true;
+    case '<': {
+      if (i + 1 < data.size() && data[i + 1] == '<') {
+        make(T::tt_dict_open, "<<", i, i + 2);
+        at = i + 2;
+        return true;
+      }
+      std::string value;
+      int high = -1;
+      for (std::size_t j = i + 1; j < data.size(); ++j) {
+        const auto b = static_cast<unsigned char>(data[j]);
+        if (b == '>') {
+          if (high >= 0) value.push_back(static_cast<char>(high << 4));
+          make(T::tt_string, std::move(value), i, j + 1);
+          at = j + 1;
+          return true;
+        }
+        if (IsSpace(b)) continue;
+        const int v = HexValue(b);
+        if (v < 0) return false;
+        if (high < 0) {
+          high = v;
+        } else {
+          value.push_back(static_cast<char>(high << 4 | v));
+          high = -1;
+        }
+      }
+      return false;
+    }
+    case '>':
+      if (i + 1 < data.size() && data[i + 1] == '>') {
+        make(T::tt_dict_close, ">>", i, i + 2);
+        at = i + 2;
+        return true;
+      }
+      return false;
+    case '(': {
+      int depth = 1;
+      for (std::size_t j = i + 1; j < data.size(); ++j) {
+        const char b = data[j];
+        if (b == '\\' || b == '\r') return false;  // escapes and line ends are the tokenizer's
+        if (b == '(') ++depth;
+        if (b == ')' && --depth == 0) {
+          make(T::tt_string, std::string(data.substr(i + 1, j - i - 1)), i, j + 1);
+          at = j + 1;
+          return true;
+        }
+      }
+      return false;
+    }
+    case '/': {
+      std::size_t j = i + 1;
+      while (j < data.size() && !IsSpace(static_cast<unsigned char>(data[j])) &&
+             !IsDelimiter(static_cast<unsigned char>(data[j]))) {
+        const auto b = static_cast<unsigned char>(data[j]);
+        if (b == '#' || b < 0x21 || b > 0x7E) return false;
+        ++j;
+      }
+      if (j == i + 1) return false;
+      make(T::tt_name, std::string(data.substr(i, j - i)), i, j);
+      at = j;
+      return true;
+    }
+    default:
+      break;
+  }
+  if (IsDelimiter(static_cast<unsigned char>(c))) return false;
+  std::size_t j = i;
+  while (j < data.size() && !IsSpace(static_cast<unsigned char>(data[j])) &&
+         !IsDelimiter(static_cast<unsigned char>(data[j]))) {
+    ++j;
+  }
+  const std::string_view word = data.substr(i, j - i);
+  // A number: a sign, digits and at most one point, a digit at least.
+  std::size_t k = 0;
+  if (word[0] == '+' || word[0] == '-') ++k;
+  std::size_t digits = 0, points = 0;
+  for (std::size_t n = k; n < word.size(); ++n) {
+    if (word[n] >= '0' && word[n] <= '9') {
+      ++digits;
+    } else if (word[n] == '.') {
+      ++points;
+    } else {
+      digits = 0;
+      points = 2;
+      break;
+    }
+  }
+  if (digits > 0 && points <= 1) {
+    if (points == 0 && digits > 18) return false;  // the tokenizer's way with huge integers
+    make(points == 0 ? T::tt_integer : T::tt_real, std::string(word), i, j);
+    at = j;
+    return true;
+  }
+  // An operator: letters, with '*', quotes and digits after the first.
+  const auto letter = [](char b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); };
+  if (!letter(word[0]) && word[0] != '\'' && word[0] != '"') return false;
+  for (char b : word) {
+    if (!letter(b) && !(b >= '0' && b <= '9') && b != '*' && b != '\'' && b != '"') return false;
+  }
+  if (word == "true" || word == "false") {
+    make(T::tt_bool, std::string(word), i, j);
+  } else if (word == "null") {
+    make(T::tt_null, "null", i, j);
+  } else {
+    make(T::tt_word, std::string(word), i, j);
+  }
+  at = j;
+  return true;
+}
+
+// A number as strtod reads it, without its cost where that is exact: up to
+// 15 digits and 22 places, the digits and the power of ten are exact
+// doubles and their quotient is rounded once, as strtod rounds.
+double NumberOf(const std::string& text) {
+  static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!text.empty() && (text[0] == '-' || text[0] == '+')) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, places = -1;
+  bool any = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && places < 0) {
+      places = 0;
+      continue;
+    }
+    if (c < '0' || c > '9' || count >= 15) return std::strtod(text.c_str(), nullptr);
+    if (digits != 0 || c != '0') ++count;
+    any = true;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (places >= 0) ++places;
+  }
+  if (places > 22 || !any) return std::strtod(text.c_str(), nullptr);
+  const double value = places > 0 ? static_cast<double>(digits) / kTens[places] : static_cast<double>(digits);
+  return negative ? -value : value;
+}
+
+// An operator's name against a literal: the length first, where most
+// differ (a comparison through strlen for each of the many names an
+// operator is tried against cost more than reading it).
+template <std::size_t N>
+bool Is(const std::string& op, const char (&name)[N]) {
+  return op.size() == N - 1 && std::memcmp(op.data(), name, N - 1) == 0;
+}
+
 class Parser {
  public:
   Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder)
@@ -46,8 +233,18 @@ class Parser {
     auto input = std::make_shared<BufferInputSource>("content", data);
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
+    // Where the next token starts; the input is kept there only while the
+    // tokenizer reads.
+    std::size_t at = 0;
+    bool quick = true;
+    QPDFTokenizer::Token token;
     for (;;) {
-      QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+      if (!quick || !QuickToken(data, at, token)) {
+        input->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
+        token = tokenizer.readToken(input, "content", true);
+        at = static_cast<std::size_t>(input->tell());
+      }
+      quick = true;
       const auto type = token.getType();
       if (type == QPDFTokenizer::tt_eof) break;
       if (type == QPDFTokenizer::tt_bad) {
@@ -65,6 +262,7 @@ class Parser {
       if (type == QPDFTokenizer::tt_inline_image) {
         // The EI that ends it comes next.
         QPDFTokenizer::Token end = tokenizer.readToken(input, "content", true);
+        at = static_cast<std::size_t>(input->tell());
         if (end.getType() != QPDFTokenizer::tt_word || end.getValue() != "EI") {
           Note("an inline image without EI was dropped");
           inlineImage_ = false;
@@ -84,7 +282,14 @@ class Parser {
           continue;
         }
         Operator(word);
-        if (word == "ID" && inlineImage_ && !ReadSizedImage(*input)) tokenizer.expectInlineImage(input);
+        if (word == "ID" && inlineImage_) {
+          input->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
+          if (!ReadSizedImage(*input)) {
+            tokenizer.expectInlineImage(input);
+            quick = false;  // the image's data is the tokenizer's next token
+          }
+          at = static_cast<std::size_t>(input->tell());
+        }
         continue;
       }
       Value(token);
@@ -105,7 +310,7 @@ class Parser {
       case QPDFTokenizer::tt_integer:
       case QPDFTokenizer::tt_real:
         if (compounds_.empty()) {
-          operands_.push_back(Operand{std::strtod(token.getValue().c_str(), nullptr), {}});
+          operands_.push_back(Operand{NumberOf(token.getValue()), {}});
           return;
         }
         object = token.getType() == QPDFTokenizer::tt_integer
@@ -264,7 +469,7 @@ class Parser {
       // Readers let the state change while a path is built: it is the
       // state at the painting operator that paints, its matrix too (a cm
       // there places every point of the path, those before it included).
-      if (op != "q" && op != "Q" && StateOperator(op)) {
+      if (!Is(op, "q") && !Is(op, "Q") && StateOperator(op)) {
         operands_.clear();
         return;
       }
@@ -286,12 +491,12 @@ class Parser {
     if (op.empty() || op.size() > 3) return false;
     switch (op[0]) {
       case 'q':
-        if (op != "q") return false;
+        if (!Is(op, "q")) return false;
         if (static_cast<int>(stack_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
         stack_.push_back(level_);
         return true;
       case 'Q':
-        if (op != "Q") return false;
+        if (!Is(op, "Q")) return false;
         if (stack_.empty()) {
           Note("an extra Q was ignored");
         } else {
@@ -301,7 +506,7 @@ class Parser {
         clipText_ = nullptr;  // what follows may not be clipped by it
         return true;
       case 'c':
-        if (op == "cm") {
+        if (Is(op, "cm")) {
           if (!Numbers(6)) return Drop("cm"), true;
           Matrix m;
           for (int i = 0; i < 6; ++i) m.m[i] = operands_[i].number;
@@ -310,19 +515,19 @@ class Parser {
               CmNode{level_.chain, m, level_.ctm, level_.chain ? level_.chain->depth + 1 : 1});
           return true;
         }
-        if (op == "cs") return SetSpace(false), true;
+        if (Is(op, "cs")) return SetSpace(false), true;
         return false;
       case 'C':
-        if (op == "CS") return SetSpace(true), true;
+        if (Is(op, "CS")) return SetSpace(true), true;
         return false;
       case 'w':
-        if (op != "w") return false;
+        if (!Is(op, "w")) return false;
         if (!Numbers(1)) return Drop("w"), true;
         Mut().lineWidth = operands_[0].number;
         Mut().set |= kSetLineWidth;
         return true;
       case 'J':
-        if (op != "J") return false;
+        if (!Is(op, "J")) return false;
         if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
           return Drop("J"), true;
         } else {
@@ -331,7 +536,7 @@ class Parser {
         Mut().set |= kSetLineCap;
         return true;
       case 'j':
-        if (op != "j") return false;
+        if (!Is(op, "j")) return false;
         if (int value = 0; !Numbers(1) || !IntegerValue(operands_[0].number, &value)) {
           return Drop("j"), true;
         } else {
@@ -340,49 +545,49 @@ class Parser {
         Mut().set |= kSetLineJoin;
         return true;
       case 'M':
-        if (op == "MP") return false;
-        if (op != "M") return false;
+        if (Is(op, "MP")) return false;
+        if (!Is(op, "M")) return false;
         if (!Numbers(1)) return Drop("M"), true;
         Mut().miterLimit = operands_[0].number;
         Mut().set |= kSetMiterLimit;
         return true;
       case 'd':
-        if (op != "d") return false;
+        if (!Is(op, "d")) return false;
         return SetDash(), true;
       case 'r':
-        if (op == "rg") return SetDevice(false, "DeviceRGB", 3), true;
-        if (op != "ri") return false;
+        if (Is(op, "rg")) return SetDevice(false, "DeviceRGB", 3), true;
+        if (!Is(op, "ri")) return false;
         if (!NameAt(0) || operands_.size() != 1) return Drop("ri"), true;
         Mut().intent = operands_[0].object.getName();
         Mut().set |= kSetIntent;
         return true;
       case 'R':
-        if (op == "RG") return SetDevice(true, "DeviceRGB", 3), true;
+        if (Is(op, "RG")) return SetDevice(true, "DeviceRGB", 3), true;
         return false;
       case 'i':
-        if (op != "i") return false;
+        if (!Is(op, "i")) return false;
         if (!Numbers(1)) return Drop("i"), true;
         Mut().flatness = operands_[0].number;
         Mut().set |= kSetFlatness;
         return true;
       case 'g':
-        if (op == "g") return SetDevice(false, "DeviceGray", 1), true;
-        if (op == "gs") return ApplyExtGState(), true;
+        if (Is(op, "g")) return SetDevice(false, "DeviceGray", 1), true;
+        if (Is(op, "gs")) return ApplyExtGState(), true;
         return false;
       case 'G':
-        if (op == "G") return SetDevice(true, "DeviceGray", 1), true;
+        if (Is(op, "G")) return SetDevice(true, "DeviceGray", 1), true;
         return false;
       case 'k':
-        if (op == "k") return SetDevice(false, "DeviceCMYK", 4), true;
+        if (Is(op, "k")) return SetDevice(false, "DeviceCMYK", 4), true;
         return false;
       case 'K':
-        if (op == "K") return SetDevice(true, "DeviceCMYK", 4), true;
+        if (Is(op, "K")) return SetDevice(true, "DeviceCMYK", 4), true;
         return false;
       case 's':
-        if (op == "sc" || op == "scn") return SetValues(false, op == "scn"), true;
+        if (Is(op, "sc") || Is(op, "scn")) return SetValues(false, Is(op, "scn")), true;
         return false;
       case 'S':
-        if (op == "SC" || op == "SCN") return SetValues(true, op == "SCN"), true;
+        if (Is(op, "SC") || Is(op, "SCN")) return SetValues(true, Is(op, "SCN")), true;
         return false;
       case 'T':
         return TextStateOperator(op);
@@ -528,7 +733,7 @@ class Parser {
         return true;
       }
     }
-    if (op == "W" || op == "W*") {
+    if (Is(op, "W") || Is(op, "W*")) {
       // Readers apply a clip at the next painting operator, also when it
       // comes before the path it clips to.
       pendingClip_ = op;
@@ -575,7 +780,7 @@ class Parser {
 
   // Elements that draw, mark or open text; true when op is one.
   bool DrawOperator(const std::string& op) {
-    if (op == "BT") {
+    if (Is(op, "BT")) {
       text_ = std::make_shared<TextElement>();
       Place(text_);
       lineMatrix_ = Matrix{};
@@ -585,11 +790,11 @@ class Parser {
       textMarks_.clear();
       return true;
     }
-    if (op == "ET") {
+    if (Is(op, "ET")) {
       Note("an extra ET was ignored");
       return true;
     }
-    if (op == "Do") {
+    if (Is(op, "Do")) {
       if (operands_.size() != 1 || !NameAt(0)) return Drop("Do"), true;
       ResourcePtr resource = Lookup("/XObject", operands_[0].object.getName());
       ASInt32 kind = kElementVerbatim;
@@ -612,18 +817,18 @@ class Parser {
       Place(element);
       return true;
     }
-    if (op == "sh") {
+    if (Is(op, "sh")) {
       if (operands_.size() != 1 || !NameAt(0)) return Drop("sh"), true;
       auto element = std::make_shared<ShadingElement>();
       element->shading = Lookup("/Shading", operands_[0].object.getName());
       Place(element);
       return true;
     }
-    if (op == "BI") {
+    if (Is(op, "BI")) {
       inlineImage_ = true;
       return true;
     }
-    if (op == "ID") {
+    if (Is(op, "ID")) {
       if (!inlineImage_) {
         Note("an ID without BI was dropped");
         return true;
@@ -631,15 +836,15 @@ class Parser {
       inlineEntries_ = std::move(operands_);
       return true;
     }
-    if (op == "EI") {
+    if (Is(op, "EI")) {
       Note("an EI without an image was ignored");
       return true;
     }
-    if (op == "BMC" || op == "BDC") {
+    if (Is(op, "BMC") || Is(op, "BDC")) {
       OpenContainer(op, operands_, level_);
       return true;
     }
-    if (op == "EMC") {
+    if (Is(op, "EMC")) {
       if (containers_.empty()) {
         Note("an extra EMC was ignored");
       } else {
@@ -647,8 +852,8 @@ class Parser {
       }
       return true;
     }
-    if (op == "MP" || op == "DP") {
-      const bool withProperties = op == "DP";
+    if (Is(op, "MP") || Is(op, "DP")) {
+      const bool withProperties = Is(op, "DP");
       if (operands_.size() != (withProperties ? 2u : 1u) || !NameAt(0) ||
           (withProperties && !(Has(operands_[1].object) && (operands_[1].object.isDictionary() || operands_[1].object.isName())))) {
         return Drop(op.c_str()), true;
@@ -677,7 +882,7 @@ class Parser {
 
   // A BMC or BDC opens a container drawn in the state at.
   void OpenContainer(const std::string& op, std::vector<Operand> operands, const Level& at) {
-    const bool withProperties = op == "BDC";
+    const bool withProperties = Is(op, "BDC");
     auto name = [&](std::size_t i) { return i < operands.size() && Has(operands[i].object) && operands[i].object.isName(); };
     if (operands.size() != (withProperties ? 2u : 1u) || !name(0) ||
         (withProperties && !(Has(operands[1].object) && (operands[1].object.isDictionary() || operands[1].object.isName())))) {
@@ -898,67 +1103,68 @@ class Parser {
   // Inside BT ... ET every operator joins the text as it was read; those
   // that change the state change it for what follows too.
   bool TextOperator(const std::string& op) {
-    if (op == "ET") {
+    if (Is(op, "ET")) {
       EndText();
       return true;
     }
-    if (op == "BT") {
+    if (Is(op, "BT")) {
       Note("a BT inside a text closed the text first");
       EndText();
       return false;
     }
-    if (op == "BI" || op == "ID" || op == "EI") {
+    if (Is(op, "BI") || Is(op, "ID") || Is(op, "EI")) {
       Note("an inline image inside a text closed the text first");
       EndText();
       return false;
     }
-    Op kept{op, operands_, {}};
-    if (op == "q") {
+    Op kept{op, {}, {}};
+    if (Is(op, "q")) {
       if (textDepth_ >= kMaxContentNesting) Fail(kErrContentTooDeep);
       ++textDepth_;
-    } else if (op == "Q") {
+    } else if (Is(op, "Q")) {
       if (textDepth_ == 0) {
         Note("an extra Q inside a text was ignored");
         return true;
       }
       --textDepth_;
-    } else if (op == "BMC" || op == "BDC") {
+    } else if (Is(op, "BMC") || Is(op, "BDC")) {
       if (static_cast<int>(textMarks_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
       textMarks_.push_back(OpenMark{text_->ops.size(), textDepth_, text_->clips, level_});
-    } else if (op == "EMC") {
+    } else if (Is(op, "EMC")) {
       if (textMarks_.empty()) {
         if (!SplitAtClose()) Note("an EMC inside a text that closes what the text did not open was ignored");
         return true;
       }
       textMarks_.pop_back();
     }
-    if (op == "Tf" && NameAt(0)) kept.resources.emplace_back(0, Lookup("/Font", operands_[0].object.getName()));
-    if (op == "gs" && NameAt(0)) kept.resources.emplace_back(0, Lookup("/ExtGState", operands_[0].object.getName()));
-    if ((op == "cs" || op == "CS") && NameAt(0)) {
+    if (Is(op, "Tf") && NameAt(0)) kept.resources.emplace_back(0, Lookup("/Font", operands_[0].object.getName()));
+    if (Is(op, "gs") && NameAt(0)) kept.resources.emplace_back(0, Lookup("/ExtGState", operands_[0].object.getName()));
+    if ((Is(op, "cs") || Is(op, "CS")) && NameAt(0)) {
       const std::string name = operands_[0].object.getName();
       if (name != "/DeviceGray" && name != "/DeviceRGB" && name != "/DeviceCMYK" && name != "/Pattern") {
         kept.resources.emplace_back(0, Lookup("/ColorSpace", name));
       }
     }
-    if ((op == "scn" || op == "SCN") && !operands_.empty() && NameAt(operands_.size() - 1)) {
+    if ((Is(op, "scn") || Is(op, "SCN")) && !operands_.empty() && NameAt(operands_.size() - 1)) {
       kept.resources.emplace_back(operands_.size() - 1, Lookup("/Pattern", operands_.back().object.getName()));
     }
-    if ((op == "BDC" || op == "DP") && operands_.size() == 2 && NameAt(1)) {
+    if ((Is(op, "BDC") || Is(op, "DP")) && operands_.size() == 2 && NameAt(1)) {
       kept.resources.emplace_back(1, Lookup("/Properties", operands_[1].object.getName()));
     }
-    if ((op == "Do" || op == "sh") && NameAt(0)) {
-      kept.resources.emplace_back(0, Lookup(op == "Do" ? "/XObject" : "/Shading", operands_[0].object.getName()));
+    if ((Is(op, "Do") || Is(op, "sh")) && NameAt(0)) {
+      kept.resources.emplace_back(0, Lookup(Is(op, "Do") ? "/XObject" : "/Shading", operands_[0].object.getName()));
     }
     // The state the text leaves behind. Its own q and Q keep a stack of
     // their own, closed at ET.
-    if (op == "q") {
+    if (Is(op, "q")) {
       textStack_.push_back(level_);
-    } else if (op == "Q") {
+    } else if (Is(op, "Q")) {
       level_ = std::move(textStack_.back());
       textStack_.pop_back();
-    } else if (op != "cm" || Numbers(6)) {
+    } else if (!Is(op, "cm") || Numbers(6)) {
       if (!StateOperator(op)) TextPosition(op);
     }
+    kept.operands = std::move(operands_);  // the caller clears them next
     text_->ops.push_back(std::move(kept));
     return true;
   }
@@ -967,24 +1173,24 @@ class Parser {
   // text, each with the state it shows with.
   void TextPosition(const std::string& op) {
     auto string = [&](std::size_t i) { return Has(operands_[i].object) && operands_[i].object.isString(); };
-    if (op == "Tm" && Numbers(6)) {
+    if (Is(op, "Tm") && Numbers(6)) {
       for (int i = 0; i < 6; ++i) lineMatrix_.m[i] = operands_[i].number;
       positioned_ = true;
-    } else if ((op == "Td" || op == "TD") && Numbers(2)) {
+    } else if ((Is(op, "Td") || Is(op, "TD")) && Numbers(2)) {
       NextLine(operands_[0].number, operands_[1].number);
-      if (op == "TD") {
+      if (Is(op, "TD")) {
         Mut().leading = -operands_[1].number;
         Mut().set |= kSetTextState;
       }
-    } else if (op == "T*") {
+    } else if (Is(op, "T*")) {
       NextLine(0, -level_.state->leading);
-    } else if ((op == "Tj" && operands_.size() == 1 && string(0)) ||
-               (op == "TJ" && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray())) {
+    } else if ((Is(op, "Tj") && operands_.size() == 1 && string(0)) ||
+               (Is(op, "TJ") && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray())) {
       Show();
-    } else if (op == "'" && operands_.size() == 1 && string(0)) {
+    } else if (Is(op, "'") && operands_.size() == 1 && string(0)) {
       NextLine(0, -level_.state->leading);
       Show();
-    } else if (op == "\"" && operands_.size() == 3 && operands_[0].IsNumber() && operands_[1].IsNumber() && string(2)) {
+    } else if (Is(op, "\"") && operands_.size() == 3 && operands_[0].IsNumber() && operands_[1].IsNumber() && string(2)) {
       Mut().wordSpacing = operands_[0].number;
       Mut().charSpacing = operands_[1].number;
       Mut().set |= kSetTextState;

@@ -737,6 +737,8 @@ class Renderer {
   void DrawText(const TextElement& text, const Matrix& base, const StatePtr& outer, bool pathOnly) {
     Matrix tm = text.previous != nullptr ? StartMatrixOf(text) : Matrix{};
     std::vector<PDEGlyphInfo> glyphs;
+    std::vector<Kern> kerns;
+    std::vector<std::size_t> starts;  // where each string's glyphs start
     std::vector<cairo_glyph_t> placed;
     for (const TextShow& show : text.shows) {
       CheckCancel();
@@ -748,33 +750,72 @@ class Renderer {
       const bool vertical = font != nullptr && font->wMode == 1;
       const double scale = state->horizontalScale / 100;
       const double size = state->fontSize;
-      auto showString = [&](const std::string& bytes) {
-        glyphs.clear();
-        if (font != nullptr) font->Decode(bytes, glyphs);
-        if (font != nullptr && font->subtype == "Type3") {
-          DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
-          for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
-          return;
-        }
-        ShowGlyphs(font, glyphs, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size, placed);
-        for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
-      };
+      const bool type3 = font != nullptr && font->subtype == "Type3";
       if (op.operands.empty()) continue;
+      glyphs.clear();
+      kerns.clear();
+      starts.clear();
       if (op.op == "TJ") {
         if (!Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
-        for (QPDFObjectHandle& item : op.operands[0].object.aitems()) {
+        // The strings and shifts of the array as one run of glyphs: a call
+        // into cairo per string cost more than its few glyphs.
+        // (A copy of the items is cheaper to walk than the array's own iterator.)
+        for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
           if (item.isString()) {
-            showString(item.getStringValue());
+            starts.push_back(glyphs.size());
+            if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
+            if (!type3) continue;
+            DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+            for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
+            glyphs.clear();
           } else if (item.isNumber()) {
             const double shift = -item.getNumericValue() / 1000.0 * size;
-            tm = (vertical ? Matrix{{1, 0, 0, 1, 0, shift}} : Matrix{{1, 0, 0, 1, shift * scale, 0}}).Then(tm);
+            if (type3) {
+              tm = Shifted(tm, shift, vertical, scale);
+            } else {
+              kerns.push_back({glyphs.size(), shift});
+            }
           }
         }
+        if (type3) continue;
       } else {
         const Operand& last = op.operands.back();
-        if (Has(last.object) && last.object.isString()) showString(last.object.getStringValue());
+        if (!Has(last.object) || !last.object.isString()) continue;
+        starts.push_back(0);
+        if (font != nullptr) font->Decode(last.object.getStringValue(), glyphs);
+        if (type3) {
+          DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+          for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
+          continue;
+        }
       }
+      ShowGlyphs(font, glyphs, kerns, starts, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size,
+                 placed);
+      tm = AdvancedOver(tm, glyphs, kerns, *state, vertical, scale);
     }
+  }
+
+  // A shift of a TJ array before the glyph at `before` (the glyphs' count
+  // for one after the last).
+  struct Kern {
+    std::size_t before;
+    double shift;
+  };
+
+  static Matrix Shifted(const Matrix& tm, double shift, bool vertical, double scale) {
+    return (vertical ? Matrix{{1, 0, 0, 1, 0, shift}} : Matrix{{1, 0, 0, 1, shift * scale, 0}}).Then(tm);
+  }
+
+  // The text matrix after the glyphs and their shifts.
+  static Matrix AdvancedOver(Matrix tm, const std::vector<PDEGlyphInfo>& glyphs, const std::vector<Kern>& kerns,
+                             const GraphicState& state, bool vertical, double scale) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      for (; k < kerns.size() && kerns[k].before == i; ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
+      tm = Advance(tm, glyphs[i], state, vertical, scale);
+    }
+    for (; k < kerns.size(); ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
+    return tm;
   }
 
   static Matrix Advance(const Matrix& tm, const PDEGlyphInfo& glyph, const GraphicState& state, bool vertical,
@@ -800,7 +841,8 @@ class Renderer {
   }
 
   void ShowGlyphs(const std::shared_ptr<const fonts::LoadedFont>& font, const std::vector<PDEGlyphInfo>& glyphs,
-                  Matrix tm, const Matrix& ctm, const GraphicState& state, bool pathOnly, bool vertical, double scale,
+                  const std::vector<Kern>& kerns, const std::vector<std::size_t>& starts, Matrix tm,
+                  const Matrix& ctm, const GraphicState& state, bool pathOnly, bool vertical, double scale,
                   double size, std::vector<cairo_glyph_t>& placed) {
     const int mode = state.renderMode;
     if (!pathOnly && (mode == 3 || mode == 7)) return;
@@ -818,7 +860,10 @@ class Renderer {
     const Matrix font_matrix{{first.m[0], first.m[1], -first.m[2], -first.m[3], 0, 0}};
     if (!Usable(font_matrix) || !Usable(font_matrix.Then(ctm))) return;
     placed.clear();
-    for (const PDEGlyphInfo& glyph : glyphs) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      const PDEGlyphInfo& glyph = glyphs[i];
+      for (; k < kerns.size() && kerns[k].before == i; ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
       const Matrix at = scaleRise.Then(tm);
       unsigned index = glyph.glyph;
       if (face->substituted) index = SubstituteGlyph(*face, *font, glyph);
@@ -856,28 +901,43 @@ class Renderer {
     const Transparency t = Opaqued(TransparencyOf(state));
     const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
     const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
-    if (fills && SetColor(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
-      SetMatrix(cr_, ctm);
-      if (job_.target != nullptr && !strokes) {
-        // As text, so that the target keeps the font rather than outlines.
-        cairo_show_glyphs(cr_, placed.data(), static_cast<int>(placed.size()));
-      } else if (strokes || !FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed)) {
-        // Outlines filled where they fall.
+    // Masks are laid glyph by glyph, the whole run at once; outlines are
+    // filled and stroked a string at a time: the strings of an array may
+    // overlap, and one fill of them all would blend their edges otherwise.
+    int masked = -1;  // not tried yet
+    for (std::size_t s = 0; s < starts.size(); ++s) {
+      const std::size_t from = starts[s], to = s + 1 < starts.size() ? starts[s + 1] : placed.size();
+      if (from >= to) continue;
+      const cairo_glyph_t* run = placed.data() + from;
+      const int count = static_cast<int>(to - from);
+      if (fills && SetColor(state.fill, t.fillAlpha, t.overprintFill, ctm)) {
+        SetMatrix(cr_, ctm);
+        if (job_.target != nullptr && !strokes) {
+          // As text, so that the target keeps the font rather than outlines.
+          cairo_show_glyphs(cr_, run, count);
+        } else {
+          if (!strokes && masked < 0) {
+            masked = FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed);
+          }
+          if (strokes || masked == 0) {
+            // Outlines filled where they fall.
+            SetMatrix(cr_, ctm);
+            cairo_new_path(cr_);
+            cairo_glyph_path(cr_, run, count);
+            cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            cairo_fill(cr_);
+          }
+        }
+      }
+      if (strokes && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, ctm)) {
         SetMatrix(cr_, ctm);
         cairo_new_path(cr_);
-        cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
-        cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-        cairo_fill(cr_);
+        cairo_glyph_path(cr_, run, count);
+        StrokeSettings(state);
+        cairo_stroke(cr_);
       }
-    }
-    if (strokes && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, ctm)) {
-      SetMatrix(cr_, ctm);
       cairo_new_path(cr_);
-      cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
-      StrokeSettings(state);
-      cairo_stroke(cr_);
     }
-    cairo_new_path(cr_);
   }
 
   // Glyphs drawn from masks made once for each glyph, size and quarter
@@ -922,6 +982,16 @@ class Renderer {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     const DirectMasks direct = DirectMasksOf();
+    // The glyphs' font at their size, for the extents of new masks: made
+    // once for the run, as a context on a scratch surface would make it
+    // (with that surface's options beneath the run's).
+    cairo_scaled_font_t* scaled = nullptr;
+    struct ScaledFree {
+      cairo_scaled_font_t*& font;
+      ~ScaledFree() {
+        if (font != nullptr) cairo_scaled_font_destroy(font);
+      }
+    } freeScaled{scaled};
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -933,19 +1003,22 @@ class Renderer {
       if (found == cache.end()) {
         auto mask = std::make_shared<Mask>();
         mask->keep = face;
-        Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-        Context measure(cairo_create(probe.get()));
-        cairo_set_font_face(measure.get(), face->face);
         const cairo_matrix_t fm = CairoOf(device);
-        cairo_set_font_matrix(measure.get(), &fm);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        cairo_set_font_options(measure.get(), options);
+        if (scaled == nullptr) {
+          Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+          Context measure(cairo_create(probe.get()));
+          cairo_set_font_face(measure.get(), face->face);
+          cairo_set_font_matrix(measure.get(), &fm);
+          cairo_set_font_options(measure.get(), options);
+          scaled = cairo_scaled_font_reference(cairo_get_scaled_font(measure.get()));
+        }
         cairo_glyph_t one{glyph.index, 0, 0};
         cairo_text_extents_t extents;
-        cairo_glyph_extents(measure.get(), &one, 1, &extents);
+        cairo_scaled_font_glyph_extents(scaled, &one, 1, &extents);
         mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
         mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
         const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;

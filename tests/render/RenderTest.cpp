@@ -369,6 +369,61 @@ TEST_F(RenderTest, GlyphsLaidDirectlyMatchGlyphsDrawnThroughCairo) {
   }
 }
 
+// Content is read straight from its bytes where its tokens are plain, by
+// the tokenizer elsewhere: tokens in other spellings (escapes, hex strings,
+// '#' in names, comments, numbers without a leading digit or with leading
+// zeros, no spaces between tokens, kerning shifts between strings) must
+// draw as their plain forms do, byte for byte.
+TEST_F(RenderTest, TokensInEverySpellingDrawAsTheirPlainForms) {
+  const std::string plain =
+      "BT /F1 20 Tf 10 100 Td (Hello) Tj 0 -30 Td [(AB) -500 (C) 250 (D)] TJ 0 -30 Td (a\nb) Tj ET "
+      "0.5 0 0 rg 10 10 50 20 re f";
+  const std::pair<const char*, std::string> cases[] = {
+      {"plain", plain},
+      {"escapes and hex strings",
+       "BT /F1 20 Tf 10 100 Td (\\110el\\\nlo) Tj 0 -30 Td [<4142> -500 <4 3> 250 (\\D)] TJ 0 -30 Td (a\\nb) Tj ET "
+       "0.5 0 0 rg 10 10 50 20 re f"},
+      {"names, comments, spacing",
+       "BT/F#31 20 Tf%a comment\n10 100 Td(Hello)Tj 0 -30 Td[(AB)-500(C)250(D)]TJ 0 -30 Td(a\r\nb)Tj ET\r"
+       ".5 0 0 rg 10 10 50 20 re f"},
+      {"numbers", "BT /F1 20.000 Tf 010 +100. Td (Hello) Tj 0 -30.0 Td [(AB) -500.0 (C) +250 (D)] TJ 0.0 -30 Td "
+                  "(a\nb) Tj ET 0.50000000000000000000001 -0 0 rg 10 10 050 20 re f"},
+  };
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  Image expected;
+  for (const auto& [name, content] : cases) {
+    const std::string file =
+        PageFile(dir, std::string("spelling-") + name + ".pdf", content, "<< /Font << /F1 5 0 R >> >>", {font});
+    Document doc = Open(file);
+    const Image drawn = Draw(doc.get(), 150);
+    if (expected.data.empty()) {
+      expected = drawn;
+      EXPECT_NE(std::count(drawn.data.begin(), drawn.data.end(), 255), static_cast<long>(drawn.data.size()));
+      continue;
+    }
+    EXPECT_EQ(drawn.data, expected.data) << name;
+  }
+}
+
+// The strings of a TJ array draw as if shown one by one: where they
+// overlap, glyphs too large for masks are filled (and stroked) a string at
+// a time, not as one outline whose overlapping edges would blend otherwise.
+TEST_F(RenderTest, TheStringsOfAnArrayDrawAsShownOneByOne) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  for (const char* mode : {"0", "2"}) {
+    // AV is 1.334 em wide; 900 moves the second string back 0.9 em.
+    const std::string start = std::string("BT /F1 100 Tf ") + mode + " Tr 5 w 0 0 1 RG 10 40 Td ";
+    const std::string array = start + "[(AV) 900 (AV)] TJ ET";
+    const std::string oneByOne = start + "(AV) Tj 43.4 0 Td (AV) Tj ET";
+    const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+    Document a = Open(PageFile(dir, std::string("array-") + mode + ".pdf", array, resources, {font}, 300));
+    Document b = Open(PageFile(dir, std::string("shown-") + mode + ".pdf", oneByOne, resources, {font}, 300));
+    const Image drawn = Draw(a.get(), 150), expected = Draw(b.get(), 150);
+    EXPECT_EQ(drawn.data, expected.data) << "mode " << mode;
+    EXPECT_NE(std::count(drawn.data.begin(), drawn.data.end(), 255), static_cast<long>(drawn.data.size()));
+  }
+}
+
 TEST_F(RenderTest, GrayOutputMatchesPdftoppm) {
   const Feature feature = Features()[0];
   const std::string file = PageFile(dir, "graypaths.pdf", feature.content);
