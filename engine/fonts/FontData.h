@@ -94,6 +94,10 @@ struct LoadedFont {
   std::array<float, 256> widths{};
   std::array<std::uint32_t, 256> glyphs{};
   std::array<std::u16string, 256> unicode;
+  // A TrueType font's codes that only its program's glyph names name (its
+  // dictionary gives them no encoding): text extractors read these codes
+  // as characters themselves.
+  std::array<bool, 256> programNamed{};
   int firstChar = 0;
   int lastChar = 255;
 
@@ -126,7 +130,9 @@ struct LoadedFont {
 // whether the font told it: the glyph's Unicode when the font gives one
 // (ToUnicode, encoding names, the CID collection); else what its program
 // tells of the glyph (its Unicode cmap, its glyph name); else, under the
-// Identity or UCS collection, the CID as a character. Failing these it
+// Identity or UCS collection, the CID as a character. A TrueType font's
+// code that only its program names reads as the character of the code
+// (a blank for a control). Failing these it
 // is guessed, with guessCodes, as a one-byte printable ASCII code itself,
 // else U+FFFD.
 bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCodes, std::u16string& text);

@@ -219,7 +219,10 @@ void MapSimpleGlyphs(LoadedFont& font, bool hasDifferences) {
     }
     font.glyphs[code] = glyph;
     // A code the encoding leaves unnamed takes the name of its glyph.
-    if (name.empty() && glyph != 0 && glyph < program.glyphNames.size()) font.charNames[code] = program.glyphNames[glyph];
+    if (name.empty() && glyph != 0 && glyph < program.glyphNames.size()) {
+      font.charNames[code] = program.glyphNames[glyph];
+      font.programNamed[code] = trueType && !font.charNames[code].empty();
+    }
   }
 }
 

@@ -33,6 +33,13 @@ bool Graphic(char32_t c) {
 
 bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCodes, std::u16string& text) {
   text.clear();
+  if (!font.composite && font.toUnicode == nullptr && glyph.byteLength == 1 && glyph.code < 256 &&
+      font.programNamed[glyph.code]) {
+    // A symbolic TrueType font's names are often those of another glyph
+    // order; readers take the code.
+    text = Graphic(glyph.code) ? std::u16string(1, static_cast<char16_t>(glyph.code)) : u" ";
+    return true;
+  }
   if (glyph.unicodeLength > 0) {
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
     return true;

@@ -1111,7 +1111,7 @@ void DropGlyphNames(std::string& ttf) {
 // TrueType programs under Identity-H with and without glyph names (then
 // their cmap tells), with the CIDs as the characters (pdftotext reads the
 // Identity collection's CIDs so) or as the glyphs, and a CFF program's
-// glyph names.
+// glyph names; and a symbolic TrueType font without an encoding.
 TEST_F(WordsTest, FontsWithoutToUnicodeReadThroughTheirPrograms) {
   const char* ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   const char* otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
@@ -1185,6 +1185,27 @@ TEST_F(WordsTest, FontsWithoutToUnicodeReadThroughTheirPrograms) {
     FT_Done_Face(face);
   }
   FT_Done_FreeType(ft);
+  {
+    // A symbolic TrueType font without an encoding: its codes reach glyphs
+    // through the program's Mac cmap, and pdftotext reads them as the
+    // characters of the codes, not as the glyphs' names.
+    std::ifstream in(ttf, std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(in)), {});
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /TrueType /BaseFont /S /FirstChar 0 /LastChar 255 "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /S /Flags 4 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>"));
+    font.getKey("/FontDescriptor").replaceKey("/FontFile2", QPDFObjectHandle::newStream(&pdf, program));
+    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    for (int i = 0; i < 256; ++i) widths.appendItem(QPDFObjectHandle::newInteger(600));
+    font.replaceKey("/Widths", widths);
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+    page.getKey("/Resources").getKey("/Font").replaceKey("/S", font);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                     &pdf, "BT /S 14 Tf 72 700 Td (Caf\351 D\351j\340 vu) Tj 0 -20 Td (\010D \010F) Tj ET"));
+    helper.addPage(page, false);
+  }
   path_ = dir_.File("programs.pdf");
   QPDFWriter writer(pdf, path_.c_str());
   writer.write();
@@ -1199,6 +1220,8 @@ TEST_F(WordsTest, FontsWithoutToUnicodeReadThroughTheirPrograms) {
       EXPECT_EQ(normal(ours), normal(wordtest::PdftotextWords(path_, static_cast<int>(page))));
     }
   }
+  const int symbolic = static_cast<int>(std::size(cases));
+  EXPECT_EQ(Joined(wordtest::PageWords(finder_.get(), symbolic)), Joined(wordtest::PdftotextWords(path_, symbolic)));
 }
 
 }  // namespace
