@@ -116,8 +116,9 @@ struct LoadedFont {
   std::shared_ptr<const CMap> toUnicode;
 
   Program program;
-  // Of a font without ToUnicode: the character of each glyph that the
-  // program's Unicode cmap reaches (the lowest of several).
+  // Of a composite font without ToUnicode and with a TrueType program: the
+  // character of each glyph that the program's Unicode cmap reaches (the
+  // lowest of several).
   std::unordered_map<std::uint32_t, char32_t> unicodeOfGlyph;
   // The Identity or UCS collection, whose CIDs readers take as characters.
   bool identityCollection = false;
@@ -128,8 +129,9 @@ struct LoadedFont {
 
 // The text of a decoded glyph for readers of a page's words, with
 // whether the font told it: the glyph's Unicode when the font gives one
-// (ToUnicode, encoding names, the CID collection); else what its program
-// tells of the glyph (its Unicode cmap, its glyph name); else, under the
+// (ToUnicode, encoding names, the CID collection); else, in a composite
+// font, what its program tells of the glyph (a TrueType cmap, its glyph
+// name); else, under the
 // Identity or UCS collection, the CID as a character. A TrueType font's
 // code that only its program names reads as the character of the code
 // (a blank for a control). Failing these it

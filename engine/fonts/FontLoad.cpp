@@ -458,10 +458,13 @@ void LoadedFont::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) 
 namespace {
 std::atomic<long> fontDictionaryReads{0};
 
-// What the program's Unicode cmap tells of each glyph, for a font whose
-// dictionary gives no ToUnicode.
+// What the program's Unicode cmap tells of each glyph, for a composite
+// font whose dictionary gives no ToUnicode. Only a TrueType program's own
+// cmap: the one FreeType makes up for others holds no more than their
+// glyph names.
 void ReadUnicodeOfGlyphs(LoadedFont& font) {
-  if (font.toUnicode != nullptr) return;
+  const ProgramKind kind = font.program.kind;
+  if (font.toUnicode != nullptr || (kind != ProgramKind::kTrueType && kind != ProgramKind::kOpenType)) return;
   for (const auto& [code, glyph] : font.program.unicodeCmap) {
     if (glyph == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xE000 && code <= 0xF8FF)) continue;
     auto [at, added] = font.unicodeOfGlyph.emplace(glyph, static_cast<char32_t>(code));
@@ -531,7 +534,6 @@ std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict) {
   }
   ReadSimpleWidths(*font, dict, useStandard, scale);
   ReadSimpleUnicode(*font);
-  ReadUnicodeOfGlyphs(*font);
   CompleteMetrics(*font, useStandard);
   return font;
 }

@@ -44,7 +44,7 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
     return true;
   }
-  if (font.toUnicode == nullptr && glyph.glyph != 0) {
+  if (font.composite && font.toUnicode == nullptr && glyph.glyph != 0) {
     auto found = font.unicodeOfGlyph.find(glyph.glyph);
     if (found != font.unicodeOfGlyph.end()) {
       Append(found->second, text);
