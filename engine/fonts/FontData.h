@@ -94,6 +94,10 @@ struct LoadedFont {
   std::array<float, 256> widths{};
   std::array<std::uint32_t, 256> glyphs{};
   std::array<std::u16string, 256> unicode;
+  // A TrueType font's codes that only its program's glyph names name (its
+  // dictionary gives them no encoding): text extractors read these codes
+  // as characters themselves.
+  std::array<bool, 256> programNamed{};
   int firstChar = 0;
   int lastChar = 255;
 
@@ -112,10 +116,28 @@ struct LoadedFont {
   std::shared_ptr<const CMap> toUnicode;
 
   Program program;
+  // Of a composite font without ToUnicode and with a TrueType program: the
+  // character of each glyph that the program's Unicode cmap reaches (the
+  // lowest of several).
+  std::unordered_map<std::uint32_t, char32_t> unicodeOfGlyph;
+  // The Identity or UCS collection, whose CIDs readers take as characters.
+  bool identityCollection = false;
 
   // Decodes a string of the font's codes.
   void Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) const;
 };
+
+// The text of a decoded glyph for readers of a page's words, with
+// whether the font told it: the glyph's Unicode when the font gives one
+// (ToUnicode, encoding names, the CID collection); else, in a composite
+// font, what its program tells of the glyph (a TrueType cmap, its glyph
+// name); else, under the
+// Identity or UCS collection, the CID as a character. A TrueType font's
+// code that only its program names reads as the character of the code
+// (a blank for a control). Failing these it
+// is guessed, with guessCodes, as a one-byte printable ASCII code itself,
+// else U+FFFD.
+bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCodes, std::u16string& text);
 
 // The current reading of a font dictionary, held by a document font or a
 // content font: an edit of the dictionary (a program embedded) replaces it,

@@ -219,7 +219,10 @@ void MapSimpleGlyphs(LoadedFont& font, bool hasDifferences) {
     }
     font.glyphs[code] = glyph;
     // A code the encoding leaves unnamed takes the name of its glyph.
-    if (name.empty() && glyph != 0 && glyph < program.glyphNames.size()) font.charNames[code] = program.glyphNames[glyph];
+    if (name.empty() && glyph != 0 && glyph < program.glyphNames.size()) {
+      font.charNames[code] = program.glyphNames[glyph];
+      font.programNamed[code] = trueType && !font.charNames[code].empty();
+    }
   }
 }
 
@@ -366,6 +369,7 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   font.wMode = font.cmap->WMode();
   if (registry.empty()) registry = font.cmap->Registry();
   if (font.ordering.empty()) font.ordering = font.cmap->Ordering();
+  font.identityCollection = registry == "Adobe" && (font.ordering == "Identity" || font.ordering == "UCS");
   try {
     font.collection = CollectionUnicodeOf(registry, font.ordering);
   } catch (const cos::CosError&) {
@@ -453,6 +457,20 @@ void LoadedFont::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) 
 
 namespace {
 std::atomic<long> fontDictionaryReads{0};
+
+// What the program's Unicode cmap tells of each glyph, for a composite
+// font whose dictionary gives no ToUnicode. Only a TrueType program's own
+// cmap: the one FreeType makes up for others holds no more than their
+// glyph names.
+void ReadUnicodeOfGlyphs(LoadedFont& font) {
+  const ProgramKind kind = font.program.kind;
+  if (font.toUnicode != nullptr || (kind != ProgramKind::kTrueType && kind != ProgramKind::kOpenType)) return;
+  for (const auto& [code, glyph] : font.program.unicodeCmap) {
+    if (glyph == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xE000 && code <= 0xF8FF)) continue;
+    auto [at, added] = font.unicodeOfGlyph.emplace(glyph, static_cast<char32_t>(code));
+    if (!added && code < at->second) at->second = static_cast<char32_t>(code);
+  }
+}
 }  // namespace
 
 long FontDictionaryReads() { return fontDictionaryReads.load(); }
@@ -482,6 +500,7 @@ std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict) {
 
   if (font->subtype == "Type0") {
     ReadComposite(*font, dict);
+    ReadUnicodeOfGlyphs(*font);
     CompleteMetrics(*font, nullptr);
     font->embedded = font->program.Usable();
     return font;

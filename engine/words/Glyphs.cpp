@@ -599,16 +599,7 @@ class Extractor {
       const bool skip = (invisible && config_.noTextRenderMode3 != 0) || hidden_ > 0;
       if (!skip && Finite(trm) && state.size != 0) {
         Glyph g;
-        if (info.unicodeLength > 0) {
-          g.text.assign(info.unicode, info.unicode + info.unicodeLength);
-        } else {
-          g.noUnicode = true;
-          const bool guess = config_.unknownToStdEnc != 0 || config_.noEncodingGuess == 0;
-          if (guess && info.code >= 0x20 && info.code < 0x7F && info.byteLength == 1)
-            g.text = std::u16string(1, static_cast<char16_t>(info.code));
-          else
-            g.text = u"\uFFFD";
-        }
+        g.noUnicode = !fonts::GlyphText(font, info, config_.unknownToStdEnc != 0 || config_.noEncodingGuess == 0, g.text);
         g.space = std::all_of(g.text.begin(), g.text.end(),
                               [&](char16_t c) { return IsSpace(c, config_.trustNBSpace != 0); });
         if (vertical) {

@@ -3,7 +3,8 @@
 // as the longest common subsequence of our words with the better of
 // pdftotext's default and -raw orders on each page, and the words in any
 // order, each over pdftotext's count; then the totals and the files below
-// the targets (order 0.97, words 0.99).
+// the targets (order 0.97, words 0.99); an "empty" line names a file's
+// pages that give none of the words pdftotext reads there.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
   auto* library = static_cast<kestrel::CLibrary*>(host::TakeProxy().object);
   double orderSum = 0, wordsSum = 0;
   std::size_t counted = 0, orderLow = 0, wordsLow = 0;
+  // Pages from which pdftotext reads words and we read none of them (no
+  // words, or only others), and their files.
+  std::size_t emptyPages = 0, emptyFiles = 0;
   for (const std::string& file : files) {
     const auto plain = Theirs(file, "");
     const auto raw = Theirs(file, "-raw");
@@ -105,6 +109,8 @@ int main(int argc, char** argv) {
     const int pages = CSharp_Document_NumPages_get(doc.get());
     double lcs = 0;
     std::size_t common = 0, total = 0, ours = 0;
+    std::string empty;
+    std::size_t emptyHere = 0;
     for (int page = 0; page < pages; ++page) {
       const auto mine = wordtest::Normal(wordtest::PageWords(finder.get(), page));
       host::TakePending();
@@ -115,7 +121,8 @@ int main(int argc, char** argv) {
       const double ra = a.empty() ? 1.0 : static_cast<double>(wordtest::Lcs(mine, a)) / static_cast<double>(a.size());
       const double rb = b.empty() ? 0.0 : static_cast<double>(wordtest::Lcs(mine, b)) / static_cast<double>(b.size());
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
-      common += Common(mine, a);
+      const std::size_t shared = Common(mine, a);
+      common += shared;
       if (pagesToo) {
         std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu)\n", page + 1, std::max(ra, rb),
                     a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size()), mine.size(),
@@ -127,6 +134,10 @@ int main(int argc, char** argv) {
       }
       total += a.size();
       ours += mine.size();
+      if (shared == 0 && !a.empty()) {
+        ++emptyHere;
+        empty += " " + std::to_string(page + 1);
+      }
     }
     finder.reset();
     doc.reset();
@@ -145,10 +156,17 @@ int main(int argc, char** argv) {
     std::snprintf(line, sizeof line, "order %.4f words %.4f", order, words);
     std::cout << (order >= 0.97 && words >= 0.99 ? "pass " : "FAIL ") << file << " " << line << " (ours " << ours
               << ", pdftotext " << total << ")\n";
+    if (emptyHere > 0) {
+      std::cout << "empty " << file << " " << emptyHere << " pages with none of pdftotext's words (pages"
+                << empty << ")\n";
+      emptyPages += emptyHere;
+      ++emptyFiles;
+    }
   }
   if (counted > 0)
     std::printf("%zu files: mean order %.4f, mean words %.4f; order below 0.97 on %zu, words below 0.99 on %zu\n",
                 counted, orderSum / counted, wordsSum / counted, orderLow, wordsLow);
+  std::printf("%zu pages with none of pdftotext's words, in %zu files\n", emptyPages, emptyFiles);
   host::TakePending();
   CSharp_delete_Library(library);
   return 0;

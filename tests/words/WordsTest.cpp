@@ -7,11 +7,13 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 
@@ -1074,6 +1076,152 @@ TEST_F(WordsTest, WordBoxesLieWithinAPointOfPdftotext) {
   }
   EXPECT_GT(compared, 50);
   EXPECT_GE(near, compared * 99 / 100) << near << " of " << compared;
+}
+
+}  // namespace
+
+namespace {
+
+// A font program's bytes, or (table given) one of its tables.
+std::string ProgramBytes(FT_Face face, const char* file, FT_ULong table) {
+  if (table == 0) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, table, 0, nullptr, &length) != 0) return {};
+  std::string bytes(length, '\0');
+  FT_Load_Sfnt_Table(face, table, 0, reinterpret_cast<FT_Byte*>(bytes.data()), &length);
+  return bytes;
+}
+
+// A TrueType program without glyph names: its post table made version 3.
+void DropGlyphNames(std::string& ttf) {
+  auto u16 = [&](std::size_t at) { return (static_cast<unsigned char>(ttf[at]) << 8) | static_cast<unsigned char>(ttf[at + 1]); };
+  const int tables = u16(4);
+  for (int i = 0; i < tables; ++i) {
+    const std::size_t entry = 12 + 16 * static_cast<std::size_t>(i);
+    if (ttf.compare(entry, 4, "post") != 0) continue;
+    const std::size_t at = (static_cast<std::size_t>(u16(entry + 8)) << 16) | u16(entry + 10);
+    ttf.replace(at, 4, std::string("\0\3\0\0", 4));
+  }
+}
+
+// Composite fonts without ToUnicode, whose text only their programs tell:
+// TrueType programs under Identity-H with and without glyph names (then
+// their cmap tells), with the CIDs as the characters (pdftotext reads the
+// Identity collection's CIDs so) or as the glyphs, and a CFF program's
+// glyph names; and a symbolic TrueType font without an encoding.
+TEST_F(WordsTest, FontsWithoutToUnicodeReadThroughTheirPrograms) {
+  const char* ttf = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  const char* otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  const std::u16string lines[] = {u"Sphinx of black quartz, judge my vow:", u"1234 crazy fredericks bought",
+                                  u"\u03A9\u03BC\u03AD\u03B3\u03B1 \u03BB\u03CC\u03B3\u03BF\u03C2 many very"};
+  // Compared after NFKC: a glyph named "Omega" is the ohm sign in the
+  // glyph list and the letter to pdftotext.
+  auto normal = [](const std::vector<std::u16string>& words) { return Joined(wordtest::Normal(words)); };
+  std::vector<std::u16string> shown;
+  for (const std::u16string& line : lines) shown.push_back(line);
+  const std::string drawn = normal(shown);
+  FT_Library ft;
+  ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFPageDocumentHelper helper(pdf);
+  struct Case {
+    const char* file;
+    bool trueType;
+    bool cidIsUnicode;  // else the CID is the glyph
+    bool names;
+  };
+  const Case cases[] = {{ttf, true, true, true}, {ttf, true, true, false}, {ttf, true, false, false},
+                        {otf, false, false, true}};
+  for (const Case& c : cases) {
+    FT_Face face;
+    ASSERT_EQ(FT_New_Face(ft, c.file, 0, &face), 0) << c.file;
+    std::string program = ProgramBytes(face, c.file, c.trueType ? 0 : FT_MAKE_TAG('C', 'F', 'F', ' '));
+    ASSERT_FALSE(program.empty());
+    if (!c.names) DropGlyphNames(program);
+    std::map<unsigned, FT_UInt> glyphOfCid;
+    std::string content = "BT /F 14 Tf 72 700 Td 18 TL ";
+    char hex[8];
+    for (const std::u16string& line : lines) {
+      content += "<";
+      for (char16_t ch : line) {
+        const FT_UInt glyph = FT_Get_Char_Index(face, ch);
+        ASSERT_NE(glyph, 0u) << static_cast<unsigned>(ch);
+        const unsigned code = c.cidIsUnicode ? ch : glyph;
+        glyphOfCid[code] = glyph;
+        std::snprintf(hex, sizeof hex, "%04X", code);
+        content += hex;
+      }
+      content += "> Tj T* ";
+    }
+    content += "ET";
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, program);
+    if (!c.trueType) stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType0C"));
+    QPDFObjectHandle cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        std::string("<< /Type /Font /Subtype ") + (c.trueType ? "/CIDFontType2" : "/CIDFontType0") +
+        " /BaseFont /F /DW 600 /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /F /Flags 32 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>"));
+    cid.getKey("/FontDescriptor").replaceKey(c.trueType ? "/FontFile2" : "/FontFile3", stream);
+    if (c.cidIsUnicode) {
+      std::string map(2 * (glyphOfCid.rbegin()->first + 1), '\0');
+      for (const auto& [code, glyph] : glyphOfCid) {
+        map[2 * code] = static_cast<char>(glyph >> 8);
+        map[2 * code + 1] = static_cast<char>(glyph & 0xFF);
+      }
+      cid.replaceKey("/CIDToGIDMap", QPDFObjectHandle::newStream(&pdf, map));
+    }
+    QPDFObjectHandle font = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /F /Encoding /Identity-H >>"));
+    font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+    page.getKey("/Resources").getKey("/Font").replaceKey("/F", font);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    helper.addPage(page, false);
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(ft);
+  {
+    // A symbolic TrueType font without an encoding: its codes reach glyphs
+    // through the program's Mac cmap, and pdftotext reads them as the
+    // characters of the codes, not as the glyphs' names.
+    std::ifstream in(ttf, std::ios::binary);
+    const std::string program((std::istreambuf_iterator<char>(in)), {});
+    QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Font /Subtype /TrueType /BaseFont /S /FirstChar 0 /LastChar 255 "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /S /Flags 4 /FontBBox [0 -200 1000 900] "
+        "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >> >>"));
+    font.getKey("/FontDescriptor").replaceKey("/FontFile2", QPDFObjectHandle::newStream(&pdf, program));
+    QPDFObjectHandle widths = QPDFObjectHandle::newArray();
+    for (int i = 0; i < 256; ++i) widths.appendItem(QPDFObjectHandle::newInteger(600));
+    font.replaceKey("/Widths", widths);
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] /Resources << /Font << >> >> >>"));
+    page.getKey("/Resources").getKey("/Font").replaceKey("/S", font);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                     &pdf, "BT /S 14 Tf 72 700 Td (Caf\351 D\351j\340 vu) Tj 0 -20 Td (\010D \010F) Tj ET"));
+    helper.addPage(page, false);
+  }
+  path_ = dir_.File("programs.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  for (std::size_t page = 0; page < std::size(cases); ++page) {
+    SCOPED_TRACE(page);
+    const auto ours = wordtest::PageWords(finder_.get(), static_cast<int>(page));
+    EXPECT_EQ(normal(ours), drawn);
+    // Where the CIDs are the characters pdftotext reads them as we do;
+    // where they are glyphs it reads them as characters all the same.
+    if (cases[page].cidIsUnicode) {
+      EXPECT_EQ(normal(ours), normal(wordtest::PdftotextWords(path_, static_cast<int>(page))));
+    }
+  }
+  const int symbolic = static_cast<int>(std::size(cases));
+  EXPECT_EQ(Joined(wordtest::PageWords(finder_.get(), symbolic)), Joined(wordtest::PdftotextWords(path_, symbolic)));
 }
 
 }  // namespace

@@ -1,0 +1,70 @@
+// The text of glyphs for the word finder, where a font without ToUnicode
+// leaves some to its program: text extractors read such glyphs through the
+// program's cmap and glyph names, and the CIDs of the Identity collection
+// as characters, so that the same pages give the same words.
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
+#include "engine/fonts/FontData.h"
+#include "engine/fonts/GlyphNames.h"
+
+namespace kestrel::engine::fonts {
+namespace {
+
+void Append(char32_t c, std::u16string& text) {
+  if (c > 0xFFFF) {
+    text += static_cast<char16_t>(U16_LEAD(c));
+    text += static_cast<char16_t>(U16_TRAIL(c));
+  } else {
+    text += static_cast<char16_t>(c);
+  }
+}
+
+// A character that shows as text: not a control, surrogate, private use
+// or unassigned code point.
+bool Graphic(char32_t c) {
+  if (c < 0x20 || c > 0x10FFFF) return false;
+  const std::int8_t type = u_charType(static_cast<UChar32>(c));
+  return type != U_CONTROL_CHAR && type != U_SURROGATE && type != U_PRIVATE_USE_CHAR && type != U_UNASSIGNED &&
+         type != U_FORMAT_CHAR;
+}
+
+}  // namespace
+
+bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCodes, std::u16string& text) {
+  text.clear();
+  if (!font.composite && font.toUnicode == nullptr && glyph.byteLength == 1 && glyph.code < 256 &&
+      font.programNamed[glyph.code]) {
+    // A symbolic TrueType font's names are often those of another glyph
+    // order; readers take the code.
+    text = Graphic(glyph.code) ? std::u16string(1, static_cast<char16_t>(glyph.code)) : u" ";
+    return true;
+  }
+  if (glyph.unicodeLength > 0) {
+    text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
+    return true;
+  }
+  if (font.composite && font.toUnicode == nullptr && glyph.glyph != 0) {
+    auto found = font.unicodeOfGlyph.find(glyph.glyph);
+    if (found != font.unicodeOfGlyph.end()) {
+      Append(found->second, text);
+      return true;
+    }
+    const auto& names = font.program.glyphNames;
+    if (glyph.glyph < names.size() && !names[glyph.glyph].empty()) {
+      text = UnicodeOfGlyphName(names[glyph.glyph]);
+      if (!text.empty()) return true;
+    }
+  }
+  if (font.composite && font.identityCollection && font.toUnicode == nullptr && Graphic(glyph.cid)) {
+    Append(glyph.cid, text);
+    return true;
+  }
+  if (guessCodes && glyph.code >= 0x20 && glyph.code < 0x7F && glyph.byteLength == 1)
+    text = std::u16string(1, static_cast<char16_t>(glyph.code));
+  else
+    text = u"\uFFFD";
+  return false;
+}
+
+}  // namespace kestrel::engine::fonts
