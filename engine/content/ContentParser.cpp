@@ -902,7 +902,7 @@ class Parser {
       EndText();
       return false;
     }
-    Op kept{op, operands_, {}};
+    Op kept{op, {}, {}};
     if (op == "q") {
       if (textDepth_ >= kMaxContentNesting) Fail(kErrContentTooDeep);
       ++textDepth_;
@@ -949,6 +949,8 @@ class Parser {
     } else if (op != "cm" || Numbers(6)) {
       if (!StateOperator(op)) TextPosition(op);
     }
+    // The operands go with the operator once the state has read them.
+    kept.operands = std::move(operands_);
     text_->ops.push_back(std::move(kept));
     return true;
   }
