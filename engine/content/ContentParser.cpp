@@ -128,6 +128,7 @@ class Parser {
       case QPDFTokenizer::tt_dict_open:
         if (static_cast<int>(compounds_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
         compounds_.push_back(Compound{token.getType() == QPDFTokenizer::tt_dict_open, {}});
+        compounds_.back().items.reserve(8);
         return;
       case QPDFTokenizer::tt_array_close:
       case QPDFTokenizer::tt_dict_close: {
@@ -885,9 +886,27 @@ class Parser {
     Place(element);
   }
 
+  // The operands go with the operator once the state has read them; the
+  // gathering vector keeps its room for the next operator.
+  void KeepOperands(Op& kept) {
+    kept.operands.reserve(operands_.size());
+    for (Operand& operand : operands_) kept.operands.push_back(std::move(operand));
+  }
+
   // Inside BT ... ET every operator joins the text as it was read; those
   // that change the state change it for what follows too.
   bool TextOperator(const std::string& op) {
+    // Showing, positioning and the text state other than Tf: nothing to
+    // resolve and nothing that nests, the bulk of a text.
+    const bool plain =
+        (op.size() == 2 && op[0] == 'T' && op[1] != 'f') || (op.size() == 1 && (op[0] == '\'' || op[0] == '"'));
+    if (plain) {
+      Op kept{op, {}, {}};
+      if (!StateOperator(op)) TextPosition(op);
+      KeepOperands(kept);
+      text_->ops.push_back(std::move(kept));
+      return true;
+    }
     if (op == "ET") {
       EndText();
       return true;
@@ -949,8 +968,7 @@ class Parser {
     } else if (op != "cm" || Numbers(6)) {
       if (!StateOperator(op)) TextPosition(op);
     }
-    // The operands go with the operator once the state has read them.
-    kept.operands = std::move(operands_);
+    KeepOperands(kept);
     text_->ops.push_back(std::move(kept));
     return true;
   }

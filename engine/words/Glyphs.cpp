@@ -211,7 +211,9 @@ class Extractor {
     const content::ParseResult parsed = content::ParseContent(data, resources, doc_.cos.Id(), page.getObjGen());
     annotation_ = false;
     nestingLimit_ = limits::BudgetOf(limits::Budget::kFormNesting);
+    glyphs_.reserve(4096);
     Elements(parsed.elements, content::Matrix{}, nullptr);
+    Forget();
   }
 
   // An annotation's appearance stream drawn with ctm, nested within the
@@ -228,6 +230,7 @@ class Extractor {
     if (id.isIndirect()) forms_.insert(id);
     Elements(parsed.elements, Of(ctm), nullptr);
     if (id.isIndirect()) forms_.erase(id);
+    Forget();
   }
 
  private:
@@ -302,7 +305,22 @@ class Extractor {
     Elements(inner->elements, placed, &look);
   }
 
+  // The resources of a reading go with it: another one's may take their
+  // addresses.
+  void Forget() {
+    lastResource_ = nullptr;
+    lastFont_ = nullptr;
+  }
+
   const FontState* FontOf(const content::Resource* resource) {
+    // A text's shows mostly name the font the show before named.
+    if (resource == lastResource_) return lastFont_;
+    lastResource_ = resource;
+    lastFont_ = FindFont(resource);
+    return lastFont_;
+  }
+
+  const FontState* FindFont(const content::Resource* resource) {
     if (resource == nullptr || !content::Has(resource->object) || !resource->object.isDictionary()) return nullptr;
     QPDFObjectHandle dict = resource->object;
     auto found = fonts_.find(dict.getObjectPtr());
@@ -395,7 +413,8 @@ class Extractor {
       const bool vertical = font->font->wMode != 0;
       if (op.op == "TJ") {
         if (!content::Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
-        for (QPDFObjectHandle& item : op.operands[0].object.aitems()) {
+        // One look at the array, then its items as they stand.
+        for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
           if (item.isString()) {
             Show(item.getStringValue(), look, *font, tm, ctm);
           } else if (item.isNumber()) {
@@ -518,6 +537,10 @@ class Extractor {
   std::vector<Glyph>& glyphs_;
   std::vector<Style>& styles_;
   std::unordered_map<const QPDFObject*, FontState> fonts_;
+  // The resource FontOf last answered for (resources live while the
+  // content read holds them) and its answer.
+  const content::Resource* lastResource_ = nullptr;
+  const FontState* lastFont_ = nullptr;
   std::set<QPDFObjGen> forms_;  // the forms being read, each inside the one before
   std::size_t nestingLimit_ = 0;
   std::vector<PDEGlyphInfo> decoded_;
