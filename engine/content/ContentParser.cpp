@@ -4,6 +4,7 @@
 // that takes the state in force.
 #include "engine/content/ContentParser.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <cstdlib>
@@ -43,11 +44,14 @@ class Parser {
   }
 
   ParseResult Run(const std::string& data) {
-    auto input = std::make_shared<BufferInputSource>("content", data);
+    // The tokenizer reads the caller's bytes in place.
+    Buffer bytes(reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())), data.size());
+    auto input = std::make_shared<BufferInputSource>("content", &bytes);
+    static const std::string kContext = "content";
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
     for (;;) {
-      QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+      QPDFTokenizer::Token token = tokenizer.readToken(input, kContext, true);
       const auto type = token.getType();
       if (type == QPDFTokenizer::tt_eof) break;
       if (type == QPDFTokenizer::tt_bad) {
@@ -64,7 +68,7 @@ class Parser {
       }
       if (type == QPDFTokenizer::tt_inline_image) {
         // The EI that ends it comes next.
-        QPDFTokenizer::Token end = tokenizer.readToken(input, "content", true);
+        QPDFTokenizer::Token end = tokenizer.readToken(input, kContext, true);
         if (end.getType() != QPDFTokenizer::tt_word || end.getValue() != "EI") {
           Note("an inline image without EI was dropped");
           inlineImage_ = false;
