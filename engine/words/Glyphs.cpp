@@ -360,7 +360,7 @@ class Extractor {
         mark.from = glyphs_.size();
         QPDFObjectHandle properties = content::PropertiesOfMark(op);
         if (content::Has(properties)) {
-          if (op.operands[0].object.isName() && op.operands[0].object.getName() == "/OC") mark.hidden = !Visible(properties);
+          if (op.operands[0].object.isNameAndEquals("/OC")) mark.hidden = !Visible(properties);
           QPDFObjectHandle actual = properties.getKey("/ActualText");
           if (actual.isString()) {
             mark.actual = true;

@@ -558,9 +558,9 @@ TEST_F(RenderTest, OptionalContentInsideATextHidesItsGlyphs) {
   for (int y = 0; y < off.height; ++y)
     for (int x = 0; x < off.width; ++x) ink += off.At(x, y)[0] < 128 ? 1 : 0;
   EXPECT_EQ(ink, 0);
-  // On, the same text draws.
+  // On, the same text draws, also inside a sequence whose tag is no name.
   const std::string shown = PageFile(
-      dir, "textlayer-on.pdf", "BT /F1 90 Tf 0 0 1 rg 10 15 Td /OC /L1 BDC (M) Tj EMC ET",
+      dir, "textlayer-on.pdf", "BT /F1 90 Tf 0 0 1 rg 10 15 Td 1 /L1 BDC /OC /L1 BDC (M) Tj EMC EMC ET",
       "<< /Properties << /L1 5 0 R >> /Font << /F1 6 0 R >> >>",
       {"<< /Type /OCG /Name (Layer) >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}, 100, "",
       "/OCProperties << /OCGs [5 0 R] /D << /ON [5 0 R] >> >>");

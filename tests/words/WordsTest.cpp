@@ -683,6 +683,8 @@ TEST_F(WordsTest, DamagedContentGivesTheWordsTheContentTreeHolds) {
        {"before", "after"}},
       {"a stream that ends inside an inline image keeps what came before",
        "BT /F1 12 Tf 72 700 Td (kept) Tj ET BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID 00ff BT (lost) Tj ET", {"kept"}},
+      {"marked content inside a text with a number for its tag hides nothing",
+       "BT /F1 12 Tf 72 700 Td 1 /L1 BDC (odd) Tj EMC ET", {"odd"}},
       {"q nested past the limit", deep + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {}, true},
       {"marked content nested past the limit", deepSpans + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {}, true},
   };
