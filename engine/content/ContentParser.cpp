@@ -4,6 +4,7 @@
 // that takes the state in force.
 #include "engine/content/ContentParser.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFTokenizer.hh>
 #include <cstdlib>
@@ -230,7 +231,10 @@ class Parser {
   }
 
   ParseResult Run(const std::string& data) {
-    auto input = std::make_shared<BufferInputSource>("content", data);
+    // The tokenizer reads the caller's bytes in place.
+    Buffer bytes(reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())), data.size());
+    auto input = std::make_shared<BufferInputSource>("content", &bytes);
+    static const std::string kContext = "content";
     QPDFTokenizer tokenizer;
     tokenizer.allowEOF();
     // Where the next token starts; the input is kept there only while the
@@ -241,7 +245,7 @@ class Parser {
     for (;;) {
       if (!quick || !QuickToken(data, at, token)) {
         input->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
-        token = tokenizer.readToken(input, "content", true);
+        token = tokenizer.readToken(input, kContext, true);
         at = static_cast<std::size_t>(input->tell());
       }
       quick = true;
@@ -261,7 +265,7 @@ class Parser {
       }
       if (type == QPDFTokenizer::tt_inline_image) {
         // The EI that ends it comes next.
-        QPDFTokenizer::Token end = tokenizer.readToken(input, "content", true);
+        QPDFTokenizer::Token end = tokenizer.readToken(input, kContext, true);
         at = static_cast<std::size_t>(input->tell());
         if (end.getType() != QPDFTokenizer::tt_word || end.getValue() != "EI") {
           Note("an inline image without EI was dropped");
@@ -333,6 +337,7 @@ class Parser {
       case QPDFTokenizer::tt_dict_open:
         if (static_cast<int>(compounds_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
         compounds_.push_back(Compound{token.getType() == QPDFTokenizer::tt_dict_open, {}});
+        compounds_.back().items.reserve(8);
         return;
       case QPDFTokenizer::tt_array_close:
       case QPDFTokenizer::tt_dict_close: {
@@ -1100,9 +1105,27 @@ class Parser {
     Place(element);
   }
 
+  // The operands go with the operator once the state has read them; the
+  // gathering vector keeps its room for the next operator.
+  void KeepOperands(Op& kept) {
+    kept.operands.reserve(operands_.size());
+    for (Operand& operand : operands_) kept.operands.push_back(std::move(operand));
+  }
+
   // Inside BT ... ET every operator joins the text as it was read; those
   // that change the state change it for what follows too.
   bool TextOperator(const std::string& op) {
+    // Showing, positioning and the text state other than Tf: nothing to
+    // resolve and nothing that nests, the bulk of a text.
+    const bool plain =
+        (op.size() == 2 && op[0] == 'T' && op[1] != 'f') || (op.size() == 1 && (op[0] == '\'' || op[0] == '"'));
+    if (plain) {
+      Op kept{op, {}, {}};
+      if (!StateOperator(op)) TextPosition(op);
+      KeepOperands(kept);
+      text_->ops.push_back(std::move(kept));
+      return true;
+    }
     if (Is(op, "ET")) {
       EndText();
       return true;
@@ -1164,7 +1187,7 @@ class Parser {
     } else if (!Is(op, "cm") || Numbers(6)) {
       if (!StateOperator(op)) TextPosition(op);
     }
-    kept.operands = std::move(operands_);  // the caller clears them next
+    KeepOperands(kept);
     text_->ops.push_back(std::move(kept));
     return true;
   }

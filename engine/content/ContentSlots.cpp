@@ -53,11 +53,9 @@ cos::CosDocument* HoldDocumentOf(ASUns32 cosId) {
   return doc;
 }
 
-// The decoded operators of a page's /Contents. A stream that cannot be
-// read keeps what came before it and ends the content there. Together the
-// streams decode to no more than one stream may: an array may name one
-// stream many times.
-std::string ReadStreams(QPDFObjectHandle page, std::vector<Repair>& repairs) {
+}  // namespace
+
+std::string ReadPageStreams(QPDFObjectHandle page, std::vector<Repair>& repairs) {
   QPDFObjectHandle contents = page.getKey("/Contents");
   std::vector<QPDFObjectHandle> streams;
   if (contents.isArray()) {
@@ -101,6 +99,8 @@ std::string ReadStreams(QPDFObjectHandle page, std::vector<Repair>& repairs) {
   return data;
 }
 
+namespace {
+
 // Each repair joins the document's record of the problems worked round.
 void Record(Document& document, const std::vector<Repair>& repairs) {
   std::vector<ASErrorCode>& errors = document.recordedErrors;
@@ -115,7 +115,7 @@ void EnsureRead(Content& content) {
   if (!content.unread) return;
   Document& document = LiveDocument(content.doc);
   std::vector<Repair> repairs;
-  const std::string data = ReadStreams(content.page, repairs);
+  const std::string data = ReadPageStreams(content.page, repairs);
   // Inherited resources sit in the page-tree node that holds them: an edit
   // of a state direct in them changes that node, not the page.
   QPDFObjectHandle holder;

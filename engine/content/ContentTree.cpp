@@ -285,6 +285,20 @@ Membership MembershipOf(const MarkElement& mark) {
   return {mark.properties, mark.cosId};
 }
 
+QPDFObjectHandle PropertiesOfMark(const Op& op) {
+  if (op.op != "BDC" || op.operands.size() != 2 || !Has(op.operands[0].object) || !op.operands[0].object.isName() ||
+      !Has(op.operands[1].object)) {
+    return {};
+  }
+  if (op.operands[1].object.isDictionary()) return op.operands[1].object;
+  for (const auto& [index, resource] : op.resources) {
+    if (index == 1 && resource != nullptr && Has(resource->object) && resource->object.isDictionary()) {
+      return resource->object;
+    }
+  }
+  return {};
+}
+
 Rect TextElement::Box() const { return {}; }
 
 Rect PathElement::Box() const {

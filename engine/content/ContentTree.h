@@ -420,6 +420,11 @@ struct Membership {
   ASUns32 cosId = 0;
 };
 Membership MembershipOf(const MarkElement& mark);
+// The properties of a BDC kept among a text's operators (a sequence that
+// opens and closes inside one text object): the dictionary written inline
+// or the /Properties resource it names; an uninitialized handle for none
+// (and for a BDC whose tag is no name).
+QPDFObjectHandle PropertiesOfMark(const Op& op);
 
 // An operator the engine does not know (or d0/d1, BX/EX), kept in its place.
 class VerbatimElement final : public Element {

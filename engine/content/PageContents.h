@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/content/ContentTree.h"
 
@@ -13,6 +14,12 @@ struct Document;
 }
 
 namespace kestrel::engine::content {
+
+// The decoded operators of a page's /Contents, as every reader of the page
+// takes them: a stream that cannot be read keeps what came before it and
+// ends the content there (a repair noted). Together the streams decode to
+// no more than one stream may: an array may name one stream many times.
+std::string ReadPageStreams(QPDFObjectHandle page, std::vector<Repair>& repairs);
 
 // A private reading of the page's content (its repairs recorded as a
 // client's reading records them).

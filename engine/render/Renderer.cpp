@@ -17,6 +17,7 @@
 #include "engine/Limits.h"
 #include "engine/content/ContentParser.h"
 #include "engine/content/Forms.h"
+#include "engine/content/PageContents.h"
 #include "engine/content/TextGlyphs.h"
 #include "engine/cos/StreamData.h"
 #include "engine/documents/Documents.h"
@@ -740,8 +741,25 @@ class Renderer {
     std::vector<Kern> kerns;
     std::vector<std::size_t> starts;  // where each string's glyphs start
     std::vector<cairo_glyph_t> placed;
+    // Optional content that opens and closes inside the text: its glyphs
+    // are not drawn while it is off, but move the pen.
+    std::vector<bool> marks;
+    int hidden = 0;
+    std::size_t next = 0;
     for (const TextShow& show : text.shows) {
       CheckCancel();
+      for (; next < show.op && next < text.ops.size(); ++next) {
+        const Op& mark = text.ops[next];
+        if (mark.op == "BMC" || mark.op == "BDC") {
+          const QPDFObjectHandle properties = PropertiesOfMark(mark);
+          const bool hides = Has(properties) && mark.operands[0].object.isNameAndEquals("/OC") && !Visible(properties);
+          marks.push_back(hides);
+          hidden += hides ? 1 : 0;
+        } else if (mark.op == "EMC" && !marks.empty()) {
+          hidden -= marks.back() ? 1 : 0;
+          marks.pop_back();
+        }
+      }
       if (show.positioned) tm = show.lineMatrix;
       if (show.op >= text.ops.size()) continue;
       const Op& op = text.ops[show.op];
@@ -765,7 +783,7 @@ class Renderer {
             starts.push_back(glyphs.size());
             if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
             if (!type3) continue;
-            DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+            if (hidden == 0) DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
             for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
             glyphs.clear();
           } else if (item.isNumber()) {
@@ -784,13 +802,15 @@ class Renderer {
         starts.push_back(0);
         if (font != nullptr) font->Decode(last.object.getStringValue(), glyphs);
         if (type3) {
-          DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+          if (hidden == 0) DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
           for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
           continue;
         }
       }
-      ShowGlyphs(font, glyphs, kerns, starts, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size,
-                 placed);
+      if (hidden == 0) {
+        ShowGlyphs(font, glyphs, kerns, starts, tm, show.ctm.Then(base), *state, pathOnly, vertical, scale, size,
+                   placed);
+      }
       tm = AdvancedOver(tm, glyphs, kerns, *state, vertical, scale);
     }
   }
@@ -2354,26 +2374,6 @@ class Renderer {
   std::set<QPDFObjGen> forms_;
 };
 
-std::string PageData(QPDFObjectHandle page) {
-  QPDFObjectHandle contents = page.getKey("/Contents");
-  std::vector<QPDFObjectHandle> streams;
-  if (contents.isArray()) {
-    for (auto& item : contents.aitems()) streams.push_back(item);
-  } else if (contents.isStream()) {
-    streams.push_back(contents);
-  }
-  std::string data;
-  for (QPDFObjectHandle& stream : streams) {
-    if (!stream.isStream()) continue;
-    std::string decoded;
-    const std::size_t room = limits::kMaxDecodedStreamBytes > data.size() ? limits::kMaxDecodedStreamBytes - data.size() : 0;
-    if (!cos::ReadDecoded(stream, decoded, room, kErrStreamTooLarge)) break;
-    data += decoded;
-    data += '\n';
-  }
-  return data;
-}
-
 }  // namespace
 
 namespace {
@@ -2402,7 +2402,10 @@ auto WithPage(const Job& job, Body&& body) {
     cos::CosDocument& doc = cos::GetCosDocument(document.cos);
     QPDFObjectHandle page = held.dict;
     QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
-    ParseResult parsed = ParseContent(PageData(page), resources, doc.Id(), page.getObjGen());
+    std::vector<Repair> streamRepairs;
+    const std::string data = ReadPageStreams(page, streamRepairs);
+    ParseResult parsed = ParseContent(data, resources, doc.Id(), page.getObjGen());
+    parsed.repairs.insert(parsed.repairs.end(), streamRepairs.begin(), streamRepairs.end());
     Renderer renderer(job, doc, held.doc, page);
     renderer.Progress(0, 0);
     auto result = body(renderer, parsed.elements);

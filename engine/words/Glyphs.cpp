@@ -1,12 +1,6 @@
-// Glyph extraction over qpdf's tokenizer and the fonts layer, and the
-// building of words, lines and regions from the glyphs.
+// Glyphs read from a page's content tree, as the renderer reads it, and
+// the building of words, lines and regions from the glyphs.
 #include "engine/words/Glyphs.h"
-
-#include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pl_String.hh>
-#include <qpdf/QPDFTokenizer.hh>
-#include <qpdf/QUtil.hh>
 
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
@@ -14,14 +8,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
-#include "engine/cos/StreamPipes.h"
+#include "engine/content/ContentParser.h"
+#include "engine/content/Forms.h"
+#include "engine/content/PageContents.h"
+#include "engine/content/TextGlyphs.h"
+#include "engine/cos/StreamData.h"
 #include "engine/fonts/ContentFonts.h"
 #include "engine/text/TextCodec.h"
 
@@ -30,22 +30,12 @@ namespace {
 
 using cos::Fail;
 
-// Forms drawn inside forms deeper than this are not read; a form that
-// draws itself stops at its first repetition.
-constexpr int kMaxFormDepth = 16;
 // Forms drawn on one page beyond this are not read: forms each drawing the
 // next many times would otherwise multiply into billions of readings.
 constexpr std::size_t kMaxFormDraws = std::size_t{1} << 16;
 // Glyphs of one page beyond this are not read: a hostile page cannot make
 // the analysis run out of memory.
 constexpr std::size_t kMaxGlyphs = std::size_t{1} << 21;
-constexpr std::size_t kMaxStateDepth = 256;
-constexpr std::size_t kMaxOperands = 64;
-constexpr std::size_t kMaxArrayItems = 1u << 16;
-// Marked content nested deeper than this is read as if unmarked; an
-// inline property list longer than this is not read.
-constexpr std::size_t kMaxMarkDepth = 256;
-constexpr std::size_t kMaxInlineDict = 1u << 16;
 
 struct Matrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
@@ -56,6 +46,9 @@ struct Matrix {
   }
   Point Apply(double x, double y) const { return {x * a + y * c + e, x * b + y * d + f}; }
 };
+
+Matrix Of(const content::Matrix& m) { return {m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]}; }
+content::Matrix Of(const Matrix& m) { return content::Matrix{{m.a, m.b, m.c, m.d, m.e, m.f}}; }
 
 bool Finite(const Matrix& m) {
   return std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) && std::isfinite(m.d) &&
@@ -80,13 +73,13 @@ struct FontState {
   double ascent = 0.9, descent = -0.2;  // of the em
 };
 
-struct State {
-  Matrix ctm;
+// The state a glyph shows with: the content's own, and where a form's
+// content set none, that of the place the form is drawn (as the renderer
+// takes it).
+struct Look {
   PDColorValueRec fill;  // black gray
-  int fillComponents = 1;
-  FontState font;
-  bool hasFont = false;
-  double size = 0, charSpace = 0, wordSpace = 0, scale = 1, leading = 0, rise = 0;
+  const content::Resource* font = nullptr;
+  double size = 0, charSpace = 0, wordSpace = 0, scale = 1, rise = 0;
   int render = 0;
 };
 
@@ -96,6 +89,51 @@ ASFixed ToFixed(double v) {
   if (scaled >= 2147483647.0) return kFixedMax;
   if (scaled <= -2147483647.0) return kFixedMin;
   return static_cast<ASFixed>(scaled);
+}
+
+// A fill color as a style gives it: the device families by their values,
+// other spaces by their count of components (1 gray, 3 RGB, 4 CMYK),
+// patterns and the rest black; a space just set has its initial color.
+PDColorValueRec FillOf(const content::Color& color) {
+  PDColorValueRec made;
+  const std::string& family = color.space.family;
+  if (color.values.empty()) {
+    if (family == "DeviceRGB" || family == "CalRGB") {
+      made.space = 1;
+    } else if (family == "DeviceCMYK") {
+      made.space = 2;
+      made.value[3] = kFixedOne;
+    }
+    return made;
+  }
+  const std::size_t n = color.values.size();
+  if (color.pattern != nullptr || (n != 1 && n != 3 && n != 4)) return made;
+  made.space = static_cast<PDColorSpace>(n == 1 ? 0 : n == 3 ? 1 : 2);
+  for (std::size_t i = 0; i < n; ++i) made.value[i] = ToFixed(std::clamp(color.values[i], 0.0, 1.0));
+  return made;
+}
+
+Look LookOf(const content::GraphicState& own, const Look* outer) {
+  Look look;
+  const std::uint32_t set = own.set;
+  look.fill = outer != nullptr && !(set & content::kSetFill) ? outer->fill : FillOf(own.fill);
+  if (outer != nullptr && !(set & content::kSetTextState)) {
+    look = Look{look.fill, outer->font, outer->size, outer->charSpace, outer->wordSpace, outer->scale, outer->rise,
+                outer->render};
+    if (own.fontSet) {
+      look.font = own.font.get();
+      look.size = own.fontSize;
+    }
+    return look;
+  }
+  look.font = own.font.get();
+  look.size = std::isfinite(own.fontSize) ? own.fontSize : 0;
+  look.charSpace = std::isfinite(own.charSpacing) ? own.charSpacing : 0;
+  look.wordSpace = std::isfinite(own.wordSpacing) ? own.wordSpacing : 0;
+  look.scale = std::isfinite(own.horizontalScale) ? own.horizontalScale / 100 : 1;
+  look.rise = std::isfinite(own.rise) ? own.rise : 0;
+  look.render = own.renderMode;
+  return look;
 }
 
 QPDFObjectHandle Sub(QPDFObjectHandle dict, const char* key) {
@@ -117,44 +155,6 @@ Matrix MatrixOf(QPDFObjectHandle array) {
   return Finite(made) ? made : Matrix{};
 }
 
-// The decoded bytes of a content (a stream or an array of them), within
-// the engine's limit of decoded bytes.
-std::string ContentBytes(QPDFObjectHandle content, std::size_t& budget) {
-  std::vector<QPDFObjectHandle> streams;
-  if (content.isArray()) {
-    for (auto& item : content.aitems()) streams.push_back(item);
-  } else {
-    streams.push_back(content);
-  }
-  std::string data;
-  for (QPDFObjectHandle& stream : streams) {
-    if (!stream.isStream()) continue;
-    QPDFObjectHandle filter = stream.getDict().getKey("/Filter");
-    if (filter.isArray() && static_cast<std::size_t>(filter.getArrayNItems()) > limits::kMaxFilterChain) {
-      Fail(kErrTooManyFilters);
-    }
-    std::string decoded;
-    bool filtered = false;
-    bool ok = false;
-    Pl_String sink("kestrel words", nullptr, decoded);
-    cos::LimitPipeline limited(&sink, budget);
-    try {
-      ok = stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
-    } catch (const cos::CosError&) {
-      throw;
-    } catch (const std::exception&) {
-      ok = false;
-    }
-    if (limited.Full()) Fail(kErrStreamTooLarge);
-    if (!filtered) decoded.clear();
-    budget -= std::min(budget, decoded.size());
-    data += decoded;
-    data += '\n';
-    if (!ok || !filtered) break;  // what decoded before the damage stands
-  }
-  return data;
-}
-
 bool IsSpace(char16_t c, bool trustNBSpace) {
   return c == 0x20 || c == 0x09 || c == 0x0A || c == 0x0D || c == 0x3000 || (c == 0xA0 && !trustNBSpace);
 }
@@ -164,7 +164,9 @@ Quad Slice(const Quad& q, double from, double to) {
   return Quad{lerp(q.bl, q.br, from), lerp(q.bl, q.br, to), lerp(q.tl, q.tr, to), lerp(q.tl, q.tr, from)};
 }
 
-// Reads contents into glyphs.
+// Reads the glyphs of parsed content: the texts' shows with the state the
+// parser gave them, through containers (optional content, /ActualText)
+// and forms, as the renderer draws them.
 class Extractor {
  public:
   Extractor(const pages::Opened& doc, const PDWordFinderConfigRec& config, std::vector<Glyph>& glyphs,
@@ -174,7 +176,7 @@ class Extractor {
   // Whether an /OC value (a group or a membership) lets its content show
   // in the document's context, as the renderer asks it.
   bool Visible(QPDFObjectHandle oc) {
-    if (context_ == nullptr || !oc.isDictionary()) return true;
+    if (context_ == nullptr || !content::Has(oc) || !oc.isDictionary()) return true;
     auto found = visible_.find(oc.getObjectPtr());
     if (found != visible_.end()) return found->second;
     bool answer = true;
@@ -187,346 +189,126 @@ class Extractor {
     return answer;
   }
 
-  void Run(QPDFObjectHandle content, QPDFObjectHandle resources, const Matrix& ctm, bool annotation) {
-    State state;
-    state.ctm = ctm;
-    annotation_ = annotation;
-    Read(content, resources, state, 0);
+  // The page's content, read as the content tree reads it.
+  void ReadPage(QPDFObjectHandle page) {
+    std::vector<content::Repair> repairs;
+    const std::string data = content::ReadPageStreams(page, repairs);
+    QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
+    const content::ParseResult parsed = content::ParseContent(data, resources, doc_.cos.Id(), page.getObjGen());
+    annotation_ = false;
+    nestingLimit_ = limits::BudgetOf(limits::Budget::kFormNesting);
+    glyphs_.reserve(4096);
+    Elements(parsed.elements, content::Matrix{}, nullptr);
+    Forget();
+  }
+
+  // An annotation's appearance stream drawn with ctm, nested within the
+  // smaller budget of appearances.
+  void ReadAppearance(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm) {
+    std::string data;
+    if (!cos::ReadDecoded(stream, data)) return;
+    const content::ParseResult parsed =
+        content::ParseContent(data, resources, doc_.cos.Id(), stream.getObjGen());
+    annotation_ = true;
+    nestingLimit_ = std::min(limits::BudgetOf(limits::Budget::kFormNesting),
+                             limits::BudgetOf(limits::Budget::kAppearanceDepth));
+    const QPDFObjGen id = stream.getObjGen();
+    if (id.isIndirect()) forms_.insert(id);
+    Elements(parsed.elements, Of(ctm), nullptr);
+    if (id.isIndirect()) forms_.erase(id);
+    Forget();
   }
 
  private:
-  enum class Kind { kNumber, kName, kString, kArray, kDict, kOther };
-  struct Item {
-    Kind kind = Kind::kOther;
-    double number = 0;
-    std::string text;                // a name, a string, or an inline dictionary's syntax
-    std::vector<std::pair<bool, std::string>> array;  // (is number, value) of a TJ array
-  };
-
-  void Read(QPDFObjectHandle content, QPDFObjectHandle resources, State& outer, int depth) {
-    std::string data = ContentBytes(content, budget_);
-    Buffer buffer(reinterpret_cast<unsigned char*>(data.data()), data.size());
-    auto input = std::make_shared<BufferInputSource>("content", &buffer);
-    QPDFTokenizer tokenizer;
-    tokenizer.allowEOF();
-    std::vector<Item> operands;
-    std::vector<State> saved;
-    State state = outer;
-    Matrix tm, tlm;
-    int nesting = 0;
-    Item* array = nullptr;
-    // Marked content is closed within the content that opened it.
-    struct Closing {
-      Extractor& self;
-      std::size_t floor, overflow;
-      ~Closing() {
-        while (self.marks_.size() > self.floor_) self.CloseMark();
-        self.floor_ = floor;
-        self.overflow_ = overflow;
-      }
-    } closing{*this, floor_, overflow_};
-    floor_ = marks_.size();
-    overflow_ = 0;
-    while (glyphs_.size() < kMaxGlyphs) {
-      const QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-      const auto type = token.getType();
-      if (type == QPDFTokenizer::tt_eof || type == QPDFTokenizer::tt_bad) break;
-      if (nesting > 0) {
-        if (array != nullptr && array->kind == Kind::kDict) {
-          // an inline property list, kept as syntax to parse if a BDC takes it
-          if (array->text.size() < kMaxInlineDict) {
-            array->text += type == QPDFTokenizer::tt_string ? "<" + QUtil::hex_encode(token.getValue()) + ">"
-                                                           : token.getRawValue();
-            array->text += ' ';
-          } else {
-            array->kind = Kind::kOther;
-          }
-        }
-        // inside an array or a dictionary: only a TJ array's strings and numbers count
-        if (type == QPDFTokenizer::tt_array_open || type == QPDFTokenizer::tt_dict_open) {
-          ++nesting;
-        } else if (type == QPDFTokenizer::tt_array_close || type == QPDFTokenizer::tt_dict_close) {
-          --nesting;
-          if (nesting == 0) array = nullptr;
-        } else if (array != nullptr && array->kind == Kind::kArray && nesting == 1 &&
-                   array->array.size() < kMaxArrayItems) {
-          if (type == QPDFTokenizer::tt_string) array->array.emplace_back(false, token.getValue());
-          else if (type == QPDFTokenizer::tt_integer || type == QPDFTokenizer::tt_real)
-            array->array.emplace_back(true, token.getValue());
-        }
-        continue;
-      }
-      switch (type) {
-        case QPDFTokenizer::tt_array_open:
-        case QPDFTokenizer::tt_dict_open:
-          nesting = 1;
-          array = Push(operands, type == QPDFTokenizer::tt_array_open ? Kind::kArray : Kind::kDict);
-          if (array != nullptr && array->kind == Kind::kDict) array->text = "<< ";
+  void Elements(const std::vector<content::ElementPtr>& elements, const content::Matrix& base, const Look* outer) {
+    for (const content::ElementPtr& element : elements) {
+      if (glyphs_.size() >= kMaxGlyphs) return;
+      switch (element->kind) {
+        case kElementText:
+          Text(static_cast<const content::TextElement&>(*element), base, outer);
           break;
-        case QPDFTokenizer::tt_integer:
-        case QPDFTokenizer::tt_real: {
-          Item* item = Push(operands, Kind::kNumber);
-          if (item != nullptr) {
-            const double v = std::strtod(token.getValue().c_str(), nullptr);
-            item->number = std::isfinite(v) ? v : 0;
-          }
+        case kElementContainer:
+        case kElementGroup:
+          Mark(static_cast<const content::MarkElement&>(*element), base, outer);
           break;
-        }
-        case QPDFTokenizer::tt_name: {
-          Item* item = Push(operands, Kind::kName);
-          if (item != nullptr) item->text = token.getValue();
-          break;
-        }
-        case QPDFTokenizer::tt_string: {
-          Item* item = Push(operands, Kind::kString);
-          if (item != nullptr) item->text = token.getValue();
-          break;
-        }
-        case QPDFTokenizer::tt_word: {
-          const std::string& op = token.getValue();
-          if (op == "ID") {
-            char one = 0;
-            input->read(&one, 1);
-            tokenizer.expectInlineImage(input);
-            tokenizer.readToken(input, "content", true);
-          } else if (op == "true" || op == "false" || op == "null") {
-            Push(operands, Kind::kOther);
-            break;
-          }
-          Operator(op, operands, state, saved, tm, tlm, resources, depth);
-          operands.clear();
-          break;
-        }
-        default:
-          Push(operands, Kind::kOther);
-          break;
-      }
-    }
-  }
-
-  static Item* Push(std::vector<Item>& operands, Kind kind) {
-    if (operands.size() >= kMaxOperands) return nullptr;
-    operands.push_back(Item{kind, 0, {}, {}});
-    return &operands.back();
-  }
-
-  static bool Numbers(const std::vector<Item>& ops, std::size_t n) {
-    if (ops.size() < n) return false;
-    for (std::size_t i = ops.size() - n; i < ops.size(); ++i)
-      if (ops[i].kind != Kind::kNumber) return false;
-    return true;
-  }
-  static double Num(const std::vector<Item>& ops, std::size_t fromEnd) { return ops[ops.size() - fromEnd].number; }
-
-  void Operator(const std::string& op, std::vector<Item>& ops, State& state, std::vector<State>& saved, Matrix& tm,
-                Matrix& tlm, QPDFObjectHandle resources, int depth) {
-    const char c0 = op.empty() ? 0 : op[0];
-    if (op == "q") {
-      if (saved.size() < kMaxStateDepth) saved.push_back(state);
-    } else if (op == "Q") {
-      if (!saved.empty()) {
-        state = saved.back();
-        saved.pop_back();
-      }
-    } else if (op == "cm") {
-      if (Numbers(ops, 6)) {
-        Matrix m{Num(ops, 6), Num(ops, 5), Num(ops, 4), Num(ops, 3), Num(ops, 2), Num(ops, 1)};
-        Matrix made = m.Then(state.ctm);
-        if (Finite(made)) state.ctm = made;
-      }
-    } else if (op == "BT") {
-      tm = tlm = Matrix{};
-    } else if (op == "Tf") {
-      if (ops.size() >= 2 && ops[ops.size() - 2].kind == Kind::kName && ops.back().kind == Kind::kNumber) {
-        state.size = ops.back().number;
-        SetFont(state, resources, ops[ops.size() - 2].text);
-      }
-    } else if (c0 == 'T' && op.size() == 2) {
-      switch (op[1]) {
-        case 'c': if (Numbers(ops, 1)) state.charSpace = Num(ops, 1); break;
-        case 'w': if (Numbers(ops, 1)) state.wordSpace = Num(ops, 1); break;
-        case 'z': if (Numbers(ops, 1)) state.scale = Num(ops, 1) / 100; break;
-        case 'L': if (Numbers(ops, 1)) state.leading = Num(ops, 1); break;
-        case 's': if (Numbers(ops, 1)) state.rise = Num(ops, 1); break;
-        case 'r': if (Numbers(ops, 1)) state.render = static_cast<int>(std::clamp(Num(ops, 1), -1.0, 8.0)); break;
-        case 'd':
-        case 'D':
-          if (Numbers(ops, 2)) {
-            if (op[1] == 'D') state.leading = -Num(ops, 1);
-            tlm = Matrix{1, 0, 0, 1, Num(ops, 2), Num(ops, 1)}.Then(tlm);
-            tm = tlm;
-          }
-          break;
-        case 'm':
-          if (Numbers(ops, 6)) {
-            Matrix m{Num(ops, 6), Num(ops, 5), Num(ops, 4), Num(ops, 3), Num(ops, 2), Num(ops, 1)};
-            if (Finite(m)) tm = tlm = m;
-          }
-          break;
-        case '*':
-          tlm = Matrix{1, 0, 0, 1, 0, -state.leading}.Then(tlm);
-          tm = tlm;
-          break;
-        case 'j':
-          if (!ops.empty() && ops.back().kind == Kind::kString) Show(ops.back().text, state, tm);
-          break;
-        case 'J':
-          if (!ops.empty() && ops.back().kind == Kind::kArray) {
-            for (const auto& [number, value] : ops.back().array) {
-              if (number) {
-                const double n = std::strtod(value.c_str(), nullptr);
-                if (std::isfinite(n)) Advance(tm, -n / 1000 * state.size * state.scale, state);
-              } else {
-                Show(value, state, tm);
-              }
-            }
-          }
+        case kElementForm:
+          Form(static_cast<content::XObjectElement&>(*element), base, outer);
           break;
         default:
           break;
       }
-    } else if (op == "'" || op == "\"") {
-      if (op == "\"" && ops.size() >= 3 && ops[ops.size() - 3].kind == Kind::kNumber &&
-          ops[ops.size() - 2].kind == Kind::kNumber) {
-        state.wordSpace = ops[ops.size() - 3].number;
-        state.charSpace = ops[ops.size() - 2].number;
-      }
-      tlm = Matrix{1, 0, 0, 1, 0, -state.leading}.Then(tlm);
-      tm = tlm;
-      if (!ops.empty() && ops.back().kind == Kind::kString) Show(ops.back().text, state, tm);
-    } else if (op == "g" || op == "rg" || op == "k") {
-      const int n = op == "g" ? 1 : op == "rg" ? 3 : 4;
-      if (Numbers(ops, static_cast<std::size_t>(n))) SetFill(state, ops, n);
-    } else if (op == "sc" || op == "scn") {
-      // Spaces other than the device ones give their values by their count
-      // of components: 1 gray, 3 RGB, 4 CMYK; patterns and others black.
-      std::size_t n = 0;
-      while (n < ops.size() && ops[ops.size() - 1 - n].kind == Kind::kNumber) ++n;
-      if (n == 1 || n == 3 || n == 4) SetFill(state, ops, static_cast<int>(n));
-    } else if (op == "cs") {
-      state.fill = PDColorValueRec{};
-      if (!ops.empty() && ops.back().kind == Kind::kName) {
-        const std::string& name = ops.back().text;
-        if (name == "/DeviceRGB" || name == "/RGB" || name == "/CalRGB") {
-          state.fill.space = 1;
-        } else if (name == "/DeviceCMYK" || name == "/CMYK") {
-          state.fill.space = 2;
-          state.fill.value[3] = kFixedOne;
-        }
-      }
-    } else if (op == "Do") {
-      if (!ops.empty() && ops.back().kind == Kind::kName) Draw(ops.back().text, state, resources, depth);
-    } else if (op == "BMC" || op == "BDC") {
-      OpenMark(op == "BDC" ? ops : std::vector<Item>{}, resources);
-    } else if (op == "EMC") {
-      if (overflow_ > 0) {
-        --overflow_;
-      } else if (marks_.size() > floor_) {
-        CloseMark();
-      }
     }
   }
 
-  // A marked-content span: hidden when its optional content is off, and
-  // read as its /ActualText when it has one.
-  struct Mark {
-    bool hidden = false;
-    bool actual = false;
-    std::u16string text;
-    std::size_t from = 0;  // the first glyph it covers
-  };
-
-  void OpenMark(const std::vector<Item>& ops, QPDFObjectHandle resources) {
-    if (marks_.size() >= kMaxMarkDepth) {
-      ++overflow_;
-      return;
-    }
-    Mark mark;
-    mark.from = glyphs_.size();
-    if (ops.size() >= 2 && ops[ops.size() - 2].kind == Kind::kName) {
-      const Item& last = ops.back();
-      QPDFObjectHandle properties;
-      if (last.kind == Kind::kName) {
-        properties = Sub(resources, "/Properties");
-        if (!properties.isNull()) properties = properties.getKey(last.text);
-      } else if (last.kind == Kind::kDict) {
-        try {
-          properties = QPDFObjectHandle::parse(last.text, "marked content");
-        } catch (const std::exception&) {
-          properties = QPDFObjectHandle::newNull();
-        }
-      }
-      if (properties.isDictionary()) {
-        if (ops[ops.size() - 2].text == "/OC") mark.hidden = !Visible(properties);
-        QPDFObjectHandle actual = properties.getKey("/ActualText");
-        if (actual.isString()) {
-          mark.actual = true;
-          mark.text = Utf8ToUtf16(actual.getUTF8Value());
+  // A marked-content container: not read when its optional content is
+  // off; read as its /ActualText when it has one.
+  void Mark(const content::MarkElement& mark, const content::Matrix& base, const Look* outer) {
+    if (mark.content == nullptr) return;
+    std::u16string actual;
+    bool hasActual = false;
+    if (mark.kind == kElementContainer) {
+      const content::Membership membership = content::MembershipOf(mark);
+      if (content::Has(membership.value) && !Visible(membership.value)) return;
+      QPDFObjectHandle properties = mark.properties;
+      if (!content::Has(properties) && mark.propertiesResource != nullptr) properties = mark.propertiesResource->object;
+      if (content::Has(properties) && properties.isDictionary()) {
+        QPDFObjectHandle text = properties.getKey("/ActualText");
+        if (text.isString()) {
+          hasActual = true;
+          actual = Utf8ToUtf16(text.getUTF8Value());
         }
       }
     }
-    if (mark.hidden) ++hidden_;
-    marks_.push_back(std::move(mark));
+    const std::size_t from = glyphs_.size();
+    Elements(mark.content->elements, base, outer);
+    if (hasActual) ReplaceSpan(from, actual);
   }
 
-  void CloseMark() {
-    Mark mark = std::move(marks_.back());
-    marks_.pop_back();
-    if (mark.hidden) --hidden_;
-    if (!mark.actual || mark.from >= glyphs_.size()) return;  // a span over no glyphs adds nothing
-    // The span's text in place of its glyphs, its characters spread evenly
-    // over the stretch from the first glyph's start to the last one's end.
-    const Glyph first = glyphs_[mark.from];
-    const Glyph& lastGlyph = glyphs_.back();
-    const Quad whole{first.quad.bl, lastGlyph.quad.br, lastGlyph.quad.tr, first.quad.tl};
-    const Point from = first.origin, to = lastGlyph.end;
-    double size = 0;
-    bool invisible = true, annotation = false;
-    for (std::size_t i = mark.from; i < glyphs_.size(); ++i) {
-      size = std::max(size, glyphs_[i].size);
-      invisible = invisible && glyphs_[i].invisible;
-      annotation = annotation || glyphs_[i].annotation;
+  void Form(content::XObjectElement& form, const content::Matrix& base, const Look* outer) {
+    if (form.xobject == nullptr || !content::Has(form.xobject->object) || !form.xobject->object.isStream()) return;
+    QPDFObjectHandle dict = form.xobject->object.getDict();
+    if (!Visible(dict.getKey("/OC"))) return;
+    if (forms_.size() >= nestingLimit_ || draws_ >= kMaxFormDraws) return;
+    const QPDFObjGen id = form.xobject->object.getObjGen();
+    if (id.isIndirect() && !forms_.insert(id).second) return;  // a form inside itself
+    ++draws_;
+    struct Leave {
+      std::set<QPDFObjGen>& forms;
+      QPDFObjGen id;
+      ~Leave() {
+        if (id.isIndirect()) forms.erase(id);
+      }
+    } leave{forms_, id};
+    content::Content* inner = nullptr;
+    try {
+      inner = &content::FormContent(form);
+    } catch (const cos::CosError& e) {
+      if (e.code == kErrNoMemory) throw;
+      return;  // a form the renderer cannot read draws nothing
     }
-    glyphs_.resize(mark.from);
-    std::vector<std::u16string> characters;
-    for (std::size_t i = 0; i < mark.text.size(); ++i) {
-      const bool pair = U16_IS_LEAD(mark.text[i]) && i + 1 < mark.text.size() && U16_IS_TRAIL(mark.text[i + 1]);
-      characters.push_back(mark.text.substr(i, pair ? 2 : 1));
-      if (pair) ++i;
-    }
-    const std::size_t n = characters.size();
-    for (std::size_t i = 0; i < n && glyphs_.size() < kMaxGlyphs; ++i) {
-      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
-      Glyph g;
-      g.text = std::move(characters[i]);
-      g.quad = Slice(whole, t0, t1);
-      g.origin = {from.x + (to.x - from.x) * t0, from.y + (to.y - from.y) * t0};
-      g.end = {from.x + (to.x - from.x) * t1, from.y + (to.y - from.y) * t1};
-      g.size = size;
-      g.style = first.style;
-      g.space = std::all_of(g.text.begin(), g.text.end(), [&](char16_t c) { return IsSpace(c, config_.trustNBSpace != 0); });
-      g.invisible = invisible;
-      g.annotation = annotation;
-      glyphs_.push_back(std::move(g));
-    }
+    const Look look = LookOf(*form.state, outer);
+    const content::Matrix placed = Of(MatrixOf(dict.getKey("/Matrix"))).Then(form.ctm).Then(base);
+    Elements(inner->elements, placed, &look);
   }
 
-  static void SetFill(State& state, const std::vector<Item>& ops, int n) {
-    PDColorValueRec color;
-    color.space = static_cast<PDColorSpace>(n == 1 ? 0 : n == 3 ? 1 : 2);
-    for (int i = 0; i < n; ++i) {
-      const double v = std::clamp(Num(ops, static_cast<std::size_t>(n - i)), 0.0, 1.0);
-      color.value[i] = ToFixed(v);
-    }
-    state.fill = color;
+  // The resources of a reading go with it: another one's may take their
+  // addresses.
+  void Forget() {
+    lastResource_ = nullptr;
+    lastFont_ = nullptr;
   }
 
-  void SetFont(State& state, QPDFObjectHandle resources, const std::string& name) {
-    state.hasFont = false;
-    QPDFObjectHandle fontsDict = Sub(resources, "/Font");
-    if (fontsDict.isNull()) return;
-    QPDFObjectHandle dict = fontsDict.getKey(name);
-    if (!dict.isDictionary()) return;
+  const FontState* FontOf(const content::Resource* resource) {
+    // A text's shows mostly name the font the show before named.
+    if (resource == lastResource_) return lastFont_;
+    lastResource_ = resource;
+    lastFont_ = FindFont(resource);
+    return lastFont_;
+  }
+
+  const FontState* FindFont(const content::Resource* resource) {
+    if (resource == nullptr || !content::Has(resource->object) || !resource->object.isDictionary()) return nullptr;
+    QPDFObjectHandle dict = resource->object;
     auto found = fonts_.find(dict.getObjectPtr());
     if (found == fonts_.end()) {
       FontState made;
@@ -543,61 +325,164 @@ class Extractor {
       }
       found = fonts_.emplace(dict.getObjectPtr(), made).first;
     }
-    if (found->second.font == nullptr) return;
-    state.font = found->second;
-    state.hasFont = true;
+    return found->second.font != nullptr ? &found->second : nullptr;
   }
 
-  void Draw(const std::string& name, const State& state, QPDFObjectHandle resources, int depth) {
-    if (depth >= kMaxFormDepth || draws_ >= kMaxFormDraws) return;
-    QPDFObjectHandle xobjects = Sub(resources, "/XObject");
-    if (xobjects.isNull()) return;
-    QPDFObjectHandle form = xobjects.getKey(name);
-    if (!form.isStream() || !form.getDict().getKey("/Subtype").isNameAndEquals("/Form")) return;
-    if (!Visible(form.getDict().getKey("/OC"))) return;
-    const QPDFObject* key = form.getObjectPtr();
-    if (!drawing_.insert(key).second) return;  // a form inside itself
-    ++draws_;
-    QPDFObjectHandle own = Sub(form.getDict(), "/Resources");
-    State inner = state;
-    inner.ctm = MatrixOf(form.getDict().getKey("/Matrix")).Then(state.ctm);
-    try {
-      Read(form, own.isNull() ? resources : own, inner, depth + 1);
-    } catch (...) {
-      drawing_.erase(key);
-      throw;
+  // A marked-content sequence inside one text object, among its
+  // operators: hidden when its optional content is off, read as its
+  // /ActualText when it has one.
+  struct InnerMark {
+    bool hidden = false;
+    bool actual = false;
+    std::u16string text;
+    std::size_t from = 0;
+  };
+
+  void InnerMarks(const content::TextElement& text, std::size_t& next, std::size_t to, std::vector<InnerMark>& marks) {
+    for (; next < to && next < text.ops.size(); ++next) {
+      const content::Op& op = text.ops[next];
+      if (op.op == "BMC" || op.op == "BDC") {
+        InnerMark mark;
+        mark.from = glyphs_.size();
+        QPDFObjectHandle properties = content::PropertiesOfMark(op);
+        if (content::Has(properties)) {
+          if (op.operands[0].object.isNameAndEquals("/OC")) mark.hidden = !Visible(properties);
+          QPDFObjectHandle actual = properties.getKey("/ActualText");
+          if (actual.isString()) {
+            mark.actual = true;
+            mark.text = Utf8ToUtf16(actual.getUTF8Value());
+          }
+        }
+        if (mark.hidden) ++hidden_;
+        marks.push_back(std::move(mark));
+      } else if (op.op == "EMC" && !marks.empty()) {
+        CloseInnerMark(marks);
+      }
     }
-    drawing_.erase(key);
   }
 
-  static void Advance(Matrix& tm, double tx, const State&) { tm = Matrix{1, 0, 0, 1, tx, 0}.Then(tm); }
+  void CloseInnerMark(std::vector<InnerMark>& marks) {
+    InnerMark mark = std::move(marks.back());
+    marks.pop_back();
+    if (mark.hidden) --hidden_;
+    if (mark.actual) ReplaceSpan(mark.from, mark.text);
+  }
 
-  int StyleOf(const State& state, double size) {
+  // A text's shows, each with the state and matrices the parser gave it.
+  void Text(const content::TextElement& text, const content::Matrix& base, const Look* outer) {
+    Matrix tm = text.previous != nullptr ? Of(content::StartMatrixOf(text)) : Matrix{};
+    const content::GraphicState* lastState = nullptr;
+    Look look;
+    std::vector<InnerMark> marks;
+    std::size_t next = 0;  // the first operator whose marks are not read yet
+    // What hides stops hiding with the text, on every way out.
+    struct Unhide {
+      int& hidden;
+      std::vector<InnerMark>& marks;
+      ~Unhide() {
+        for (const InnerMark& mark : marks) hidden -= mark.hidden ? 1 : 0;
+      }
+    } unhide{hidden_, marks};
+    for (const content::TextShow& show : text.shows) {
+      InnerMarks(text, next, show.op, marks);
+      if (show.positioned) tm = Of(show.lineMatrix);
+      if (show.op >= text.ops.size()) continue;
+      const content::Op& op = text.ops[show.op];
+      if (op.operands.empty()) continue;
+      if (show.state.get() != lastState) {
+        lastState = show.state.get();
+        look = LookOf(*lastState, outer);
+      }
+      const FontState* font = FontOf(look.font);
+      if (font == nullptr) continue;
+      const Matrix ctm = Of(show.ctm.Then(base));
+      const bool vertical = font->font->wMode != 0;
+      if (op.op == "TJ") {
+        if (!content::Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
+        // One look at the array, then its items as they stand.
+        for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
+          if (item.isString()) {
+            Show(item.getStringValue(), look, *font, tm, ctm);
+          } else if (item.isNumber()) {
+            const double n = item.getNumericValue();
+            if (!std::isfinite(n)) continue;
+            const double shift = -n / 1000 * look.size;
+            tm = (vertical ? Matrix{1, 0, 0, 1, 0, shift} : Matrix{1, 0, 0, 1, shift * look.scale, 0}).Then(tm);
+          }
+        }
+      } else {
+        const content::Operand& last = op.operands.back();
+        if (content::Has(last.object) && last.object.isString()) Show(last.object.getStringValue(), look, *font, tm, ctm);
+      }
+    }
+    InnerMarks(text, next, text.ops.size(), marks);
+    while (!marks.empty()) CloseInnerMark(marks);
+  }
+
+  // The span's text in place of the glyphs from `from` on, its characters
+  // spread evenly over the stretch from the first glyph's start to the
+  // last one's end. A span over no glyphs adds nothing.
+  void ReplaceSpan(std::size_t from, const std::u16string& text) {
+    if (from >= glyphs_.size()) return;
+    const Glyph first = glyphs_[from];
+    const Glyph& lastGlyph = glyphs_.back();
+    const Quad whole{first.quad.bl, lastGlyph.quad.br, lastGlyph.quad.tr, first.quad.tl};
+    const Point start = first.origin, to = lastGlyph.end;
+    double size = 0;
+    bool invisible = true, annotation = false;
+    for (std::size_t i = from; i < glyphs_.size(); ++i) {
+      size = std::max(size, glyphs_[i].size);
+      invisible = invisible && glyphs_[i].invisible;
+      annotation = annotation || glyphs_[i].annotation;
+    }
+    glyphs_.resize(from);
+    std::vector<std::u16string> characters;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool pair = U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1]);
+      characters.push_back(text.substr(i, pair ? 2 : 1));
+      if (pair) ++i;
+    }
+    const std::size_t n = characters.size();
+    for (std::size_t i = 0; i < n && glyphs_.size() < kMaxGlyphs; ++i) {
+      const double t0 = static_cast<double>(i) / n, t1 = static_cast<double>(i + 1) / n;
+      Glyph g;
+      g.text = std::move(characters[i]);
+      g.quad = Slice(whole, t0, t1);
+      g.origin = {start.x + (to.x - start.x) * t0, start.y + (to.y - start.y) * t0};
+      g.end = {start.x + (to.x - start.x) * t1, start.y + (to.y - start.y) * t1};
+      g.size = size;
+      g.style = first.style;
+      g.space = std::all_of(g.text.begin(), g.text.end(), [&](char16_t c) { return IsSpace(c, config_.trustNBSpace != 0); });
+      g.invisible = invisible;
+      g.annotation = annotation;
+      glyphs_.push_back(std::move(g));
+    }
+  }
+
+  int StyleOf(const Look& look, const FontState& font, double size) {
     const double rounded = std::round(size * 100) / 100;
     for (int i = static_cast<int>(styles_.size()) - 1; i >= 0 && i >= static_cast<int>(styles_.size()) - 8; --i) {
       const Style& s = styles_[static_cast<std::size_t>(i)];
-      if (s.fontSize == rounded && s.font.a == state.font.dict.a && s.font.b == state.font.dict.b &&
-          std::memcmp(&s.color, &state.fill, sizeof s.color) == 0)
+      if (s.fontSize == rounded && s.font.a == font.dict.a && s.font.b == font.dict.b &&
+          std::memcmp(&s.color, &look.fill, sizeof s.color) == 0)
         return i;
     }
-    styles_.push_back(Style{state.fill, rounded, state.font.dict});
+    styles_.push_back(Style{look.fill, rounded, font.dict});
     return static_cast<int>(styles_.size()) - 1;
   }
 
-  void Show(const std::string& bytes, const State& state, Matrix& tm) {
-    if (!state.hasFont) return;
-    const fonts::LoadedFont& font = *state.font.font;
+  void Show(const std::string& bytes, const Look& look, const FontState& fontState, Matrix& tm, const Matrix& ctm) {
+    const fonts::LoadedFont& font = *fontState.font;
     decoded_.clear();
     font.Decode(bytes, decoded_);
-    const bool invisible = state.render == 3 || state.render == 7;
+    const bool invisible = look.render == 3 || look.render == 7;
     const bool vertical = font.wMode != 0;
-    const bool type3 = font.subtype == "Type3";
+    const bool skip = (invisible && config_.noTextRenderMode3 != 0) || hidden_ > 0;
     for (const PDEGlyphInfo& info : decoded_) {
       if (glyphs_.size() >= kMaxGlyphs) return;
-      const double w = (type3 && !vertical ? info.width : info.width) / 1000.0;
-      const Matrix trm = Matrix{state.size * state.scale, 0, 0, state.size, 0, state.rise}.Then(tm).Then(state.ctm);
-      const bool skip = (invisible && config_.noTextRenderMode3 != 0) || hidden_ > 0;
-      if (!skip && Finite(trm) && state.size != 0) {
+      const double w = info.width / 1000.0;
+      const Matrix trm = Matrix{look.size * look.scale, 0, 0, look.size, 0, look.rise}.Then(tm).Then(ctm);
+      if (!skip && Finite(trm) && look.size != 0) {
         Glyph g;
         g.noUnicode = !fonts::GlyphText(font, info, config_.unknownToStdEnc != 0 || config_.noEncodingGuess == 0, g.text);
         g.space = std::all_of(g.text.begin(), g.text.end(),
@@ -612,30 +497,24 @@ class Extractor {
           g.origin = trm.Apply(0, 0);
           g.end = trm.Apply(0, w);
         } else {
-          g.quad.bl = trm.Apply(0, state.font.descent);
-          g.quad.br = trm.Apply(w, state.font.descent);
-          g.quad.tr = trm.Apply(w, state.font.ascent);
-          g.quad.tl = trm.Apply(0, state.font.ascent);
+          g.quad.bl = trm.Apply(0, fontState.descent);
+          g.quad.br = trm.Apply(w, fontState.descent);
+          g.quad.tr = trm.Apply(w, fontState.ascent);
+          g.quad.tl = trm.Apply(0, fontState.ascent);
           g.origin = trm.Apply(0, 0);
           g.end = trm.Apply(w, 0);
         }
-        const Point up = {trm.c, trm.d};
-        g.size = std::hypot(up.x, up.y);
-        if (vertical) g.size = std::hypot(trm.a, trm.b);
+        g.size = vertical ? std::hypot(trm.a, trm.b) : std::hypot(trm.c, trm.d);
         g.invisible = invisible;
         g.annotation = annotation_;
-        g.style = StyleOf(state, std::fabs(state.size) * std::hypot(tm.Then(state.ctm).c, tm.Then(state.ctm).d));
+        const Matrix placed = tm.Then(ctm);
+        g.style = StyleOf(look, fontState, std::fabs(look.size) * std::hypot(placed.c, placed.d));
         if (g.size > 0 && std::isfinite(g.size)) glyphs_.push_back(std::move(g));
       }
-      double advance;
-      if (vertical) {
-        advance = w * state.size + state.charSpace;
-        tm = Matrix{1, 0, 0, 1, 0, advance}.Then(tm);
-      } else {
-        advance = (w * state.size + state.charSpace + (info.byteLength == 1 && info.code == 32 ? state.wordSpace : 0)) *
-                  state.scale;
-        Advance(tm, advance, state);
-      }
+      // The pen moves as the renderer moves it.
+      const double spacing = look.charSpace + (info.byteLength == 1 && info.code == 32 ? look.wordSpace : 0);
+      const double advance = w * look.size + spacing;
+      tm = (vertical ? Matrix{1, 0, 0, 1, 0, advance} : Matrix{1, 0, 0, 1, advance * look.scale, 0}).Then(tm);
     }
   }
 
@@ -644,17 +523,18 @@ class Extractor {
   std::vector<Glyph>& glyphs_;
   std::vector<Style>& styles_;
   std::unordered_map<const QPDFObject*, FontState> fonts_;
-  std::unordered_set<const QPDFObject*> drawing_;
+  // The resource FontOf last answered for (resources live while the
+  // content read holds them) and its answer.
+  const content::Resource* lastResource_ = nullptr;
+  const FontState* lastFont_ = nullptr;
+  std::set<QPDFObjGen> forms_;  // the forms being read, each inside the one before
+  std::size_t nestingLimit_ = 0;
   std::vector<PDEGlyphInfo> decoded_;
-  std::size_t budget_ = limits::kMaxDecodedStreamBytes;
   std::size_t draws_ = 0;
   bool annotation_ = false;
   PDOCContext context_ = nullptr;
   std::unordered_map<const QPDFObject*, bool> visible_;
-  std::vector<Mark> marks_;
-  std::size_t floor_ = 0;     // marks of the content being read lie above it
-  std::size_t overflow_ = 0;  // spans past the depth limit not yet closed
-  int hidden_ = 0;            // open spans that hide their content
+  int hidden_ = 0;  // open sequences inside a text that hide their glyphs
 };
 
 // The annotations' normal appearances, drawn where a viewer draws them.
@@ -690,7 +570,7 @@ void ReadAnnotations(Extractor& extractor, QPDFObjectHandle page) {
     QPDFObjectHandle resources = Sub(normal.getDict(), "/Resources");
     const Matrix ctm = m.Then(fit);
     if (!Finite(ctm)) continue;
-    extractor.Run(normal, resources, ctm, true);
+    extractor.ReadAppearance(normal, resources, ctm);
   }
 }
 
@@ -1229,8 +1109,7 @@ PageWords FindWords(const pages::Opened& doc, int index, const PDWordFinderConfi
   // Text that the document's optional-content context hides is not read,
   // as it is not drawn.
   Extractor extractor(doc, config, glyphs, out.styles, slots::PDModel::DocGetOCContext(doc.handle));
-  QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
-  extractor.Run(page.getKey("/Contents"), resources, Matrix{}, false);
+  extractor.ReadPage(page);
   if (config.noAnnots == 0) ReadAnnotations(extractor, page);
   std::vector<Built> built = Builder(config, glyphs).Words();
   std::vector<bool> regionEnds;

@@ -659,6 +659,36 @@ TEST_F(EmbedFontsTest, EveryTextOperatorsStringsAreInTheSubset) {
   EXPECT_EQ(Programs(saved, {{"/F1", "z"}}).at("/F1").problem, "no glyph for z; ");
 }
 
+// The codes of damaged content are those the content tree shows (and the
+// renderer draws, and the word finder reads): a show outside a text object,
+// a show with bad operands and an array with an operator inside show none.
+TEST_F(EmbedFontsTest, DamagedContentShowsTheCodesTheContentTreeShows) {
+  const std::string content =
+      "BT /F1 12 Tf 72 700 Td (a) Tj ET (z) Tj BT /F1 12 Tf 72 680 Td (b) (y) Tj [(x) foo (w)] TJ (c) Tj ET ET Q";
+  const std::string file = dir.File("damaged.pdf");
+  testpdf::Store(file, testpdf::Assemble({
+                           "<< /Type /Catalog /Pages 2 0 R >>",
+                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
+                           "/Resources << /Font << /F1 5 0 R >> >> >>",
+                           "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                           "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+                       }));
+  CDocument* doc = Open(file);
+  CSharp_Document_EmbedFonts__SWIG_0(doc);
+  ASSERT_TRUE(host::NoPending());
+  const std::string saved = dir.File("damaged-saved.pdf");
+  CSharp_Document_Save__SWIG_0(doc, 1, host::Bstr(Wide(saved)));
+  ASSERT_TRUE(host::NoPending());
+  CSharp_Document_Close(doc);
+  const auto programs = Programs(saved, {{"/F1", "ac"}});
+  EXPECT_TRUE(programs.at("/F1").embedded);
+  EXPECT_EQ(programs.at("/F1").problem, "");
+  for (const char* dropped : {"z", "y", "x", "w"}) {
+    EXPECT_EQ(Programs(saved, {{"/F1", dropped}}).at("/F1").problem, std::string("no glyph for ") + dropped + "; ");
+  }
+}
+
 TEST_F(EmbedFontsTest, NullDocumentIsRefused) {
   CSharp_Document_EmbedFonts__SWIG_1(nullptr, 0);
   const auto pending = host::TakePending();

@@ -599,6 +599,34 @@ TEST_F(RenderTest, OptionalContentFollowsTheContext) {
   CSharp_DrawParams_OptionalContentContext_set(params.get(), nullptr);
 }
 
+// Optional content that opens and closes inside one text object hides its
+// glyphs there too, as the word finder leaves them out.
+TEST_F(RenderTest, OptionalContentInsideATextHidesItsGlyphs) {
+  const std::string file = PageFile(
+      dir, "textlayer.pdf", "BT /F1 90 Tf 0 0 1 rg 10 15 Td /OC /L1 BDC (M) Tj EMC ET",
+      "<< /Properties << /L1 5 0 R >> /Font << /F1 6 0 R >> >>",
+      {"<< /Type /OCG /Name (Layer) >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}, 100, "",
+      "/OCProperties << /OCGs [5 0 R] /D << /OFF [5 0 R] >> >>");
+  Document doc = Open(file);
+  const Image off = Draw(doc.get(), 72);
+  int ink = 0;
+  for (int y = 0; y < off.height; ++y)
+    for (int x = 0; x < off.width; ++x) ink += off.At(x, y)[0] < 128 ? 1 : 0;
+  EXPECT_EQ(ink, 0);
+  // On, the same text draws, also inside a sequence whose tag is no name.
+  const std::string shown = PageFile(
+      dir, "textlayer-on.pdf", "BT /F1 90 Tf 0 0 1 rg 10 15 Td 1 /L1 BDC /OC /L1 BDC (M) Tj EMC EMC ET",
+      "<< /Properties << /L1 5 0 R >> /Font << /F1 6 0 R >> >>",
+      {"<< /Type /OCG /Name (Layer) >>", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}, 100, "",
+      "/OCProperties << /OCGs [5 0 R] /D << /ON [5 0 R] >> >>");
+  Document on = Open(shown);
+  const Image drawn = Draw(on.get(), 72);
+  ink = 0;
+  for (int y = 0; y < drawn.height; ++y)
+    for (int x = 0; x < drawn.width; ++x) ink += drawn.At(x, y)[0] < 128 ? 1 : 0;
+  EXPECT_GT(ink, 100);
+}
+
 struct CancelAfter : kestrel::CCancelProc {
   int calls = 0;
   bool Call() override { return ++calls >= 1; }

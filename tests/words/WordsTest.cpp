@@ -609,16 +609,11 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
        {"real"}},
   };
   {
-    // Spans nested past the depth the finder reads, never closed: the
-    // deepest read stand for the text, the rest count for nothing.
-    std::string deep;
-    for (int i = 0; i < 100000; ++i) deep += "/Span << /ActualText (x) >> BDC ";
-    cases.push_back({"spans nested very deep", deep + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {"x"}, false});
-    // A property list too long to read marks nothing.
-    std::string longList = "/Span << /ActualText (no) /Pad [";
+    // A long property list reads as the content tree reads it.
+    std::string longList = "/Span << /ActualText (long) /Pad [";
     for (int i = 0; i < 20000; ++i) longList += "(padding) ";
-    cases.push_back({"a property list too long to read",
-                     longList + "] >> BDC BT /F1 12 Tf 72 700 Td (text) Tj ET EMC", {"text"}, false});
+    cases.push_back({"a long property list", longList + "] >> BDC BT /F1 12 Tf 72 700 Td (text) Tj ET EMC", {"long"},
+                     false});
   }
   int k = 0;
   for (const Case& c : cases) {
@@ -631,6 +626,100 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
     std::vector<std::string> theirs;
     for (const auto& w : wordtest::PdftotextWords(path, 0)) theirs.push_back(S(w));
     EXPECT_EQ(theirs, c.words) << "pdftotext";
+  }
+}
+
+// The texts a page's content tree holds, its containers' too, without
+// their spaces.
+void TreeText(kestrel::CContent* content, std::string& out, int depth = 0) {
+  ASSERT_LT(depth, 8);
+  const int count = CSharp_Content_NumElements_get(content);
+  for (int i = 0; i < count; ++i) {
+    std::unique_ptr<kestrel::CElement> element = contenttest::ElementAt(content, i);
+    ASSERT_NE(element, nullptr);
+    if (auto* text = dynamic_cast<kestrel::CText*>(element.get())) {
+      const int runs = CSharp_Text_NumberOfRuns_get(text);
+      for (int r = 0; r < runs; ++r) {
+        CSharp_Text_GetRun(text, r);
+        std::unique_ptr<kestrel::CTextRun> run = contenttest::Take<kestrel::CTextRun>(FactoryClass::TextRun);
+        ASSERT_NE(run, nullptr);
+        std::optional<std::u16string> chars = host::TakeBstr(CSharp_TextRun_Text_get(run.get()));
+        ASSERT_TRUE(chars.has_value());
+        for (char16_t c : *chars)
+          if (c != u' ') out += static_cast<char>(c);
+      }
+    } else if (auto* container = dynamic_cast<kestrel::CContainer*>(element.get())) {
+      CSharp_Container_Content_get(container);
+      std::unique_ptr<kestrel::CContent> inner = contenttest::Take<kestrel::CContent>(FactoryClass::Content);
+      ASSERT_NE(inner, nullptr);
+      TreeText(inner.get(), out, depth + 1);
+    }
+  }
+}
+
+// Damaged content gives the word finder the glyphs the content tree holds
+// (and the renderer draws from it): the same repairs and the same limits.
+TEST_F(WordsTest, DamagedContentGivesTheWordsTheContentTreeHolds) {
+  std::string deep;
+  for (int i = 0; i < 300; ++i) deep += "q ";
+  std::string deepSpans;
+  for (int i = 0; i < 300; ++i) deepSpans += "/Span << /ActualText (x) >> BDC ";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;  // none with refused: the page cannot be read
+    bool refused = false;
+  };
+  const std::vector<Case> cases = {
+      {"an extra ET, Q and EMC are ignored",
+       "BT /F1 12 Tf 72 700 Td (one) Tj ET ET Q EMC BT /F1 12 Tf 72 680 Td (two) Tj ET", {"one", "two"}},
+      {"a show outside a text object shows nothing",
+       "/F1 12 Tf (stray) Tj BT /F1 12 Tf 72 700 Td (inside) Tj ET", {"inside"}},
+      {"a show with bad operands is dropped with them",
+       "BT /F1 12 Tf 72 700 Td (a) (b) Tj 0 -20 Td (kept) Tj ET", {"kept"}},
+      {"an array with an operator inside is dropped",
+       "BT /F1 12 Tf 72 700 Td [(bro) foo (ken)] TJ 0 -20 Td [(wh) -10 (ole)] TJ ET", {"whole"}},
+      {"an inline image's data ends where its size says, EI among its bytes or not",
+       "BT /F1 12 Tf 72 700 Td (before) Tj ET BI /W 20 /H 1 /BPC 8 /CS /G ID  EI BT (ghost) Tj ET EI "
+       "BT /F1 12 Tf 72 680 Td (after) Tj ET",
+       {"before", "after"}},
+      {"a stream that ends inside an inline image keeps what came before",
+       "BT /F1 12 Tf 72 700 Td (kept) Tj ET BI /W 4 /H 4 /BPC 8 /CS /G /F /AHx ID 00ff BT (lost) Tj ET", {"kept"}},
+      {"marked content inside a text with a number for its tag hides nothing",
+       "BT /F1 12 Tf 72 700 Td 1 /L1 BDC (odd) Tj EMC ET", {"odd"}},
+      {"q nested past the limit", deep + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {}, true},
+      {"marked content nested past the limit", deepSpans + "BT /F1 12 Tf 72 700 Td (deep) Tj ET", {}, true},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File("damaged" + std::to_string(k++) + ".pdf");
+    WriteLayered(path, c.content);
+    OpenFile(path);
+    std::unique_ptr<kestrel::CPage> page = contenttest::Page(doc_.get(), 0);
+    ASSERT_NE(page, nullptr);
+    std::unique_ptr<kestrel::CContent> content = contenttest::ContentOf(page.get());
+    ASSERT_NE(content, nullptr);
+    std::string tree;
+    TreeText(content.get(), tree);
+    // The tree refuses a page it cannot read, and so does the finder.
+    const std::vector<host::Pending> treeErrors = host::TakePending();
+    wordtest::Words list(CSharp_WordFinder_GetWordList(finder_.get(), 0));
+    const std::vector<host::Pending> wordErrors = host::TakePending();
+    EXPECT_EQ(treeErrors.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(wordErrors.size(), c.refused ? 1u : 0u);
+    EXPECT_EQ(list == nullptr, c.refused);
+    if (c.refused) {
+      ASSERT_EQ(treeErrors.size(), wordErrors.size());
+      EXPECT_EQ(treeErrors.front().code, wordErrors.front().code);
+      continue;
+    }
+    list.reset();
+    const std::vector<std::string> words = Texts();
+    EXPECT_EQ(words, c.words);
+    std::string joined;
+    for (const std::string& w : words) joined += w;
+    EXPECT_EQ(joined, tree);
   }
 }
 
