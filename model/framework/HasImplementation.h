@@ -17,7 +17,7 @@ namespace kestrel::framework {
 template <class T>
 class SerializedCheckValid final : public PrefixSuffixBase<T> {
  public:
-  void Prefix(boost::shared_ptr<T> object) override {
+  void Prefix(const boost::shared_ptr<T>& object) override {
     Disposable& d = *object;
     d.GetCallLock()->lock();
     try {
@@ -27,7 +27,7 @@ class SerializedCheckValid final : public PrefixSuffixBase<T> {
       throw;
     }
   }
-  void Suffix(boost::shared_ptr<T> object) override {
+  void Suffix(const boost::shared_ptr<T>& object) override {
     static_cast<Disposable&>(*object).GetCallLock()->unlock();
   }
 };
