@@ -73,7 +73,7 @@ class HasImplementation {
  protected:
   // The Container part of a container class built on this holder.
   Container ContainerPart() const {
-    return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->GetDisposer());
+    return Container(WrappedWeakPtr<ContainerImpl>(impl_), disposer_ ? disposer_ : impl_.Get()->GetDisposer());
   }
 
  private:

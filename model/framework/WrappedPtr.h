@@ -135,12 +135,19 @@ class WrappedWeakPtr {
   WrappedWeakPtr() = default;
   // A weak link to the same object as a shared link, sharing its count.
   template <class U>
-  explicit WrappedWeakPtr(const WrappedSharedPtr<U>& link) : object_(boost::shared_ptr<T>(link.Get())) {}
+  explicit WrappedWeakPtr(const WrappedSharedPtr<U>& link) : object_(link.Get()) {}
   explicit WrappedWeakPtr(boost::weak_ptr<T> object, boost::shared_ptr<PrefixSuffixBase<T>> guard = {})
       : object_(std::move(object)), guard_(std::move(guard)) {}
   virtual ~WrappedWeakPtr() = default;
   WrappedWeakPtr(const WrappedWeakPtr&) = default;
   WrappedWeakPtr& operator=(const WrappedWeakPtr&) = default;
+  WrappedWeakPtr(WrappedWeakPtr&&) = default;
+  WrappedWeakPtr& operator=(WrappedWeakPtr&&) = default;
+
+  // Whether other links the same object with the same guard.
+  bool SameLink(const WrappedWeakPtr& other) const {
+    return guard_ == other.guard_ && !object_.owner_before(other.object_) && !other.object_.owner_before(object_);
+  }
 
   // Throws boost::bad_weak_ptr when the object is gone.
   CallProxy<T> operator->() const {
