@@ -443,7 +443,12 @@ Resolved ResolveIn(CosDocument& doc, CosObj obj) {
   // Another document's object, dead or alive, is not looked at: that would
   // take its lock.
   if (obj.a != doc.Id()) Fail(obj.a != 0 && Registered(obj.a) != nullptr ? kErrCosOtherDocument : kErrCosInvalidObject);
-  return Resolve(obj);
+  // The document is at hand: held (nothing when this thread holds it
+  // already, as its callers do), it need not be looked up again.
+  Hold(doc.Lock());
+  Entry* entry = doc.closed ? nullptr : doc.Find(obj.b);
+  if (entry == nullptr) Fail(kErrCosInvalidObject);
+  return {&doc, entry};
 }
 
 LockRef LockOf(CosObj obj) {

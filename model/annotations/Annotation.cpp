@@ -70,7 +70,8 @@ void CAnnotationImpl::OnDispose() {
 
 bool CAnnotationImpl::Valid() {
   if (!check) return true;
-  return !IsNull(binding::PDModel::AnnotGetCosObj(annotation)) && binding::PDModel::AnnotIsValid(annotation) != 0;
+  // One engine call: a live dictionary, as AnnotGetCosObj would answer.
+  return binding::PDModel::AnnotIsValid(annotation) != 0;
 }
 
 // ---- CAnnotation ----
@@ -324,7 +325,7 @@ constexpr Kind kKinds[] = {
 }  // namespace
 
 CAnnotation* CreateAnnotationBySubtype(const Container& parent, CosObj annotation) {
-  if (IsNull(binding::PDModel::AnnotGetCosObj(annotation))) return nullptr;
+  if (binding::PDModel::AnnotIsValid(annotation) == 0) return nullptr;
   // Atoms are equal exactly when their names are: the name is read once.
   const std::string_view subtype = binding::Core::AtomGetString(binding::PDModel::AnnotGetSubtype(annotation));
   for (const Kind& kind : kKinds) {

@@ -50,6 +50,10 @@ class ContainerImpl {
 
   // Connects a child at the back (the list is made on the first).
   void ConnectChild(Disposable& child);
+  // The copy of parent (a handle of this object) that a child keeps: one
+  // shared by the children made under the same handle's links in a row,
+  // rather than one made for each.
+  boost::shared_ptr<Container> ChildrenParent(const Container& parent);
 
  protected:
   // Disposes every connected child, in the order they connected, then
@@ -60,6 +64,9 @@ class ContainerImpl {
 
  private:
   std::atomic<DisposalChildren*> children_{nullptr};
+  // Read and replaced atomically: children of the global root are made on
+  // any thread.
+  boost::shared_ptr<Container> childrenParent_;
 };
 
 class Container {
@@ -70,6 +77,14 @@ class Container {
   virtual ~Container() = default;
   Container(const Container&) = default;
   Container& operator=(const Container&) = default;
+  Container(Container&&) = default;
+  Container& operator=(Container&&) = default;
+
+  // Whether other names the same object through the same links.
+  bool SameLinks(const Container& other) const {
+    return link_.SameLink(other.link_) && !disposer_.owner_before(other.disposer_) &&
+           !other.disposer_.owner_before(disposer_);
+  }
 
   // The manager of objects created under this container.
   virtual boost::shared_ptr<DisposalManager> GetDisposalManager() const { return GetThreadDisposalManager(); }

@@ -201,10 +201,19 @@ void Disposable::Deleter::operator()(Disposable* object) const {
   }
 }
 
+namespace {
+
+boost::shared_ptr<Container> SharedParentCopy(const Container& parent) {
+  if (const boost::shared_ptr<ContainerImpl> impl = parent.GetContainerLink().Lock()) return impl->ChildrenParent(parent);
+  return boost::make_shared<Container>(parent);
+}
+
+}  // namespace
+
 Disposable::Disposable(const Container& parent)
     : manager_(parent.GetDisposalManager()),
       objectId_(manager_->NewObjectId()),
-      parent_(new Container(parent)),
+      parent_(SharedParentCopy(parent)),
       parentDisposer_(parent.GetWeakDisposer().lock()) {
   if (manager_->IsGlobal()) callLock_ = std::make_unique<boost::recursive_mutex>();
   manager_->ProcessPending(true);
@@ -304,6 +313,16 @@ void ContainerImpl::ConnectChild(Disposable& child) {
     }
   }
   children->Append(child);
+}
+
+boost::shared_ptr<Container> ContainerImpl::ChildrenParent(const Container& parent) {
+  boost::shared_ptr<Container> last = boost::atomic_load(&childrenParent_);
+  if (last && last->SameLinks(parent)) return last;
+  // A plain copy, as every child keeps: what a child asks of its parent
+  // container is its links.
+  boost::shared_ptr<Container> made = boost::make_shared<Container>(parent);
+  boost::atomic_store(&childrenParent_, made);
+  return made;
 }
 
 void Disposable::OnParentDisposed() {

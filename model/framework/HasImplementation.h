@@ -17,7 +17,7 @@ namespace kestrel::framework {
 template <class T>
 class SerializedCheckValid final : public PrefixSuffixBase<T> {
  public:
-  void Prefix(boost::shared_ptr<T> object) override {
+  void Prefix(const boost::shared_ptr<T>& object) override {
     Disposable& d = *object;
     d.GetCallLock()->lock();
     try {
@@ -27,7 +27,7 @@ class SerializedCheckValid final : public PrefixSuffixBase<T> {
       throw;
     }
   }
-  void Suffix(boost::shared_ptr<T> object) override {
+  void Suffix(const boost::shared_ptr<T>& object) override {
     static_cast<Disposable&>(*object).GetCallLock()->unlock();
   }
 };
@@ -73,7 +73,7 @@ class HasImplementation {
  protected:
   // The Container part of a container class built on this holder.
   Container ContainerPart() const {
-    return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->GetDisposer());
+    return Container(WrappedWeakPtr<ContainerImpl>(impl_), disposer_ ? disposer_ : impl_.Get()->GetDisposer());
   }
 
  private:

@@ -18,9 +18,12 @@ inline constexpr char kObjectInvalidMessage[] = "Object is invalid (perhaps it w
 template <class T>
 class PrefixSuffixBase {
  public:
-  virtual void Prefix(boost::shared_ptr<T> object) = 0;
+  virtual void Prefix(const boost::shared_ptr<T>& object) = 0;
   // Runs when the call is complete; must not throw.
-  virtual void Suffix(boost::shared_ptr<T> object) = 0;
+  virtual void Suffix(const boost::shared_ptr<T>& object) = 0;
+  // Whether Suffix does anything: a call through a guard without one needs
+  // no share of the guard for its end.
+  virtual bool HasSuffix() const { return true; }
 
  protected:
   ~PrefixSuffixBase() = default;
@@ -49,8 +52,9 @@ template <class Base, class Derived>
 class PrefixSuffixAdapter final : public PrefixSuffixBase<Derived> {
  public:
   explicit PrefixSuffixAdapter(boost::shared_ptr<PrefixSuffixBase<Base>> base) : base_(std::move(base)) {}
-  void Prefix(boost::shared_ptr<Derived> object) override { base_->Prefix(boost::shared_ptr<Base>(object)); }
-  void Suffix(boost::shared_ptr<Derived> object) override { base_->Suffix(boost::shared_ptr<Base>(object)); }
+  void Prefix(const boost::shared_ptr<Derived>& object) override { base_->Prefix(boost::shared_ptr<Base>(object)); }
+  void Suffix(const boost::shared_ptr<Derived>& object) override { base_->Suffix(boost::shared_ptr<Base>(object)); }
+  bool HasSuffix() const override { return base_->HasSuffix(); }
 
  private:
   boost::shared_ptr<PrefixSuffixBase<Base>> base_;
@@ -81,8 +85,9 @@ class WrappedSharedPtr {
   // Runs the guard's Prefix, then gives the object for one call.
   CallProxy<T> operator->() const {
     if (!object_) throw std::runtime_error(kObjectInvalidMessage);
-    if (guard_) guard_->Prefix(object_);
-    return CallProxy<T>(object_, guard_);
+    if (!guard_) return CallProxy<T>(object_, nullptr);
+    guard_->Prefix(object_);
+    return CallProxy<T>(object_, guard_->HasSuffix() ? guard_ : nullptr);
   }
 
   // The object without any guard.
@@ -103,8 +108,9 @@ class WrappedSharedPtrPrefixOnly : public WrappedSharedPtr<T> {
   class PrefixOnly final : public PrefixSuffixBase<T> {
    public:
     explicit PrefixOnly(F function) : function_(function) {}
-    void Prefix(boost::shared_ptr<T> object) override { (static_cast<Disposable&>(*object).*function_)(); }
-    void Suffix(boost::shared_ptr<T>) override {}
+    void Prefix(const boost::shared_ptr<T>& object) override { (static_cast<Disposable&>(*object).*function_)(); }
+    void Suffix(const boost::shared_ptr<T>&) override {}
+    bool HasSuffix() const override { return false; }
 
    private:
     F function_;
@@ -129,18 +135,26 @@ class WrappedWeakPtr {
   WrappedWeakPtr() = default;
   // A weak link to the same object as a shared link, sharing its count.
   template <class U>
-  explicit WrappedWeakPtr(const WrappedSharedPtr<U>& link) : object_(boost::shared_ptr<T>(link.Get())) {}
+  explicit WrappedWeakPtr(const WrappedSharedPtr<U>& link) : object_(link.Get()) {}
   explicit WrappedWeakPtr(boost::weak_ptr<T> object, boost::shared_ptr<PrefixSuffixBase<T>> guard = {})
       : object_(std::move(object)), guard_(std::move(guard)) {}
   virtual ~WrappedWeakPtr() = default;
   WrappedWeakPtr(const WrappedWeakPtr&) = default;
   WrappedWeakPtr& operator=(const WrappedWeakPtr&) = default;
+  WrappedWeakPtr(WrappedWeakPtr&&) = default;
+  WrappedWeakPtr& operator=(WrappedWeakPtr&&) = default;
+
+  // Whether other links the same object with the same guard.
+  bool SameLink(const WrappedWeakPtr& other) const {
+    return guard_ == other.guard_ && !object_.owner_before(other.object_) && !other.object_.owner_before(object_);
+  }
 
   // Throws boost::bad_weak_ptr when the object is gone.
   CallProxy<T> operator->() const {
     boost::shared_ptr<T> object(object_);
-    if (guard_) guard_->Prefix(object);
-    return CallProxy<T>(std::move(object), guard_);
+    if (!guard_) return CallProxy<T>(std::move(object), nullptr);
+    guard_->Prefix(object);
+    return CallProxy<T>(std::move(object), guard_->HasSuffix() ? guard_ : nullptr);
   }
 
   boost::shared_ptr<T> Lock() const { return object_.lock(); }

@@ -19,7 +19,6 @@ namespace {
 
 CosObj DictOf(EngineBookmark bookmark) { return binding::PDModel::BookmarkGetCosObj(bookmark); }
 
-bool IsNull(EngineBookmark bookmark) { return binding::Cos::ObjGetType(DictOf(bookmark)) == kCosNull; }
 
 // Objects made by a step that a later step failed, destroyed as the
 // failure goes on, and those no longer wanted once all went well.
@@ -95,7 +94,10 @@ CBookmark::CBookmark(const Container& parent, PDDoc document, EngineBookmark boo
 EngineBookmark CBookmark::GetEngineBookmark() const { return Impl()->bookmark; }
 
 CBookmark* CBookmark::Reached(EngineBookmark found) const {
-  if (IsNull(found)) return nullptr;
+  // The engine hands out a relative as a live handle or as the null
+  // object, so the words tell which without asking it again.
+  const CosObj dict = DictOf(found);
+  if (dict.a == 0 && dict.b == 0) return nullptr;
   // The call that found it checked this object; a second check per step
   // would only cost the walk.
   const CBookmarkImpl& impl = *Impl().Get();

@@ -12,6 +12,7 @@ class CPDFArray : public CPDFObject {
   CPDFArray(CDocument& document, bool indirect);
   CPDFArray(const CPDFObject& neighbour, bool indirect);
   CPDFArray(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFArray(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFArray* QM_SWIG_Internal_Clone() const override { return new CPDFArray(*this); }
 
   std::int32_t GetLength() const;

@@ -19,6 +19,7 @@ class CPDFDict : public CPDFObject {
   CPDFDict(CDocument& document, bool indirect);
   CPDFDict(const CPDFObject& neighbour, bool indirect);
   CPDFDict(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFDict(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFDict* QM_SWIG_Internal_Clone() const override { return new CPDFDict(*this); }
 
   // Keys as text (without the solidus) or as name objects. An empty text

@@ -40,9 +40,11 @@ void CPDFObjectImpl::OnDispose() {
 
 bool CPDFObjectImpl::Valid() { return !checkType || binding::Cos::ObjGetType(cosObj) == expectedType; }
 
-void CPDFObjectImpl::Attach(CosObj obj) {
+void CPDFObjectImpl::Attach(CosObj obj) { Attach(obj, binding::Cos::ObjGetType(obj)); }
+
+void CPDFObjectImpl::Attach(CosObj obj, ASInt32 type) {
   cosObj = obj;
-  expectedType = binding::Cos::ObjGetType(obj);
+  expectedType = type;
   checkType = true;
 }
 
@@ -51,7 +53,11 @@ void CPDFObjectImpl::Attach(CosObj obj) {
 CPDFObject::CPDFObject(const Container& parent)
     : HasImplementation([&] { return new CPDFObjectImpl(parent); }), Container(ContainerPart()) {}
 
-CPDFObject::CPDFObject(const Container& parent, CosObj obj) : CPDFObject(parent) { Impl()->Attach(obj); }
+CPDFObject::CPDFObject(const Container& parent, CosObj obj) : CPDFObject(parent) { Impl().Get()->Attach(obj); }
+
+CPDFObject::CPDFObject(const Container& parent, CosObj obj, ASInt32 type) : CPDFObject(parent) {
+  Impl().Get()->Attach(obj, type);
+}
 
 CPDFObject::CPDFObject(CosObj neighbour)
     : HasImplementation([&] { return new CPDFObjectImpl(*GetCosObjContainer(neighbour, nullptr)); }),
@@ -136,17 +142,18 @@ std::u16string CPDFObject::ToString() const { return u"[ PDFObject: " + FieldsTo
 CPDFObject* CreatePDFObject(const Container* parent, CosObj obj) {
   if (parent == nullptr) throw std::runtime_error("A PDF object needs a parent container");
   const Container& owner = *parent;
-  switch (binding::Cos::ObjGetType(obj)) {
+  const ASInt32 type = binding::Cos::ObjGetType(obj);
+  switch (type) {
     case kCosNull: return nullptr;
-    case kCosInteger: return new CPDFInteger(owner, obj);
-    case kCosReal: return new CPDFReal(owner, obj);
-    case kCosBoolean: return new CPDFBoolean(owner, obj);
-    case kCosName: return new CPDFName(owner, obj);
-    case kCosString: return new CPDFString(owner, obj);
-    case kCosDict: return new CPDFDict(owner, obj);
-    case kCosArray: return new CPDFArray(owner, obj);
-    case kCosStream: return new CPDFStream(owner, obj);
-    default: return new CPDFObject(owner, obj);
+    case kCosInteger: return new CPDFInteger(owner, obj, type);
+    case kCosReal: return new CPDFReal(owner, obj, type);
+    case kCosBoolean: return new CPDFBoolean(owner, obj, type);
+    case kCosName: return new CPDFName(owner, obj, type);
+    case kCosString: return new CPDFString(owner, obj, type);
+    case kCosDict: return new CPDFDict(owner, obj, type);
+    case kCosArray: return new CPDFArray(owner, obj, type);
+    case kCosStream: return new CPDFStream(owner, obj, type);
+    default: return new CPDFObject(owner, obj, type);
   }
 }
 

@@ -67,6 +67,8 @@ class CPDFObjectImpl : public ContainerImpl, public Disposable {
   bool Valid() override;
 
   void Attach(CosObj obj);
+  // The same for an object whose type the caller has just read.
+  void Attach(CosObj obj, ASInt32 type);
 
   CosObj cosObj;
   ASInt32 expectedType = 0;
@@ -79,6 +81,8 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
   explicit CPDFObject(const Container& parent);
   // Over an existing engine object.
   CPDFObject(const Container& parent, CosObj obj);
+  // The same for an object whose type the caller has just read.
+  CPDFObject(const Container& parent, CosObj obj, ASInt32 type);
   // Holds no engine object yet, under the container that owns neighbour.
   explicit CPDFObject(CosObj neighbour);
   ~CPDFObject() override = default;

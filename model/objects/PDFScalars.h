@@ -14,6 +14,7 @@ class CPDFBoolean : public CPDFObject {
   CPDFBoolean(bool value, CDocument& document, bool indirect);
   CPDFBoolean(bool value, const CPDFObject& neighbour, bool indirect);
   CPDFBoolean(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFBoolean(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFBoolean* QM_SWIG_Internal_Clone() const override { return new CPDFBoolean(*this); }
 
   bool GetValue() const;
@@ -25,6 +26,7 @@ class CPDFInteger : public CPDFObject {
   CPDFInteger(std::int32_t value, CDocument& document, bool indirect);
   CPDFInteger(std::int32_t value, const CPDFObject& neighbour, bool indirect);
   CPDFInteger(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFInteger(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFInteger* QM_SWIG_Internal_Clone() const override { return new CPDFInteger(*this); }
 
   std::int32_t GetValue() const;
@@ -38,6 +40,7 @@ class CPDFReal : public CPDFObject {
   CPDFReal(double value, CDocument& document, bool indirect);
   CPDFReal(double value, const CPDFObject& neighbour, bool indirect);
   CPDFReal(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFReal(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFReal* QM_SWIG_Internal_Clone() const override { return new CPDFReal(*this); }
 
   double GetValue() const;
@@ -52,6 +55,7 @@ class CPDFName : public CPDFObject {
   CPDFName(const std::u16string& value, const CDocument& document, bool indirect);
   CPDFName(const std::u16string& value, const CPDFObject& neighbour, bool indirect);
   CPDFName(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFName(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFName* QM_SWIG_Internal_Clone() const override { return new CPDFName(*this); }
 
   std::u16string GetValue() const;

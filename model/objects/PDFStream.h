@@ -46,6 +46,7 @@ class OutputNozzle : public HasImplementation<OutputNozzleImpl> {
 class CPDFStream : public CPDFObject {
  public:
   CPDFStream(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFStream(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   // A new stream in the document, or in the document of neighbour, holding
   // the nozzle's bytes. dict and params may be null (none).
   CPDFStream(BaseInputNozzle* nozzle, CDocument& document, const CPDFObject* dict, const CPDFObject* params);

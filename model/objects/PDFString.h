@@ -23,6 +23,7 @@ class CPDFString : public CPDFObject {
   CPDFString(std::u16string text, CDocument& document, bool indirect, bool hex);
   CPDFString(std::u16string text, const CPDFObject& neighbour, bool indirect, bool hex);
   CPDFString(const Container& owner, CosObj obj) : CPDFObject(owner, obj) {}
+  CPDFString(const Container& owner, CosObj obj, ASInt32 type) : CPDFObject(owner, obj, type) {}
   CPDFString* QM_SWIG_Internal_Clone() const override { return new CPDFString(*this); }
 
   std::vector<unsigned char> GetBytes() const;
