@@ -429,7 +429,8 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
   const std::string twice = "BT /F1 10 Tf 72 700 Td (bold) Tj ET BT /F1 10 Tf 72.2 700 Td (bold) Tj ET";
   const FlagCase cases[] = {
       {"NoXYSort", &CSharp_WordFinderConfig_NoXYSort_set,
-       "BT /F1 10 Tf 72 600 Td (low) Tj ET BT /F1 10 Tf 72 700 Td (high) Tj ET", {"high", "low"}, {"low", "high"}},
+       "BT /F1 10 Tf 72 600 Td (low) Tj 0 -12 Td (lower) Tj ET BT /F1 10 Tf 72 700 Td (high) Tj 0 -12 Td (higher) Tj ET",
+       {"high", "higher", "low", "lower"}, {"low", "lower", "high", "higher"}},
       {"PreserveRedundantChars", &CSharp_WordFinderConfig_PreserveRedundantChars_set, twice, {"bold"}, {"bold", "bold"}},
       {"NoTextRenderMode3", &CSharp_WordFinderConfig_NoTextRenderMode3_set,
        "BT /F1 10 Tf 72 700 Td (seen) Tj 3 Tr ( hidden) Tj ET", {"seen", "hidden"}, {"seen"}},
@@ -706,6 +707,12 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     }
     cases.push_back(c);
   }
+  // Labels over a drawing, one line each, keep the content's order even
+  // when drawn from the bottom up.
+  cases.push_back({"labels of a drawing",
+                   "BT /F1 8 Tf 100 500 Td (lower left) Tj ET BT /F1 8 Tf 300 620 Td (upper right) Tj ET "
+                   "BT /F1 8 Tf 120 600 Td (upper left) Tj ET",
+                   {"lower", "left", "upper", "right", "upper", "left"}});
   // Arabic drawn left to right as shown: its words read right to left,
   // numbers in place, as the bidirectional algorithm orders them.
   const std::string abt = "\u0627\u0628\u062A", tba = "\u062A\u0628\u0627";
@@ -721,6 +728,12 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
                    "BT /F2 10 Tf 72 700 Td <05> Tj 12 0 Td <04> Tj 12 0 Td <030201> Tj ET",
                    {abt, "1", "2"},
                    false});
+  // In a line mostly left to right, a run of Arabic words reads right to
+  // left in its place.
+  cases.push_back({"Arabic words inside an English line",
+                   "BT /F1 10 Tf 72 700 Td (Say) Tj /F2 10 Tf 25 0 Td <010203> Tj 20 0 Td <030201> Tj "
+                   "/F1 10 Tf 20 0 Td (now) Tj ( and then) Tj ET",
+                   {"Say", abt, tba, "now", "and", "then"}});
   cases.push_back({"digits inside an Arabic word",
                    "BT /F2 10 Tf 72 700 Td <040502> Tj ET", {"\u062812"}});
   int k = 0;
