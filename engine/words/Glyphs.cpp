@@ -1141,16 +1141,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   }
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two paragraphs across a common
-  // stretch the higher comes first, of two columns side by side at a
-  // common height the left one, and text of a lesser turn before the
-  // rest. Lines of one line (labels scattered over a drawing, a heading)
-  // keep the content's order.
+  // stretch the one wholly above comes first, of two columns side by
+  // side at a common height the left one, and text of a lesser turn
+  // before the rest. Regions of one line (labels scattered over a
+  // drawing, a heading) keep the content's order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
     if (a.fragments.size() < 2 || b.fragments.size() < 2) return false;
-    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.top > b.top;
+    // wholly above: a region that took in a line across the page below a
+    // column is read where the content puts it
+    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
     return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
   };
   if (m <= 1000) {

@@ -670,6 +670,19 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     c.content += Lines("R", 320, 700, 10, true, c.words);
     cases.push_back(c);
   }
+  {
+    // Two columns, the right one set a little higher, and a footnote
+    // across the page just below it: the footnote ends the right column's
+    // region, which stays after the left column.
+    Case c{"two columns and a footnote across", "", {}};
+    c.content += Lines("L", 72, 700, 4, false, c.words);
+    c.content += Lines("R", 320, 702, 4, false, c.words);
+    c.content += "BT /F1 10 Tf 72 654 Td (a footnote across the page, wider than either of the columns above it) Tj ET\n";
+    for (const char* w : {"a", "footnote", "across", "the", "page,", "wider", "than", "either", "of", "the", "columns",
+                          "above", "it"})
+      c.words.push_back(w);
+    cases.push_back(c);
+  }
   for (const bool before : {true, false}) {
     // Line numbers in a small size in the margin: drawn before each line,
     // read with it; drawn after the text, read apart from it.
