@@ -1140,16 +1140,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
   // Regions in reading order: the content's order (a column read whole
-  // before the next), except that of two paragraphs across a common
-  // stretch the one wholly above comes first, of two columns side by
-  // side at a common height the left one, and text of a lesser turn
-  // before the rest. Regions of one line (labels scattered over a
-  // drawing, a heading) keep the content's order.
+  // before the next), except that of two paragraphs (regions of more
+  // than a line, at least 12 ems wide) across a common stretch the one
+  // wholly above comes first, of two side by side at a common height the
+  // left one, and text of a lesser turn before the rest. Other regions
+  // (labels and boxes over a drawing, headings, a column of line
+  // numbers) keep the content's order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    if (a.fragments.size() < 2 || b.fragments.size() < 2) return false;
+    auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
+    if (!paragraph(a) || !paragraph(b)) return false;
     // wholly above: a region that took in a line across the page below a
     // column is read where the content puts it
     if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);

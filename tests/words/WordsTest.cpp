@@ -374,9 +374,10 @@ TEST_F(WordsTest, DisposingTheDocumentDisposesTheFinder) {
 TEST_F(WordsTest, QuadsAttributesAndRegions) {
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}};
-  // Two columns of two lines each, the right one drawn first.
-  made.pages = {"BT /F1 10 Tf 320 700 Td (right top) Tj 0 -12 Td (right end) Tj ET "
-                "BT /F1 10 Tf 72 700 Td (left top) Tj 0 -12 Td (left end) Tj ET "
+  // Two columns of two lines each, 15 ems wide, the right one drawn
+  // first.
+  made.pages = {"BT /F1 10 Tf 320 700 Td (right) Tj 130 0 Td (top) Tj -130 -12 Td (right) Tj 130 0 Td (end) Tj ET "
+                "BT /F1 10 Tf 72 700 Td (left) Tj 130 0 Td (top) Tj -130 -12 Td (left) Tj 130 0 Td (end) Tj ET "
                 "BT /F1 10 Tf 0 1 -1 0 500 100 Tm (turned) Tj ET"};
   Open(made);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"left", "top", "left", "end", "right", "top", "right", "end", "turned"}));
@@ -429,8 +430,10 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
   const std::string twice = "BT /F1 10 Tf 72 700 Td (bold) Tj ET BT /F1 10 Tf 72.2 700 Td (bold) Tj ET";
   const FlagCase cases[] = {
       {"NoXYSort", &CSharp_WordFinderConfig_NoXYSort_set,
-       "BT /F1 10 Tf 72 600 Td (low) Tj 0 -12 Td (lower) Tj ET BT /F1 10 Tf 72 700 Td (high) Tj 0 -12 Td (higher) Tj ET",
-       {"high", "higher", "low", "lower"}, {"low", "lower", "high", "higher"}},
+       "BT /F1 10 Tf 72 600 Td (low) Tj 130 0 Td (lower) Tj ET BT /F1 10 Tf 72 588 Td (low) Tj 130 0 Td (end) Tj ET "
+       "BT /F1 10 Tf 72 700 Td (high) Tj 130 0 Td (higher) Tj ET BT /F1 10 Tf 72 688 Td (high) Tj 130 0 Td (end) Tj ET",
+       {"high", "higher", "high", "end", "low", "lower", "low", "end"},
+       {"low", "lower", "low", "end", "high", "higher", "high", "end"}},
       {"PreserveRedundantChars", &CSharp_WordFinderConfig_PreserveRedundantChars_set, twice, {"bold"}, {"bold", "bold"}},
       {"NoTextRenderMode3", &CSharp_WordFinderConfig_NoTextRenderMode3_set,
        "BT /F1 10 Tf 72 700 Td (seen) Tj 3 Tr ( hidden) Tj ET", {"seen", "hidden"}, {"seen"}},
@@ -671,12 +674,19 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     cases.push_back(c);
   }
   {
-    // Two columns, the right one set a little higher, and a footnote
-    // across the page just below it: the footnote ends the right column's
-    // region, which stays after the left column.
+    // Two columns 15 ems wide, the right one set a little higher, and a
+    // footnote across the page just below it: the footnote ends the right
+    // column's region, which stays after the left column.
     Case c{"two columns and a footnote across", "", {}};
-    c.content += Lines("L", 72, 700, 4, false, c.words);
-    c.content += Lines("R", 320, 702, 4, false, c.words);
+    for (const auto& [tag, x, y] : {std::tuple{"L", 72, 700}, std::tuple{"R", 320, 702}}) {
+      for (int i = 0; i < 4; ++i) {
+        const std::string a = tag + std::to_string(i) + "a", b = tag + std::to_string(i) + "b";
+        c.content += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y - 12 * i) + " Td (" + a +
+                     ") Tj 130 0 Td (" + b + ") Tj ET\n";
+        c.words.push_back(a);
+        c.words.push_back(b);
+      }
+    }
     c.content += "BT /F1 10 Tf 72 654 Td (a footnote across the page, wider than either of the columns above it) Tj ET\n";
     for (const char* w : {"a", "footnote", "across", "the", "page,", "wider", "than", "either", "of", "the", "columns",
                           "above", "it"})
@@ -685,7 +695,7 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
   }
   for (const bool before : {true, false}) {
     // Line numbers in a small size in the margin: drawn before each line,
-    // read with it; drawn after the text, read apart from it.
+    // read with it; drawn after the text, read apart from it, after it.
     Case c{before ? "line numbers drawn with their lines" : "line numbers drawn after the text", "", {}};
     std::vector<std::string> text, numbers;
     std::string numbersContent;
@@ -699,8 +709,8 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     }
     c.content += numbersContent;
     if (!before) {
-      c.words = numbers;
-      c.words.insert(c.words.end(), text.begin(), text.end());
+      c.words = text;
+      c.words.insert(c.words.end(), numbers.begin(), numbers.end());
     }
     cases.push_back(c);
   }
