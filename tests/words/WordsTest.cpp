@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <tuple>
 
 #include "engine/testing/KestrelWordTestHooks.h"
 #include "model/binding/EngineCalls.h"
