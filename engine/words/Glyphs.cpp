@@ -2,6 +2,7 @@
 // the building of words, lines and regions from the glyphs.
 #include "engine/words/Glyphs.h"
 
+#include <unicode/ubidi.h>
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -879,54 +880,55 @@ void Join(Built& a, Built& b) {
   y = std::move(joined);
 }
 
-// A line's words, given left to right, in logical order as the
-// bidirectional algorithm reads them: in a line mostly right to left, the
-// words go right to left, but a run of left-to-right words keeps its
-// order (a number stands alone: the space beside it is right to left); in
-// a line mostly left to right, a run of right-to-left words, with the
-// numbers between them, reads so.
-void ReverseRun(const std::vector<std::uint32_t>& line, std::size_t begin, std::size_t end,
-                const std::vector<int>& kind, std::vector<std::uint32_t>& out) {
-  while (end > begin) {
-    if (kind[end - 1] <= 0) {
-      out.push_back(line[--end]);
-      continue;
-    }
-    std::size_t from = end;
-    while (from > begin && kind[from - 1] > 0) --from;
-    out.insert(out.end(), line.begin() + static_cast<long>(from), line.begin() + static_cast<long>(end));
-    end = from;
+// The character that stands for a word when its line is put in logical
+// order: its first strong character, else its first digit, else its first
+// character (words are already in logical order within themselves).
+char16_t Stand(const Built& w) {
+  const std::u16string& t = w.word.text;
+  for (char16_t c : t) {
+    const UCharDirection d = u_charDirection(c);
+    if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return c;
   }
+  for (char16_t c : t)
+    if (NumberPart(c)) return c;
+  if (w.rtl) return 0x05D0;
+  return t.empty() || U16_IS_SURROGATE(t.front()) ? u'.' : t.front();
 }
 
+// A line's words, given left to right as shown, in logical order: the
+// order whose display by the bidirectional algorithm is the one shown. The
+// line's direction is that of most of its strong words.
 void LogicalOrder(std::vector<std::uint32_t>& line, const std::vector<Built>& words) {
-  std::vector<int> kind(line.size());
   int right = 0, left = 0;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const Built& w = words[line[i]];
-    kind[i] = w.rtl ? -1 : LeftToRight(w.word.text) ? 1 : 0;
-    right += kind[i] < 0 ? 1 : 0;
-    left += kind[i] > 0 ? 1 : 0;
+  for (std::uint32_t i : line) {
+    const Built& w = words[i];
+    right += w.rtl ? 1 : 0;
+    left += !w.rtl && LeftToRight(w.word.text) ? 1 : 0;
   }
-  if (right == 0) return;
+  if (right == 0 || line.size() < 2) return;
+  // One character a word, a space between each two.
+  std::u16string text;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (i > 0) text += u' ';
+    text += Stand(words[line[i]]);
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);
+  if (bidi == nullptr) return;
+  ubidi_setReorderingMode(bidi.get(), UBIDI_REORDER_INVERSE_LIKE_DIRECT);
+  ubidi_setPara(bidi.get(), reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                right > left ? 1 : 0, nullptr, &status);
+  if (U_FAILURE(status)) return;
+  const int32_t length = ubidi_getResultLength(bidi.get());
+  if (length != static_cast<int32_t>(text.size())) return;
+  std::vector<int32_t> map(static_cast<std::size_t>(length));
+  ubidi_getVisualMap(bidi.get(), map.data(), &status);
+  if (U_FAILURE(status)) return;
   std::vector<std::uint32_t> out;
   out.reserve(line.size());
-  if (right > left) {
-    ReverseRun(line, 0, line.size(), kind, out);
-  } else {
-    for (std::size_t i = 0; i < line.size();) {
-      if (kind[i] >= 0) {
-        out.push_back(line[i++]);
-        continue;
-      }
-      std::size_t last = i;
-      for (std::size_t j = i; j < line.size() && kind[j] <= 0; ++j)
-        if (kind[j] < 0) last = j;
-      ReverseRun(line, i, last + 1, kind, out);
-      i = last + 1;
-    }
-  }
-  line = std::move(out);
+  for (int32_t from : map)
+    if (from >= 0 && from % 2 == 0) out.push_back(line[static_cast<std::size_t>(from / 2)]);
+  if (out.size() == line.size()) line = std::move(out);
 }
 
 // Words in reading order: lines by baseline, cut into fragments at wide
@@ -953,74 +955,52 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (n > 0) regionEnds[n - 1] = true;
     return order;
   }
-  // Lines, in content order: a word goes on the line the content was
+  // Lines, in content order: a word goes on the line the content is
   // drawing when it lies on its baseline after it, however far (a
   // contents line and its page number, a line number and its line), or
-  // before it within a wide space; else on a recent line whose end it
-  // meets; else it begins a line. Line numbers drawn apart from their
-  // lines (all after the text) make a column of their own.
+  // meets its start or end; else it begins a line. Text drawn apart (line
+  // numbers drawn after the text, a superscript's line taken up again)
+  // stays where the content puts it, as the raw order of the page reads.
   std::vector<Fragment> fragments;
   auto sameBaseline = [&](const Fragment& f, const Built& w) {
     return f.rotation == w.rotation && std::fabs(w.b - f.b) < 0.5 * std::max(f.size, w.size);
   };
-  auto extend = [&](Fragment& f, std::uint32_t i) {
+  for (std::uint32_t i = 0; i < n; ++i) {
     const Built& w = words[i];
+    const double slack = 0.3 * w.size;
+    bool into = false;
+    if (!fragments.empty()) {
+      const Fragment& f = fragments.back();
+      const double reach = 1.5 * std::max(f.size, w.size);
+      into = sameBaseline(f, w) && (w.s0 >= f.s1 - slack || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
+    }
+    if (!into) {
+      Fragment f;
+      f.rotation = w.rotation, f.s0 = w.s0, f.s1 = w.s1, f.b = w.b, f.size = w.size, f.top = w.top, f.bottom = w.bottom;
+      fragments.push_back(std::move(f));
+    }
+    Fragment& f = fragments.back();
     f.words.push_back(i);
     f.s0 = std::min(f.s0, w.s0);
     f.s1 = std::max(f.s1, w.s1);
     f.size = std::max(f.size, w.size);
     f.top = std::max(f.top, w.top);
     f.bottom = std::min(f.bottom, w.bottom);
-  };
-  std::size_t current = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const Built& w = words[i];
-    const double slack = 0.3 * w.size;
-    std::size_t into = fragments.size();
-    auto meets = [&](const Fragment& f) {
-      const double reach = 1.5 * std::max(f.size, w.size);
-      return sameBaseline(f, w) &&
-             ((w.s0 >= f.s1 - slack && w.s0 - f.s1 < reach) || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
-    };
-    if (!fragments.empty()) {
-      const Fragment& f = fragments[current];
-      if (meets(f) || (sameBaseline(f, w) && w.s0 >= f.s1 - slack)) into = current;
-    }
-    if (into == fragments.size()) {
-      const std::size_t from = fragments.size() > 16 ? fragments.size() - 16 : 0;
-      for (std::size_t k = fragments.size(); k-- > from;) {
-        if (meets(fragments[k])) {
-          into = k;
-          break;
-        }
-      }
-    }
-    if (into == fragments.size()) {
-      Fragment f;
-      f.rotation = w.rotation, f.s0 = w.s0, f.s1 = w.s1, f.b = w.b, f.size = w.size, f.top = w.top, f.bottom = w.bottom;
-      fragments.push_back(std::move(f));
-    }
-    extend(fragments[into], i);
-    current = into;
   }
   for (Fragment& f : fragments)
     std::stable_sort(f.words.begin(), f.words.end(), [&](std::uint32_t x, std::uint32_t y) { return words[x].s0 < words[y].s0; });
-  // Regions: a line joins the region whose last line lies just above it
-  // and overlaps it across.
+  // Regions: a line joins the region drawn just before it when that
+  // region's last line lies just above it and overlaps it across.
   std::vector<Block> blocks;
   for (std::uint32_t fi = 0; fi < fragments.size(); ++fi) {
     const Fragment& f = fragments[fi];
     Block* into = nullptr;
-    const std::size_t from = blocks.size() > 64 ? blocks.size() - 64 : 0;
-    for (std::size_t bi = blocks.size(); bi-- > from;) {
-      Block& b = blocks[bi];
+    if (!blocks.empty()) {
+      Block& b = blocks.back();
       const double drop = b.lastB - f.b;
       const bool close = config.ignoreLineGaps != 0 ? drop > 0 : drop > 0 && drop <= 2.1 * std::max(b.size, f.size);
       const double ratio = f.size > b.size ? f.size / b.size : b.size / f.size;
-      if (b.rotation == f.rotation && close && ratio < 1.6 && Overlap(b.s0, b.s1, f.s0, f.s1)) {
-        into = &b;
-        break;
-      }
+      if (b.rotation == f.rotation && close && ratio < 1.6 && Overlap(b.s0, b.s1, f.s0, f.s1)) into = &b;
     }
     if (into == nullptr) {
       blocks.push_back(Block{{}, f.rotation, f.s0, f.s1, f.top, f.bottom, f.b, f.size});
@@ -1031,17 +1011,22 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
   // Regions in reading order: the content's order (a column read whole
-  // before the next), except that of two across a common stretch the
-  // higher comes first, of two columns side by side at a common height
-  // the left one, and text of a lesser turn before the rest.
+  // before the next), except that of two paragraphs (regions of more
+  // than a line, at least 12 ems wide) across a common stretch the one
+  // wholly above comes first, of two side by side at a common height the
+  // left one, and text of a lesser turn before the rest. Other regions
+  // (labels and boxes over a drawing, headings, a column of line
+  // numbers) keep the content's order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
-    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.top > b.top;
-    // columns, not labels scattered over a drawing
-    const bool columns = a.fragments.size() > 1 && b.fragments.size() > 1;
-    return columns && Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
+    auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
+    if (!paragraph(a) || !paragraph(b)) return false;
+    // wholly above: a region that took in a line across the page below a
+    // column is read where the content puts it
+    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
+    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
   };
   if (m <= 1000) {
     std::vector<int> preds(m, 0);

@@ -100,6 +100,25 @@ inline std::string Run(const std::string& command) {
   return out;
 }
 
+// A word of pdftotext's output without its embedding controls, which
+// mark right-to-left runs. It closes a run without the space after it
+// ("...\u202Cnow"): the word goes on past the run's end only as another
+// word.
+inline void AddPdftotextWord(const std::u16string& word, std::vector<std::u16string>& out) {
+  auto control = [](char16_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); };
+  std::u16string text;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char16_t c = word[i];
+    if (!control(c)) {
+      text += c;
+    } else if (c == 0x202C && i + 1 < word.size() && !control(word[i + 1]) && !text.empty()) {
+      out.push_back(text);
+      text.clear();
+    }
+  }
+  if (!text.empty()) out.push_back(text);
+}
+
 // pdftotext's words of a page (0-based), split at white space.
 inline std::vector<std::u16string> PdftotextWords(const std::string& path, int page, const std::string& options = "") {
   const std::string n = std::to_string(page + 1);
@@ -107,11 +126,7 @@ inline std::vector<std::u16string> PdftotextWords(const std::string& path, int p
   std::vector<std::u16string> out;
   std::string word;
   while (in >> word) {
-    // pdftotext marks right-to-left runs with embedding controls
-    std::u16string text;
-    for (char16_t c : kestrel::framework::UTF8ToUTF16(word))
-      if (!((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))) text += c;
-    if (!text.empty()) out.push_back(text);
+    AddPdftotextWord(kestrel::framework::UTF8ToUTF16(word), out);
   }
   return out;
 }

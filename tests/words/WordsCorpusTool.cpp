@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/documents/DocumentExports.h"
@@ -28,11 +29,7 @@ std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const s
   std::vector<std::vector<std::u16string>> pages(1);
   std::string word;
   auto flush = [&] {
-    // pdftotext marks right-to-left runs with embedding controls
-    std::u16string text;
-    for (char16_t c : kestrel::framework::UTF8ToUTF16(word))
-      if (!((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069))) text += c;
-    if (!text.empty()) pages.back().push_back(text);
+    wordtest::AddPdftotextWord(kestrel::framework::UTF8ToUTF16(word), pages.back());
     word.clear();
   };
   for (char c : text) {
@@ -61,16 +58,52 @@ std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b)
   return n;
 }
 
+// The two sides split some words apart: pdftotext at a change of size
+// (a logo's small capitals) or at a hyphen ending a line, which it keeps
+// in its raw order, and either side at a gap the other reads as none.
+// Runs of up to four words of one list whose letters, put together (and
+// with the hyphens ending all but the last dropped, or not), make a word
+// of the other list are read as that word: only the splitting differs,
+// never the letters or their order.
+std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
+                                      const std::vector<std::u16string>& other) {
+  const std::unordered_set<std::u16string> known(other.begin(), other.end());
+  std::vector<std::u16string> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size();) {
+    std::size_t take = 1;
+    std::u16string joined;
+    if (known.count(words[i]) == 0) {
+      for (std::size_t k = std::min<std::size_t>(4, words.size() - i); k >= 2 && take == 1; --k) {
+        std::u16string plain, dehyphenated;
+        for (std::size_t j = i; j < i + k; ++j) {
+          plain += words[j];
+          const bool cut = j + 1 < i + k && words[j].size() > 1 && words[j].back() == u'-';
+          dehyphenated += cut ? words[j].substr(0, words[j].size() - 1) : words[j];
+        }
+        if (known.count(plain) != 0) take = k, joined = plain;
+        else if (known.count(dehyphenated) != 0) take = k, joined = dehyphenated;
+      }
+    }
+    out.push_back(take == 1 ? words[i] : joined);
+    i += take;
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   bool pagesToo = false;
   bool contentOrder = false;
+  bool resegment = true;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-c") {
       contentOrder = true;  // the words as the content shows them, to compare
+    } else if (arg == "-w") {
+      resegment = false;  // words as each side splits them, to compare
     } else if (arg == "-p") {
       pagesToo = true;  // a line a page, with both sides' words
     } else if (!arg.empty() && arg[0] == '@') {
@@ -112,11 +145,19 @@ int main(int argc, char** argv) {
     std::string empty;
     std::size_t emptyHere = 0;
     for (int page = 0; page < pages; ++page) {
-      const auto mine = wordtest::Normal(wordtest::PageWords(finder.get(), page));
+      auto mine = wordtest::Normal(wordtest::PageWords(finder.get(), page));
       host::TakePending();
       static const std::vector<std::u16string> none;
-      const auto a = wordtest::Normal(static_cast<std::size_t>(page) < plain.size() ? plain[page] : none);
-      const auto b = wordtest::Normal(static_cast<std::size_t>(page) < raw.size() ? raw[page] : none);
+      auto a = wordtest::Normal(static_cast<std::size_t>(page) < plain.size() ? plain[page] : none);
+      auto b = wordtest::Normal(static_cast<std::size_t>(page) < raw.size() ? raw[page] : none);
+      if (resegment) {
+        // Their words first, then ours: a split on either side is forgiven.
+        a = Resegment(a, mine);
+        b = Resegment(b, mine);
+        std::vector<std::u16string> both = a;
+        both.insert(both.end(), b.begin(), b.end());
+        mine = Resegment(mine, both);
+      }
       // The better of the two orders, as a share of the page's words.
       const double ra = a.empty() ? 1.0 : static_cast<double>(wordtest::Lcs(mine, a)) / static_cast<double>(a.size());
       const double rb = b.empty() ? 0.0 : static_cast<double>(wordtest::Lcs(mine, b)) / static_cast<double>(b.size());

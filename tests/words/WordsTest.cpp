@@ -16,6 +16,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <tuple>
 
 #include "engine/testing/KestrelWordTestHooks.h"
 #include "model/binding/EngineCalls.h"
@@ -376,9 +377,10 @@ TEST_F(WordsTest, DisposingTheDocumentDisposesTheFinder) {
 TEST_F(WordsTest, QuadsAttributesAndRegions) {
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}};
-  // Two columns of two lines each, the right one drawn first.
-  made.pages = {"BT /F1 10 Tf 320 700 Td (right top) Tj 0 -12 Td (right end) Tj ET "
-                "BT /F1 10 Tf 72 700 Td (left top) Tj 0 -12 Td (left end) Tj ET "
+  // Two columns of two lines each, 15 ems wide, the right one drawn
+  // first.
+  made.pages = {"BT /F1 10 Tf 320 700 Td (right) Tj 130 0 Td (top) Tj -130 -12 Td (right) Tj 130 0 Td (end) Tj ET "
+                "BT /F1 10 Tf 72 700 Td (left) Tj 130 0 Td (top) Tj -130 -12 Td (left) Tj 130 0 Td (end) Tj ET "
                 "BT /F1 10 Tf 0 1 -1 0 500 100 Tm (turned) Tj ET"};
   Open(made);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"left", "top", "left", "end", "right", "top", "right", "end", "turned"}));
@@ -431,7 +433,10 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
   const std::string twice = "BT /F1 10 Tf 72 700 Td (bold) Tj ET BT /F1 10 Tf 72.2 700 Td (bold) Tj ET";
   const FlagCase cases[] = {
       {"NoXYSort", &CSharp_WordFinderConfig_NoXYSort_set,
-       "BT /F1 10 Tf 72 600 Td (low) Tj ET BT /F1 10 Tf 72 700 Td (high) Tj ET", {"high", "low"}, {"low", "high"}},
+       "BT /F1 10 Tf 72 600 Td (low) Tj 130 0 Td (lower) Tj ET BT /F1 10 Tf 72 588 Td (low) Tj 130 0 Td (end) Tj ET "
+       "BT /F1 10 Tf 72 700 Td (high) Tj 130 0 Td (higher) Tj ET BT /F1 10 Tf 72 688 Td (high) Tj 130 0 Td (end) Tj ET",
+       {"high", "higher", "high", "end", "low", "lower", "low", "end"},
+       {"low", "lower", "low", "end", "high", "higher", "high", "end"}},
       {"PreserveRedundantChars", &CSharp_WordFinderConfig_PreserveRedundantChars_set, twice, {"bold"}, {"bold", "bold"}},
       {"NoTextRenderMode3", &CSharp_WordFinderConfig_NoTextRenderMode3_set,
        "BT /F1 10 Tf 72 700 Td (seen) Tj 3 Tr ( hidden) Tj ET", {"seen", "hidden"}, {"seen"}},
@@ -760,9 +765,29 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     c.content += Lines("R", 320, 700, 10, true, c.words);
     cases.push_back(c);
   }
+  {
+    // Two columns 15 ems wide, the right one set a little higher, and a
+    // footnote across the page just below it: the footnote ends the right
+    // column's region, which stays after the left column.
+    Case c{"two columns and a footnote across", "", {}};
+    for (const auto& [tag, x, y] : {std::tuple{"L", 72, 700}, std::tuple{"R", 320, 702}}) {
+      for (int i = 0; i < 4; ++i) {
+        const std::string a = tag + std::to_string(i) + "a", b = tag + std::to_string(i) + "b";
+        c.content += "BT /F1 10 Tf " + std::to_string(x) + " " + std::to_string(y - 12 * i) + " Td (" + a +
+                     ") Tj 130 0 Td (" + b + ") Tj ET\n";
+        c.words.push_back(a);
+        c.words.push_back(b);
+      }
+    }
+    c.content += "BT /F1 10 Tf 72 654 Td (a footnote across the page, wider than either of the columns above it) Tj ET\n";
+    for (const char* w : {"a", "footnote", "across", "the", "page,", "wider", "than", "either", "of", "the", "columns",
+                          "above", "it"})
+      c.words.push_back(w);
+    cases.push_back(c);
+  }
   for (const bool before : {true, false}) {
     // Line numbers in a small size in the margin: drawn before each line,
-    // read with it; drawn after the text, read apart from it.
+    // read with it; drawn after the text, read apart from it, after it.
     Case c{before ? "line numbers drawn with their lines" : "line numbers drawn after the text", "", {}};
     std::vector<std::string> text, numbers;
     std::string numbersContent;
@@ -776,8 +801,8 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     }
     c.content += numbersContent;
     if (!before) {
-      c.words = numbers;
-      c.words.insert(c.words.end(), text.begin(), text.end());
+      c.words = text;
+      c.words.insert(c.words.end(), numbers.begin(), numbers.end());
     }
     cases.push_back(c);
   }
@@ -797,6 +822,12 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     }
     cases.push_back(c);
   }
+  // Labels over a drawing, one line each, keep the content's order even
+  // when drawn from the bottom up.
+  cases.push_back({"labels of a drawing",
+                   "BT /F1 8 Tf 100 500 Td (lower left) Tj ET BT /F1 8 Tf 300 620 Td (upper right) Tj ET "
+                   "BT /F1 8 Tf 120 600 Td (upper left) Tj ET",
+                   {"lower", "left", "upper", "right", "upper", "left"}});
   // Arabic drawn left to right as shown: its words read right to left,
   // numbers in place, as the bidirectional algorithm orders them.
   const std::string abt = "\u0627\u0628\u062A", tba = "\u062A\u0628\u0627";
@@ -812,6 +843,12 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
                    "BT /F2 10 Tf 72 700 Td <05> Tj 12 0 Td <04> Tj 12 0 Td <030201> Tj ET",
                    {abt, "1", "2"},
                    false});
+  // In a line mostly left to right, a run of Arabic words reads right to
+  // left in its place.
+  cases.push_back({"Arabic words inside an English line",
+                   "BT /F1 10 Tf 72 700 Td (Say) Tj /F2 10 Tf 25 0 Td <010203> Tj 20 0 Td <030201> Tj "
+                   "/F1 10 Tf 20 0 Td (now) Tj ( and then) Tj ET",
+                   {"Say", abt, tba, "now", "and", "then"}});
   cases.push_back({"digits inside an Arabic word",
                    "BT /F2 10 Tf 72 700 Td <040502> Tj ET", {"\u062812"}});
   int k = 0;
