@@ -1,7 +1,10 @@
 // XPS files: libgxps draws every page of every document of the package
 // onto cairo's PDF surface, and the PDF made is read back as a new
-// document.
+// document. libgxps (with GIO and libarchive under it) is loaded on the
+// first conversion, so that processes that never convert XPS do not pay for
+// mapping it at start-up.
 #include <cairo-pdf.h>
+#include <dlfcn.h>
 #include <libgxps/gxps.h>
 
 #include <memory>
@@ -17,9 +20,50 @@ constexpr double kPointsPerXpsUnit = 72.0 / 96.0;
 // Pages larger than PDF allows (200 inches a side) are refused.
 constexpr double kMaxSide = 14400;
 
+// The functions used, looked up in libgxps and the libraries it brings.
+struct Gxps {
+  decltype(&g_object_unref) objectUnref = nullptr;
+  decltype(&g_error_free) errorFree = nullptr;
+  decltype(&g_file_new_for_path) fileNewForPath = nullptr;
+  decltype(&gxps_file_new) fileNew = nullptr;
+  decltype(&gxps_file_get_n_documents) fileGetNDocuments = nullptr;
+  decltype(&gxps_file_get_document) fileGetDocument = nullptr;
+  decltype(&gxps_document_get_n_pages) documentGetNPages = nullptr;
+  decltype(&gxps_document_get_page) documentGetPage = nullptr;
+  decltype(&gxps_page_get_size) pageGetSize = nullptr;
+  decltype(&gxps_page_render) pageRender = nullptr;
+};
+
+template <class F>
+bool Find(void* library, const char* name, F& into) {
+  into = reinterpret_cast<F>(dlsym(library, name));
+  return into != nullptr;
+}
+
+// Null when the library cannot be loaded; the handle is kept for the
+// process's life.
+const Gxps* LoadGxps() {
+  static const Gxps* const loaded = []() -> const Gxps* {
+    void* library = dlopen("libgxps.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Gxps g;
+    const bool found = Find(library, "g_object_unref", g.objectUnref) && Find(library, "g_error_free", g.errorFree) &&
+                       Find(library, "g_file_new_for_path", g.fileNewForPath) &&
+                       Find(library, "gxps_file_new", g.fileNew) &&
+                       Find(library, "gxps_file_get_n_documents", g.fileGetNDocuments) &&
+                       Find(library, "gxps_file_get_document", g.fileGetDocument) &&
+                       Find(library, "gxps_document_get_n_pages", g.documentGetNPages) &&
+                       Find(library, "gxps_document_get_page", g.documentGetPage) &&
+                       Find(library, "gxps_page_get_size", g.pageGetSize) &&
+                       Find(library, "gxps_page_render", g.pageRender);
+    return found ? &g : nullptr;
+  }();
+  return loaded;
+}
+
 template <class T>
 struct GObjectCloser {
-  void operator()(T* object) const { g_object_unref(object); }
+  void operator()(T* object) const { LoadGxps()->objectUnref(object); }
 };
 template <class T>
 using GHeld = std::unique_ptr<T, GObjectCloser<T>>;
@@ -27,7 +71,7 @@ using GHeld = std::unique_ptr<T, GObjectCloser<T>>;
 struct ErrorHolder {
   GError* error = nullptr;
   ~ErrorHolder() {
-    if (error != nullptr) g_error_free(error);
+    if (error != nullptr) LoadGxps()->errorFree(error);
   }
 };
 
@@ -41,9 +85,11 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 }
 
 std::string XpsToPdfBytes(const std::string& path) {
-  GHeld<GFile> file(g_file_new_for_path(path.c_str()));
+  const Gxps* gx = LoadGxps();
+  if (gx == nullptr) Raise(kErrXPSFile, path);
+  GHeld<GFile> file(gx->fileNewForPath(path.c_str()));
   ErrorHolder failure;
-  GHeld<GXPSFile> xps(gxps_file_new(file.get(), &failure.error));
+  GHeld<GXPSFile> xps(gx->fileNew(file.get(), &failure.error));
   if (xps == nullptr) Raise(kErrXPSFile, path);
   std::string out;
   struct SurfaceCloser {
@@ -56,18 +102,18 @@ std::string XpsToPdfBytes(const std::string& path) {
   };
   std::unique_ptr<cairo_t, ContextCloser> cr(cairo_create(surface.get()));
   int pages = 0;
-  const guint documents = gxps_file_get_n_documents(xps.get());
+  const guint documents = gx->fileGetNDocuments(xps.get());
   for (guint d = 0; d < documents; ++d) {
     ErrorHolder documentFailure;
-    GHeld<GXPSDocument> document(gxps_file_get_document(xps.get(), d, &documentFailure.error));
+    GHeld<GXPSDocument> document(gx->fileGetDocument(xps.get(), d, &documentFailure.error));
     if (document == nullptr) Raise(kErrXPSFile, path);
-    const guint count = gxps_document_get_n_pages(document.get());
+    const guint count = gx->documentGetNPages(document.get());
     for (guint i = 0; i < count; ++i) {
       ErrorHolder pageFailure;
-      GHeld<GXPSPage> page(gxps_document_get_page(document.get(), i, &pageFailure.error));
+      GHeld<GXPSPage> page(gx->documentGetPage(document.get(), i, &pageFailure.error));
       if (page == nullptr) Raise(kErrXPSFile, path);
       gdouble width = 0, height = 0;
-      gxps_page_get_size(page.get(), &width, &height);
+      gx->pageGetSize(page.get(), &width, &height);
       width *= kPointsPerXpsUnit;
       height *= kPointsPerXpsUnit;
       if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide)) Raise(kErrXPSFile, path);
@@ -75,7 +121,7 @@ std::string XpsToPdfBytes(const std::string& path) {
       cairo_save(cr.get());
       cairo_scale(cr.get(), kPointsPerXpsUnit, kPointsPerXpsUnit);
       ErrorHolder renderFailure;
-      const gboolean drawn = gxps_page_render(page.get(), cr.get(), &renderFailure.error);
+      const gboolean drawn = gx->pageRender(page.get(), cr.get(), &renderFailure.error);
       cairo_restore(cr.get());
       if (!drawn) Raise(kErrXPSFile, path);
       cairo_show_page(cr.get());

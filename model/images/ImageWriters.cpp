@@ -1,9 +1,12 @@
 // The five image file writers, over engine files that replace their target
-// only when complete: BMP of our own, GIF through libgd, JPEG through
+// only when complete: BMP of our own, GIF through giflib, JPEG through
 // libjpeg, PNG through libpng and TIFF through libtiff. libpng and libjpeg
 // report errors by longjmp, so their calls happen in functions that hold no
 // C++ object; libtiff reports through handlers of its handle.
-#include <gd.h>
+// jpeglib.h uses FILE without declaring it.
+#include <cstdio>
+
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
@@ -352,30 +355,32 @@ void CImage::WriteBMP(const std::u16string& path, const CImageSaveParams& params
 
 namespace {
 
-struct GifContext {
-  gdIOCtx ctx;
-  EngineOutput* out;
-};
-
-int GifPutBuf(gdIOCtxPtr ctx, const void* data, int size) {
-  auto* gif = reinterpret_cast<GifContext*>(ctx);
-  if (gif->out->failure || size <= 0) return gif->out->failure ? 0 : size;
+int GifWrite(GifFileType* gif, const GifByteType* data, int size) {
+  auto* out = static_cast<EngineOutput*>(gif->UserData);
+  if (out->failure || size <= 0) return out->failure ? 0 : size;
   try {
-    gif->out->Write(data, static_cast<std::size_t>(size));
+    out->Write(data, static_cast<std::size_t>(size));
   } catch (...) {
-    gif->out->failure = std::current_exception();
+    out->failure = std::current_exception();
     return 0;
   }
   return size;
 }
 
-void GifPutC(gdIOCtxPtr ctx, int c) {
-  const auto byte = static_cast<unsigned char>(c);
-  GifPutBuf(ctx, &byte, 1);
-}
+// Closes the encoder (which writes the trailer) unless it was already.
+struct GifEncoder {
+  GifFileType* gif = nullptr;
+  int Close() {
+    int error = 0;
+    const int result = gif != nullptr ? EGifCloseFile(gif, &error) : GIF_OK;
+    gif = nullptr;
+    return result;
+  }
+  ~GifEncoder() { Close(); }
+};
 
-struct GdImageDeleter {
-  void operator()(gdImagePtr image) const { gdImageDestroy(image); }
+struct GifMapDeleter {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
 };
 
 }  // namespace
@@ -420,19 +425,29 @@ void CImage::WriteGIF(const std::u16string& path, const CImageSaveParams& params
       }
     }
   }
-  std::unique_ptr<gdImage, GdImageDeleter> gif(gdImageCreate(s.width, s.height));
-  if (!gif) throw std::runtime_error("Cannot create GIF file for which to write the image.");
-  for (const auto& c : colors) gdImageColorAllocate(gif.get(), c[0], c[1], c[2]);
-  for (std::int32_t y = 0; y < s.height; ++y) {
-    std::memcpy(gif->pixels[y], indices.data() + static_cast<std::size_t>(y) * s.width, s.width);
+  // The table's size is a power of two; the entries past the colors are
+  // black.
+  int tableSize = 2;
+  while (tableSize < static_cast<int>(colors.size())) tableSize *= 2;
+  std::vector<GifColorType> table(static_cast<std::size_t>(tableSize), GifColorType{0, 0, 0});
+  for (std::size_t i = 0; i < colors.size(); ++i) {
+    table[i] = GifColorType{static_cast<GifByteType>(colors[i][0]), static_cast<GifByteType>(colors[i][1]),
+                            static_cast<GifByteType>(colors[i][2])};
   }
+  std::unique_ptr<ColorMapObject, GifMapDeleter> map(GifMakeMapObject(tableSize, table.data()));
+  if (!map) throw std::runtime_error("Cannot create GIF file for which to write the image.");
   EngineOutput out(path);
-  GifContext context{};
-  context.ctx.putC = &GifPutC;
-  context.ctx.putBuf = &GifPutBuf;
-  context.out = &out;
-  gdImageGifCtx(gif.get(), &context.ctx);
+  int error = 0;
+  GifEncoder encoder{EGifOpen(&out, &GifWrite, &error)};
+  if (encoder.gif == nullptr) throw std::runtime_error("Cannot create GIF file for which to write the image.");
+  bool written = EGifPutScreenDesc(encoder.gif, s.width, s.height, 8, 0, map.get()) != GIF_ERROR &&
+                 EGifPutImageDesc(encoder.gif, 0, 0, s.width, s.height, false, nullptr) != GIF_ERROR;
+  for (std::int32_t y = 0; written && y < s.height; ++y) {
+    written = EGifPutLine(encoder.gif, indices.data() + static_cast<std::size_t>(y) * s.width, s.width) != GIF_ERROR;
+  }
+  written = encoder.Close() != GIF_ERROR && written;
   out.Rethrow();
+  if (!written) throw std::runtime_error("Cannot create GIF file for which to write the image.");
   out.Commit();
 }
 

@@ -1,8 +1,11 @@
-// GIF files through libgd: the first image, as palette indices. The sizes
-// are read from the file first, so that libgd never allocates for a size a
-// crafted header claims beyond the budget.
-#include <gd.h>
+// GIF files through giflib: the first image, as palette indices. The sizes
+// are read from the file first, so that nothing is allocated for a size a
+// crafted header claims beyond the budget. giflib reads from the bytes in
+// memory through a callback; a file it refuses anywhere before the last row
+// of the first image is refused whole.
+#include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -12,6 +15,9 @@
 namespace kestrel::images {
 
 namespace {
+
+constexpr const char* kNotGif = "Invalid File - is not a GIF file.";
+constexpr const char* kInvalidGif = "This is not a valid GIF file";
 
 std::int64_t U16(const std::uint8_t* p) { return p[0] | (p[1] << 8); }
 
@@ -40,8 +46,25 @@ bool FirstImageSizes(const std::vector<std::uint8_t>& b, std::int64_t& screenW, 
   return false;
 }
 
-struct GdImageDeleter {
-  void operator()(gdImagePtr image) const { gdImageDestroy(image); }
+struct ByteSource {
+  const std::vector<std::uint8_t>* bytes;
+  std::size_t at;
+};
+
+int ReadBytes(GifFileType* gif, GifByteType* into, int wanted) {
+  auto* source = static_cast<ByteSource*>(gif->UserData);
+  if (wanted <= 0) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(wanted), source->bytes->size() - source->at);
+  std::memcpy(into, source->bytes->data() + source->at, n);
+  source->at += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    DGifCloseFile(gif, &error);
+  }
 };
 
 }  // namespace
@@ -49,19 +72,42 @@ struct GdImageDeleter {
 DecodedImage ReadGif(ASFile file) {
   std::vector<std::uint8_t> bytes = detail::ReadAll(file);
   std::int64_t screenW = 0, screenH = 0, w = 0, h = 0;
-  if (!FirstImageSizes(bytes, screenW, screenH, w, h)) throw std::runtime_error("Invalid File - is not a GIF file.");
-  if (w < 1 || h < 1 || screenW < 1 || screenH < 1) throw std::runtime_error("This is not a valid GIF file");
+  if (!FirstImageSizes(bytes, screenW, screenH, w, h)) throw std::runtime_error(kNotGif);
+  if (w < 1 || h < 1 || screenW < 1 || screenH < 1) throw std::runtime_error(kInvalidGif);
   detail::CheckedImageBytes(w, h, 1, 8);
   detail::CheckedImageBytes(screenW, screenH, 1, 8);
 
-  std::unique_ptr<gdImage, GdImageDeleter> gif(
-      gdImageCreateFromGifPtr(static_cast<int>(bytes.size()), bytes.data()));
-  if (!gif) throw std::runtime_error("Invalid File - is not a GIF file.");
-  gdImagePtr im = gif.get();
-  const int width = gdImageSX(im);
-  const int height = gdImageSY(im);
-  if (width < 1 || height < 1 || gdImageTrueColor(im)) throw std::runtime_error("This is not a valid GIF file");
+  ByteSource source{&bytes, 0};
+  int error = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, &ReadBytes, &error));
+  if (!gif) throw std::runtime_error(kNotGif);
+  GifFileType* g = gif.get();
+  // Extensions (comments, the transparent color, animation) before the
+  // first image are skipped.
+  for (GifRecordType record = UNDEFINED_RECORD_TYPE; record != IMAGE_DESC_RECORD_TYPE;) {
+    if (DGifGetRecordType(g, &record) == GIF_ERROR || record == TERMINATE_RECORD_TYPE) {
+      throw std::runtime_error(kNotGif);
+    }
+    if (record == EXTENSION_RECORD_TYPE) {
+      int code = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(g, &code, &block) == GIF_ERROR) throw std::runtime_error(kNotGif);
+      while (block != nullptr) {
+        if (DGifGetExtensionNext(g, &block) == GIF_ERROR) throw std::runtime_error(kNotGif);
+      }
+    }
+  }
+  if (DGifGetImageDesc(g) == GIF_ERROR) throw std::runtime_error(kNotGif);
+  const GifImageDesc& desc = g->Image;
+  const int width = desc.Width;
+  const int height = desc.Height;
+  if (width < 1 || height < 1) throw std::runtime_error(kInvalidGif);
   detail::CheckedImageBytes(width, height, 1, 8);
+  // An image that reaches past its screen is broken.
+  if (static_cast<std::int64_t>(desc.Left) + width > g->SWidth ||
+      static_cast<std::int64_t>(desc.Top) + height > g->SHeight) {
+    throw std::runtime_error(kNotGif);
+  }
 
   DecodedImage image;
   image.width = width;
@@ -71,14 +117,30 @@ DecodedImage ReadGif(ASFile file) {
   image.bitsPerComponent = 8;
   const std::size_t rowBytes = static_cast<std::size_t>(width);
   image.data.resize(rowBytes * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) std::memcpy(image.data.data() + y * rowBytes, im->pixels[y], rowBytes);
+  // Interlaced rows come in four passes: every 8th from 0, every 8th from
+  // 4, every 4th from 2, every 2nd from 1.
+  static constexpr int kStart[] = {0, 4, 2, 1};
+  static constexpr int kStep[] = {8, 8, 4, 2};
+  const int passes = desc.Interlace ? 4 : 1;
+  for (int pass = 0; pass < passes; ++pass) {
+    const int start = desc.Interlace ? kStart[pass] : 0;
+    const int step = desc.Interlace ? kStep[pass] : 1;
+    for (int y = start; y < height; y += step) {
+      if (DGifGetLine(g, image.data.data() + static_cast<std::size_t>(y) * rowBytes, width) == GIF_ERROR) {
+        throw std::runtime_error(kNotGif);
+      }
+    }
+  }
   // The table has all 256 entries, so that any index a pixel holds names
   // one: those past the file's colors are black, as viewers show them.
   image.palette.assign(256 * 3, 0);
-  for (int i = 0; i < gdImageColorsTotal(im) && i < 256; ++i) {
-    image.palette[3 * i] = static_cast<std::uint8_t>(gdImageRed(im, i));
-    image.palette[3 * i + 1] = static_cast<std::uint8_t>(gdImageGreen(im, i));
-    image.palette[3 * i + 2] = static_cast<std::uint8_t>(gdImageBlue(im, i));
+  const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : g->SColorMap;
+  if (map != nullptr) {
+    for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+      image.palette[3 * i] = map->Colors[i].Red;
+      image.palette[3 * i + 1] = map->Colors[i].Green;
+      image.palette[3 * i + 2] = map->Colors[i].Blue;
+    }
   }
   image.naturalWidth = width;
   image.naturalHeight = height;

@@ -476,6 +476,11 @@ TEST_F(ImageReadersTest, GifFiles) {
   EXPECT_EQ(image.width, 19);
   EXPECT_EQ(Expanded(image), MagickSamples(path, "rgb"));
   EXPECT_EQ(image.naturalWidth, 19);
+  // Interlaced rows come in four passes; 19 rows reach each pass's last.
+  const std::string interlaced = TempPath("interlaced.gif");
+  Shell("convert -size 7x19 gradient:navy-gold -colors 30 -interlace GIF '" + interlaced + "'");
+  ASSERT_EQ(ReadFileBytes(interlaced)[0x0D + 3 * 32 + 8 + 9] & 0x40, 0x40);  // after the GCE
+  EXPECT_EQ(Expanded(ReadImage(interlaced)), MagickSamples(interlaced, "rgb"));
 
   for (const char* size : {"1x100", "100x1", "1x1"}) {
     const std::string thin = TempPath(std::string("thin") + size + ".gif");
@@ -492,16 +497,30 @@ TEST_F(ImageReadersTest, GifFiles) {
   EXPECT_EQ(Refusal(zero, "gif-zero"), "This is not a valid GIF file");
   EXPECT_EQ(Refusal({'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}, "gif-none"),
             "Invalid File - is not a GIF file.");
-  for (std::size_t n = 4; n < base.size(); n += 5) Refusal(Bytes(base.begin(), base.begin() + n), "gif-cut");
-  // 27 bytes that claim 65535 x 2554 pixels, within the budget: read (the
-  // missing pixels are index 0) at the speed of copying them.
+  // Cut anywhere before the first image's last row ends, a file is refused;
+  // only its trailer may be missing.
+  for (std::size_t n = 13; n + 1 < base.size(); ++n) {
+    EXPECT_EQ(Refusal(Bytes(base.begin(), base.begin() + n), "gif-cut"), "Invalid File - is not a GIF file.") << n;
+  }
+  EXPECT_EQ(Refusal(Bytes(base.begin(), base.end() - 1), "gif-cut"), "");
+  // 27 bytes that claim 65535 x 2554 pixels, within the budget, with no
+  // color table and 2 bytes of their pixels: refused at the speed of
+  // copying them.
   const Bytes claim = {'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0x0d, 0, 0, 0, 0x2c,
                        0, 0, 0, 0, 0xff, 0xff, 0xfa, 0x09, 0, 0x07, 0x10, 0x2c, 0};
-  WriteFile(TempPath("gif-claim"), claim);
-  image = ReadImage(TempPath("gif-claim"));
-  EXPECT_EQ(image.width, 65535);
-  EXPECT_EQ(image.height, 2554);
-  EXPECT_EQ(image.palette.size(), 256u * 3);
+  EXPECT_EQ(Refusal(claim, "gif-claim"), "Invalid File - is not a GIF file.");
+  // Complete, with no color table: the indices over a black table.
+  const Bytes bare = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0, 0, 0, 0x2c, 0, 0, 0, 0,
+                      2, 0, 1, 0, 0, 0x02, 0x02, 0x4c, 0x0a, 0, 0x3b};
+  WriteFile(TempPath("gif-bare"), bare);
+  image = ReadImage(TempPath("gif-bare"));
+  EXPECT_EQ(image.width, 2);
+  EXPECT_EQ(image.data, (Bytes{1, 1}));
+  EXPECT_EQ(image.palette, Bytes(256 * 3, 0));
+  // An image reaching past its screen.
+  Bytes past = bare;
+  past[14] = 1;  // left 1 + width 2 > screen 2
+  EXPECT_EQ(Refusal(past, "gif-past"), "Invalid File - is not a GIF file.");
 }
 
 Bytes Inflate(const Bytes& data, std::size_t size) {
