@@ -1,6 +1,8 @@
 // The engine's drawing records: what a page is drawn into and how.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/include/KestrelColorTypes.h"
 #include "engine/include/KestrelDocumentTypes.h"
 #include "engine/include/KestrelGeometryTypes.h"
@@ -12,6 +14,8 @@ namespace kestrel {
 // The progress procedure of drawing: the fraction done, the stage's name and
 // number, the client's data; its answer is not read.
 using RenderProgressProc = ASInt32 (*)(float fraction, const char* stage, ASInt32 number, void* data);
+// Takes the next rows of a drawing, in order, whole rows with their padding.
+using RenderRowsProc = void (*)(const ASUns8* rows, std::size_t bytes, void* data);
 
 // Draw flags.
 inline constexpr ASUns32 kDrawAnnotations = 0x1;            // the annotations' normal appearances too
@@ -55,6 +59,11 @@ struct EngineMemoryDrawRecord {
   const InkRec* inks = nullptr;
   RenderProgressProc progress = nullptr;
   void* progressData = nullptr;
+  // With no buffer, the rows are handed here as they are made instead, a
+  // band at a time: the caller's buffer is then written once and need not
+  // be cleared first.
+  RenderRowsProc rows = nullptr;
+  void* rowsData = nullptr;
 };
 
 // Drawing into a device context (a handle of the Windows layer).

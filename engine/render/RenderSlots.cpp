@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -142,9 +143,12 @@ void WriteRgbRow(const std::uint32_t* in, std::uint8_t* out, int width, bool blu
 }
 
 // The drawn surfaces in the layout's bytes.
-void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blueFirst, std::uint8_t* out) {
-  for (int y = 0; y < layout.height; ++y) {
-    std::uint8_t* row = out + static_cast<std::uint64_t>(y) * layout.stride;
+// Rows first to last (all of them by default), out holding row first.
+void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blueFirst, std::uint8_t* out, int first = 0,
+           int last = -1) {
+  if (last < 0) last = layout.height;
+  for (int y = first; y < last; ++y) {
+    std::uint8_t* row = out + static_cast<std::uint64_t>(y - first) * layout.stride;
     if (layout.output != Output::kRgba) {
       std::memset(row + static_cast<std::uint64_t>(layout.width) * layout.components, 0,
                   layout.stride - static_cast<std::uint64_t>(layout.width) * layout.components);
@@ -259,16 +263,49 @@ void WriteThroughProfile(const std::vector<Surface>& surfaces, const Layout& lay
   }
 }
 
-ASInt32 Draw(Job& job, Layout& layout, void* buffer, ASInt32 size, const IccOutput* icc = nullptr) {
+// Rows handed on as they are made, a band at a time (one small enough to
+// stay in the processor's cache), so that the caller's buffer is written
+// once: filling it first would cost as much again (a 600-dpi page's 100 MB).
+struct RowSink {
+  RenderRowsProc proc = nullptr;
+  void* data = nullptr;
+};
+
+ASInt32 Draw(Job& job, Layout& layout, void* buffer, ASInt32 size, const IccOutput* icc = nullptr, RowSink sink = {}) {
   if (layout.Size() > 0x7FFFFFFF) Raise(kErrRenderTooLarge);
-  if (buffer == nullptr) return static_cast<ASInt32>(layout.Size());
-  if (size < 0 || static_cast<std::uint64_t>(size) < layout.Size()) Raise(kErrBadParameter);
+  if (buffer == nullptr && sink.proc == nullptr) return static_cast<ASInt32>(layout.Size());
+  if (buffer != nullptr && (size < 0 || static_cast<std::uint64_t>(size) < layout.Size())) Raise(kErrBadParameter);
   if (layout.width == 0 || layout.height == 0) return 0;
   job.width = layout.width;
   job.height = layout.height;
   if (layout.output == Output::kCmyk || (icc != nullptr && icc->cmyk)) job.plates = {"Cyan", "Magenta", "Yellow", "Black"};
   job.transparentBackground = layout.output == Output::kRgba;
   const std::vector<Surface> surfaces = render::DrawPage(job);
+  if (buffer == nullptr) {
+    const bool blueFirst = (job.flags & kDrawBlueFirst) != 0;
+    // RGBA is laid over what the buffer holds, a profile's output made
+    // from the whole drawing: both from a cleared buffer of their own.
+    if (icc != nullptr || layout.output == Output::kRgba) {
+      std::vector<std::uint8_t> all(layout.Size());
+      if (icc != nullptr) {
+        WriteThroughProfile(surfaces, layout, *icc, job, all.data());
+      } else {
+        Write(surfaces, layout, blueFirst, all.data());
+      }
+      sink.proc(all.data(), all.size(), sink.data);
+      return static_cast<ASInt32>(layout.Size());
+    }
+    constexpr std::uint64_t kBandBytes = 128 << 10;
+    const int rows = static_cast<int>(std::clamp<std::uint64_t>(kBandBytes / std::max<std::uint64_t>(1, layout.stride), 1,
+                                                                static_cast<std::uint64_t>(layout.height)));
+    const std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[static_cast<std::size_t>(layout.stride * rows)]);
+    for (int y = 0; y < layout.height; y += rows) {
+      const int last = std::min(layout.height, y + rows);
+      Write(surfaces, layout, blueFirst, band.get(), y, last);
+      sink.proc(band.get(), static_cast<std::size_t>(layout.stride * (last - y)), sink.data);
+    }
+    return static_cast<ASInt32>(layout.Size());
+  }
   if (icc != nullptr) {
     WriteThroughProfile(surfaces, layout, *icc, job, static_cast<std::uint8_t*>(buffer));
   } else {
@@ -473,7 +510,7 @@ ASInt32 DrawPageToMemory(PDPage page, EngineMemoryDrawRecord* record) {
   job.progressData = record->progressData;
   job.plates = inks;
   Settle(job, record->smoothFlags);
-  return Draw(job, layout, record->buffer, record->bufferSize, icc ? &*icc : nullptr);
+  return Draw(job, layout, record->buffer, record->bufferSize, icc ? &*icc : nullptr, {record->rows, record->rowsData});
 }
 
 ASUns16 GetCalibrateDeviceSpaces() { return render::ThreadSettings().calibrateDeviceSpaces; }

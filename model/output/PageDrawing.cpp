@@ -55,6 +55,11 @@ int RoundedHeight(const CRect& r) {
   return static_cast<int>(std::ceil(std::max(r.LLy, r.URy)) - std::floor(std::min(r.LLy, r.URy)));
 }
 
+void AppendRows(const ASUns8* rows, std::size_t bytes, void* data) {
+  auto& buffer = *static_cast<std::vector<unsigned char>*>(data);
+  buffer.insert(buffer.end(), rows, rows + bytes);
+}
+
 }  // namespace
 
 void PageDrawing::DrawToBuffer(EngineMemoryDrawRecord& record, const CDrawParams& params,
@@ -71,10 +76,16 @@ void PageDrawing::DrawToBuffer(EngineMemoryDrawRecord& record, const CDrawParams
     record.buffer = nullptr;
     record.bufferSize = 0;
     const ASInt32 size = binding::QMExtras::DrawPageToMemory(page, &record);
-    pixels::AssignZeroed(buffer, static_cast<std::size_t>(std::max(0, size)));
-    record.buffer = buffer.data();
-    record.bufferSize = static_cast<ASInt32>(buffer.size());
+    // The rows are appended as the engine makes them: the buffer is
+    // written once, never cleared first.
+    const std::size_t bytes = static_cast<std::size_t>(std::max(0, size));
+    pixels::ReserveLarge(buffer, bytes);
+    record.rows = &AppendRows;
+    record.rowsData = &buffer;
     binding::QMExtras::DrawPageToMemory(page, &record);
+    record.rows = nullptr;
+    record.rowsData = nullptr;
+    buffer.resize(bytes);
   });
 }
 

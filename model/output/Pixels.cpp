@@ -7,11 +7,10 @@
 
 namespace kestrel::pixels {
 
-void AssignZeroed(std::vector<unsigned char>& buffer, std::size_t size) {
+void ReserveLarge(std::vector<unsigned char>& buffer, std::size_t size) {
   std::vector<unsigned char>().swap(buffer);
   buffer.reserve(size);
   AdviseLarge(buffer.data(), size);
-  buffer.resize(size);
 }
 
 void FillTransparentWhite(unsigned char* data, std::size_t size) {

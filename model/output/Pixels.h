@@ -7,8 +7,8 @@
 
 namespace kestrel::pixels {
 
-// A buffer of size bytes, every one 0, a large one on huge pages.
-void AssignZeroed(std::vector<unsigned char>& buffer, std::size_t size);
+// An empty buffer with room for size bytes, a large one on huge pages.
+void ReserveLarge(std::vector<unsigned char>& buffer, std::size_t size);
 
 // Every byte 255, then every fourth from index 3 set to 0.
 void FillTransparentWhite(unsigned char* data, std::size_t size);
