@@ -1002,16 +1002,12 @@ class Renderer {
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     const DirectMasks direct = DirectMasksOf();
-    // The glyphs' font at their size, for the extents of new masks: made
-    // once for the run, as a context on a scratch surface would make it
-    // (with that surface's options beneath the run's).
-    cairo_scaled_font_t* scaled = nullptr;
-    struct ScaledFree {
-      cairo_scaled_font_t*& font;
-      ~ScaledFree() {
-        if (font != nullptr) cairo_scaled_font_destroy(font);
-      }
-    } freeScaled{scaled};
+    // A context on a scratch surface with the glyphs' font at their size,
+    // for the extents of new masks: made once for the run. (Asked through
+    // the context rather than its scaled font, so that cairo's own lock of
+    // the font is taken and left inside cairo.)
+    Surface probe;
+    Context measure;
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -1028,17 +1024,16 @@ class Renderer {
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        if (scaled == nullptr) {
-          Surface probe(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-          Context measure(cairo_create(probe.get()));
+        if (measure == nullptr) {
+          probe.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+          measure.reset(cairo_create(probe.get()));
           cairo_set_font_face(measure.get(), face->face);
           cairo_set_font_matrix(measure.get(), &fm);
           cairo_set_font_options(measure.get(), options);
-          scaled = cairo_scaled_font_reference(cairo_get_scaled_font(measure.get()));
         }
         cairo_glyph_t one{glyph.index, 0, 0};
         cairo_text_extents_t extents;
-        cairo_scaled_font_glyph_extents(scaled, &one, 1, &extents);
+        cairo_glyph_extents(measure.get(), &one, 1, &extents);
         mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
         mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
         const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;
