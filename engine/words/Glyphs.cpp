@@ -674,6 +674,8 @@ class Builder {
 
   std::vector<Built> Words() {
     RemoveDuplicates();
+    // About a word for every few glyphs: the list grows once or twice at most.
+    words_.reserve(std::min(glyphs_.size(), glyphs_.size() / 4 + 64));
     for (std::size_t i = 0; i < glyphs_.size(); ++i) Add(glyphs_[i]);
     Finish();
     return std::move(words_);
