@@ -674,6 +674,8 @@ class Builder {
 
   std::vector<Built> Words() {
     RemoveDuplicates();
+    // About a word for every few glyphs: the list grows once or twice at most.
+    words_.reserve(std::min(glyphs_.size(), glyphs_.size() / 4 + 64));
     for (std::size_t i = 0; i < glyphs_.size(); ++i) Add(glyphs_[i]);
     Finish();
     return std::move(words_);
@@ -684,24 +686,29 @@ class Builder {
     if (config_.preserveRedundantChars != 0) return;
     // The same character drawn again at (nearly) the same place, as fake
     // bold and shadows do, is read once.
-    std::vector<Glyph> kept;
-    kept.reserve(glyphs_.size());
-    for (Glyph& g : glyphs_) {
+    // Kept in place (the glyphs kept are the first `kept`), the places
+    // compared before the texts: no copy of a page's glyphs, few string
+    // compares.
+    std::size_t kept = 0;
+    for (std::size_t r = 0; r < glyphs_.size(); ++r) {
+      Glyph& g = glyphs_[r];
       bool duplicate = false;
       if (!g.space) {
-        const std::size_t from = kept.size() > 16 ? kept.size() - 16 : 0;
-        for (std::size_t i = kept.size(); i-- > from;) {
-          const Glyph& k = kept[i];
-          if (k.text == g.text && std::fabs(k.origin.x - g.origin.x) < 0.1 * g.size &&
-              std::fabs(k.origin.y - g.origin.y) < 0.1 * g.size) {
+        const std::size_t from = kept > 16 ? kept - 16 : 0;
+        for (std::size_t i = kept; i-- > from;) {
+          const Glyph& k = glyphs_[i];
+          if (std::fabs(k.origin.x - g.origin.x) < 0.1 * g.size && std::fabs(k.origin.y - g.origin.y) < 0.1 * g.size &&
+              k.text == g.text) {
             duplicate = true;
             break;
           }
         }
       }
-      if (!duplicate) kept.push_back(std::move(g));
+      if (duplicate) continue;
+      if (kept != r) glyphs_[kept] = std::move(g);
+      ++kept;
     }
-    glyphs_ = std::move(kept);
+    glyphs_.erase(glyphs_.begin() + static_cast<std::ptrdiff_t>(kept), glyphs_.end());
   }
 
   void Add(const Glyph& g) {
@@ -770,6 +777,7 @@ class Builder {
     if (config_.noStyleInfo == 0 && (w.styles.empty() || w.styles.back().second != g.style))
       w.styles.emplace_back(static_cast<int>(w.text.size()), g.style);
     const std::size_t n = text.size();
+    if (w.charQuads.empty()) w.charQuads.reserve(8);  // most words: one allocation
     for (std::size_t i = 0; i < n; ++i) {
       w.charQuads.push_back(n == 1 ? g.quad : Slice(g.quad, static_cast<double>(i) / n, static_cast<double>(i + 1) / n));
     }
