@@ -271,13 +271,10 @@ class Renderer {
     plate_ = plate;
     images_.clear();
     imageBytes_ = 0;
+    // Paper is white already: a target gets no background of its own.
+    if (job_.target == nullptr && !(job_.transparentBackground && plate < 0)) PaintPaper(surface);
     Context cr(cairo_create(surface));
     cr_ = cr.get();
-    // Paper is white already: a target gets no background of its own.
-    if (job_.target == nullptr && !(job_.transparentBackground && plate < 0)) {
-      cairo_set_source_rgb(cr_, 1, 1, 1);
-      cairo_paint(cr_);
-    }
     if (!job_.update.empty && Usable(job_.device)) {
       SetMatrix(cr_, job_.device);
       cairo_rectangle(cr_, job_.update.left, job_.update.bottom, job_.update.right - job_.update.left,
@@ -290,6 +287,25 @@ class Renderer {
     if ((job_.flags & kDrawAnnotations) != 0) DrawAnnotations();
     cairo_surface_flush(surface);
     cr_ = nullptr;
+  }
+
+  // Opaque white over whatever an ARGB32 image held is all bytes 0xFF: set
+  // so, rows and padding alike, it costs a small share of what the
+  // compositor's paint does.
+  static void PaintPaper(cairo_surface_t* surface) {
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_data(surface) == nullptr) {
+      Context cr(cairo_create(surface));
+      cairo_set_source_rgb(cr.get(), 1, 1, 1);
+      cairo_paint(cr.get());
+      return;
+    }
+    cairo_surface_flush(surface);
+    std::memset(cairo_image_surface_get_data(surface), 0xFF,
+                static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
+                    static_cast<std::size_t>(cairo_image_surface_get_height(surface)));
+    cairo_surface_mark_dirty(surface);
   }
 
   void Progress(float fraction, ASInt32 stage) {
