@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "engine/Limits.h"
+#include "engine/cos/Lexical.h"
 
 namespace kestrel::engine::calculator {
 namespace {
@@ -44,11 +45,8 @@ constexpr Named kOperators[] = {
 
 [[noreturn]] void Fail(ASErrorCode code) { throw CalculatorError{code}; }
 
-bool IsWhite(unsigned char c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool IsDelimiter(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
+using cos::IsPdfDelimiter;
+using cos::IsPdfSpace;
 
 // A number token of PostScript's syntax: an integer (a real when it does
 // not fit 32 bits), a real with a point or an exponent, or radix#digits.
@@ -190,7 +188,7 @@ class Parser {
   // end of the text. Other delimiters have no place in these programs.
   std::string_view Next() {
     for (;;) {
-      while (p_ < end_ && IsWhite(static_cast<unsigned char>(*p_))) ++p_;
+      while (p_ < end_ && IsPdfSpace(static_cast<unsigned char>(*p_))) ++p_;
       if (p_ < end_ && *p_ == '%') {
         while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
         continue;
@@ -204,8 +202,8 @@ class Parser {
       ++p_;
       return {start, 1};
     }
-    if (IsDelimiter(c)) Fail(kErrCalculatorSyntax);
-    while (p_ < end_ && !IsWhite(static_cast<unsigned char>(*p_)) && !IsDelimiter(static_cast<unsigned char>(*p_))) ++p_;
+    if (IsPdfDelimiter(c)) Fail(kErrCalculatorSyntax);
+    while (p_ < end_ && !IsPdfSpace(static_cast<unsigned char>(*p_)) && !IsPdfDelimiter(static_cast<unsigned char>(*p_))) ++p_;
     return {start, static_cast<std::size_t>(p_ - start)};
   }
 

@@ -16,6 +16,7 @@
 
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/cos/Lexical.h"
 
 namespace kestrel::engine::content {
 namespace {
@@ -44,17 +45,9 @@ struct Compound {
 // Anything else (comments, escapes, '#' in names, stray delimiters) is left
 // to the tokenizer: false, with `at` unchanged. A token read here ends
 // where the tokenizer's would, just after its last byte.
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool IsDelimiter(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-int HexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using cos::HexDigitValue;
+using cos::IsPdfDelimiter;
+using cos::IsPdfSpace;
 
 bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& token) {
   using T = QPDFTokenizer;
@@ -63,7 +56,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     token = T::Token(type, value, std::string(data.substr(from, to - from)), {});
   };
   std::size_t i = at;
-  while (i < data.size() && IsSpace(static_cast<unsigned char>(data[i]))) ++i;
+  while (i < data.size() && IsPdfSpace(static_cast<unsigned char>(data[i]))) ++i;
   if (i == data.size()) {
     make(T::tt_eof, {}, i, i);
     at = i;
@@ -92,8 +85,8 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
           at = j + 1;
           return true;
         }
-        if (IsSpace(b)) continue;
-        const int v = HexValue(b);
+        if (IsPdfSpace(b)) continue;
+        const int v = HexDigitValue(b);
         if (v < 0) return false;
         if (high < 0) {
           high = v;
@@ -127,8 +120,8 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     }
     case '/': {
       std::size_t j = i + 1;
-      while (j < data.size() && !IsSpace(static_cast<unsigned char>(data[j])) &&
-             !IsDelimiter(static_cast<unsigned char>(data[j]))) {
+      while (j < data.size() && !IsPdfSpace(static_cast<unsigned char>(data[j])) &&
+             !IsPdfDelimiter(static_cast<unsigned char>(data[j]))) {
         const auto b = static_cast<unsigned char>(data[j]);
         if (b == '#' || b < 0x21 || b > 0x7E) return false;
         ++j;
@@ -141,10 +134,10 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     default:
       break;
   }
-  if (IsDelimiter(static_cast<unsigned char>(c))) return false;
+  if (IsPdfDelimiter(static_cast<unsigned char>(c))) return false;
   std::size_t j = i;
-  while (j < data.size() && !IsSpace(static_cast<unsigned char>(data[j])) &&
-         !IsDelimiter(static_cast<unsigned char>(data[j]))) {
+  while (j < data.size() && !IsPdfSpace(static_cast<unsigned char>(data[j])) &&
+         !IsPdfDelimiter(static_cast<unsigned char>(data[j]))) {
     ++j;
   }
   const std::string_view word = data.substr(i, j - i);
@@ -1025,7 +1018,7 @@ class Parser {
     const long long length = InlineImageLength();
     if (length < 0) return false;
     const qpdf_offset_t start = input.tell();
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; };
+    auto isSpace = [](char c) { return IsPdfSpace(static_cast<unsigned char>(c)); };
     char c = 0;
     if (input.read(&c, 1) != 1 || !isSpace(c)) {
       input.seek(start, SEEK_SET);
@@ -1045,7 +1038,7 @@ class Parser {
     input.seek(at, SEEK_SET);
     const std::size_t got = input.read(tail, 3);
     const bool ends = got >= 2 && tail[0] == 'E' && tail[1] == 'I' &&
-                      (got == 2 || isSpace(tail[2]) || std::strchr("()<>[]{}/%", tail[2]) != nullptr);
+                      (got == 2 || isSpace(tail[2]) || IsPdfDelimiter(static_cast<unsigned char>(tail[2])));
     if (!ends) {
       input.seek(start, SEEK_SET);
       return false;

@@ -12,6 +12,7 @@
 #include "engine/Limits.h"
 #include "engine/content/TextGlyphs.h"
 #include "engine/cos/CosCopier.h"
+#include "engine/cos/Lexical.h"
 #include "engine/fonts/ContentFonts.h"
 
 namespace kestrel::engine::content {
@@ -248,8 +249,6 @@ int Components(const std::string& family) {
   return -1;
 }
 
-bool ContentSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
-
 // An inline image's entries with its data's length (/L), where they hold
 // none: a reader that cannot size the image from its entries (filtered,
 // or in a space it does not know) otherwise finds its end by what follows
@@ -262,7 +261,7 @@ void WithLength(Op& entries, const std::string& data) {
   }
   std::size_t length = data.size();
   if (length > 0) --length;
-  if (length > 0 && ContentSpace(data.back())) --length;
+  if (length > 0 && cos::IsPdfSpace(static_cast<unsigned char>(data.back()))) --length;
   entries.operands.push_back(Operand{0, QPDFObjectHandle::newName("/L")});
   entries.operands.push_back(Operand{static_cast<double>(length), {}});
 }

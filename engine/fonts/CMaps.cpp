@@ -13,6 +13,7 @@
 
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/cos/Lexical.h"
 #include "engine/fonts/GlyphNames.h"
 
 namespace kestrel::engine::fonts {
@@ -126,17 +127,9 @@ struct Token {
   long long integer = 0;  // an integer's value
 };
 
-bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-bool IsDelimiter(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
-         c == '%';
-}
-int HexDigit(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+using cos::HexDigitValue;
+using cos::IsPdfDelimiter;
+using cos::IsPdfSpace;
 
 class Lexer {
  public:
@@ -192,7 +185,7 @@ class Lexer {
   void SkipWhite() {
     while (at_ < data_.size()) {
       const unsigned char c = static_cast<unsigned char>(data_[at_]);
-      if (IsWhite(c)) {
+      if (IsPdfSpace(c)) {
         ++at_;
       } else if (c == '%') {
         while (at_ < data_.size() && data_[at_] != '\n' && data_[at_] != '\r') ++at_;
@@ -205,7 +198,7 @@ class Lexer {
   void ReadRegular(std::string& out) {
     while (at_ < data_.size()) {
       const unsigned char c = static_cast<unsigned char>(data_[at_]);
-      if (IsWhite(c) || IsDelimiter(c)) break;
+      if (IsPdfSpace(c) || IsPdfDelimiter(c)) break;
       out.push_back(static_cast<char>(c));
       ++at_;
     }
@@ -217,8 +210,8 @@ class Lexer {
     int pending = -1;
     while (at_ < data_.size() && data_[at_] != '>') {
       const unsigned char c = static_cast<unsigned char>(data_[at_++]);
-      if (IsWhite(c)) continue;
-      const int digit = HexDigit(c);
+      if (IsPdfSpace(c)) continue;
+      const int digit = HexDigitValue(c);
       if (digit < 0) {
         token.kind = Kind::Other;
         continue;

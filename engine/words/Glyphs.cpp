@@ -599,23 +599,15 @@ int RotationOf(Point from, Point to) {
   return ((turns % 4) + 4) % 4;
 }
 
-bool RightToLeft(const std::u16string& text) {
+// The direction of a text's first strong character: 1 right to left, -1
+// left to right, 0 when it has none.
+int FirstStrong(const std::u16string& text) {
   for (char16_t c : text) {
     const UCharDirection d = u_charDirection(c);
-    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return true;
-    if (d == U_LEFT_TO_RIGHT) return false;
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return 1;
+    if (d == U_LEFT_TO_RIGHT) return -1;
   }
-  return false;
-}
-
-// Whether a text's first strong character is left to right.
-bool LeftToRight(const std::u16string& text) {
-  for (char16_t c : text) {
-    const UCharDirection d = u_charDirection(c);
-    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return false;
-    if (d == U_LEFT_TO_RIGHT) return true;
-  }
-  return false;
+  return 0;
 }
 
 bool NumberPart(char16_t c) {
@@ -818,7 +810,7 @@ class Builder {
     const Frame bottom = FrameOf(w.rotation, first.bl);
     w.top = std::max(top.b, bottom.b);
     w.bottom = std::min(top.b, bottom.b);
-    if (config_.disableCharReordering == 0 && RightToLeft(w.word.text)) {
+    if (config_.disableCharReordering == 0 && FirstStrong(w.word.text) > 0) {
       // Shown in visual order: the logical order runs right to left.
       w.rtl = true;
       w.word.attributes |= 0x400;
@@ -911,7 +903,7 @@ void LogicalOrder(std::vector<std::uint32_t>& line, const std::vector<Built>& wo
   for (std::uint32_t i : line) {
     const Built& w = words[i];
     right += w.rtl ? 1 : 0;
-    left += !w.rtl && LeftToRight(w.word.text) ? 1 : 0;
+    left += !w.rtl && FirstStrong(w.word.text) < 0 ? 1 : 0;
   }
   if (right == 0 || line.size() < 2) return;
   // One character a word, a space between each two.

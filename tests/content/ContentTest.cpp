@@ -722,64 +722,52 @@ TEST_F(Content, UnfilteredInlineImagesEndWhereTheirSizeSays) {
   }
 }
 
-// Its end found by a search, an image without a size written twice in a
-// row read back as one: the first search took the second image for data.
-TEST_F(Content, AnInlineImageWithoutASizeIsDroppedSoWhatIsWrittenReadsBackTheSame) {
-  const std::string file =
-      Made("unsized.pdf", {{{"q BI ID \x80 EI Q q 20 0 0 20 5 5 cm BI /W 1 /H 1 /CS /G /BPC 8 ID a EI Q"}, CommonResources}});
-  int written = 0;
-  {
-    Document doc = Open(file);
+// An inline image whose end is found by a search for EI, written twice in
+// a row, reads back as it was written: one without a size is dropped (the
+// search would take the second image for data); a filtered one, which its
+// entries cannot size, is written with its length and reads back as two
+// images, no repair noted, drawn as before.
+TEST_F(Content, InlineImagesWrittenTwiceInARowReadBackAsWritten) {
+  const struct {
+    const char* label;
+    const char* data;
+    int at;        // where the copy of the first element goes
+    int readBack;  // elements of the saved page
+  } cases[] = {
+      {"without a size", "q BI ID \x80 EI Q q 20 0 0 20 5 5 cm BI /W 1 /H 1 /CS /G /BPC 8 ID a EI Q", 0, 2},
+      {"filtered", "q 20 0 0 20 5 5 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 20E0> EI Q", 1, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string file = Made("twice.pdf", {{{c.data}, CommonResources}});
+    const std::string saved = dir.File("twice-saved.pdf");
+    {
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      ASSERT_EQ(Count(content.get()), 1);
+      std::unique_ptr<CElement> image = ElementAt(content.get(), 0);
+      CSharp_Element_Clone__SWIG_1(image.get(), 0);
+      std::unique_ptr<CElement> copy = TakeElement();
+      CSharp_Content_AddElement__SWIG_1(content.get(), copy.get(), c.at);
+      ASSERT_EQ(Count(content.get()), c.readBack);
+      CSharp_Page_UpdateContent(page.get());
+      Save(doc.get(), 1, saved);
+      EXPECT_TRUE(host::NoPending());
+    }
+    EXPECT_TRUE(QpdfCheck(saved));
+    Document doc = Open(saved);
     std::unique_ptr<CPage> page = Page(doc.get(), 0);
     std::unique_ptr<CContent> content = ContentOf(page.get());
-    ASSERT_EQ(Count(content.get()), 1);
-    std::unique_ptr<CElement> image = ElementAt(content.get(), 0);
-    CSharp_Element_Clone__SWIG_1(image.get(), 0);
-    std::unique_ptr<CElement> copy = TakeElement();
-    CSharp_Content_AddElement__SWIG_1(content.get(), copy.get(), 0);
-    written = Count(content.get());
-    CSharp_Page_UpdateContent(page.get());
-    Save(doc.get(), 1, dir.File("unsized-saved.pdf"));
-    EXPECT_TRUE(host::NoPending());
+    EXPECT_EQ(Count(content.get()), c.readBack);
+    {
+      kestrel::EngineExceptionFrame frame;
+      EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0);
+    }
+    const auto x = Draw(file, 0, dir.File("x")), y = Draw(saved, 0, dir.File("y"));
+    ASSERT_TRUE(x && y);
+    EXPECT_LE(DifferingPixels(*x, *y), kMaxDifferingPixels);
   }
-  Document doc = Open(dir.File("unsized-saved.pdf"));
-  std::unique_ptr<CPage> page = Page(doc.get(), 0);
-  std::unique_ptr<CContent> content = ContentOf(page.get());
-  EXPECT_EQ(Count(content.get()), written);
-}
-
-// A filtered image cannot be sized from its entries: written with its
-// length, a copy of it written right after it reads back as its own image
-// (a search for its EI takes the copy for data), and draws as before.
-TEST_F(Content, AFilteredInlineImageWrittenTwiceInARowReadsBackAsTwo) {
-  const std::string file = Made(
-      "filtered.pdf", {{{"q 20 0 0 20 5 5 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 20E0> EI Q"}, CommonResources}});
-  const std::string saved = dir.File("filtered-saved.pdf");
-  {
-    Document doc = Open(file);
-    std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    std::unique_ptr<CContent> content = ContentOf(page.get());
-    ASSERT_EQ(Count(content.get()), 1);
-    std::unique_ptr<CElement> image = ElementAt(content.get(), 0);
-    CSharp_Element_Clone__SWIG_1(image.get(), 0);
-    std::unique_ptr<CElement> copy = TakeElement();
-    CSharp_Content_AddElement__SWIG_1(content.get(), copy.get(), 1);
-    CSharp_Page_UpdateContent(page.get());
-    Save(doc.get(), 1, saved);
-    EXPECT_TRUE(host::NoPending());
-  }
-  EXPECT_TRUE(QpdfCheck(saved));
-  Document doc = Open(saved);
-  std::unique_ptr<CPage> page = Page(doc.get(), 0);
-  std::unique_ptr<CContent> content = ContentOf(page.get());
-  EXPECT_EQ(Count(content.get()), 2);
-  {
-    kestrel::EngineExceptionFrame frame;
-    EXPECT_EQ(kestrel::binding::PDModel::DocGetRecordedErrorCount(doc->GetPDDoc()), 0);
-  }
-  const auto x = Draw(file, 0, dir.File("x")), y = Draw(saved, 0, dir.File("y"));
-  ASSERT_TRUE(x && y);
-  EXPECT_LE(DifferingPixels(*x, *y), kMaxDifferingPixels);
 }
 
 TEST_F(Content, StreamsThatCannotBeDecodedKeepWhatCameBefore) {

@@ -18,6 +18,7 @@
 #include "model/binding/Library.h"
 #include "model/interop/LibraryExports.h"
 #include "tests/content/ContentSupport.h"
+#include "tests/support/FileArguments.h"
 
 using namespace contenttest;
 
@@ -76,15 +77,7 @@ void RemoveDrawn(const std::vector<std::string>& files) {
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (!arg.empty() && arg[0] == '@') {
-      std::ifstream list(arg.substr(1));
-      for (std::string line; std::getline(list, line);) {
-        if (!line.empty()) files.push_back(line);
-      }
-    } else {
-      files.push_back(arg);
-    }
+    testpdf::AddFileArgument(argv[i], files);
   }
   host::Install();
   CSharp_new_Library__SWIG_0();

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "model/documents/Document.h"
 #include "model/framework/Strings.h"
 #include "model/output/PDFOptimizer.h"
+#include "tests/support/FileArguments.h"
 #include "tests/support/QpdfRewrite.h"
 
 namespace {
@@ -58,15 +58,7 @@ double Optimize(const std::string& in, const std::string& out) {
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!arg.empty() && arg[0] == '@') {
-      std::ifstream list(arg.substr(1));
-      for (std::string line; std::getline(list, line);) {
-        if (!line.empty()) files.push_back(line);
-      }
-    } else {
-      files.push_back(arg);
-    }
+    testpdf::AddFileArgument(argv[i], files);
   }
   kestrel::CLibrary library;
   const std::string dir =

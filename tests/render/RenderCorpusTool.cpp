@@ -6,12 +6,12 @@
 // and the borders of links that have no appearance unless told). Prints one line a file and how many agree.
 // KEEP=folder writes both drawings of each page that disagrees there.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <unistd.h>
 
 #include "model/interop/LibraryExports.h"
 #include "tests/render/RenderSupport.h"
+#include "tests/support/FileArguments.h"
 
 using namespace rendertest;
 
@@ -22,13 +22,8 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-r" && i + 1 < argc) {
       dpi = std::atoi(argv[++i]);
-    } else if (!arg.empty() && arg[0] == '@') {
-      std::ifstream list(arg.substr(1));
-      for (std::string line; std::getline(list, line);) {
-        if (!line.empty()) files.push_back(line);
-      }
     } else {
-      files.push_back(arg);
+      testpdf::AddFileArgument(arg, files);
     }
   }
   host::Install();

@@ -7,7 +7,6 @@
 // pages that give none of the words pdftotext reads there.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -20,6 +19,7 @@
 #include "tests/content/ContentSupport.h"
 #include "tests/fonts/WordSupport.h"
 #include "tests/host/Host.h"
+#include "tests/support/FileArguments.h"
 
 namespace {
 
@@ -106,12 +106,8 @@ int main(int argc, char** argv) {
       resegment = false;  // words as each side splits them, to compare
     } else if (arg == "-p") {
       pagesToo = true;  // a line a page, with both sides' words
-    } else if (!arg.empty() && arg[0] == '@') {
-      std::ifstream list(arg.substr(1));
-      for (std::string line; std::getline(list, line);)
-        if (!line.empty()) files.push_back(line);
     } else {
-      files.push_back(arg);
+      testpdf::AddFileArgument(arg, files);
     }
   }
   host::Install();
