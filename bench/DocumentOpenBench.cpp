@@ -18,6 +18,14 @@
 // (cold_*) and the peaks are of a fresh process that does the work once:
 // peak_MB its resident high-water mark after the first page, base_MB
 // before the open.
+//
+// glibc's free leaves small blocks in its fast lists and merges them at
+// the next allocation that needs a block from its ordinary lists, or at the
+// first free that merges a large block: where the close frees such a block,
+// the merging is in close_ms, else it falls on whatever runs next. settle_ms
+// (and cold_settle_ms) time an allocation of 4 kB right after the close on
+// both sides, which does the merging left over, so that close_ms plus
+// settle_ms is the whole cost of the freeing on either side.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -60,10 +68,19 @@ std::string ManualFile() {
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The time of the first allocation of a page's size after a close.
+double Settle() {
+  const auto start = Clock::now();
+  void* block = std::malloc(4096);
+  benchmark::DoNotOptimize(block);
+  std::free(block);
+  return Since(start);
+}
+
 // The seconds of each step, and the high-water marks (kB) before the open
 // and after the first page.
 struct Steps {
-  std::array<double, 4> seconds{};  // open, count, first page, close
+  std::array<double, 5> seconds{};  // open, count, first page, close, settle
   long baseKilobytes = 0;
   long peakKilobytes = 0;
 };
@@ -91,6 +108,7 @@ Steps ModelSteps(const std::string& file) {
   document->Close();
   document.reset();
   steps.seconds[3] = Since(start);
+  steps.seconds[4] = Settle();
   return steps;
 }
 
@@ -117,6 +135,7 @@ Steps QpdfSteps(const std::string& file) {
   start = Clock::now();
   pdf.reset();
   steps.seconds[3] = Since(start);
+  steps.seconds[4] = Settle();
   return steps;
 }
 
@@ -149,6 +168,7 @@ Steps QpdfDescentSteps(const std::string& file) {
   start = Clock::now();
   pdf.reset();
   steps.seconds[3] = Since(start);
+  steps.seconds[4] = Settle();
   return steps;
 }
 
@@ -175,22 +195,22 @@ void Run(benchmark::State& state, Side side, const std::string& file) {
     return;
   }
   kestrel::CLibrary library;
-  std::array<double, 4> total{};
+  std::array<double, 5> total{};
   for (auto _ : state) {
     const Steps steps = StepsOf(side, file);
-    for (int i = 0; i < 4; ++i) total[static_cast<std::size_t>(i)] += steps.seconds[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 5; ++i) total[static_cast<std::size_t>(i)] += steps.seconds[static_cast<std::size_t>(i)];
     state.SetIterationTime(steps.seconds[0] + steps.seconds[1] + steps.seconds[2]);
   }
   const double runs = static_cast<double>(state.iterations());
-  const char* names[] = {"open_ms", "count_ms", "first_ms", "close_ms"};
-  for (int i = 0; i < 4; ++i) state.counters[names[i]] = 1000 * total[static_cast<std::size_t>(i)] / runs;
+  const char* names[] = {"open_ms", "count_ms", "first_ms", "close_ms", "settle_ms"};
+  for (int i = 0; i < 5; ++i) state.counters[names[i]] = 1000 * total[static_cast<std::size_t>(i)] / runs;
   // The cold run: a process of its own.
   const std::vector<double> cold = bench::RunChild(NameOf(side), file);
-  if (cold.size() == 6) {
-    const char* coldNames[] = {"cold_open_ms", "cold_count_ms", "cold_first_ms", "cold_close_ms"};
-    for (int i = 0; i < 4; ++i) state.counters[coldNames[i]] = cold[static_cast<std::size_t>(i)];
-    state.counters["base_MB"] = cold[4] / 1024;
-    state.counters["peak_MB"] = cold[5] / 1024;
+  if (cold.size() == 7) {
+    const char* coldNames[] = {"cold_open_ms", "cold_count_ms", "cold_first_ms", "cold_close_ms", "cold_settle_ms"};
+    for (int i = 0; i < 5; ++i) state.counters[coldNames[i]] = cold[static_cast<std::size_t>(i)];
+    state.counters["base_MB"] = cold[5] / 1024;
+    state.counters["peak_MB"] = cold[6] / 1024;
   } else {
     state.SkipWithError("the measuring process failed");
   }
@@ -219,8 +239,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<kestrel::CLibrary> library;
     if (side == Side::kModel) library = std::make_unique<kestrel::CLibrary>();
     const Steps steps = StepsOf(side, argv[3]);
-    std::printf("%f %f %f %f %ld %ld\n", 1000 * steps.seconds[0], 1000 * steps.seconds[1], 1000 * steps.seconds[2],
-                1000 * steps.seconds[3], steps.baseKilobytes, steps.peakKilobytes);
+    std::printf("%f %f %f %f %f %ld %ld\n", 1000 * steps.seconds[0], 1000 * steps.seconds[1], 1000 * steps.seconds[2],
+                1000 * steps.seconds[3], 1000 * steps.seconds[4], steps.baseKilobytes, steps.peakKilobytes);
     return 0;
   }
   benchmark::Initialize(&argc, argv);
