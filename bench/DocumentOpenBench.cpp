@@ -25,7 +25,8 @@
 // the merging is in close_ms, else it falls on whatever runs next. settle_ms
 // (and cold_settle_ms) time an allocation of 4 kB right after the close on
 // both sides, which does the merging left over, so that close_ms plus
-// settle_ms is the whole cost of the freeing on either side.
+// settle_ms is the whole cost of the freeing on either side (free_ms and
+// cold_free_ms).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -204,11 +205,13 @@ void Run(benchmark::State& state, Side side, const std::string& file) {
   const double runs = static_cast<double>(state.iterations());
   const char* names[] = {"open_ms", "count_ms", "first_ms", "close_ms", "settle_ms"};
   for (int i = 0; i < 5; ++i) state.counters[names[i]] = 1000 * total[static_cast<std::size_t>(i)] / runs;
+  state.counters["free_ms"] = 1000 * (total[3] + total[4]) / runs;
   // The cold run: a process of its own.
   const std::vector<double> cold = bench::RunChild(NameOf(side), file);
   if (cold.size() == 7) {
     const char* coldNames[] = {"cold_open_ms", "cold_count_ms", "cold_first_ms", "cold_close_ms", "cold_settle_ms"};
     for (int i = 0; i < 5; ++i) state.counters[coldNames[i]] = cold[static_cast<std::size_t>(i)];
+    state.counters["cold_free_ms"] = cold[3] + cold[4];
     state.counters["base_MB"] = cold[5] / 1024;
     state.counters["peak_MB"] = cold[6] / 1024;
   } else {
