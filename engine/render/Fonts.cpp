@@ -91,6 +91,12 @@ std::string StandardOfKind(const fonts::LoadedFont& font) {
 
 std::shared_ptr<const DrawFont> Open(const fonts::LoadedFont& font) {
   if (font.program.Usable() && font.program.bytes != nullptr) {
+    // The face the font's reading made, when no drawing took it before.
+    auto taken = std::make_unique<FaceOwner>();
+    if (font.program.spare != nullptr && font.program.spare->Take(taken->library, taken->face)) {
+      taken->bytes = font.program.bytes;
+      return Make(std::move(taken), false);
+    }
     auto owner = NewOwner();
     if (owner == nullptr) return nullptr;
     owner->bytes = font.program.bytes;
