@@ -147,8 +147,9 @@ std::shared_ptr<const DrawFont> DrawFontOf(const std::shared_ptr<const fonts::Lo
 
 GlyphCoverage CoverageOf(cairo_scaled_font_t* font, unsigned long glyph, int phase) {
   GlyphCoverage made;
-  // cairo's lock: the face is scaled to the font's matrix (its shape by
-  // FreeType's transform) and no other thread touches it meanwhile.
+  // cairo scales the face to the font's matrix (its shape by FreeType's
+  // transform); the face is this thread's own (each thread draws with faces
+  // it opened), so nothing else uses it until it is unlocked.
   FT_Face face = cairo_ft_scaled_font_lock_face(font);
   if (face == nullptr) return made;
   struct Unlock {
@@ -167,6 +168,10 @@ GlyphCoverage CoverageOf(cairo_scaled_font_t* font, unsigned long glyph, int pha
   if (FT_Outline_Get_BBox(&outline, &box) != 0 || box.xMax <= box.xMin || box.yMax <= box.yMin) return made;
   const double left = box.xMin / 64.0, top = -box.yMax / 64.0;
   const double width = (box.xMax - box.xMin) / 64.0, height = (box.yMax - box.yMin) / 64.0;
+  if (!(std::fabs(left) < 1e6 && std::fabs(top) < 1e6 && width < 1024 && height < 1024)) {
+    made.made = false;
+    return made;
+  }
   made.x0 = static_cast<int>(std::floor(left)) - 1;
   made.y0 = static_cast<int>(std::floor(top)) - 1;
   const int w = static_cast<int>(std::ceil(width)) + 3, h = static_cast<int>(std::ceil(height)) + 3;
