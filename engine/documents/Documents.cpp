@@ -1,8 +1,16 @@
 #include "engine/documents/Documents.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/FileInputSource.hh>
+#include <qpdf/QPDFSystemError.hh>
+#include <vector>
 
 #include "engine/Handles.h"
 #include "engine/cos/CosInternal.h"
@@ -23,6 +31,99 @@ class SharedBufferSource final : private SharedBytes, public BufferInputSource {
  public:
   explicit SharedBufferSource(std::shared_ptr<Buffer> shared)
       : SharedBytes{std::move(shared)}, BufferInputSource("stream", bytes.get()) {}
+};
+
+// A reader of a file by its path through a window of its bytes: qpdf
+// reads objects and streams all over a file, and a seek that lands in the
+// window costs no system call (stdio's small buffer is dropped at every
+// seek). The file stays open while the reader lives, as qpdf's own does.
+class DiskInputSource final : public InputSource {
+ public:
+  explicit DiskInputSource(std::string name) : name_(std::move(name)) {
+    fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw QPDFSystemError("open " + name_, errno);
+  }
+  ~DiskInputSource() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DiskInputSource(const DiskInputSource&) = delete;
+  DiskInputSource& operator=(const DiskInputSource&) = delete;
+
+  qpdf_offset_t findAndSkipNextEOL() override {
+    // The offset of the next end-of-line, with the input left after it (and
+    // after every CR and LF that follows it); the end of the file when none.
+    qpdf_offset_t found = -1;
+    while (Fill()) {
+      const char c = window_[static_cast<std::size_t>(position_ - start_)];
+      const bool eol = c == '\r' || c == '\n';
+      if (found < 0 && eol) found = position_;
+      if (found >= 0 && !eol) return found;
+      ++position_;
+    }
+    return found >= 0 ? found : position_;
+  }
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return position_; }
+  void seek(qpdf_offset_t offset, int whence) override {
+    qpdf_offset_t base = 0;
+    if (whence == SEEK_CUR) {
+      base = position_;
+    } else if (whence == SEEK_END) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) throw QPDFSystemError(name_ + ": seek", errno);
+      base = st.st_size;
+    } else if (whence != SEEK_SET) {
+      throw QPDFSystemError(name_ + ": seek", EINVAL);
+    }
+    if ((offset > 0 && base > std::numeric_limits<qpdf_offset_t>::max() - offset) || base + offset < 0) {
+      throw QPDFSystemError(name_ + ": seek", EINVAL);
+    }
+    position_ = base + offset;
+  }
+  void rewind() override { position_ = 0; }
+  size_t read(char* buffer, size_t length) override {
+    last_offset = position_;
+    std::size_t done = 0;
+    while (done < length && Fill()) {
+      const std::size_t at = static_cast<std::size_t>(position_ - start_);
+      const std::size_t n = std::min(length - done, window_.size() - at);
+      std::memcpy(buffer + done, window_.data() + at, n);
+      done += n;
+      position_ += static_cast<qpdf_offset_t>(n);
+    }
+    return done;
+  }
+  void unreadCh(char) override {
+    if (position_ > 0) --position_;
+  }
+
+ private:
+  static constexpr std::size_t kWindow = 64 * 1024;
+
+  // Makes the byte at position_ available; false at the end of the file.
+  bool Fill() {
+    if (position_ >= start_ && position_ < start_ + static_cast<qpdf_offset_t>(window_.size())) return true;
+    window_.resize(kWindow);
+    ssize_t got = 0;
+    do {
+      got = ::pread(fd_, window_.data(), window_.size(), static_cast<off_t>(position_));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      const int error = errno;
+      window_.clear();
+      throw QPDFSystemError(name_ + ": read", error);
+    }
+    window_.resize(static_cast<std::size_t>(got));
+    start_ = position_;
+    return got > 0;
+  }
+
+  std::string name_;
+  int fd_ = -1;
+  qpdf_offset_t position_ = 0;
+  // window_ holds the file's bytes from start_ on.
+  std::vector<char> window_;
+  qpdf_offset_t start_ = 0;
 };
 
 HandleRegistry<Document, PDDoc>& Registry() { return Lasting<HandleRegistry<Document, PDDoc>>(); }
@@ -81,7 +182,7 @@ cos::LockRef LockOf(PDDoc doc) {
 }
 
 SourceMaker DiskSource(const std::string& file) {
-  return [file] { return std::make_shared<::FileInputSource>(file.c_str()); };
+  return [file] { return std::make_shared<DiskInputSource>(file); };
 }
 
 SourceMaker MemorySource(std::shared_ptr<Buffer> bytes) {

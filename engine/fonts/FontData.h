@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,10 +21,38 @@
 #include "engine/fonts/CMaps.h"
 #include "engine/include/KestrelFontTypes.h"
 
+struct FT_LibraryRec_;
+struct FT_FaceRec_;
+
 namespace kestrel::engine::fonts {
 
 // The program formats FreeType is given.
 enum class ProgramKind { kNone, kType1, kTrueType, kCFF, kOpenType };
+
+// The face FreeType made of a program while reading it, on a FreeType
+// library of its own, kept for one drawing to take whole: parsing a program
+// (a Type 1 program's decryption above all) costs more than most of its
+// first page, so the first drawing of a font need not parse it again.
+class SpareFace {
+ public:
+  SpareFace() = default;
+  SpareFace(const SpareFace&) = delete;
+  SpareFace& operator=(const SpareFace&) = delete;
+  ~SpareFace();
+  // Opens the face of bytes on a library of its own; false when FreeType
+  // refuses them.
+  bool Open(std::shared_ptr<const std::string> bytes);
+  FT_FaceRec_* Face() const { return face_; }
+  // Hands the face and its library over to the caller, who then closes
+  // both and keeps the bytes alive while the face lives; false once taken.
+  bool Take(FT_LibraryRec_*& library, FT_FaceRec_*& face);
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<const std::string> bytes_;
+  FT_LibraryRec_* library_ = nullptr;
+  FT_FaceRec_* face_ = nullptr;
+};
 
 // A font program and what FreeType made of it; bytes are kept so that a
 // renderer can open its own face on its own thread.
@@ -50,12 +79,15 @@ struct Program {
   std::unordered_map<std::uint32_t, std::uint32_t> unicodeCmap;
   std::unordered_map<std::uint32_t, std::uint32_t> symbolCmap;  // (3,0), by code and 0xF000 + code
   std::unordered_map<std::uint32_t, std::uint32_t> macCmap;     // (1,0)
+  // The face read, until a drawing takes it (may be null).
+  std::shared_ptr<SpareFace> spare;
   bool Usable() const { return kind != ProgramKind::kNone; }
 };
 
-// Reads a program with the calling thread's FreeType. Damaged or refused
-// programs give a Program of kind kNone.
-Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind);
+// Reads a program with the calling thread's FreeType, or with keepFace on
+// a FreeType of the face's own, kept as the program's spare face. Damaged
+// or refused programs give a Program of kind kNone.
+Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, bool keepFace = false);
 
 // The metrics of one of the standard 14 fonts (or its common aliases), from
 // the metrics files of the fonts that stand in for them, or null.

@@ -101,7 +101,7 @@ Program ReadDescriptorProgram(QPDFObjectHandle descriptor) {
     kind = subtype == "OpenType" ? ProgramKind::kOpenType : ProgramKind::kCFF;
   }
   if (!file.isStream()) return {};
-  return ReadProgram(StreamBytes(file, limits::kMaxFontProgramBytes), kind);
+  return ReadProgram(StreamBytes(file, limits::kMaxFontProgramBytes), kind, true);
 }
 
 // Fills in what the descriptor lacks from the program or the standard

@@ -1,6 +1,7 @@
 // Font programs through FreeType. Each thread has a FreeType library of its
 // own (FreeType's objects are not shared between threads); a program's face
-// lives only while it is read, and what it tells is kept as plain data.
+// lives only while it is read, and what it tells is kept as plain data,
+// unless it is kept for drawing on a library of its own.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -88,14 +89,54 @@ void ReadBuiltInEncoding(FT_Face face, Program& program) {
 
 }  // namespace
 
-Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) {
+SpareFace::~SpareFace() {
+  if (face_ != nullptr) FT_Done_Face(face_);
+  if (library_ != nullptr) FT_Done_FreeType(library_);
+}
+
+bool SpareFace::Open(std::shared_ptr<const std::string> bytes) {
+  bytes_ = std::move(bytes);
+  if (bytes_ == nullptr || bytes_->empty() || FT_Init_FreeType(&library_) != 0) {
+    library_ = nullptr;
+    return false;
+  }
+  if (FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(bytes_->data()),
+                         static_cast<FT_Long>(bytes_->size()), 0, &face_) != 0) {
+    face_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool SpareFace::Take(FT_LibraryRec_*& library, FT_FaceRec_*& face) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (face_ == nullptr) return false;
+  library = library_;
+  face = face_;
+  library_ = nullptr;
+  face_ = nullptr;
+  return true;
+}
+
+Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, bool keepFace) {
   Program program;
   if (bytes == nullptr || bytes->size() > limits::kMaxFontProgramBytes) return program;
-  Face face = OpenFace(*bytes);
+  std::shared_ptr<SpareFace> spare;
+  Face thread;
+  if (keepFace) {
+    spare = std::make_shared<SpareFace>();
+    if (!spare->Open(bytes)) return program;
+  } else {
+    thread = OpenFace(*bytes);
+  }
+  FT_Face const face = spare != nullptr ? spare->Face() : thread.get();
   if (face == nullptr || face->num_glyphs <= 0 || face->num_glyphs > limits::kMaxGlyphsPerFont) return program;
+  // What FreeType chose when it opened the face, put back for drawing
+  // (a surface that keeps text maps glyphs to characters through it).
+  FT_CharMap const chosen = face->charmap;
   program.kind = kind;
   program.bytes = std::move(bytes);
-  const char* format = FT_Get_Font_Format(face.get());
+  const char* format = FT_Get_Font_Format(face);
   program.format = format != nullptr ? format : "";
   program.numGlyphs = face->num_glyphs;
   program.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 1000;
@@ -106,23 +147,23 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) 
   std::vector<bool> present(static_cast<std::size_t>(program.numGlyphs));
   for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
     FT_Fixed advance = 0;
-    if (FT_Get_Advance(face.get(), static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance) == 0) {
+    if (FT_Get_Advance(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance) == 0) {
       program.advances[static_cast<std::size_t>(glyph)] = static_cast<float>(advance) * scale;
       present[static_cast<std::size_t>(glyph)] = true;
     }
   }
-  if (FT_HAS_GLYPH_NAMES(face.get())) {
+  if (FT_HAS_GLYPH_NAMES(face)) {
     program.glyphNames.resize(static_cast<std::size_t>(program.numGlyphs));
     char name[128];
     for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-      if (FT_Get_Glyph_Name(face.get(), static_cast<FT_UInt>(glyph), name, sizeof name) != 0 || name[0] == '\0') continue;
+      if (FT_Get_Glyph_Name(face, static_cast<FT_UInt>(glyph), name, sizeof name) != 0 || name[0] == '\0') continue;
       program.glyphNames[static_cast<std::size_t>(glyph)] = name;
       program.glyphOfName.emplace(name, static_cast<std::uint32_t>(glyph));
     }
   }
   FT_Bool cidKeyed = 0;
-  if (FT_Get_CID_Is_Internally_CID_Keyed(face.get(), &cidKeyed) == 0 && cidKeyed) {
-    if (!FT_IS_SFNT(face.get())) {
+  if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) == 0 && cidKeyed) {
+    if (!FT_IS_SFNT(face)) {
       // A bare CID-keyed CFF program: FreeType numbers its glyphs by CID
       // (it looks each one up in the charset itself), so a CID is drawn as
       // the glyph of its own number, when the charset has it.
@@ -134,15 +175,23 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind) 
       // charset gives each one's CID.
       for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
         FT_UInt cid = 0;
-        if (FT_Get_CID_From_Glyph_Index(face.get(), static_cast<FT_UInt>(glyph), &cid) == 0) {
+        if (FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(glyph), &cid) == 0) {
           program.glyphOfCid.emplace(cid, static_cast<std::uint32_t>(glyph));
         }
       }
     }
   }
-  ReadCmaps(face.get(), program);
+  ReadCmaps(face, program);
   if (kind == ProgramKind::kType1 || kind == ProgramKind::kCFF || kind == ProgramKind::kOpenType)
-    ReadBuiltInEncoding(face.get(), program);
+    ReadBuiltInEncoding(face, program);
+  if (spare != nullptr) {
+    if (chosen != nullptr) {
+      FT_Set_Charmap(face, chosen);
+    } else {
+      face->charmap = nullptr;
+    }
+    program.spare = std::move(spare);
+  }
   return program;
 }
 

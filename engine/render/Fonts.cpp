@@ -3,7 +3,11 @@
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
+#include FT_OUTLINE_H
+#include FT_BITMAP_H
 
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/fonts/SysFonts.h"
@@ -91,6 +95,12 @@ std::string StandardOfKind(const fonts::LoadedFont& font) {
 
 std::shared_ptr<const DrawFont> Open(const fonts::LoadedFont& font) {
   if (font.program.Usable() && font.program.bytes != nullptr) {
+    // The face the font's reading made, when no drawing took it before.
+    auto taken = std::make_unique<FaceOwner>();
+    if (font.program.spare != nullptr && font.program.spare->Take(taken->library, taken->face)) {
+      taken->bytes = font.program.bytes;
+      return Make(std::move(taken), false);
+    }
     auto owner = NewOwner();
     if (owner == nullptr) return nullptr;
     owner->bytes = font.program.bytes;
@@ -133,6 +143,68 @@ std::shared_ptr<const DrawFont> DrawFontOf(const std::shared_ptr<const fonts::Lo
   if (cache.size() >= kCachedFonts) cache.clear();
   cache[font.get()] = Held{font, face};
   return face;
+}
+
+GlyphCoverage CoverageOf(cairo_scaled_font_t* font, unsigned long glyph, int phase) {
+  GlyphCoverage made;
+  // cairo scales the face to the font's matrix (its shape by FreeType's
+  // transform); the face is this thread's own (each thread draws with faces
+  // it opened), so nothing else uses it until it is unlocked.
+  FT_Face face = cairo_ft_scaled_font_lock_face(font);
+  if (face == nullptr) return made;
+  struct Unlock {
+    cairo_scaled_font_t* font;
+    ~Unlock() { cairo_ft_scaled_font_unlock_face(font); }
+  } unlock{font};
+  if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+      face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    return made;
+  }
+  FT_Outline& outline = face->glyph->outline;
+  made.made = true;
+  if (outline.n_points == 0) return made;
+  // Device pixels, y up, from the glyph's origin.
+  FT_BBox box;
+  if (FT_Outline_Get_BBox(&outline, &box) != 0 || box.xMax <= box.xMin || box.yMax <= box.yMin) return made;
+  const double left = box.xMin / 64.0, top = -box.yMax / 64.0;
+  const double width = (box.xMax - box.xMin) / 64.0, height = (box.yMax - box.yMin) / 64.0;
+  if (!(std::fabs(left) < 1e6 && std::fabs(top) < 1e6 && width < 1024 && height < 1024)) {
+    made.made = false;
+    return made;
+  }
+  made.x0 = static_cast<int>(std::floor(left)) - 1;
+  made.y0 = static_cast<int>(std::floor(top)) - 1;
+  const int w = static_cast<int>(std::ceil(width)) + 3, h = static_cast<int>(std::ceil(height)) + 3;
+  if (w <= 0 || h <= 0 || w >= 1024 || h >= 1024) {
+    made.made = false;
+    return made;
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    made.made = false;
+    return made;
+  }
+  cairo_surface_flush(surface);
+  // The mask's rows run down from its top; FreeType's bitmap coordinates
+  // run up from its bottom left.
+  FT_Outline_Translate(&outline, -64 * made.x0 + 16 * phase, 64 * (h + made.y0));
+  FT_Bitmap bitmap;
+  FT_Bitmap_Init(&bitmap);
+  bitmap.rows = static_cast<unsigned>(h);
+  bitmap.width = static_cast<unsigned>(w);
+  bitmap.pitch = cairo_image_surface_get_stride(surface);
+  bitmap.buffer = cairo_image_surface_get_data(surface);
+  bitmap.num_grays = 256;
+  bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
+  if (FT_Outline_Get_Bitmap(face->glyph->library, &outline, &bitmap) != 0) {
+    cairo_surface_destroy(surface);
+    made.made = false;
+    return made;
+  }
+  cairo_surface_mark_dirty(surface);
+  made.surface = surface;
+  return made;
 }
 
 unsigned SubstituteGlyph(const DrawFont& face, const fonts::LoadedFont& font, const PDEGlyphInfo& glyph) {

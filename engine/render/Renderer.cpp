@@ -46,6 +46,10 @@ struct CairoCloser {
   void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
 using Context = std::unique_ptr<cairo_t, CairoCloser>;
+struct ScaledFontCloser {
+  void operator()(cairo_scaled_font_t* f) const { cairo_scaled_font_destroy(f); }
+};
+using ScaledFont = std::unique_ptr<cairo_scaled_font_t, ScaledFontCloser>;
 struct PatternCloser {
   void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
 };
@@ -1024,6 +1028,10 @@ class Renderer {
     // the font is taken and left inside cairo.)
     Surface probe;
     Context measure;
+    // With smoothing, new masks are drawn by FreeType from the outlines of
+    // the glyphs' scaled font, made once for the run; a glyph it cannot
+    // draw goes through cairo.
+    ScaledFont scaled;
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -1040,30 +1048,45 @@ class Renderer {
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        if (measure == nullptr) {
-          probe.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-          measure.reset(cairo_create(probe.get()));
-          cairo_set_font_face(measure.get(), face->face);
-          cairo_set_font_matrix(measure.get(), &fm);
-          cairo_set_font_options(measure.get(), options);
+        if (job_.smoothText && scaled == nullptr) {
+          cairo_matrix_t identity;
+          cairo_matrix_init_identity(&identity);
+          scaled.reset(cairo_scaled_font_create(face->face, &fm, &identity, options));
         }
-        cairo_glyph_t one{glyph.index, 0, 0};
-        cairo_text_extents_t extents;
-        cairo_glyph_extents(measure.get(), &one, 1, &extents);
-        mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
-        mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
-        const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;
-        if (w > 0 && h > 0 && w < 1024 && h < 1024 && extents.width > 0) {
-          mask->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
-          Context draw(cairo_create(mask->surface.get()));
-          cairo_set_font_face(draw.get(), face->face);
-          cairo_set_font_matrix(draw.get(), &fm);
-          cairo_set_font_options(draw.get(), options);
-          cairo_set_antialias(draw.get(), job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-          cairo_glyph_t at{glyph.index, -mask->x0 + key.phase / 4.0, static_cast<double>(-mask->y0)};
-          cairo_glyph_path(draw.get(), &at, 1);
-          cairo_fill(draw.get());
-          cairo_surface_flush(mask->surface.get());
+        GlyphCoverage coverage;
+        if (scaled != nullptr && cairo_scaled_font_status(scaled.get()) == CAIRO_STATUS_SUCCESS) {
+          coverage = CoverageOf(scaled.get(), glyph.index, key.phase);
+        }
+        if (coverage.made) {
+          mask->surface.reset(coverage.surface);
+          mask->x0 = coverage.x0;
+          mask->y0 = coverage.y0;
+        } else {
+          if (measure == nullptr) {
+            probe.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+            measure.reset(cairo_create(probe.get()));
+            cairo_set_font_face(measure.get(), face->face);
+            cairo_set_font_matrix(measure.get(), &fm);
+            cairo_set_font_options(measure.get(), options);
+          }
+          cairo_glyph_t one{glyph.index, 0, 0};
+          cairo_text_extents_t extents;
+          cairo_glyph_extents(measure.get(), &one, 1, &extents);
+          mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
+          mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
+          const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;
+          if (w > 0 && h > 0 && w < 1024 && h < 1024 && extents.width > 0) {
+            mask->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+            Context draw(cairo_create(mask->surface.get()));
+            cairo_set_font_face(draw.get(), face->face);
+            cairo_set_font_matrix(draw.get(), &fm);
+            cairo_set_font_options(draw.get(), options);
+            cairo_set_antialias(draw.get(), job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            cairo_glyph_t at{glyph.index, -mask->x0 + key.phase / 4.0, static_cast<double>(-mask->y0)};
+            cairo_glyph_path(draw.get(), &at, 1);
+            cairo_fill(draw.get());
+            cairo_surface_flush(mask->surface.get());
+          }
         }
         cairo_font_options_destroy(options);
         if (cache.size() >= kCachedMasks) cache.clear();

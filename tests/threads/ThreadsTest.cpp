@@ -40,6 +40,7 @@
 #include "model/output/DrawingExports.h"
 #include "model/output/PDFOptimizerExports.h"
 #include "model/words/WordExports.h"
+#include "tests/fonts/FontFiles.h"
 #include "tests/host/Host.h"
 #include "tests/support/TestObjects.h"
 #include "tests/support/TestPdfs.h"
@@ -425,6 +426,66 @@ TEST_F(Threads, AFileOrStreamClosedOnOneThreadIsACleanErrorOnAnother) {
   }
   EXPECT_EQ(kestrel::test::LiveFiles(), 0);
   EXPECT_EQ(kestrel::test::LiveReadStreams(), 0);
+}
+
+// Fonts of every kind in one engine document, drawn smoothed on four
+// threads at once: the first drawing of a font takes the face its reading
+// made, the others open faces of their own, and all of them draw the same
+// pixels as a fresh open drawn alone.
+TEST_F(Threads, OneDocumentsFontsDrawnOnFourThreadsAtOnceDrawAlike) {
+  kestrel::CLibrary library;
+  const std::string file = dir.File("fonts.pdf");
+  fontfiles::WriteAllKinds(file);
+  namespace PDModel = kestrel::binding::PDModel;
+  const auto draw = [](kestrel::PDDoc doc, std::vector<unsigned char>& pixels) {
+    return ErrorOf([&] {
+      const kestrel::PDPage page = PDModel::AcquirePage(doc, 0);
+      kestrel::CDrawParams params;
+      params.Matrix = kestrel::CMatrix(2, 0, 0, -2, 0, 1584);
+      params.DestRect = kestrel::CRect(0, 0, 1224, 1584);
+      params.SmoothFlags = 7;
+      kestrel::EngineMemoryDrawRecord record;
+      params.MakeMemoryDrawRecord(record);
+      pixels.assign(static_cast<std::size_t>(std::max(0, kestrel::binding::QMExtras::DrawPageToMemory(page, &record))), 0);
+      record.buffer = pixels.data();
+      record.bufferSize = static_cast<kestrel::ASInt32>(pixels.size());
+      kestrel::binding::QMExtras::DrawPageToMemory(page, &record);
+      PDModel::ReleasePage(page);
+    });
+  };
+  const auto open = [&] {
+    kestrel::PDDoc doc = nullptr;
+    EXPECT_EQ(ErrorOf([&] { doc = PDModel::OpenDocument(kestrel::EnginePathName(Wide(file)).Get(), nullptr, nullptr, 1); }), 0);
+    return doc;
+  };
+  constexpr int kThreads = 4;
+  std::vector<std::vector<unsigned char>> drawn(kThreads);
+  std::vector<kestrel::ASErrorCode> errors(kThreads, -1);
+  kestrel::PDDoc shared = open();
+  ASSERT_NE(shared, nullptr);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      kestrel::CLibrary own;
+      ++ready;
+      while (ready < kThreads) std::this_thread::yield();
+      errors[t] = draw(shared, drawn[t]);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(shared); }), 0);
+  kestrel::PDDoc alone = open();
+  ASSERT_NE(alone, nullptr);
+  std::vector<unsigned char> expected;
+  ASSERT_EQ(draw(alone, expected), 0);
+  EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(alone); }), 0);
+  ASSERT_EQ(expected.size(), 1224u * 3u * 1584u);
+  EXPECT_NE(std::count(expected.begin(), expected.end(), 255), static_cast<long>(expected.size()));
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(errors[t], 0) << "thread " << t;
+    EXPECT_TRUE(drawn[t] == expected) << "thread " << t;
+  }
 }
 
 TEST_F(Threads, ObjectsUnderTheGlobalRootAreMadeAndUsedOnEveryThread) {
