@@ -52,6 +52,29 @@ std::shared_ptr<CosDocument> Registered(ASUns32 id) {
   return found == layer.documents.end() ? nullptr : found->second;
 }
 
+// The document this thread found last: calls come in runs on one
+// document, and ids are never reused, so the id and a weak reference name
+// it without the registry's lock. One closed since is either gone (the
+// reference is empty) or found closed under its own lock, as one found in
+// the registry just before its close is.
+struct LastFound {
+  ASUns32 id = 0;
+  std::weak_ptr<CosDocument> document;
+};
+thread_local LastFound t_lastFound;
+
+std::shared_ptr<CosDocument> RegisteredOrClosed(ASUns32 id) {
+  if (id == t_lastFound.id) {
+    if (std::shared_ptr<CosDocument> document = t_lastFound.document.lock()) return document;
+  }
+  std::shared_ptr<CosDocument> document = Registered(id);
+  if (document != nullptr) {
+    t_lastFound.id = id;
+    t_lastFound.document = document;
+  }
+  return document;
+}
+
 std::shared_ptr<CosDocument> Registered(CosDoc doc) {
   const auto id = reinterpret_cast<std::uintptr_t>(doc);
   if (id == 0 || id > std::numeric_limits<ASUns32>::max()) return nullptr;
@@ -114,11 +137,10 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
   // the indirect one: its handle, and those of the direct objects inside
   // it, now name what sits in the new object, whose edits must mark it.
   if (!direct_.empty()) {
-    if (auto found = direct_.find(identity); found != direct_.end()) {
-      const ASUns32 serial = found->second;
+    if (const ASUns32 serial = direct_.Find(identity); serial != 0) {
       indirect_.emplace(og, serial);
-      direct_.erase(found);
-      Entry& entry = entries_[serial];
+      direct_.Erase(identity);
+      Entry& entry = Slot(serial);
       entry.indirect = true;
       entry.objGen = og;
       entry.identity = nullptr;
@@ -288,14 +310,14 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   const QPDFObject* identity = indirect ? nullptr : object.getObjectPtr();
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
-  } else if (auto found = direct_.find(identity); found != direct_.end()) {
-    if (holder != nullptr) AddOwners(entries_[found->second], *holder);
-    return CosObj{id_, found->second};
+  } else if (const ASUns32 serial = direct_.Find(identity); serial != 0) {
+    if (holder != nullptr) AddOwners(Slot(serial), *holder);
+    return CosObj{id_, serial};
   }
   // Serials count up and are never reused; 0 is the null object's.
   if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
   const ASUns32 serial = nextSerial_;
-  Entry& entry = entries_[serial];
+  Entry& entry = NewSlot(serial);
   entry.serial = serial;
   entry.object = object;
   entry.indirect = indirect;
@@ -306,19 +328,26 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
-      direct_.emplace(identity, serial);
+      direct_.Set(identity, serial);
     }
   } catch (...) {
-    entries_.erase(serial);
+    entry = Entry();
     throw;
   }
   ++nextSerial_;
+  ++liveHandles_;
   return CosObj{id_, serial};
 }
 
+Entry& CosDocument::NewSlot(ASUns32 serial) {
+  if (serial / kEntriesPerBlock >= entries_.size()) entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
+  return Slot(serial);
+}
+
 Entry* CosDocument::Find(ASUns32 serial) {
-  auto found = entries_.find(serial);
-  return found == entries_.end() ? nullptr : &found->second;
+  if (serial == 0 || (nextSerial_ != 0 && serial >= nextSerial_)) return nullptr;
+  Entry& entry = Slot(serial);
+  return entry.serial == serial ? &entry : nullptr;
 }
 
 Entry* CosDocument::FindByObject(QPDFObjectHandle& object) {
@@ -326,23 +355,24 @@ Entry* CosDocument::FindByObject(QPDFObjectHandle& object) {
     auto found = indirect_.find(object.getObjGen());
     return found == indirect_.end() ? nullptr : Find(found->second);
   }
-  auto found = direct_.find(object.getObjectPtr());
-  return found == direct_.end() ? nullptr : Find(found->second);
+  const ASUns32 serial = direct_.Find(object.getObjectPtr());
+  return serial == 0 ? nullptr : Find(serial);
 }
 
 void CosDocument::Forget(ASUns32 serial) {
-  auto found = entries_.find(serial);
-  if (found == entries_.end()) return;
-  if (found->second.indirect) {
-    indirect_.erase(found->second.objGen);
+  Entry* entry = Find(serial);
+  if (entry == nullptr) return;
+  if (entry->indirect) {
+    indirect_.erase(entry->objGen);
   } else {
-    direct_.erase(found->second.identity);
+    direct_.Erase(entry->identity);
   }
-  entries_.erase(found);
+  *entry = Entry();
+  --liveHandles_;
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {
-  std::shared_ptr<CosDocument> document = Registered(id);
+  std::shared_ptr<CosDocument> document = RegisteredOrClosed(id);
   if (document == nullptr) return nullptr;
   Hold(document->Lock());
   // Closed while this thread waited: the registry no longer holds it, and

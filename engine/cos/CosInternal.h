@@ -24,6 +24,7 @@
 
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
+#include "engine/cos/SerialTable.h"
 #include "engine/include/KestrelCosTypes.h"
 #include "engine/include/KestrelDocumentTypes.h"
 #include "engine/include/KestrelGeometryTypes.h"
@@ -180,7 +181,7 @@ class CosDocument {
   Entry* FindByObject(QPDFObjectHandle& object);
   // Ends a handle; nothing when it is not live.
   void Forget(ASUns32 serial);
-  long HandleCount() const { return static_cast<long>(entries_.size()); }
+  long HandleCount() const { return liveHandles_; }
 
   // A new indirect object of the document holding object (a direct one),
   // marked changed. Numbered here rather than by qpdf, which reads every
@@ -308,9 +309,17 @@ class CosDocument {
   // value is stored there; none for a value its holder no longer stands for.
   std::optional<QPDFObjGen> Place(QPDFObjGen pseudo);
   void MarkOwner(QPDFObjGen owner);
-  std::unordered_map<ASUns32, Entry> entries_;
+  // The entries by serial, in blocks that never move: serials count up and
+  // are never reused, so a serial's entry is found by its place, without a
+  // hash or a node of its own. An ended handle leaves its place empty
+  // (serial 0).
+  static constexpr ASUns32 kEntriesPerBlock = 256;
+  Entry& Slot(ASUns32 serial) { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
+  Entry& NewSlot(ASUns32 serial);
+  std::vector<std::unique_ptr<Entry[]>> entries_;
+  long liveHandles_ = 0;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
-  std::unordered_map<const QPDFObject*, ASUns32> direct_;
+  SerialTable direct_;
   std::unordered_set<const QPDFObject*> pageTreeObjects_;
   bool pageTreeEdited_ = false;
 };

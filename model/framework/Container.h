@@ -6,18 +6,35 @@
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <mutex>
+#include <thread>
 
 #include "model/framework/Disposable.h"
 #include "model/framework/WrappedPtr.h"
 
 namespace kestrel::framework {
 
+// The lock of a list of children: held for a few pointer writes, mostly by
+// the one thread of a thread-bound container, so taking it is one atomic
+// exchange and giving it back a plain store.
+class ChildListLock {
+ public:
+  void lock() noexcept {
+    while (locked_.exchange(true, std::memory_order_acquire)) {
+      while (locked_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+  }
+  void unlock() noexcept { locked_.store(false, std::memory_order_release); }
+
+ private:
+  std::atomic<bool> locked_{false};
+};
+
 // The children connected to one container, in the order they connected.
 // Each child is its own link (no allocation per child) and is unlinked by
 // its destructor, so a dead child expires by itself. The list is counted
 // by its container and by every child in it: a child may outlive its
 // parent's implementation, and unlinks itself from the list all the same.
-// The mutex makes the list safe for children of the global root, which
+// The lock makes the list safe for children of the global root, which
 // connect and die on any thread.
 class DisposalChildren {
  public:
@@ -35,7 +52,7 @@ class DisposalChildren {
   }
   void DisconnectAllLocked() noexcept;
 
-  std::mutex mutex_;
+  ChildListLock lock_;
   Disposable* first_ = nullptr;
   Disposable* last_ = nullptr;
   std::atomic<long> refs_{1};

@@ -246,7 +246,7 @@ void Disposable::ConnectParentDisposal() {
 
 void DisposalChildren::Append(Disposable& child) {
   Retain(this);
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<ChildListLock> lock(lock_);
   child.parentChildren_ = this;
   child.previousChild_ = last_;
   child.nextChild_ = nullptr;
@@ -260,7 +260,7 @@ void DisposalChildren::Append(Disposable& child) {
 }
 
 void DisposalChildren::Unlink(Disposable& child) noexcept {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<ChildListLock> lock(lock_);
   if (!child.linked_) return;
   (child.previousChild_ != nullptr ? child.previousChild_->nextChild_ : first_) = child.nextChild_;
   (child.nextChild_ != nullptr ? child.nextChild_->previousChild_ : last_) = child.previousChild_;
@@ -284,7 +284,7 @@ void DisposalChildren::DisposeAll() {
   // disposed, so one that dies meanwhile is passed over.
   std::vector<boost::weak_ptr<Disposable>> children;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<ChildListLock> lock(lock_);
     if (first_ == nullptr) return;
     for (Disposable* child = first_; child != nullptr; child = child->nextChild_) {
       children.push_back(child->weak_from_this());
@@ -293,7 +293,7 @@ void DisposalChildren::DisposeAll() {
   for (const boost::weak_ptr<Disposable>& weak : children) {
     if (boost::shared_ptr<Disposable> child = weak.lock()) child->OnParentDisposed();
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<ChildListLock> lock(lock_);
   DisconnectAllLocked();
 }
 

@@ -85,10 +85,12 @@ class HasImplementation {
   }
   // The validity check holds no state of its own: one guard serves every
   // link of the class. Never destroyed, as links may outlive static
-  // destruction.
+  // destruction; so the links name it without a count (an aliasing
+  // pointer with no owner), and copying one touches no counter shared by
+  // every thread.
   static const boost::shared_ptr<PrefixSuffixBase<T>>& CheckValidGuard() {
     static const auto* guard = new boost::shared_ptr<PrefixSuffixBase<T>>(
-        new typename WrappedSharedPtrPrefixOnly<T>::PrefixOnly(&Disposable::CheckValid));
+        boost::shared_ptr<void>(), new typename WrappedSharedPtrPrefixOnly<T>::PrefixOnly(&Disposable::CheckValid));
     return *guard;
   }
 

@@ -35,7 +35,8 @@ CPDFObjectImpl::~CPDFObjectImpl() {
 
 void CPDFObjectImpl::OnDispose() {
   DisposeConnectedChildren();
-  cosObj = binding::Cos::NewNull();
+  // The null object is the handle of no document, made without the engine.
+  cosObj = CosObj{};
 }
 
 bool CPDFObjectImpl::Valid() { return !checkType || binding::Cos::ObjGetType(cosObj) == expectedType; }

@@ -1,0 +1,105 @@
+// The handle serials of a document's direct objects, by qpdf's own object:
+// an open-addressed table, as a read of a value looks its object up once
+// and a node-based map pays a cache miss for the bucket and another for
+// the node.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/include/KestrelCosTypes.h"
+
+class QPDFObject;
+
+namespace kestrel::engine::cos {
+
+class SerialTable {
+ public:
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+
+  // The serial of object, or 0 (no handle has serial 0).
+  ASUns32 Find(const QPDFObject* object) const {
+    if (size_ == 0) return 0;
+    for (std::size_t i = Home(object);; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.object == object) return slot.serial;
+      if (slot.object == nullptr) return 0;
+    }
+  }
+
+  // Sets the serial of object (not null), replacing any it had.
+  void Set(const QPDFObject* object, ASUns32 serial) {
+    if (object == nullptr) return;
+    if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
+    for (std::size_t i = Home(object);; i = (i + 1) & mask_) {
+      Slot& slot = slots_[i];
+      if (slot.object == object) {
+        slot.serial = serial;
+        return;
+      }
+      if (slot.object == nullptr) {
+        slot = Slot{object, serial};
+        ++size_;
+        return;
+      }
+    }
+  }
+
+  // Takes object out; nothing when it is not in.
+  void Erase(const QPDFObject* object) {
+    if (size_ == 0) return;
+    std::size_t hole = Home(object);
+    for (;; hole = (hole + 1) & mask_) {
+      if (slots_[hole].object == object) break;
+      if (slots_[hole].object == nullptr) return;
+    }
+    // Moves back each later slot of the run that may sit in the hole, so
+    // that a search never stops at a hole short of what it looks for.
+    for (std::size_t next = (hole + 1) & mask_; slots_[next].object != nullptr; next = (next + 1) & mask_) {
+      const std::size_t home = Home(slots_[next].object);
+      // Whether home lies cyclically in (hole, next]: then it stays.
+      const bool stays = hole <= next ? (hole < home && home <= next) : (hole < home || home <= next);
+      if (!stays) {
+        slots_[hole] = slots_[next];
+        hole = next;
+      }
+    }
+    slots_[hole] = Slot{};
+    --size_;
+  }
+
+ private:
+  struct Slot {
+    const QPDFObject* object = nullptr;
+    ASUns32 serial = 0;
+  };
+
+  std::size_t Home(const QPDFObject* object) const {
+    // Fibonacci hashing of the address; its low bits are alignment.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+
+  void Grow() {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
+    slots_.assign(capacity, Slot{});
+    mask_ = capacity - 1;
+    shift_ = 64;
+    for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
+    size_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.object != nullptr) Set(slot.object, slot.serial);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+  std::size_t mask_ = 0;
+  unsigned shift_ = 64;
+};
+
+}  // namespace kestrel::engine::cos
