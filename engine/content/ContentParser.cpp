@@ -832,6 +832,12 @@ class Parser {
         return true;
       }
       inlineEntries_ = std::move(operands_);
+      // A last key without its value would, written back, take the value
+      // of whatever entry is written after it.
+      if (inlineEntries_.size() % 2 != 0) {
+        inlineEntries_.pop_back();
+        Note("an inline image's key without a value was dropped");
+      }
       return true;
     }
     if (Is(op, "EI")) {

@@ -736,6 +736,9 @@ TEST_F(Content, InlineImagesWrittenTwiceInARowReadBackAsWritten) {
   } cases[] = {
       {"without a size", "q BI ID \x80 EI Q q 20 0 0 20 5 5 cm BI /W 1 /H 1 /CS /G /BPC 8 ID a EI Q", 0, 2},
       {"filtered", "q 20 0 0 20 5 5 cm BI /W 2 /H 1 /CS /G /BPC 8 /F /AHx ID 20E0> EI Q", 1, 2},
+      // The last key has no value: written with its length after it, the
+      // key would take the length's name for its value.
+      {"a key without a value", "q 1 0 0 1 10 10 cm BI /W 2 /H 2 /BPAHx ID !0ff00ff00ff00ff00ff00ffW 3 /H\xe9\xce\xdf\xd0" "BPC              1 /IM t(ue ID \x80 EI Q", 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
