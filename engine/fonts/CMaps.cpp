@@ -457,15 +457,11 @@ class CMapBuilder {
     }
     const CMap* base = map.base_.get();
     // Filled aside: CidOf reads a table once it is there.
-    std::vector<std::uint32_t> single(256);
-    for (std::uint32_t code = 0; code < 256; ++code) single[code] = map.CidOf(code, 1);
-    r.denseCids[0] = std::move(single);
+    r.denseCids[0] = DenseCids(map, 1);
     const bool baseDense = base != nullptr && !base->ranges_->denseCids[1].empty();
     const bool twoByteCodes = !r.trailBits.empty();
     if (twoByteCodes && (shared || r.cids[1].size() + r.notdefs[1].size() >= kDenseFrom || baseDense)) {
-      std::vector<std::uint32_t> dense(65536);
-      for (std::uint32_t code = 0; code < 65536; ++code) dense[code] = map.CidOf(code, 2);
-      r.denseCids[1] = std::move(dense);
+      r.denseCids[1] = DenseCids(map, 2);
     }
     if (r.unicode[1].size() >= kDenseTextsFrom) {
       std::vector<char16_t> units(65536, 0);
@@ -478,6 +474,27 @@ class CMapBuilder {
       r.denseUnits = std::move(units);
     }
     SetFast(map);
+  }
+
+  // The CID of every code of one or two bytes, as CidOf gives it (cidchar
+  // and cidrange entries, then notdef entries, then the base), painted
+  // from the segments in that order of precedence rather than searched
+  // for code by code: a predefined CMap has tens of thousands of codes.
+  static std::vector<std::uint32_t> DenseCids(const CMap& map, int length) {
+    const std::uint32_t count = length == 1 ? 256 : 65536;
+    const CMap::Ranges& r = *map.ranges_;
+    const std::size_t i = static_cast<std::size_t>(length - 1);
+    std::vector<std::uint32_t> dense(count, 0);
+    if (const CMap* base = map.base_.get()) {
+      for (std::uint32_t code = 0; code < count; ++code) dense[code] = base->CidOf(code, length);
+    }
+    for (const CidSegment& s : r.notdefs[i]) {
+      for (std::uint32_t code = s.low; code <= std::min(s.high, count - 1); ++code) dense[code] = s.cid;
+    }
+    for (const CidSegment& s : r.cids[i]) {
+      for (std::uint32_t code = s.low; code <= std::min(s.high, count - 1); ++code) dense[code] = s.cid + (code - s.low);
+    }
+    return dense;
   }
 
   static void SetFast(CMap& map) {
@@ -531,6 +548,11 @@ class CMapBuilder {
   // Later entries win where ranges overlap, as readers apply them.
   template <class Segment, class Shift>
   static void Paint(std::map<std::uint32_t, Segment>& painted, Segment s, Shift shift) {
+    // Most CMaps list their entries in order: one past every other overlaps none.
+    if (painted.empty() || std::prev(painted.end())->second.high < s.low) {
+      painted.emplace_hint(painted.end(), s.low, s);
+      return;
+    }
     auto it = painted.lower_bound(s.low);
     if (it != painted.begin()) {
       auto before = std::prev(it);
