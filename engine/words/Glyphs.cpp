@@ -1095,7 +1095,7 @@ class GlyphBuffer {
   }
   ~GlyphBuffer() {
     if (&glyphs_ != &Kept()) return;
-    constexpr std::size_t kMostKept = 1 << 16;
+    constexpr std::size_t kMostKept = 1 << 14;  // 2 MB
     if (glyphs_.capacity() > kMostKept) {
       std::vector<Glyph>().swap(glyphs_);
     } else {
