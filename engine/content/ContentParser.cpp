@@ -49,16 +49,31 @@ using cos::HexDigitValue;
 using cos::IsPdfDelimiter;
 using cos::IsPdfSpace;
 
-bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& token) {
+// A token as the parser reads it: its type and value, the value's room
+// kept from token to token (qpdf's tokens copy their raw text and value
+// into new strings each time, which cost a text page more than reading it).
+struct Token {
+  QPDFTokenizer::token_type_e type = QPDFTokenizer::tt_bad;
+  std::string value;
+  QPDFTokenizer::token_type_e getType() const { return type; }
+  const std::string& getValue() const { return value; }
+  void Take(const QPDFTokenizer::Token& read) {
+    type = read.getType();
+    value = read.getValue();
+  }
+};
+
+// Fills token; on false it may hold anything.
+bool QuickToken(std::string_view data, std::size_t& at, Token& token) {
   using T = QPDFTokenizer;
-  // (The two-argument constructor makes the raw text through a new object.)
-  const auto make = [&](T::token_type_e type, std::string value, std::size_t from, std::size_t to) {
-    token = T::Token(type, value, std::string(data.substr(from, to - from)), {});
+  const auto make = [&](T::token_type_e type, std::string_view value) {
+    token.type = type;
+    token.value.assign(value.data(), value.size());
   };
   std::size_t i = at;
   while (i < data.size() && IsPdfSpace(static_cast<unsigned char>(data[i]))) ++i;
   if (i == data.size()) {
-    make(T::tt_eof, {}, i, i);
+    make(T::tt_eof, {});
     at = i;
     return true;
   }
@@ -66,22 +81,23 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
   switch (c) {
     case '[':
     case ']':
-      make(c == '[' ? T::tt_array_open : T::tt_array_close, std::string(1, c), i, i + 1);
+      make(c == '[' ? T::tt_array_open : T::tt_array_close, data.substr(i, 1));
       at = i + 1;
       return true;
     case '<': {
       if (i + 1 < data.size() && data[i + 1] == '<') {
-        make(T::tt_dict_open, "<<", i, i + 2);
+        make(T::tt_dict_open, "<<");
         at = i + 2;
         return true;
       }
-      std::string value;
+      std::string& value = token.value;
+      value.clear();
       int high = -1;
       for (std::size_t j = i + 1; j < data.size(); ++j) {
         const auto b = static_cast<unsigned char>(data[j]);
         if (b == '>') {
           if (high >= 0) value.push_back(static_cast<char>(high << 4));
-          make(T::tt_string, std::move(value), i, j + 1);
+          token.type = T::tt_string;
           at = j + 1;
           return true;
         }
@@ -99,7 +115,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     }
     case '>':
       if (i + 1 < data.size() && data[i + 1] == '>') {
-        make(T::tt_dict_close, ">>", i, i + 2);
+        make(T::tt_dict_close, ">>");
         at = i + 2;
         return true;
       }
@@ -111,7 +127,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
         if (b == '\\' || b == '\r') return false;  // escapes and line ends are the tokenizer's
         if (b == '(') ++depth;
         if (b == ')' && --depth == 0) {
-          make(T::tt_string, std::string(data.substr(i + 1, j - i - 1)), i, j + 1);
+          make(T::tt_string, data.substr(i + 1, j - i - 1));
           at = j + 1;
           return true;
         }
@@ -127,7 +143,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
         ++j;
       }
       if (j == i + 1) return false;
-      make(T::tt_name, std::string(data.substr(i, j - i)), i, j);
+      make(T::tt_name, data.substr(i, j - i));
       at = j;
       return true;
     }
@@ -158,7 +174,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
   }
   if (digits > 0 && points <= 1) {
     if (points == 0 && digits > 18) return false;  // the tokenizer's way with huge integers
-    make(points == 0 ? T::tt_integer : T::tt_real, std::string(word), i, j);
+    make(points == 0 ? T::tt_integer : T::tt_real, word);
     at = j;
     return true;
   }
@@ -169,11 +185,11 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     if (!letter(b) && !(b >= '0' && b <= '9') && b != '*' && b != '\'' && b != '"') return false;
   }
   if (word == "true" || word == "false") {
-    make(T::tt_bool, std::string(word), i, j);
+    make(T::tt_bool, word);
   } else if (word == "null") {
-    make(T::tt_null, "null", i, j);
+    make(T::tt_null, "null");
   } else {
-    make(T::tt_word, std::string(word), i, j);
+    make(T::tt_word, word);
   }
   at = j;
   return true;
@@ -234,11 +250,11 @@ class Parser {
     // tokenizer reads.
     std::size_t at = 0;
     bool quick = true;
-    QPDFTokenizer::Token token;
+    Token token;
     for (;;) {
       if (!quick || !QuickToken(data, at, token)) {
         input->seek(static_cast<qpdf_offset_t>(at), SEEK_SET);
-        token = tokenizer.readToken(input, kContext, true);
+        token.Take(tokenizer.readToken(input, kContext, true));
         at = static_cast<std::size_t>(input->tell());
       }
       quick = true;
@@ -301,7 +317,7 @@ class Parser {
  private:
   // ---- operands ----
 
-  void Value(const QPDFTokenizer::Token& token) {
+  void Value(const Token& token) {
     QPDFObjectHandle object;
     switch (token.getType()) {
       case QPDFTokenizer::tt_integer:

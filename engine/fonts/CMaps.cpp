@@ -457,15 +457,11 @@ class CMapBuilder {
     }
     const CMap* base = map.base_.get();
     // Filled aside: CidOf reads a table once it is there.
-    std::vector<std::uint32_t> single(256);
-    for (std::uint32_t code = 0; code < 256; ++code) single[code] = map.CidOf(code, 1);
-    r.denseCids[0] = std::move(single);
+    r.denseCids[0] = DenseCids(map, 1);
     const bool baseDense = base != nullptr && !base->ranges_->denseCids[1].empty();
     const bool twoByteCodes = !r.trailBits.empty();
     if (twoByteCodes && (shared || r.cids[1].size() + r.notdefs[1].size() >= kDenseFrom || baseDense)) {
-      std::vector<std::uint32_t> dense(65536);
-      for (std::uint32_t code = 0; code < 65536; ++code) dense[code] = map.CidOf(code, 2);
-      r.denseCids[1] = std::move(dense);
+      r.denseCids[1] = DenseCids(map, 2);
     }
     if (r.unicode[1].size() >= kDenseTextsFrom) {
       std::vector<char16_t> units(65536, 0);
@@ -478,6 +474,27 @@ class CMapBuilder {
       r.denseUnits = std::move(units);
     }
     SetFast(map);
+  }
+
+  // The CID of every code of one or two bytes, as CidOf gives it (cidchar
+  // and cidrange entries, then notdef entries, then the base), painted
+  // from the segments in that order of precedence rather than searched
+  // for code by code: a predefined CMap has tens of thousands of codes.
+  static std::vector<std::uint32_t> DenseCids(const CMap& map, int length) {
+    const std::uint32_t count = length == 1 ? 256 : 65536;
+    const CMap::Ranges& r = *map.ranges_;
+    const std::size_t i = static_cast<std::size_t>(length - 1);
+    std::vector<std::uint32_t> dense(count, 0);
+    if (const CMap* base = map.base_.get()) {
+      for (std::uint32_t code = 0; code < count; ++code) dense[code] = base->CidOf(code, length);
+    }
+    for (const CidSegment& s : r.notdefs[i]) {
+      for (std::uint32_t code = s.low; code <= std::min(s.high, count - 1); ++code) dense[code] = s.cid;
+    }
+    for (const CidSegment& s : r.cids[i]) {
+      for (std::uint32_t code = s.low; code <= std::min(s.high, count - 1); ++code) dense[code] = s.cid + (code - s.low);
+    }
+    return dense;
   }
 
   static void SetFast(CMap& map) {
@@ -531,6 +548,11 @@ class CMapBuilder {
   // Later entries win where ranges overlap, as readers apply them.
   template <class Segment, class Shift>
   static void Paint(std::map<std::uint32_t, Segment>& painted, Segment s, Shift shift) {
+    // Most CMaps list their entries in order: one past every other overlaps none.
+    if (painted.empty() || std::prev(painted.end())->second.high < s.low) {
+      painted.emplace_hint(painted.end(), s.low, s);
+      return;
+    }
     auto it = painted.lower_bound(s.low);
     if (it != painted.begin()) {
       auto before = std::prev(it);
@@ -1044,38 +1066,237 @@ char32_t ScalarOfCode(std::uint32_t code, int length) {
 
 namespace {
 
-void InvertInto(const CMap& map, std::vector<char32_t>& byCid, bool onlyEmpty) {
+// A cidchar or cidrange entry of a Unicode CMap: UTF-16 codes of a length.
+struct UnicodeSegment {
+  std::uint32_t low, high, cid;
+  int length;
+};
+
+// The entries of a CMap and its bases that inverting reads: codes of two
+// and four bytes.
+std::vector<UnicodeSegment> SegmentsOf(const CMap& map) {
+  std::vector<UnicodeSegment> segments;
+  for (const CMap* at = &map; at != nullptr; at = at->Base().get()) {
+    const CMap::Ranges& r = CMapBuilder::RangesOf(*at);
+    for (int length : {2, 4}) {
+      for (const CidSegment& s : r.cids[length - 1]) segments.push_back(UnicodeSegment{s.low, s.high, s.cid, length});
+    }
+  }
+  return segments;
+}
+
+void InvertInto(const std::vector<UnicodeSegment>& segments, std::vector<char32_t>& byCid, bool onlyEmpty) {
   constexpr std::uint32_t kMaxCid = 0xFFFF;
   const std::size_t filled = byCid.size();
   std::vector<bool> held(filled, false);
   if (onlyEmpty) {
     for (std::size_t cid = 0; cid < filled; ++cid) held[cid] = byCid[cid] != 0;
   }
-  for (const CMap* at = &map; at != nullptr; at = at->Base().get()) {
-    const CMap::Ranges& r = CMapBuilder::RangesOf(*at);
-    for (int length : {2, 4}) {
-      for (const CidSegment& s : r.cids[length - 1]) {
-        for (std::uint64_t code = s.low; code <= s.high; ++code) {
-          const std::uint64_t cid = s.cid + (code - s.low);
-          const char32_t value = ScalarOfCode(static_cast<std::uint32_t>(code), length);
-          if (cid == 0 || cid > kMaxCid || value == 0) continue;
-          if (cid < filled && held[cid]) continue;
-          if (cid >= byCid.size()) byCid.resize(cid + 1, 0);
-          char32_t& mine = byCid[cid];
-          if (mine == 0 || RankOf(value) < RankOf(mine) || (RankOf(value) == RankOf(mine) && value < mine)) {
-            mine = value;
-          }
-        }
+  for (const UnicodeSegment& s : segments) {
+    const int length = s.length;
+    for (std::uint64_t code = s.low; code <= s.high; ++code) {
+      const std::uint64_t cid = s.cid + (code - s.low);
+      const char32_t value = ScalarOfCode(static_cast<std::uint32_t>(code), length);
+      if (cid == 0 || cid > kMaxCid || value == 0) continue;
+      if (cid < filled && held[cid]) continue;
+      if (cid >= byCid.size()) byCid.resize(cid + 1, 0);
+      char32_t& mine = byCid[cid];
+      if (mine == 0 || RankOf(value) < RankOf(mine) || (RankOf(value) == RankOf(mine) && value < mine)) {
+        mine = value;
       }
     }
   }
 }
 
+// The entries of a predefined Unicode CMap read straight from its file,
+// with those of the CMaps it uses, when the file has the plain form these
+// files have: cidchar and cidrange sections of "<code> cid" and "<low>
+// <high> cid" lines, entries in order and none overlapping, at most one
+// usecmap. The general reader took a tenth of the time of a small Japanese
+// document to build tables that inverting does not read. Anything else
+// (and every limit the general reader enforces) gives false: that reader
+// then takes the file, with its own outcome.
+class PlainUnicodeReader {
+ public:
+  bool Read(const std::string& name, std::vector<UnicodeSegment>& out, int depth = 1) {
+    if (depth > kMaxCMapDepth || !IsSafeName(name)) return false;
+    const std::string path = FindFile(name);
+    if (path.empty()) return false;
+    std::string data;
+    try {
+      data = ReadCMapFile(path);
+    } catch (const cos::CosError&) {
+      return false;
+    }
+    std::string base;
+    const std::size_t from = out.size();
+    if (!Entries(data, out, base)) return false;
+    // Painting in order changes nothing where no two entries of a length overlap.
+    std::vector<UnicodeSegment> own(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+    std::sort(own.begin(), own.end(), [](const UnicodeSegment& a, const UnicodeSegment& b) {
+      return a.length != b.length ? a.length < b.length : a.low < b.low;
+    });
+    for (std::size_t i = 1; i < own.size(); ++i) {
+      if (own[i].length == own[i - 1].length && own[i].low <= own[i - 1].high) return false;
+    }
+    if (base.empty()) return true;
+    if (base == name) return false;
+    return Read(base, out, depth + 1);
+  }
+
+ private:
+  enum class Section { None, Cids, Other };
+
+  static bool Digits(std::string_view word) {
+    if (word.empty() || word.size() > 10) return false;
+    for (char c : word) {
+      if (c < '0' || c > '9') return false;
+    }
+    return true;
+  }
+
+  bool Entries(std::string_view data, std::vector<UnicodeSegment>& out, std::string& base) {
+    Section section = Section::None;
+    std::string_view sectionName;   // the section open, without "begin"
+    std::string_view lastName;      // the name just before, outside sections
+    std::uint32_t values[3] = {};
+    int lengths[3] = {};
+    int have = 0;                   // values of the entry being read
+    bool range = false;
+    std::size_t at = 0;
+    const std::size_t n = data.size();
+    while (at < n) {
+      const unsigned char c = static_cast<unsigned char>(data[at]);
+      if (IsPdfSpace(c)) {
+        ++at;
+        continue;
+      }
+      if (c == '%') {
+        while (at < n && data[at] != '\n' && data[at] != '\r') ++at;
+        continue;
+      }
+      if (section != Section::None && ++tokens_ > kMaxCMapEntries) return false;
+      if (c == '<' && section != Section::Cids) {
+        // A dictionary, or a string or code of a section that maps no CIDs.
+        if (at + 1 < n && data[at + 1] == '<') {
+          at += 2;
+        } else {
+          const std::size_t end = data.find('>', at);
+          if (end == std::string_view::npos) return false;
+          at = end + 1;
+        }
+        lastName = {};
+        continue;
+      }
+      if (c == '<') {
+        std::size_t end = at + 1;
+        std::uint32_t value = 0;
+        while (end < n && data[end] != '>') {
+          const int digit = HexDigitValue(static_cast<unsigned char>(data[end]));
+          if (digit < 0) return false;
+          value = (value << 4) | static_cast<std::uint32_t>(digit);
+          ++end;
+        }
+        const std::size_t digits = end - at - 1;
+        if (end == n || digits == 0 || digits % 2 != 0 || digits > 8) return false;
+        if (have >= (range ? 2 : 1)) return false;
+        values[have] = value;
+        lengths[have] = static_cast<int>(digits / 2);
+        ++have;
+        at = end + 1;
+        continue;
+      }
+      if (c == '/') {
+        std::size_t end = at + 1;
+        while (end < n && !IsPdfSpace(static_cast<unsigned char>(data[end])) &&
+               !IsPdfDelimiter(static_cast<unsigned char>(data[end]))) {
+          ++end;
+        }
+        if (section == Section::Cids) return false;
+        lastName = data.substr(at + 1, end - at - 1);
+        at = end;
+        continue;
+      }
+      if (IsPdfDelimiter(c)) {
+        if (section == Section::Cids) return false;
+        if (c == '(' && !SkipString(data, at)) return false;
+        if (c != '(') ++at;
+        lastName = {};
+        continue;
+      }
+      std::size_t end = at;
+      while (end < n && !IsPdfSpace(static_cast<unsigned char>(data[end])) &&
+             !IsPdfDelimiter(static_cast<unsigned char>(data[end]))) {
+        ++end;
+      }
+      const std::string_view word = data.substr(at, end - at);
+      at = end;
+      if (section == Section::Cids && have == (range ? 2 : 1)) {
+        if (!Digits(word)) return false;
+        std::uint64_t cid = 0;
+        for (char digit : word) cid = cid * 10 + static_cast<std::uint64_t>(digit - '0');
+        const std::uint32_t low = values[0], high = range ? values[1] : values[0];
+        if (range && lengths[0] != lengths[1]) return false;
+        if (low > high || high - low >= kMaxCMapRangeCodes || cid + (high - low) > 0xFFFFFFFFull) return false;
+        if (++entries_ > kMaxCMapEntries) return false;
+        out.push_back(UnicodeSegment{low, high, static_cast<std::uint32_t>(cid), lengths[0]});
+        have = 0;
+        continue;
+      }
+      const bool begins = word.rfind("begin", 0) == 0, ends = word.rfind("end", 0) == 0;
+      const std::string_view rest = begins ? word.substr(5) : ends ? word.substr(3) : std::string_view();
+      const bool known = rest == "cidchar" || rest == "cidrange" || rest == "codespacerange" || rest == "notdefchar" ||
+                         rest == "notdefrange" || rest == "bfchar" || rest == "bfrange";
+      if (known) {
+        if (begins) {
+          if (section != Section::None) return false;
+          range = rest == "cidrange";
+          section = rest == "cidchar" || range ? Section::Cids : Section::Other;
+          sectionName = rest;
+          have = 0;
+        } else {
+          if (section == Section::None || rest != sectionName || have != 0) return false;
+          section = Section::None;
+        }
+        lastName = {};
+        continue;
+      }
+      if (section == Section::Cids) return false;  // out of step: the general reader's
+      if (section == Section::None && word == "usecmap") {
+        if (lastName.empty() || !base.empty()) return false;
+        base = std::string(lastName);
+      }
+      lastName = {};
+    }
+    return section == Section::None;
+  }
+
+  // A literal string outside the sections, with its nesting and escapes.
+  static bool SkipString(std::string_view data, std::size_t& at) {
+    int depth = 0;
+    for (; at < data.size(); ++at) {
+      const char c = data[at];
+      if (c == '\\') {
+        ++at;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')' && --depth == 0) {
+        ++at;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  std::size_t tokens_ = 0;
+  std::size_t entries_ = 0;
+};
+
 }  // namespace
 
 std::shared_ptr<const CollectionUnicode> InvertUnicodeCMap(const CMap& map) {
   std::vector<char32_t> byCid;
-  InvertInto(map, byCid, false);
+  InvertInto(SegmentsOf(map), byCid, false);
   return std::make_shared<const CollectionUnicode>(std::move(byCid));
 }
 
@@ -1093,8 +1314,12 @@ std::shared_ptr<const CollectionUnicode> CollectionUnicodeOf(std::string_view re
   std::vector<char32_t> byCid;
   bool found = false;
   for (const char* name : names) {
-    if (const std::shared_ptr<const CMap> map = FindPredefinedCMap(name)) {
-      InvertInto(*map, byCid, found);
+    std::vector<UnicodeSegment> segments;
+    if (PlainUnicodeReader().Read(name, segments)) {
+      InvertInto(segments, byCid, found);
+      found = true;
+    } else if (const std::shared_ptr<const CMap> map = FindPredefinedCMap(name)) {
+      InvertInto(SegmentsOf(*map), byCid, found);
       found = true;
     }
   }

@@ -63,7 +63,8 @@ struct Program {
   long numGlyphs = 0;
   long unitsPerEm = 1000;
   // Advances in 1/1000 of the em, by glyph; vertical ones when the
-  // program has them.
+  // program has them. Empty for a program read without them (that of a
+  // composite font, whose widths are its dictionary's).
   std::vector<float> advances;
   float ascender = 0;
   float descender = 0;
@@ -86,8 +87,10 @@ struct Program {
 
 // Reads a program with the calling thread's FreeType, or with keepFace on
 // a FreeType of the face's own, kept as the program's spare face. Damaged
-// or refused programs give a Program of kind kNone.
-Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, bool keepFace = false);
+// or refused programs give a Program of kind kNone. Without advances its
+// advances are not read: a CJK program has tens of thousands of glyphs.
+Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, bool keepFace = false,
+                    bool advances = true);
 
 // The metrics of one of the standard 14 fonts (or its common aliases), from
 // the metrics files of the fonts that stand in for them, or null.

@@ -87,7 +87,7 @@ void ReadDescriptor(QPDFObjectHandle descriptor, PDFontMetrics& metrics) {
 }
 
 // The program of a descriptor, of the kind its key and subtype say.
-Program ReadDescriptorProgram(QPDFObjectHandle descriptor) {
+Program ReadDescriptorProgram(QPDFObjectHandle descriptor, bool advances = true) {
   if (!descriptor.isDictionary()) return {};
   QPDFObjectHandle file = descriptor.getKey("/FontFile");
   ProgramKind kind = ProgramKind::kType1;
@@ -101,7 +101,7 @@ Program ReadDescriptorProgram(QPDFObjectHandle descriptor) {
     kind = subtype == "OpenType" ? ProgramKind::kOpenType : ProgramKind::kCFF;
   }
   if (!file.isStream()) return {};
-  return ReadProgram(StreamBytes(file, limits::kMaxFontProgramBytes), kind, true);
+  return ReadProgram(StreamBytes(file, limits::kMaxFontProgramBytes), kind, true, advances);
 }
 
 // Fills in what the descriptor lacks from the program or the standard
@@ -342,7 +342,7 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   font.cidFontType = NameOf(cidFont.getKey("/Subtype"));
   QPDFObjectHandle descriptor = cidFont.getKey("/FontDescriptor");
   ReadDescriptor(descriptor, font.metrics);
-  font.program = ReadDescriptorProgram(descriptor);
+  font.program = ReadDescriptorProgram(descriptor, false);  // widths come from /W
   QPDFObjectHandle info = cidFont.getKey("/CIDSystemInfo");
   std::string registry;
   if (info.isDictionary()) {

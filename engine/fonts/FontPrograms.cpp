@@ -118,7 +118,7 @@ bool SpareFace::Take(FT_LibraryRec_*& library, FT_FaceRec_*& face) {
   return true;
 }
 
-Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, bool keepFace) {
+Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, bool keepFace, bool advances) {
   Program program;
   if (bytes == nullptr || bytes->size() > limits::kMaxFontProgramBytes) return program;
   std::shared_ptr<SpareFace> spare;
@@ -143,13 +143,20 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, 
   const float scale = 1000.0f / static_cast<float>(program.unitsPerEm);
   program.ascender = static_cast<float>(face->ascender) * scale;
   program.descender = static_cast<float>(face->descender) * scale;
-  program.advances.resize(static_cast<std::size_t>(program.numGlyphs));
-  std::vector<bool> present(static_cast<std::size_t>(program.numGlyphs));
-  for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-    FT_Fixed advance = 0;
-    if (FT_Get_Advance(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance) == 0) {
-      program.advances[static_cast<std::size_t>(glyph)] = static_cast<float>(advance) * scale;
-      present[static_cast<std::size_t>(glyph)] = true;
+  FT_Bool cidKeyed = 0;
+  if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) != 0) cidKeyed = 0;
+  // A bare CID-keyed CFF program has the glyphs whose advance can be had.
+  const bool bareCidKeyed = cidKeyed && !FT_IS_SFNT(face);
+  std::vector<bool> present;
+  if (advances || bareCidKeyed) {
+    if (advances) program.advances.resize(static_cast<std::size_t>(program.numGlyphs));
+    present.resize(static_cast<std::size_t>(program.numGlyphs));
+    for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
+      FT_Fixed advance = 0;
+      if (FT_Get_Advance(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE, &advance) == 0) {
+        if (advances) program.advances[static_cast<std::size_t>(glyph)] = static_cast<float>(advance) * scale;
+        present[static_cast<std::size_t>(glyph)] = true;
+      }
     }
   }
   if (FT_HAS_GLYPH_NAMES(face)) {
@@ -161,9 +168,8 @@ Program ReadProgram(std::shared_ptr<const std::string> bytes, ProgramKind kind, 
       program.glyphOfName.emplace(name, static_cast<std::uint32_t>(glyph));
     }
   }
-  FT_Bool cidKeyed = 0;
-  if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) == 0 && cidKeyed) {
-    if (!FT_IS_SFNT(face)) {
+  if (cidKeyed) {
+    if (bareCidKeyed) {
       // A bare CID-keyed CFF program: FreeType numbers its glyphs by CID
       // (it looks each one up in the charset itself), so a CID is drawn as
       // the glyph of its own number, when the charset has it.

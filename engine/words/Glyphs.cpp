@@ -1084,13 +1084,51 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   return reading;
 }
 
+// The glyphs of the page a thread reads, kept from page to page: a buffer
+// of thousands of glyphs allocated and freed for each page cost more than
+// the text of a small page. One that a hostile page made huge is not kept.
+class GlyphBuffer {
+ public:
+  GlyphBuffer() : glyphs_(Taken() ? own_ : Kept()) {
+    if (&glyphs_ == &Kept()) Taken() = true;
+    glyphs_.clear();
+  }
+  ~GlyphBuffer() {
+    if (&glyphs_ != &Kept()) return;
+    constexpr std::size_t kMostKept = 1 << 14;  // 2 MB
+    if (glyphs_.capacity() > kMostKept) {
+      std::vector<Glyph>().swap(glyphs_);
+    } else {
+      glyphs_.clear();
+    }
+    Taken() = false;
+  }
+  GlyphBuffer(const GlyphBuffer&) = delete;
+  GlyphBuffer& operator=(const GlyphBuffer&) = delete;
+  std::vector<Glyph>& Get() { return glyphs_; }
+
+ private:
+  static std::vector<Glyph>& Kept() {
+    thread_local std::vector<Glyph> kept;
+    return kept;
+  }
+  // A reading inside another one on the thread gets a buffer of its own.
+  static bool& Taken() {
+    thread_local bool taken = false;
+    return taken;
+  }
+  std::vector<Glyph> own_;
+  std::vector<Glyph>& glyphs_;
+};
+
 }  // namespace
 
 PageWords FindWords(const pages::Opened& doc, int index, const PDWordFinderConfigRec& config) {
   if (index < 0 || index >= pages::PageCount(doc)) Fail(kErrPageNumber);
   QPDFObjectHandle page = pages::PageAt(doc, index);
   PageWords out;
-  std::vector<Glyph> glyphs;
+  GlyphBuffer buffer;
+  std::vector<Glyph>& glyphs = buffer.Get();
   // Text that the document's optional-content context hides is not read,
   // as it is not drawn.
   Extractor extractor(doc, config, glyphs, out.styles, slots::PDModel::DocGetOCContext(doc.handle));

@@ -494,6 +494,52 @@ TEST_F(OwnFolder, UseCMapLoopsAreRefused) {
   EXPECT_EQ(FindPredefinedCMap("90ms-RKSJ-H"), nullptr);
 }
 
+// A collection's Unicode read straight from a plain file, or by the general
+// reader where the file is not plain, is what inverting its CMap gives.
+TEST_F(OwnFolder, TheCollectionsUnicodeIsThatOfItsCMapWhateverItsForm) {
+  Write("Base-H", "1 begincidchar <0042> 7 endcidchar");
+  const char* const cases[] = {
+      // plain: ranges, characters, a surrogate pair, other sections and a header
+      "%!PS-Adobe-3.0 Resource-CMap\n/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "/CIDSystemInfo 3 dict dup begin /Registry (Adobe) def /Ordering (GB1) def end def\n"
+      "1 begincodespacerange <0000> <ffff> endcodespacerange\n1 beginnotdefrange <0000> <001f> 1 endnotdefrange\n"
+      "2 begincidrange <0041> <0043> 10 <00e9> <00e9> 20 endcidrange\n"
+      "2 begincidchar <d840dc0b> 30 <2f00> 10 endcidchar endcmap",
+      // later entries win over earlier ones they overlap
+      "2 begincidrange <0041> <0045> 10 <0043> <0043> 40 endcidrange",
+      "2 begincidchar <0045> 5 <0041> 6 endcidchar 1 begincidrange <0041> <0041> 9 endcidrange",
+      // a base, and a base not found
+      "/Base-H usecmap 1 begincidchar <0041> 8 endcidchar",
+      "/NoSuch-H usecmap 1 begincidchar <0041> 8 endcidchar",
+      // what only the general reader reads
+      "1 begincidchar <00 41> 9 <0042> endcidchar % begincidrange\n(begincidchar) <0043> 3",
+      "2 begincidchar <0041> 9 <004> 2 <0043> endcidchar 1 begincidrange <0044> <0045> +3 endcidrange",
+      "1 begincidchar <0041> 9 begincidrange <0042> <0043> 5 endcidrange",
+      "1 begincidrange <0041> <0042> 99999999999 endcidrange 1 begincidchar <0043> 4",
+  };
+  for (const char* text : cases) {
+    Write("UniGB-UTF16-H", text);
+    SetCMapFolders({folder_.string()});
+    std::shared_ptr<const CMap> map;
+    const int error = ErrorOf([&] { map = PredefinedCMap("UniGB-UTF16-H"); });
+    SetCMapFolders({folder_.string()});
+    std::shared_ptr<const CollectionUnicode> got;
+    EXPECT_EQ(ErrorOf([&] { got = CollectionUnicodeOf("Adobe", "GB1"); }), error) << text;
+    if (error != 0) continue;
+    const auto expected = InvertUnicodeCMap(*map);
+    ASSERT_NE(got, nullptr) << text;
+    ASSERT_EQ(got->Size(), expected->Size()) << text;
+    for (std::uint32_t cid = 0; cid < got->Size(); ++cid) EXPECT_EQ(got->ScalarOf(cid), expected->ScalarOf(cid)) << text;
+  }
+  Write("UniGB-UTF16-H", "2 begincidrange <0041> <0045> 10 <0043> <0043> 40 endcidrange");
+  SetCMapFolders({folder_.string()});
+  const auto overlapped = CollectionUnicodeOf("Adobe", "GB1");
+  ASSERT_NE(overlapped, nullptr);
+  EXPECT_EQ(overlapped->ScalarOf(40), U'C');
+  EXPECT_EQ(overlapped->ScalarOf(12), 0u);
+  EXPECT_EQ(overlapped->ScalarOf(14), U'E');
+}
+
 TEST_F(OwnFolder, TheFirstFolderWins) {
   Write("Both-H", "1 begincidchar <41> 1 endcidchar");
   const std::filesystem::path second = folder_ / "second";
