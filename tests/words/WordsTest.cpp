@@ -634,6 +634,45 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
   }
 }
 
+// Accents typeset as glyphs of their own read as the marks of the letters
+// they sit on, drawn before the letter or after it, as pdftotext reads them.
+TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = true;
+  };
+  // Times-Roman: acute and dieresis 333 wide, e 444, u 500.
+  const Case cases[] = {
+      {"an acute drawn before its letter, the pen moved back over it", "[(B\\264) 388.5 (ezier)] TJ",
+       {"B\xC3\xA9zier"}},
+      {"a dieresis drawn after its letter", "[(u) 416.5 (\\250) -83.5 (ber)] TJ", {"\xC3\xBC" "ber"}},
+      {"a mark that does not move the pen sits on the glyph before it, composed or not",
+       "(x) Tj /F2 12 Tf <01> Tj /F1 12 Tf (y) Tj (e) Tj /F2 12 Tf <01> Tj", {"x\xCC\x82y\xC3\xAA"}},
+      {"an accent beside letters, or alone, stays as it is", "(\\140ab) Tj 0 -20 Td (\\264) Tj", {"`ab", "\xC2\xB4"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Times-Roman")},
+                  {"F2", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 1 /LastChar 1 /Widths [0] "
+                         "/Encoding << /Differences [1 /uni0302] >> >>"}};
+    made.pages = {"BT /F1 12 Tf 72 700 Td " + c.content + " ET"};
+    path_ = dir_.File("accents" + std::to_string(k++) + ".pdf");
+    made.Write(path_);
+    OpenFile(path_);
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0))) theirs.push_back(S(w));
+    std::vector<std::string> ours;
+    for (const auto& w : wordtest::Normal(wordtest::PageWords(finder_.get(), 0))) ours.push_back(S(w));
+    EXPECT_EQ(theirs, ours) << "pdftotext";
+  }
+}
+
 // The texts a page's content tree holds, its containers' too, without
 // their spaces.
 void TreeText(kestrel::CContent* content, std::string& out, int depth = 0) {
