@@ -634,6 +634,46 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
   }
 }
 
+// A form without resources of its own names those of where it is drawn:
+// the page's, or those of the form that draws it.
+TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto form = [&](const std::string& data) {
+    QPDFObjectHandle f = QPDFObjectHandle::newStream(&pdf, data);
+    f.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] >>"));
+    return f;
+  };
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", pdf.makeIndirectObject(QPDFObjectHandle::parse(Standard("Helvetica"))));
+  QPDFObjectHandle inner = form("BT /F1 12 Tf 72 680 Td (inner) Tj ET");
+  QPDFObjectHandle outer = form("BT /F1 12 Tf 72 700 Td (outer) Tj ET /Fi Do");
+  // A form with resources of its own, whose form without any reads them.
+  QPDFObjectHandle own = QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>");
+  own.getKey("/Font").replaceKey("/F2", pdf.makeIndirectObject(QPDFObjectHandle::parse(Standard("Times-Roman"))));
+  QPDFObjectHandle deep = form("BT /F2 12 Tf 72 640 Td (deep) Tj ET");
+  own.getKey("/XObject").replaceKey("/Fd", deep);
+  QPDFObjectHandle holding = form("BT /F2 12 Tf 72 660 Td (holding) Tj ET /Fd Do");
+  holding.getDict().replaceKey("/Resources", own);
+  resources.getKey("/XObject").replaceKey("/Fm", outer);
+  resources.getKey("/XObject").replaceKey("/Fi", inner);
+  resources.getKey("/XObject").replaceKey("/Fh", holding);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "/Fm Do /Fh Do"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("form-resources.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.setStaticID(true);
+  writer.write();
+  OpenFile(path_);
+  const std::vector<std::string> words = {"outer", "inner", "holding", "deep"};
+  EXPECT_EQ(Texts(), words);
+  std::vector<std::string> theirs;
+  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
+  EXPECT_EQ(theirs, words) << "pdftotext";
+}
+
 // Accents typeset as glyphs of their own read as the marks of the letters
 // they sit on, drawn before the letter or after it, as pdftotext reads them.
 TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
