@@ -674,6 +674,39 @@ TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
   EXPECT_EQ(theirs, words) << "pdftotext";
 }
 
+// A glyph whose text would be a control character tells no character: a
+// Type 3 font's freely named glyph at a control's code (a ligature of a
+// bitmap font) reads as unknown, as a glyph nothing names does.
+TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
+  std::string widths;
+  for (int code = 28; code <= 115; ++code) widths += "500 ";
+  Made made;
+  made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << >> /Encoding << /Type /Encoding /Differences [28 /a28 100 /d /e 110 /n 115 /s] >> "
+                       "/FirstChar 28 /LastChar 115 /Widths [" + widths + "] >>"}};
+  made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes) Tj ET"};
+  Open(made);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"de\xEF\xBF\xBDnes"});
+  // pdftotext writes the code itself.
+  std::vector<std::string> theirs;
+  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
+  EXPECT_EQ(theirs, std::vector<std::string>{"de\x1Cnes"});
+}
+
+// The dingbats' glyph names read as their characters whatever the maker
+// calls the font (pdftotext reads them so only for ZapfDingbats).
+TEST_F(WordsTest, DingbatsNamesReadAsTheirCharacters) {
+  for (const char* base : {"ZapfDingbats", "ABCDEF+Dingbats", "D050000L"}) {
+    SCOPED_TRACE(base);
+    Made made;
+    made.fonts = {{"F", std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base +
+                            " /Encoding << /Differences [33 /a1 /a20 /a120] >> >>"}};
+    made.pages = {"BT /F 12 Tf 72 700 Td (!\"#) Tj ET"};
+    Open(made);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"\xE2\x9C\x81\xE2\x9C\x94\xE2\x91\xA0"});
+  }
+}
+
 // Accents typeset as glyphs of their own read as the marks of the letters
 // they sit on, drawn before the letter or after it, as pdftotext reads them.
 TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
