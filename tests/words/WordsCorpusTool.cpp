@@ -94,10 +94,10 @@ std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
 
 // A glyph no name, map or program tells the character of: pdftotext
 // writes its code as it is (a control character, below 0x20 or from 0x7F
-// to 0x9F, here), the word finder U+FFFD. Neither is a character of the
-// text, so both sides' words are compared without them (a word of
-// nothing else is no word); a glyph one side reads and the other does not
-// still differs.
+// to 0x9F, here) or U+FFFD, the word finder U+FFFD. Neither is a
+// character of the text, so both sides' words are compared without them
+// (a word of nothing else is no word); a glyph one side reads and the
+// other does not still differs.
 std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& words, bool pdftotext, bool keep) {
   if (keep) return words;
   std::vector<std::u16string> out;
@@ -105,7 +105,7 @@ std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& wor
   for (const std::u16string& w : words) {
     std::u16string kept;
     for (char16_t c : w)
-      if (pdftotext ? c >= 0x20 && (c < 0x7F || c >= 0xA0) : c != 0xFFFD) kept += c;
+      if (c != 0xFFFD && (!pdftotext || (c >= 0x20 && (c < 0x7F || c >= 0xA0)))) kept += c;
     if (!kept.empty()) out.push_back(std::move(kept));
   }
   return out;
