@@ -716,7 +716,7 @@ bool Sits(const Glyph& mark, const Glyph& base) {
                          ((mark.origin.y + mark.end.y) / 2 - base.origin.y) * uy -
                          (advance < 0.05 * base.size ? width / 2 : 0);
   // The mark runs the base's way (not across it).
-  if (mdx * ux + mdy * uy < -0.01 * base.size || std::fabs(mdy * ux - mdx * uy) > 0.01 * base.size + 0.2 * std::hypot(mdx, mdy))
+  if (mdx * ux + mdy * uy < -0.01 * base.size || std::fabs(mdy * ux - mdx * uy) > 0.01 * base.size + 0.2 * advance)
     return false;
   const double across = (mark.origin.x - base.origin.x) * -uy + (mark.origin.y - base.origin.y) * ux;
   return std::fabs(markMid - width / 2) < 0.3 * width && std::fabs(across) < 0.45 * base.size;
@@ -735,9 +735,10 @@ void CombineMarks(std::vector<Glyph>& glyphs) {
     std::u16string text = base.text + mark;
     UChar out[8];
     UErrorCode e = U_ZERO_ERROR;
-    const int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                                       out, 8, &e);
-    if (U_SUCCESS(e) && n > 0 && n <= 8) text.assign(reinterpret_cast<const char16_t*>(out), static_cast<std::size_t>(n));
+    const int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar*>(text.data()),
+                                       static_cast<int32_t>(text.size()), out, 8, &e);
+    if (U_SUCCESS(e) && n > 0 && n <= 8)
+      text.assign(reinterpret_cast<const char16_t*>(out), static_cast<std::size_t>(n));
     base.text = std::move(text);
   };
   // A base takes one mark from the glyphs around it (a letter with two

@@ -167,8 +167,10 @@ int main(int argc, char** argv) {
       auto mine = WithoutUnread(wordtest::Normal(wordtest::PageWords(finder.get(), page)), false, unread);
       host::TakePending();
       static const std::vector<std::u16string> none;
-      auto a = WithoutUnread(wordtest::Normal(static_cast<std::size_t>(page) < plain.size() ? plain[page] : none), true, unread);
-      auto b = WithoutUnread(wordtest::Normal(static_cast<std::size_t>(page) < raw.size() ? raw[page] : none), true, unread);
+      const auto& plainPage = static_cast<std::size_t>(page) < plain.size() ? plain[page] : none;
+      const auto& rawPage = static_cast<std::size_t>(page) < raw.size() ? raw[page] : none;
+      auto a = WithoutUnread(wordtest::Normal(plainPage), true, unread);
+      auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);

@@ -682,8 +682,9 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   for (int code = 28; code <= 115; ++code) widths += "500 ";
   Made made;
   made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-                       "/CharProcs << >> /Encoding << /Type /Encoding /Differences [28 /a28 100 /d /e 110 /n 115 /s] >> "
-                       "/FirstChar 28 /LastChar 115 /Widths [" + widths + "] >>"}};
+                       "/CharProcs << >> /Encoding << /Type /Encoding "
+                       "/Differences [28 /a28 100 /d /e 110 /n 115 /s] >> /FirstChar 28 /LastChar 115 /Widths [" +
+                           widths + "] >>"}};
   made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes) Tj ET"};
   Open(made);
   EXPECT_EQ(Texts(), std::vector<std::string>{"de\xEF\xBF\xBDnes"});
