@@ -828,6 +828,10 @@ class Parser {
       }
       auto element = std::make_shared<XObjectElement>(kind);
       element->xobject = resource;
+      if (kind == kElementForm && resources_.isDictionary()) {
+        element->outerResources = resources_;
+        element->outerHolder = holder_;
+      }
       Place(element);
       return true;
     }

@@ -369,6 +369,11 @@ class XObjectElement final : public Element {
   ElementPtr Clone() const override;
   Rect Box() const override;
   ResourcePtr xobject;  // the /XObject resource (null for an inline image)
+  // A form's: the resources of the content that draws it (and the object
+  // holding them when they are direct), which a form without its own
+  // reads its names in, as old files expect.
+  QPDFObjectHandle outerResources;
+  QPDFObjGen outerHolder;
   // A form's own content, parsed from its stream on first use (null until
   // then); its handle once handed out, with the element's one reference.
   // Edits of it reach the stream only when the form is written again.

@@ -145,8 +145,11 @@ Content& FormContent(XObjectElement& form) {
   QPDFObjectHandle resources = stream.getDict().getKey("/Resources");
   auto content = std::make_shared<Content>();
   content->cosId = form.xobject->cosId;
-  content->resources = resources.isDictionary() ? resources : QPDFObjectHandle();
-  ParseResult parsed = ParseContent(data, content->resources, content->cosId, stream.getObjGen());
+  // A form without resources of its own names those of where it is drawn.
+  const bool own = resources.isDictionary() || !form.outerResources.isDictionary();
+  content->resources = resources.isDictionary() ? resources : form.outerResources;
+  ParseResult parsed =
+      ParseContent(data, content->resources, content->cosId, own ? stream.getObjGen() : form.outerHolder);
   content->elements = std::move(parsed.elements);
   form.content = content;
   return *content;

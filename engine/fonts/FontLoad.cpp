@@ -255,7 +255,10 @@ void ReadSimpleWidths(LoadedFont& font, QPDFObjectHandle dict, const StandardMet
 }
 
 void ReadSimpleUnicode(LoadedFont& font) {
-  const bool dingbats = WithoutSubsetTag(font.baseFont) == "ZapfDingbats";
+  // The dingbats' names (a1 to a191) under the names their makers give
+  // the font.
+  const std::string_view base = WithoutSubsetTag(font.baseFont);
+  const bool dingbats = base == "ZapfDingbats" || base == "Dingbats" || base == "D050000L";
   for (unsigned code = 0; code < 256; ++code) {
     if (font.toUnicode != nullptr) {
       if (auto text = font.toUnicode->UnicodeOf(code, 1)) {

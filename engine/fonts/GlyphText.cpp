@@ -29,6 +29,17 @@ bool Graphic(char32_t c) {
          type != U_FORMAT_CHAR;
 }
 
+// Controls other than the white space ones: a map or a Type 3 font's code
+// that gives only these tells no character.
+bool OnlyControls(const PDEGlyphInfo& glyph) {
+  for (int i = 0; i < glyph.unicodeLength; ++i) {
+    const char16_t c = glyph.unicode[i];
+    const bool control = (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c < 0xA0);
+    if (!control) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCodes, std::u16string& text) {
@@ -40,7 +51,7 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
     text = Graphic(glyph.code) ? std::u16string(1, static_cast<char16_t>(glyph.code)) : u" ";
     return true;
   }
-  if (glyph.unicodeLength > 0) {
+  if (glyph.unicodeLength > 0 && !OnlyControls(glyph)) {
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
     return true;
   }

@@ -4,6 +4,7 @@
 
 #include <unicode/ubidi.h>
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
 #include <unicode/utf16.h>
 
 #include <algorithm>
@@ -660,6 +661,116 @@ std::u16string Expanded(char16_t c) {
   }
 }
 
+// The combining form of a spacing accent, as typesetters draw accents:
+// a glyph of its own over (or under) the letter. 0 for other characters.
+char16_t CombiningOf(char16_t c) {
+  switch (c) {
+    case 0x0060: return 0x0300;  // grave
+    case 0x00A8: return 0x0308;  // dieresis
+    case 0x00AF: return 0x0304;  // macron
+    case 0x00B4: return 0x0301;  // acute
+    case 0x00B8: return 0x0327;  // cedilla
+    case 0x02C6: return 0x0302;  // circumflex
+    case 0x02C7: return 0x030C;  // caron
+    case 0x02D8: return 0x0306;  // breve
+    case 0x02D9: return 0x0307;  // dot
+    case 0x02DA: return 0x030A;  // ring
+    case 0x02DB: return 0x0328;  // ogonek
+    case 0x02DC: return 0x0303;  // tilde
+    case 0x02DD: return 0x030B;  // double acute
+    default: return 0;
+  }
+}
+
+// The combining mark a glyph shows by itself (a spacing accent or a
+// combining character alone), or 0.
+char16_t MarkOf(const Glyph& g) {
+  if (g.text.size() != 1 || g.space) return 0;
+  const char16_t c = g.text[0];
+  if (const char16_t m = CombiningOf(c)) return m;
+  return u_charType(c) == U_NON_SPACING_MARK ? c : 0;
+}
+
+// A letter or digit a mark may sit on: one character (a pair of units
+// past the first plane), not itself a mark.
+bool Base(const Glyph& g) {
+  if (g.space || g.text.empty() || g.text.size() > 2 || MarkOf(g) != 0) return false;
+  UChar32 c = 0;
+  std::size_t i = 0;
+  U16_NEXT(g.text.data(), i, g.text.size(), c);
+  return i == g.text.size() && u_isalnum(c);
+}
+
+// Whether a mark's glyph sits on the base's: its middle near the base's
+// middle along the baseline, and its baseline near the base's.
+bool Sits(const Glyph& mark, const Glyph& base) {
+  const double dx = base.end.x - base.origin.x, dy = base.end.y - base.origin.y;
+  const double width = std::hypot(dx, dy);
+  if (!(width > 0) || !(base.size > 0)) return false;
+  const double ux = dx / width, uy = dy / width;
+  const double mdx = mark.end.x - mark.origin.x, mdy = mark.end.y - mark.origin.y;
+  // A mark that does not move the pen is drawn back over the glyph that
+  // ends where it starts.
+  const double advance = std::hypot(mdx, mdy);
+  const double markMid = ((mark.origin.x + mark.end.x) / 2 - base.origin.x) * ux +
+                         ((mark.origin.y + mark.end.y) / 2 - base.origin.y) * uy -
+                         (advance < 0.05 * base.size ? width / 2 : 0);
+  // The mark runs the base's way (not across it).
+  if (mdx * ux + mdy * uy < -0.01 * base.size || std::fabs(mdy * ux - mdx * uy) > 0.01 * base.size + 0.2 * advance)
+    return false;
+  const double across = (mark.origin.x - base.origin.x) * -uy + (mark.origin.y - base.origin.y) * ux;
+  return std::fabs(markMid - width / 2) < 0.3 * width && std::fabs(across) < 0.45 * base.size;
+}
+
+// Accents drawn as glyphs of their own read as the marks of the letters
+// they sit on, composed where Unicode has the letter (e and an acute over
+// it read as é), whether the content draws the accent before the letter
+// or after it; extractors read them so, and searches find the words.
+void CombineMarks(std::vector<Glyph>& glyphs) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfc = unorm2_getNFCInstance(&status);
+  if (U_FAILURE(status)) return;
+  std::size_t kept = 0;
+  auto compose = [&](Glyph& base, char16_t mark) {
+    std::u16string text = base.text + mark;
+    UChar out[8];
+    UErrorCode e = U_ZERO_ERROR;
+    const int32_t n = unorm2_normalize(nfc, reinterpret_cast<const UChar*>(text.data()),
+                                       static_cast<int32_t>(text.size()), out, 8, &e);
+    if (U_SUCCESS(e) && n > 0 && n <= 8)
+      text.assign(reinterpret_cast<const char16_t*>(out), static_cast<std::size_t>(n));
+    base.text = std::move(text);
+  };
+  // A base takes one mark from the glyphs around it (a letter with two
+  // accents keeps the second as it is drawn).
+  std::vector<bool> marked(glyphs.size(), false);
+  for (std::size_t r = 0; r < glyphs.size(); ++r) {
+    Glyph& g = glyphs[r];
+    const char16_t mark = MarkOf(g);
+    if (mark != 0) {
+      // After its letter: the letter is the last glyph kept.
+      if (kept > 0 && !marked[kept - 1] && Base(glyphs[kept - 1]) && Sits(g, glyphs[kept - 1])) {
+        compose(glyphs[kept - 1], mark);
+        marked[kept - 1] = true;
+        continue;
+      }
+      // Before its letter: the letter is the next glyph.
+      if (r + 1 < glyphs.size() && Base(glyphs[r + 1]) && Sits(g, glyphs[r + 1])) {
+        compose(glyphs[r + 1], mark);
+        marked[kept] = true;  // the letter lands where the mark would have
+        glyphs[kept] = std::move(glyphs[r + 1]);
+        ++kept;
+        ++r;
+        continue;
+      }
+    }
+    if (kept != r) glyphs[kept] = std::move(g);
+    marked[kept] = false;
+    ++kept;
+  }
+  glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(kept), glyphs.end());
+}
+
 class Builder {
  public:
   Builder(const PDWordFinderConfigRec& config, std::vector<Glyph>& glyphs) : config_(config), glyphs_(glyphs) {}
@@ -1134,6 +1245,7 @@ PageWords FindWords(const pages::Opened& doc, int index, const PDWordFinderConfi
   Extractor extractor(doc, config, glyphs, out.styles, slots::PDModel::DocGetOCContext(doc.handle));
   extractor.ReadPage(page);
   if (config.noAnnots == 0) ReadAnnotations(extractor, page);
+  CombineMarks(glyphs);
   std::vector<Built> built = Builder(config, glyphs).Words();
   std::vector<bool> regionEnds;
   std::vector<std::uint32_t> reading = Layout(built, config, regionEnds);

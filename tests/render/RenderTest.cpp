@@ -295,6 +295,26 @@ TEST_F(RenderTest, ASoftMaskIsBoundedByItsGroupsBox) {
   }
 }
 
+// A form without resources of its own names those of where it is drawn,
+// as old files expect: here a form the page's resources hold.
+TEST_F(RenderTest, FormsWithoutResourcesUseThoseOfWhereTheyAreDrawn) {
+  auto stream = [](const std::string& data) {
+    return "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream";
+  };
+  const std::string file = PageFile(dir, "form-without-resources.pdf", "/Fm Do",
+                                    "<< /XObject << /Fm 5 0 R /Fi 6 0 R >> >>",
+                                    {stream("/Fi Do"), stream("1 0 0 rg 0 0 144 144 re f")});
+  Document doc = Open(file);
+  const Image ours = Draw(doc.get(), 72);
+  ASSERT_EQ(ours.width, 144);
+  const unsigned char* middle = ours.At(72, 72);
+  EXPECT_EQ(int(middle[0]), 255);
+  EXPECT_EQ(int(middle[1]), 0);
+  const Agreement agreement = Compare(ours, Pdftoppm(file, 72));
+  EXPECT_TRUE(agreement.Holds()) << agreement;
+}
+
 // A function shading's samples are kept for the thread, those of a
 // shading written directly in its pattern too (known by its text): the
 // second pattern of a page, the page drawn again and the file opened again

@@ -2,7 +2,8 @@
 // line, in a file given with @) against pdftotext's. Per file: the order,
 // as the longest common subsequence of our words with the better of
 // pdftotext's default and -raw orders on each page, and the words in any
-// order, each over pdftotext's count; then the totals and the files below
+// order, each over pdftotext's count, both without the glyphs a side could
+// not read (-u keeps them); then the totals and the files below
 // the targets (order 0.97, words 0.99); an "empty" line names a file's
 // pages that give none of the words pdftotext reads there.
 #include <algorithm>
@@ -91,6 +92,25 @@ std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
   return out;
 }
 
+// A glyph no name, map or program tells the character of: pdftotext
+// writes its code as it is (a control character, below 0x20 or from 0x7F
+// to 0x9F, here) or U+FFFD, the word finder U+FFFD. Neither is a
+// character of the text, so both sides' words are compared without them
+// (a word of nothing else is no word); a glyph one side reads and the
+// other does not still differs.
+std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& words, bool pdftotext, bool keep) {
+  if (keep) return words;
+  std::vector<std::u16string> out;
+  out.reserve(words.size());
+  for (const std::u16string& w : words) {
+    std::u16string kept;
+    for (char16_t c : w)
+      if (c != 0xFFFD && (!pdftotext || (c >= 0x20 && (c < 0x7F || c >= 0xA0)))) kept += c;
+    if (!kept.empty()) out.push_back(std::move(kept));
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,12 +118,15 @@ int main(int argc, char** argv) {
   bool pagesToo = false;
   bool contentOrder = false;
   bool resegment = true;
+  bool unread = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-c") {
       contentOrder = true;  // the words as the content shows them, to compare
     } else if (arg == "-w") {
       resegment = false;  // words as each side splits them, to compare
+    } else if (arg == "-u") {
+      unread = true;  // glyphs neither side reads kept in the words, to compare
     } else if (arg == "-p") {
       pagesToo = true;  // a line a page, with both sides' words
     } else {
@@ -141,11 +164,13 @@ int main(int argc, char** argv) {
     std::string empty;
     std::size_t emptyHere = 0;
     for (int page = 0; page < pages; ++page) {
-      auto mine = wordtest::Normal(wordtest::PageWords(finder.get(), page));
+      auto mine = WithoutUnread(wordtest::Normal(wordtest::PageWords(finder.get(), page)), false, unread);
       host::TakePending();
       static const std::vector<std::u16string> none;
-      auto a = wordtest::Normal(static_cast<std::size_t>(page) < plain.size() ? plain[page] : none);
-      auto b = wordtest::Normal(static_cast<std::size_t>(page) < raw.size() ? raw[page] : none);
+      const auto& plainPage = static_cast<std::size_t>(page) < plain.size() ? plain[page] : none;
+      const auto& rawPage = static_cast<std::size_t>(page) < raw.size() ? raw[page] : none;
+      auto a = WithoutUnread(wordtest::Normal(plainPage), true, unread);
+      auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);

@@ -634,6 +634,119 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
   }
 }
 
+// A form without resources of its own names those of where it is drawn:
+// the page's, or those of the form that draws it.
+TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto form = [&](const std::string& data) {
+    QPDFObjectHandle f = QPDFObjectHandle::newStream(&pdf, data);
+    f.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] >>"));
+    return f;
+  };
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", pdf.makeIndirectObject(QPDFObjectHandle::parse(Standard("Helvetica"))));
+  QPDFObjectHandle inner = form("BT /F1 12 Tf 72 680 Td (inner) Tj ET");
+  QPDFObjectHandle outer = form("BT /F1 12 Tf 72 700 Td (outer) Tj ET /Fi Do");
+  // A form with resources of its own, whose form without any reads them.
+  QPDFObjectHandle own = QPDFObjectHandle::parse("<< /Font << >> /XObject << >> >>");
+  own.getKey("/Font").replaceKey("/F2", pdf.makeIndirectObject(QPDFObjectHandle::parse(Standard("Times-Roman"))));
+  QPDFObjectHandle deep = form("BT /F2 12 Tf 72 640 Td (deep) Tj ET");
+  own.getKey("/XObject").replaceKey("/Fd", deep);
+  QPDFObjectHandle holding = form("BT /F2 12 Tf 72 660 Td (holding) Tj ET /Fd Do");
+  holding.getDict().replaceKey("/Resources", own);
+  resources.getKey("/XObject").replaceKey("/Fm", outer);
+  resources.getKey("/XObject").replaceKey("/Fi", inner);
+  resources.getKey("/XObject").replaceKey("/Fh", holding);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "/Fm Do /Fh Do"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("form-resources.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.setStaticID(true);
+  writer.write();
+  OpenFile(path_);
+  const std::vector<std::string> words = {"outer", "inner", "holding", "deep"};
+  EXPECT_EQ(Texts(), words);
+  std::vector<std::string> theirs;
+  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
+  EXPECT_EQ(theirs, words) << "pdftotext";
+}
+
+// A glyph whose text would be a control character tells no character: a
+// Type 3 font's freely named glyph at a control's code (a ligature of a
+// bitmap font) reads as unknown, as a glyph nothing names does.
+TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
+  std::string widths;
+  for (int code = 28; code <= 115; ++code) widths += "500 ";
+  Made made;
+  made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << >> /Encoding << /Type /Encoding "
+                       "/Differences [28 /a28 100 /d /e 110 /n 115 /s] >> /FirstChar 28 /LastChar 115 /Widths [" +
+                           widths + "] >>"}};
+  made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes) Tj ET"};
+  Open(made);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"de\xEF\xBF\xBDnes"});
+  // pdftotext writes the code itself.
+  std::vector<std::string> theirs;
+  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
+  EXPECT_EQ(theirs, std::vector<std::string>{"de\x1Cnes"});
+}
+
+// The dingbats' glyph names read as their characters whatever the maker
+// calls the font (pdftotext reads them so only for ZapfDingbats).
+TEST_F(WordsTest, DingbatsNamesReadAsTheirCharacters) {
+  for (const char* base : {"ZapfDingbats", "ABCDEF+Dingbats", "D050000L"}) {
+    SCOPED_TRACE(base);
+    Made made;
+    made.fonts = {{"F", std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base +
+                            " /Encoding << /Differences [33 /a1 /a20 /a120] >> >>"}};
+    made.pages = {"BT /F 12 Tf 72 700 Td (!\"#) Tj ET"};
+    Open(made);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"\xE2\x9C\x81\xE2\x9C\x94\xE2\x91\xA0"});
+  }
+}
+
+// Accents typeset as glyphs of their own read as the marks of the letters
+// they sit on, drawn before the letter or after it, as pdftotext reads them.
+TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = true;
+  };
+  // Times-Roman: acute and dieresis 333 wide, e 444, u 500.
+  const Case cases[] = {
+      {"an acute drawn before its letter, the pen moved back over it", "[(B\\264) 388.5 (ezier)] TJ",
+       {"B\xC3\xA9zier"}},
+      {"a dieresis drawn after its letter", "[(u) 416.5 (\\250) -83.5 (ber)] TJ", {"\xC3\xBC" "ber"}},
+      {"a mark that does not move the pen sits on the glyph before it, composed or not",
+       "(x) Tj /F2 12 Tf <01> Tj /F1 12 Tf (y) Tj (e) Tj /F2 12 Tf <01> Tj", {"x\xCC\x82y\xC3\xAA"}},
+      {"an accent beside letters, or alone, stays as it is", "(\\140ab) Tj 0 -20 Td (\\264) Tj", {"`ab", "\xC2\xB4"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Times-Roman")},
+                  {"F2", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 1 /LastChar 1 /Widths [0] "
+                         "/Encoding << /Differences [1 /uni0302] >> >>"}};
+    made.pages = {"BT /F1 12 Tf 72 700 Td " + c.content + " ET"};
+    path_ = dir_.File("accents" + std::to_string(k++) + ".pdf");
+    made.Write(path_);
+    OpenFile(path_);
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0))) theirs.push_back(S(w));
+    std::vector<std::string> ours;
+    for (const auto& w : wordtest::Normal(wordtest::PageWords(finder_.get(), 0))) ours.push_back(S(w));
+    EXPECT_EQ(theirs, ours) << "pdftotext";
+  }
+}
+
 // The texts a page's content tree holds, its containers' too, without
 // their spaces.
 void TreeText(kestrel::CContent* content, std::string& out, int depth = 0) {
