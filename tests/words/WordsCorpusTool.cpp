@@ -91,6 +91,55 @@ std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
   return out;
 }
 
+// Whether the words of w ending at end, k of them, make target.
+bool Makes(const std::vector<std::u16string>& w, const std::vector<std::size_t>& ends, std::size_t end, std::size_t k,
+           const std::u16string& target) {
+  if (ends[end] - ends[end - k] != target.size()) return false;
+  std::size_t at = 0;
+  for (std::size_t i = end - k; i < end; ++i) {
+    if (target.compare(at, w[i].size(), w[i]) != 0) return false;
+    at += w[i].size();
+  }
+  return true;
+}
+
+// The longest common subsequence of our words with theirs, in their
+// words, where the two sides split a stretch apart differently: a run of
+// up to four words of one side whose letters together make the word of
+// the other side at that place matches it (a run of theirs counts each
+// of its words). Letters and order must agree; only the splitting may
+// differ, and only in place.
+std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+  constexpr std::size_t kRun = 4;
+  const std::size_t n = ours.size(), m = theirs.size();
+  std::vector<std::size_t> oursEnds(n + 1, 0), theirsEnds(m + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) oursEnds[i + 1] = oursEnds[i] + ours[i].size();
+  for (std::size_t j = 0; j < m; ++j) theirsEnds[j + 1] = theirsEnds[j] + theirs[j].size();
+  // The last kRun + 1 rows, row i at i % (kRun + 1).
+  std::vector<std::vector<std::size_t>> rows(kRun + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = 1; i <= n; ++i) {
+    std::vector<std::size_t>& row = rows[i % (kRun + 1)];
+    const std::vector<std::size_t>& up = rows[(i - 1) % (kRun + 1)];
+    row[0] = 0;
+    for (std::size_t j = 1; j <= m; ++j) {
+      std::size_t best = std::max(up[j], row[j - 1]);
+      const std::u16string &x = ours[i - 1], &y = theirs[j - 1];
+      // Words that end alike, the only ones that can match.
+      if (x.empty() || y.empty() || x.back() != y.back()) {
+        row[j] = best;
+        continue;
+      }
+      if (x == y) best = std::max(best, up[j - 1] + 1);
+      for (std::size_t k = 2; k <= kRun && k <= i; ++k)
+        if (Makes(ours, oursEnds, i, k, y)) best = std::max(best, rows[(i - k) % (kRun + 1)][j - 1] + 1);
+      for (std::size_t k = 2; k <= kRun && k <= j; ++k)
+        if (Makes(theirs, theirsEnds, j, k, x)) best = std::max(best, up[j - k] + k);
+      row[j] = best;
+    }
+  }
+  return rows[n % (kRun + 1)][m];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,8 +204,11 @@ int main(int argc, char** argv) {
         mine = Resegment(mine, both);
       }
       // The better of the two orders, as a share of the page's words.
-      const double ra = a.empty() ? 1.0 : static_cast<double>(wordtest::Lcs(mine, a)) / static_cast<double>(a.size());
-      const double rb = b.empty() ? 0.0 : static_cast<double>(wordtest::Lcs(mine, b)) / static_cast<double>(b.size());
+      auto split = [&](const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(resegment ? SplitLcs(mine, theirs) : wordtest::Lcs(mine, theirs));
+      };
+      const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
+      const double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       const std::size_t shared = Common(mine, a);
       common += shared;
