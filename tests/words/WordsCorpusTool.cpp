@@ -91,24 +91,32 @@ std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
   return out;
 }
 
-// Whether the words of w ending at end, k of them, make target.
-bool Makes(const std::vector<std::u16string>& w, const std::vector<std::size_t>& ends, std::size_t end, std::size_t k,
-           const std::u16string& target) {
-  if (ends[end] - ends[end - k] != target.size()) return false;
-  std::size_t at = 0;
-  for (std::size_t i = end - k; i < end; ++i) {
-    if (target.compare(at, w[i].size(), w[i]) != 0) return false;
-    at += w[i].size();
+// A stretch of a list: the words ending at `end`, `count` of them, with
+// the running sums of the list's word lengths.
+struct Run {
+  const std::vector<std::u16string>& words;
+  const std::vector<std::size_t>& ends;
+  std::size_t end, count;
+  std::size_t Size() const { return ends[end] - ends[end - count]; }
+};
+
+// Whether two stretches hold the same letters, however split.
+bool SameLetters(const Run& a, const Run& b) {
+  if (a.Size() != b.Size()) return false;
+  std::size_t i = a.end - a.count, j = b.end - b.count, x = 0, y = 0;
+  for (std::size_t left = a.Size(); left > 0; --left) {
+    while (x == a.words[i].size()) ++i, x = 0;
+    while (y == b.words[j].size()) ++j, y = 0;
+    if (a.words[i][x++] != b.words[j][y++]) return false;
   }
   return true;
 }
 
 // The longest common subsequence of our words with theirs, in their
-// words, where the two sides split a stretch apart differently: a run of
-// up to four words of one side whose letters together make the word of
-// the other side at that place matches it (a run of theirs counts each
-// of its words). Letters and order must agree; only the splitting may
-// differ, and only in place.
+// words, where the two sides split a stretch apart differently: runs of
+// up to four words on each side whose letters together are the same
+// match (counting each of their words). Letters and order must agree;
+// only the splitting may differ, and only in place.
 std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
   constexpr std::size_t kRun = 4;
   const std::size_t n = ours.size(), m = theirs.size();
@@ -124,16 +132,16 @@ std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<
     for (std::size_t j = 1; j <= m; ++j) {
       std::size_t best = std::max(up[j], row[j - 1]);
       const std::u16string &x = ours[i - 1], &y = theirs[j - 1];
-      // Words that end alike, the only ones that can match.
+      // Stretches that end alike, the only ones that can match.
       if (x.empty() || y.empty() || x.back() != y.back()) {
         row[j] = best;
         continue;
       }
       if (x == y) best = std::max(best, up[j - 1] + 1);
-      for (std::size_t k = 2; k <= kRun && k <= i; ++k)
-        if (Makes(ours, oursEnds, i, k, y)) best = std::max(best, rows[(i - k) % (kRun + 1)][j - 1] + 1);
-      for (std::size_t k = 2; k <= kRun && k <= j; ++k)
-        if (Makes(theirs, theirsEnds, j, k, x)) best = std::max(best, up[j - k] + k);
+      for (std::size_t k = 1; k <= kRun && k <= i; ++k)
+        for (std::size_t l = 1; l <= kRun && l <= j; ++l)
+          if ((k > 1 || l > 1) && SameLetters({ours, oursEnds, i, k}, {theirs, theirsEnds, j, l}))
+            best = std::max(best, rows[(i - k) % (kRun + 1)][j - l] + l);
       row[j] = best;
     }
   }
