@@ -114,11 +114,11 @@ bool SameLetters(const Run& a, const Run& b) {
 
 // The longest common subsequence of our words with theirs, in their
 // words, where the two sides split a stretch apart differently: runs of
-// up to four words on each side whose letters together are the same
+// up to six words on each side whose letters together are the same
 // match (counting each of their words). Letters and order must agree;
 // only the splitting may differ, and only in place.
 std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
-  constexpr std::size_t kRun = 4;
+  constexpr std::size_t kRun = 6;
   const std::size_t n = ours.size(), m = theirs.size();
   std::vector<std::size_t> oursEnds(n + 1, 0), theirsEnds(m + 1, 0);
   for (std::size_t i = 0; i < n; ++i) oursEnds[i + 1] = oursEnds[i] + ours[i].size();
