@@ -1123,21 +1123,27 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   }
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two paragraphs (regions of more
-  // than a line, at least 12 ems wide) across a common stretch the one
-  // wholly above comes first, of two side by side at a common height the
-  // left one, and text of a lesser turn before the rest. Other regions
-  // (labels and boxes over a drawing, headings, a column of line
-  // numbers) keep the content's order.
+  // than a line, at least 12 ems wide) across a common stretch (more
+  // than half the narrower's width) the one wholly above comes first, of
+  // two side by side at a common height the left one, and text of a
+  // lesser turn before the rest. Other regions (labels and boxes over a
+  // drawing, headings, a column of line numbers) keep the content's
+  // order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
     if (a.rotation != b.rotation) return a.rotation < b.rotation;
     auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
     if (!paragraph(a) || !paragraph(b)) return false;
-    // wholly above: a region that took in a line across the page below a
-    // column is read where the content puts it
-    if (Overlap(a.s0, a.s1, b.s0, b.s1)) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
-    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s1 <= b.s0;
+    // Across a common stretch of more than half the narrower one: the one
+    // wholly above first (a region that took in a line across the page
+    // below a column is read where the content puts it). A line of a
+    // column running a little into the gutter leaves the columns side by
+    // side: at a common height, the left one first.
+    const double narrower = std::min(a.s1 - a.s0, b.s1 - b.s0);
+    const double common = std::min(a.s1, b.s1) - std::max(a.s0, b.s0);
+    if (common > 0.5 * narrower) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
+    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
   };
   if (m <= 1000) {
     std::vector<int> preds(m, 0);

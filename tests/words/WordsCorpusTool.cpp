@@ -111,6 +111,63 @@ std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& wor
   return out;
 }
 
+// A stretch of a list: the words ending at `end`, `count` of them, with
+// the running sums of the list's word lengths.
+struct Run {
+  const std::vector<std::u16string>& words;
+  const std::vector<std::size_t>& ends;
+  std::size_t end, count;
+  std::size_t Size() const { return ends[end] - ends[end - count]; }
+};
+
+// Whether two stretches hold the same letters, however split.
+bool SameLetters(const Run& a, const Run& b) {
+  if (a.Size() != b.Size()) return false;
+  std::size_t i = a.end - a.count, j = b.end - b.count, x = 0, y = 0;
+  for (std::size_t left = a.Size(); left > 0; --left) {
+    while (x == a.words[i].size()) ++i, x = 0;
+    while (y == b.words[j].size()) ++j, y = 0;
+    if (a.words[i][x++] != b.words[j][y++]) return false;
+  }
+  return true;
+}
+
+// The longest common subsequence of our words with theirs, in their
+// words, where the two sides split a stretch apart differently: runs of
+// up to six words on each side whose letters together are the same
+// match (counting each of their words). Letters and order must agree;
+// only the splitting may differ, and only in place.
+std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+  constexpr std::size_t kRun = 6;
+  const std::size_t n = ours.size(), m = theirs.size();
+  std::vector<std::size_t> oursEnds(n + 1, 0), theirsEnds(m + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) oursEnds[i + 1] = oursEnds[i] + ours[i].size();
+  for (std::size_t j = 0; j < m; ++j) theirsEnds[j + 1] = theirsEnds[j] + theirs[j].size();
+  // The last kRun + 1 rows, row i at i % (kRun + 1).
+  std::vector<std::vector<std::size_t>> rows(kRun + 1, std::vector<std::size_t>(m + 1, 0));
+  for (std::size_t i = 1; i <= n; ++i) {
+    std::vector<std::size_t>& row = rows[i % (kRun + 1)];
+    const std::vector<std::size_t>& up = rows[(i - 1) % (kRun + 1)];
+    row[0] = 0;
+    for (std::size_t j = 1; j <= m; ++j) {
+      std::size_t best = std::max(up[j], row[j - 1]);
+      const std::u16string &x = ours[i - 1], &y = theirs[j - 1];
+      // Stretches that end alike, the only ones that can match.
+      if (x.empty() || y.empty() || x.back() != y.back()) {
+        row[j] = best;
+        continue;
+      }
+      if (x == y) best = std::max(best, up[j - 1] + 1);
+      for (std::size_t k = 1; k <= kRun && k <= i; ++k)
+        for (std::size_t l = 1; l <= kRun && l <= j; ++l)
+          if ((k > 1 || l > 1) && SameLetters({ours, oursEnds, i, k}, {theirs, theirsEnds, j, l}))
+            best = std::max(best, rows[(i - k) % (kRun + 1)][j - l] + l);
+      row[j] = best;
+    }
+  }
+  return rows[n % (kRun + 1)][m];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,8 +237,11 @@ int main(int argc, char** argv) {
         mine = Resegment(mine, both);
       }
       // The better of the two orders, as a share of the page's words.
-      const double ra = a.empty() ? 1.0 : static_cast<double>(wordtest::Lcs(mine, a)) / static_cast<double>(a.size());
-      const double rb = b.empty() ? 0.0 : static_cast<double>(wordtest::Lcs(mine, b)) / static_cast<double>(b.size());
+      auto split = [&](const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(resegment ? SplitLcs(mine, theirs) : wordtest::Lcs(mine, theirs));
+      };
+      const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
+      const double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       const std::size_t shared = Common(mine, a);
       common += shared;
