@@ -1266,6 +1266,8 @@ class Renderer {
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(0x80), spread = _mm_set1_epi16(0x101), full = _mm_set1_epi16(0xFF);
         const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+        const bool black = src == 0xFF000000u;
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const auto multiply = [&](__m128i a, __m128i b) {
           return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(a, b), half), spread);
         };
@@ -1287,10 +1289,27 @@ class Renderer {
           const __m128i c01 = _mm_unpacklo_epi32(pairs, pairs), c23 = _mm_unpackhi_epi32(pairs, pairs);
           const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + col));
           __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-          const __m128i sLo = multiply(source, c01), sHi = multiply(source, c23);
+          // An opaque source times the coverage has the coverage for alpha
+          // (255 times c is c, exactly, in this arithmetic); black has
+          // nothing else.
+          __m128i sLo, sHi, keepLo, keepHi;
+          if (black) {
+            sLo = _mm_and_si128(c01, alphaLanes);
+            sHi = _mm_and_si128(c23, alphaLanes);
+          } else {
+            sLo = multiply(source, c01);
+            sHi = multiply(source, c23);
+          }
+          if (opaque) {
+            keepLo = _mm_sub_epi16(full, c01);
+            keepHi = _mm_sub_epi16(full, c23);
+          } else {
+            keepLo = _mm_sub_epi16(full, alphas(sLo));
+            keepHi = _mm_sub_epi16(full, alphas(sHi));
+          }
           // (Saturated bytes of 16-bit lanes below 256: the sum saturates.)
-          lo = _mm_adds_epu8(multiply(lo, _mm_sub_epi16(full, alphas(sLo))), sLo);
-          hi = _mm_adds_epu8(multiply(hi, _mm_sub_epi16(full, alphas(sHi))), sHi);
+          lo = _mm_adds_epu8(multiply(lo, keepLo), sLo);
+          hi = _mm_adds_epu8(multiply(hi, keepHi), sHi);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_packus_epi16(lo, hi));
         }
 #endif
