@@ -51,14 +51,16 @@ using cos::IsPdfSpace;
 
 bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& token) {
   using T = QPDFTokenizer;
-  // (The two-argument constructor makes the raw text through a new object.)
-  const auto make = [&](T::token_type_e type, std::string value, std::size_t from, std::size_t to) {
-    token = T::Token(type, value, std::string(data.substr(from, to - from)), {});
+  // (The two-argument constructor makes the raw text through a new object.
+  // The raw text is left empty: nothing here reads it, and for a string it
+  // would be two more copies.)
+  const auto make = [&](T::token_type_e type, const std::string& value) {
+    token = T::Token(type, value, {}, {});
   };
   std::size_t i = at;
   while (i < data.size() && IsPdfSpace(static_cast<unsigned char>(data[i]))) ++i;
   if (i == data.size()) {
-    make(T::tt_eof, {}, i, i);
+    make(T::tt_eof, {});
     at = i;
     return true;
   }
@@ -66,12 +68,12 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
   switch (c) {
     case '[':
     case ']':
-      make(c == '[' ? T::tt_array_open : T::tt_array_close, std::string(1, c), i, i + 1);
+      make(c == '[' ? T::tt_array_open : T::tt_array_close, std::string(1, c));
       at = i + 1;
       return true;
     case '<': {
       if (i + 1 < data.size() && data[i + 1] == '<') {
-        make(T::tt_dict_open, "<<", i, i + 2);
+        make(T::tt_dict_open, "<<");
         at = i + 2;
         return true;
       }
@@ -81,7 +83,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
         const auto b = static_cast<unsigned char>(data[j]);
         if (b == '>') {
           if (high >= 0) value.push_back(static_cast<char>(high << 4));
-          make(T::tt_string, std::move(value), i, j + 1);
+          make(T::tt_string, std::move(value));
           at = j + 1;
           return true;
         }
@@ -99,7 +101,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     }
     case '>':
       if (i + 1 < data.size() && data[i + 1] == '>') {
-        make(T::tt_dict_close, ">>", i, i + 2);
+        make(T::tt_dict_close, ">>");
         at = i + 2;
         return true;
       }
@@ -111,7 +113,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
         if (b == '\\' || b == '\r') return false;  // escapes and line ends are the tokenizer's
         if (b == '(') ++depth;
         if (b == ')' && --depth == 0) {
-          make(T::tt_string, std::string(data.substr(i + 1, j - i - 1)), i, j + 1);
+          make(T::tt_string, std::string(data.substr(i + 1, j - i - 1)));
           at = j + 1;
           return true;
         }
@@ -127,7 +129,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
         ++j;
       }
       if (j == i + 1) return false;
-      make(T::tt_name, std::string(data.substr(i, j - i)), i, j);
+      make(T::tt_name, std::string(data.substr(i, j - i)));
       at = j;
       return true;
     }
@@ -158,7 +160,7 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
   }
   if (digits > 0 && points <= 1) {
     if (points == 0 && digits > 18) return false;  // the tokenizer's way with huge integers
-    make(points == 0 ? T::tt_integer : T::tt_real, std::string(word), i, j);
+    make(points == 0 ? T::tt_integer : T::tt_real, std::string(word));
     at = j;
     return true;
   }
@@ -169,11 +171,11 @@ bool QuickToken(std::string_view data, std::size_t& at, QPDFTokenizer::Token& to
     if (!letter(b) && !(b >= '0' && b <= '9') && b != '*' && b != '\'' && b != '"') return false;
   }
   if (word == "true" || word == "false") {
-    make(T::tt_bool, std::string(word), i, j);
+    make(T::tt_bool, std::string(word));
   } else if (word == "null") {
-    make(T::tt_null, "null", i, j);
+    make(T::tt_null, "null");
   } else {
-    make(T::tt_word, std::string(word), i, j);
+    make(T::tt_word, std::string(word));
   }
   at = j;
   return true;
