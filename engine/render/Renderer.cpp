@@ -980,6 +980,17 @@ class Renderer {
     }
   }
 
+  // A glyph's coverage at one size and quarter pixel, where its top-left
+  // corner lies from the glyph's origin, and the mask's geometry (asked of
+  // cairo once, not for every glyph laid).
+  struct GlyphMask {
+    Surface surface;
+    int x0 = 0, y0 = 0;
+    int width = 0, height = 0, stride = 0;
+    const unsigned char* data = nullptr;
+    std::shared_ptr<const DrawFont> keep;
+  };
+
   // Glyphs drawn from masks made once for each glyph, size and quarter
   // pixel across (a bounded cache of the thread); false when the glyphs are
   // too large for masks, or drawn onto a target of the caller's (a
@@ -1006,12 +1017,22 @@ class Renderer {
         return h;
       }
     };
-    struct Mask {
-      Surface surface;
-      int x0 = 0, y0 = 0;
-      std::shared_ptr<const DrawFont> keep;
+    // The masks of the thread, and in front of them a small table with
+    // one place for each hash, which most glyphs of a page find theirs in:
+    // a look-up in the map cost more than laying the glyph.
+    struct Cache {
+      std::unordered_map<Key, std::shared_ptr<GlyphMask>, KeyHash> all;
+      struct Front {
+        Key key{};
+        const GlyphMask* mask = nullptr;
+      };
+      std::array<Front, 2048> front{};
+      void Clear() {
+        all.clear();
+        front.fill({});
+      }
     };
-    thread_local std::unordered_map<Key, std::shared_ptr<Mask>, KeyHash> cache;
+    thread_local Cache cache;
     constexpr std::size_t kCachedMasks = 8192;
     const double size = std::hypot(device.m[0], device.m[1]) + std::hypot(device.m[2], device.m[3]);
     if (!(size < 200)) return false;
@@ -1032,6 +1053,11 @@ class Renderer {
     // the glyphs' scaled font, made once for the run; a glyph it cannot
     // draw goes through cairo.
     ScaledFont scaled;
+    // The front table's place of a glyph: the run's font and size mixed,
+    // then the glyph and its quarter pixel.
+    std::uint64_t run = reinterpret_cast<std::uintptr_t>(key.font);
+    for (long long v : key.m) run = (run ^ static_cast<std::uint64_t>(v)) * 0x9E3779B97F4A7C15ull;
+    run ^= run >> 29;
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
       cairo_matrix_transform_point(&toDevice, &x, &y);
@@ -1039,9 +1065,37 @@ class Renderer {
       const double ix = std::floor(x);
       key.glyph = glyph.index;
       key.phase = std::clamp(static_cast<int>(std::lround((x - ix) * 4)), 0, 3);
-      auto found = cache.find(key);
-      if (found == cache.end()) {
-        auto mask = std::make_shared<Mask>();
+      Cache::Front& front = cache.front[(run ^ key.glyph * 4 ^ static_cast<unsigned>(key.phase)) % cache.front.size()];
+      if (front.mask == nullptr || !(front.key == key)) {
+        auto found = cache.all.find(key);
+        if (found == cache.all.end()) {
+          std::shared_ptr<GlyphMask> made = NewMask(face, device, glyph.index, key.phase, measure, probe, scaled);
+          if (cache.all.size() >= kCachedMasks) cache.Clear();
+          found = cache.all.emplace(key, std::move(made)).first;
+        }
+        front = {key, found->second.get()};
+      }
+      const GlyphMask& mask = *front.mask;
+      if (mask.surface == nullptr) continue;  // a glyph that draws nothing
+      const int mx = static_cast<int>(ix) + mask.x0, my = static_cast<int>(std::floor(y + 0.5)) + mask.y0;
+      if (direct.data != nullptr && (!direct.inside || Inside(direct, mask, mx, my))) {
+        Composite(direct, mask, mx, my);
+      } else {
+        cairo_mask_surface(cr_, mask.surface.get(), mx, my);
+      }
+    }
+    if (direct.data != nullptr) cairo_surface_mark_dirty(direct.target);
+    cairo_restore(cr_);
+    return true;
+  }
+
+  // One glyph's mask at a quarter pixel across (phase), in the device size
+  // of its font, from its outline; extents asked through the measuring
+  // context, made on first use.
+  std::shared_ptr<GlyphMask> NewMask(const std::shared_ptr<const DrawFont>& face, const Matrix& device,
+                                     unsigned long index, int phase, Context& measure, Surface& probe,
+                                     ScaledFont& scaled) {
+        auto mask = std::make_shared<GlyphMask>();
         mask->keep = face;
         const cairo_matrix_t fm = CairoOf(device);
         cairo_font_options_t* options = cairo_font_options_create();
@@ -1055,7 +1109,7 @@ class Renderer {
         }
         GlyphCoverage coverage;
         if (scaled != nullptr && cairo_scaled_font_status(scaled.get()) == CAIRO_STATUS_SUCCESS) {
-          coverage = CoverageOf(scaled.get(), glyph.index, key.phase);
+          coverage = CoverageOf(scaled.get(), index, phase);
         }
         if (coverage.made) {
           mask->surface.reset(coverage.surface);
@@ -1069,7 +1123,7 @@ class Renderer {
             cairo_set_font_matrix(measure.get(), &fm);
             cairo_set_font_options(measure.get(), options);
           }
-          cairo_glyph_t one{glyph.index, 0, 0};
+          cairo_glyph_t one{index, 0, 0};
           cairo_text_extents_t extents;
           cairo_glyph_extents(measure.get(), &one, 1, &extents);
           mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
@@ -1082,28 +1136,20 @@ class Renderer {
             cairo_set_font_matrix(draw.get(), &fm);
             cairo_set_font_options(draw.get(), options);
             cairo_set_antialias(draw.get(), job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-            cairo_glyph_t at{glyph.index, -mask->x0 + key.phase / 4.0, static_cast<double>(-mask->y0)};
+            cairo_glyph_t at{index, -mask->x0 + phase / 4.0, static_cast<double>(-mask->y0)};
             cairo_glyph_path(draw.get(), &at, 1);
             cairo_fill(draw.get());
             cairo_surface_flush(mask->surface.get());
           }
         }
+        if (mask->surface != nullptr) {
+          mask->width = cairo_image_surface_get_width(mask->surface.get());
+          mask->height = cairo_image_surface_get_height(mask->surface.get());
+          mask->stride = cairo_image_surface_get_stride(mask->surface.get());
+          mask->data = cairo_image_surface_get_data(mask->surface.get());
+        }
         cairo_font_options_destroy(options);
-        if (cache.size() >= kCachedMasks) cache.clear();
-        found = cache.emplace(key, mask).first;
-      }
-      const Mask& mask = *found->second;
-      if (mask.surface == nullptr) continue;  // a glyph that draws nothing
-      const int mx = static_cast<int>(ix) + mask.x0, my = static_cast<int>(std::floor(y + 0.5)) + mask.y0;
-      if (direct.data != nullptr && (!direct.inside || Inside(direct, mask.surface.get(), mx, my))) {
-        Composite(direct, mask.surface.get(), mx, my);
-      } else {
-        cairo_mask_surface(cr_, mask.surface.get(), mx, my);
-      }
-    }
-    if (direct.data != nullptr) cairo_surface_mark_dirty(direct.target);
-    cairo_restore(cr_);
-    return true;
+        return mask;
   }
 
   // Where glyph masks can be laid onto the pixels directly, as cairo would
@@ -1191,10 +1237,10 @@ class Renderer {
     return direct;
   }
 
-  static bool Inside(const DirectMasks& direct, cairo_surface_t* mask, int x, int y) {
+  static bool Inside(const DirectMasks& direct, const GlyphMask& mask, int x, int y) {
     x += direct.dx;
     y += direct.dy;
-    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
+    const int w = mask.width, h = mask.height;
     for (const auto& box : direct.boxes) {
       if (x >= box[0] && y >= box[1] && x + w <= box[2] && y + h <= box[3]) return true;
     }
@@ -1224,10 +1270,10 @@ class Renderer {
 
   // One glyph mask (A8) at pixel (x, y) of the user space, in the source
   // colour, over the pixels.
-  static void Composite(const DirectMasks& direct, cairo_surface_t* mask, int x, int y) {
-    const int w = cairo_image_surface_get_width(mask), h = cairo_image_surface_get_height(mask);
-    const int mstride = cairo_image_surface_get_stride(mask);
-    const unsigned char* mdata = cairo_image_surface_get_data(mask);
+  static void Composite(const DirectMasks& direct, const GlyphMask& mask, int x, int y) {
+    const int w = mask.width, h = mask.height;
+    const int mstride = mask.stride;
+    const unsigned char* mdata = mask.data;
     x += direct.dx;
     y += direct.dy;
     const std::uint32_t src = direct.source;
@@ -1246,6 +1292,8 @@ class Renderer {
         const __m128i zero = _mm_setzero_si128();
         const __m128i half = _mm_set1_epi16(0x80), spread = _mm_set1_epi16(0x101), full = _mm_set1_epi16(0xFF);
         const __m128i source = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(src)), zero);
+        const bool black = src == 0xFF000000u;
+        const __m128i alphaLanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
         const auto multiply = [&](__m128i a, __m128i b) {
           return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(a, b), half), spread);
         };
@@ -1267,10 +1315,27 @@ class Renderer {
           const __m128i c01 = _mm_unpacklo_epi32(pairs, pairs), c23 = _mm_unpackhi_epi32(pairs, pairs);
           const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + col));
           __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-          const __m128i sLo = multiply(source, c01), sHi = multiply(source, c23);
+          // An opaque source times the coverage has the coverage for alpha
+          // (255 times c is c, exactly, in this arithmetic); black has
+          // nothing else.
+          __m128i sLo, sHi, keepLo, keepHi;
+          if (black) {
+            sLo = _mm_and_si128(c01, alphaLanes);
+            sHi = _mm_and_si128(c23, alphaLanes);
+          } else {
+            sLo = multiply(source, c01);
+            sHi = multiply(source, c23);
+          }
+          if (opaque) {
+            keepLo = _mm_sub_epi16(full, c01);
+            keepHi = _mm_sub_epi16(full, c23);
+          } else {
+            keepLo = _mm_sub_epi16(full, alphas(sLo));
+            keepHi = _mm_sub_epi16(full, alphas(sHi));
+          }
           // (Saturated bytes of 16-bit lanes below 256: the sum saturates.)
-          lo = _mm_adds_epu8(multiply(lo, _mm_sub_epi16(full, alphas(sLo))), sLo);
-          hi = _mm_adds_epu8(multiply(hi, _mm_sub_epi16(full, alphas(sHi))), sHi);
+          lo = _mm_adds_epu8(multiply(lo, keepLo), sLo);
+          hi = _mm_adds_epu8(multiply(hi, keepHi), sHi);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(out + col), _mm_packus_epi16(lo, hi));
         }
 #endif
