@@ -1,5 +1,6 @@
 #include "engine/color/Calculator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -468,10 +469,8 @@ void Machine::Step(const Program::Op& op) {
       // Positive j rolls toward the top: the top j elements go to the bottom.
       const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
       if (shift == 0) return;
-      Value moved[limits::kMaxCalculatorStack];
       Value* base = stack_ + top_ - n;
-      for (int k = 0; k < n; ++k) moved[(k + shift) % n] = base[k];
-      std::memcpy(base, moved, sizeof(Value) * static_cast<std::size_t>(n));
+      std::rotate(base, base + (n - shift), base + n);
       return;
     }
     default: Fail(kErrCalculatorSyntax);
@@ -494,8 +493,10 @@ void Program::Run(const double* inputs, int inputCount, double* outputs, int out
   std::uint64_t steps = 0;
   const std::uint64_t budget = limits::BudgetOf(limits::Budget::kCalculatorSteps);
   const std::size_t end = code_.size();
+  // Jumps only go forward, so no run takes more steps than the code has.
+  const bool counted = end > budget;
   for (std::size_t pc = 0; pc < end;) {
-    if (++steps > budget) Fail(kErrCalculatorTooLong);
+    if (counted && ++steps > budget) Fail(kErrCalculatorTooLong);
     const Op& op = code_[pc];
     if (op.code == kJump) {
       pc = static_cast<std::size_t>(op.integer);
