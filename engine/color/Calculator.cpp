@@ -1,5 +1,6 @@
 #include "engine/color/Calculator.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -25,6 +26,10 @@ enum Code : std::uint8_t {
   kRound, kSin, kSqrt, kSub, kTruncate,
   kAnd, kBitshift, kEq, kGe, kGt, kLe, kLt, kNe, kNot, kOr, kXor,
   kCopy, kDup, kExch, kIndex, kPop, kRoll,
+  // A number pushed and at once used by the operator after it (see Fuse):
+  // the number is the integer or the real of the op.
+  kAddInt, kSubInt, kMulInt, kAddReal, kSubReal, kMulReal, kDivBy, kCopyN, kIndexN,
+  kRollNJ,  // integer n, real j
 };
 
 struct Named {
@@ -468,14 +473,121 @@ void Machine::Step(const Program::Op& op) {
       // Positive j rolls toward the top: the top j elements go to the bottom.
       const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
       if (shift == 0) return;
-      Value moved[limits::kMaxCalculatorStack];
       Value* base = stack_ + top_ - n;
-      for (int k = 0; k < n; ++k) moved[(k + shift) % n] = base[k];
-      std::memcpy(base, moved, sizeof(Value) * static_cast<std::size_t>(n));
+      std::rotate(base, base + (n - shift), base + n);
+      return;
+    }
+    case kAddInt:
+    case kSubInt:
+    case kMulInt: {
+      if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      const Value a = PopNumber();
+      if (a.type == Value::kInt) {
+        const std::int64_t x = a.i, y = op.integer;
+        PushInt(op.code == kAddInt ? x + y : op.code == kSubInt ? x - y : x * y);
+      } else {
+        const double x = a.r, y = op.integer;
+        PushReal(op.code == kAddInt ? x + y : op.code == kSubInt ? x - y : x * y);
+      }
+      return;
+    }
+    case kAddReal:
+    case kSubReal:
+    case kMulReal: {
+      if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      const double x = PopNumber().Number(), y = op.real;
+      PushReal(op.code == kAddReal ? x + y : op.code == kSubReal ? x - y : x * y);
+      return;
+    }
+    case kDivBy: {
+      if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      PushReal(PopNumber().Number() / op.real);
+      return;
+    }
+    case kCopyN: {
+      if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      const int n = op.integer;
+      Need(n);
+      if (top_ + n > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      for (int k = 0; k < n; ++k) stack_[top_ + k] = stack_[top_ - n + k];
+      top_ += n;
+      return;
+    }
+    case kIndexN: {
+      if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      if (op.integer >= top_) Fail(kErrCalculatorStack);
+      Push(stack_[top_ - 1 - op.integer]);
+      return;
+    }
+    case kRollNJ: {
+      if (top_ + 2 > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+      const std::int32_t j = static_cast<std::int32_t>(op.real);
+      const std::int32_t n = op.integer;
+      Need(n);
+      if (n == 0) return;
+      const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
+      if (shift == 0) return;
+      Value* base = stack_ + top_ - n;
+      std::rotate(base, base + (n - shift), base + n);
       return;
     }
     default: Fail(kErrCalculatorSyntax);
   }
+}
+
+// The code with each number that the next operator takes at once folded
+// into that operator: a push and a dispatch fewer for "2 copy", "3 1 roll",
+// "0.5 mul" and the like. A folded op fails where the pair would have, with
+// the same error. Ops that a jump lands on are not folded into the op
+// before them.
+std::vector<Program::Op> Fuse(const std::vector<Program::Op>& code) {
+  const std::size_t n = code.size();
+  std::vector<bool> target(n + 1, false);
+  for (const Program::Op& op : code) {
+    if (op.code == kJump || op.code == kJumpIfFalse) target[static_cast<std::size_t>(op.integer)] = true;
+  }
+  const auto pushesInt = [&](std::size_t i) { return code[i].code == kPushInt; };
+  const auto number = [&](std::size_t i) {
+    return code[i].code == kPushInt || (code[i].code == kPushReal && std::isfinite(code[i].real));
+  };
+  std::vector<Program::Op> fused;
+  std::vector<std::int32_t> at(n + 1, 0);  // old index to new
+  for (std::size_t i = 0; i < n;) {
+    at[i] = static_cast<std::int32_t>(fused.size());
+    const Program::Op& op = code[i];
+    if (i + 2 < n && pushesInt(i) && pushesInt(i + 1) && code[i + 2].code == kRoll && op.integer >= 0 &&
+        !target[i + 1] && !target[i + 2]) {
+      fused.push_back({kRollNJ, op.integer, static_cast<double>(code[i + 1].integer)});
+      i += 3;
+      continue;
+    }
+    if (i + 1 < n && number(i) && !target[i + 1]) {
+      const bool isInt = op.code == kPushInt;
+      const double value = isInt ? static_cast<double>(op.integer) : op.real;
+      Code folded = kPushInt;  // none
+      switch (code[i + 1].code) {
+        case kAdd: folded = isInt ? kAddInt : kAddReal; break;
+        case kSub: folded = isInt ? kSubInt : kSubReal; break;
+        case kMul: folded = isInt ? kMulInt : kMulReal; break;
+        case kDiv: folded = value != 0 ? kDivBy : kPushInt; break;
+        case kCopy: folded = isInt && op.integer >= 0 ? kCopyN : kPushInt; break;
+        case kIndex: folded = isInt && op.integer >= 0 ? kIndexN : kPushInt; break;
+        default: break;
+      }
+      if (folded != kPushInt) {
+        fused.push_back({folded, op.integer, value});
+        i += 2;
+        continue;
+      }
+    }
+    fused.push_back(op);
+    ++i;
+  }
+  at[n] = static_cast<std::int32_t>(fused.size());
+  for (Program::Op& op : fused) {
+    if (op.code == kJump || op.code == kJumpIfFalse) op.integer = at[static_cast<std::size_t>(op.integer)];
+  }
+  return fused;
 }
 
 }  // namespace
@@ -484,7 +596,8 @@ Program Program::Parse(const char* text, std::size_t size) {
   if (size > limits::kMaxCalculatorProgramBytes) Fail(kErrCalculatorTooLong);
   if (text == nullptr && size > 0) Fail(kErrCalculatorSyntax);
   Program program;
-  Parser(text == nullptr ? "" : text, size, program.code_).ParseAll();
+  Parser(text == nullptr ? "" : text, size, program.plain_).ParseAll();
+  program.code_ = Fuse(program.plain_);
   return program;
 }
 
@@ -493,10 +606,14 @@ void Program::Run(const double* inputs, int inputCount, double* outputs, int out
   for (int k = 0; k < inputCount; ++k) machine.PushReal(inputs[k]);
   std::uint64_t steps = 0;
   const std::uint64_t budget = limits::BudgetOf(limits::Budget::kCalculatorSteps);
-  const std::size_t end = code_.size();
+  // Jumps only go forward, so no run takes more steps than the code has;
+  // under a smaller budget the steps are counted on the code as written.
+  const bool counted = plain_.size() > budget;
+  const std::vector<Op>& code = counted ? plain_ : code_;
+  const std::size_t end = code.size();
   for (std::size_t pc = 0; pc < end;) {
-    if (++steps > budget) Fail(kErrCalculatorTooLong);
-    const Op& op = code_[pc];
+    if (counted && ++steps > budget) Fail(kErrCalculatorTooLong);
+    const Op& op = code[pc];
     if (op.code == kJump) {
       pc = static_cast<std::size_t>(op.integer);
       continue;

@@ -37,7 +37,7 @@ class Program {
   // hold exactly outputCount numbers, which are written to outputs.
   void Run(const double* inputs, int inputCount, double* outputs, int outputCount) const;
 
-  std::size_t Size() const { return code_.size(); }
+  std::size_t Size() const { return plain_.size(); }
 
   // An operation of the flat code; jumps name an index into it.
   struct Op {
@@ -47,7 +47,8 @@ class Program {
   };
 
  private:
-  std::vector<Op> code_;
+  std::vector<Op> plain_;  // as written
+  std::vector<Op> code_;   // as run (see Fuse)
 };
 
 }  // namespace kestrel::engine::calculator

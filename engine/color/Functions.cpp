@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/color/Calculator.h"
+#include "engine/color/FunctionPoints.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/cos/StreamData.h"
 #include "engine/testing/KestrelFunctionTestHooks.h"
@@ -393,16 +394,9 @@ std::shared_ptr<const Function> FunctionOf(CosObj object) {
   });
 }
 
-}  // namespace
-}  // namespace kestrel::engine
-
-namespace kestrel::engine::slots::PDModel {
-
-ASInt32 FunctionEvaluate(CosObj object, const float* inputs, ASInt32 inputCount, float* outputs, ASInt32 capacity) {
-  if (inputCount < 0 || capacity < 0 || (inputs == nullptr && inputCount > 0) || (outputs == nullptr && capacity > 0)) {
-    Raise(kErrBadParameter);
-  }
-  const std::shared_ptr<const Function> function = FunctionOf(object);
+// Evaluation once the function is found.
+ASInt32 EvaluateFound(const Function* function, const float* inputs, ASInt32 inputCount, float* outputs,
+                      ASInt32 capacity) {
   if (inputCount != function->inputs) Raise(kErrBadParameter);
   if (capacity < function->outputs) Raise(kErrFunctionOutputs);
   double x[limits::kMaxFunctionValues];
@@ -415,6 +409,38 @@ ASInt32 FunctionEvaluate(CosObj object, const float* inputs, ASInt32 inputCount,
     outputs[j] = static_cast<float>(y[j]);
   }
   return function->outputs;
+}
+
+bool BadArguments(const float* inputs, ASInt32 inputCount, float* outputs, ASInt32 capacity) {
+  return inputCount < 0 || capacity < 0 || (inputs == nullptr && inputCount > 0) || (outputs == nullptr && capacity > 0);
+}
+
+}  // namespace
+
+namespace functions {
+
+struct FunctionPoints::Compiled {
+  std::shared_ptr<const Function> function;
+};
+
+FunctionPoints::FunctionPoints(CosObj function)
+    : compiled_(std::make_shared<const Compiled>(Compiled{FunctionOf(function)})) {}
+
+FunctionPoints::~FunctionPoints() = default;
+
+ASInt32 FunctionPoints::Evaluate(const float* inputs, ASInt32 inputCount, float* outputs, ASInt32 capacity) const {
+  if (BadArguments(inputs, inputCount, outputs, capacity)) Raise(kErrBadParameter);
+  return EvaluateFound(compiled_->function.get(), inputs, inputCount, outputs, capacity);
+}
+
+}  // namespace functions
+}  // namespace kestrel::engine
+
+namespace kestrel::engine::slots::PDModel {
+
+ASInt32 FunctionEvaluate(CosObj object, const float* inputs, ASInt32 inputCount, float* outputs, ASInt32 capacity) {
+  if (BadArguments(inputs, inputCount, outputs, capacity)) Raise(kErrBadParameter);
+  return EvaluateFound(FunctionOf(object).get(), inputs, inputCount, outputs, capacity);
 }
 
 ASInt32 FunctionGetNumOutputs(CosObj object) { return FunctionOf(object)->outputs; }

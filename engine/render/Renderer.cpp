@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,6 +16,7 @@
 
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
+#include "engine/color/FunctionPoints.h"
 #include "engine/content/ContentParser.h"
 #include "engine/content/Forms.h"
 #include "engine/content/PageContents.h"
@@ -2026,6 +2028,20 @@ class Renderer {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
     unsigned char* base = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
+    // Each function found once for all the samples; one that cannot be read
+    // fails every sample, where it comes.
+    std::vector<std::unique_ptr<functions::FunctionPoints>> found;
+    for (const CosObj& f : functions) {
+      try {
+        found.push_back(std::make_unique<functions::FunctionPoints>(f));
+      } catch (...) {
+        found.push_back(nullptr);
+      }
+    }
+    auto evaluate = [&](std::size_t i, const float* in, float* out) {
+      if (found[i] == nullptr) throw std::runtime_error("unreadable function");
+      return found[i]->Evaluate(in, 2, out, limits::kMaxFunctionValues);
+    };
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) {
         const float in[2] = {static_cast<float>(d[0] + (x + 0.5) / kSize * (d[1] - d[0])),
@@ -2034,11 +2050,11 @@ class Renderer {
         double values[limits::kMaxFunctionValues] = {};
         try {
           if (functions.size() == 1) {
-            const ASInt32 count = slots::PDModel::FunctionEvaluate(functions[0], in, 2, out, limits::kMaxFunctionValues);
+            const ASInt32 count = evaluate(0, in, out);
             for (ASInt32 i = 0; i < count && i < converter->components; ++i) values[i] = out[i];
           } else {
             for (std::size_t i = 0; i < functions.size() && static_cast<int>(i) < converter->components; ++i) {
-              slots::PDModel::FunctionEvaluate(functions[i], in, 2, out, limits::kMaxFunctionValues);
+              evaluate(i, in, out);
               values[i] = out[0];
             }
           }

@@ -512,6 +512,13 @@ TEST(Calculator, EveryOperatorAsGhostscriptRunsIt) {
       {"{ 16#ff 2#101 add 1.5e1 add -.5 add }", {0}},
       {"{ 2147483647 1 add 1073741824 2 mul -2147483648 neg }", {0}},
       {"{ true { false { 1 } { 2 } ifelse } { 3 } ifelse }", {0}},
+      // Numbers that the next operator takes, and operators that a branch
+      // ends on (the number before such an operator is the branch's own).
+      {"{ dup 0.5 gt { 2 } { 3 } ifelse mul 1.5 add 2 div 0.25 sub dup 2 copy 3 1 roll 1 index 4 -1 roll 2 mul }", {0.75}},
+      {"{ dup 0.5 gt { 2 } { 3 } ifelse mul 1.5 add 2 div 0.25 sub dup 2 copy 3 1 roll 1 index 4 -1 roll 2 mul }", {0.25}},
+      {"{ 0.5 lt { 10 } { 20 } ifelse 3 add 2147483647 add 7 sub 3 mul }", {0.25}},
+      {"{ 0.5 lt { 10 } { 20 } ifelse 3 add 2147483647 add 7 sub 3 mul }", {0.75}},
+      {"{ 1 2 true { 3 } { 4 } ifelse 2 1 roll false { 5 } if 3 copy }", {0.5}},
   };
   const std::vector<Vec> expected = Ghostscript(programs);
   ASSERT_EQ(expected.size(), programs.size()) << "Ghostscript did not run every program";
@@ -615,6 +622,18 @@ TEST(Calculator, StackAndStepsAtTheirLimits) {
   EXPECT_EQ(RunCode(full, {0.5}, out), 0);
   EXPECT_EQ(out[0], 0.5);
   EXPECT_EQ(RunCode("{ 1" + full.substr(1), {0.5}, out), kestrel::kErrCalculatorStack);
+  // A number and the operator taking it, one short of room for the number.
+  std::string ones = "{";
+  for (int i = 0; i < 99; ++i) ones += " 1";
+  for (const char* tail : {" 1 add", " 0.5 mul", " 2 div", " 1 copy", " 0 index", " 1 1 roll"}) {
+    EXPECT_EQ(RunCode(ones + tail + " }", {0.5}, out), kestrel::kErrCalculatorStack) << tail;
+  }
+  // With room for it they run.
+  std::string fewer = "{";
+  for (int i = 0; i < 97; ++i) fewer += " 1";
+  for (int i = 0; i < 97; ++i) fewer += " pop";
+  EXPECT_EQ(RunCode(fewer + " 1 1 roll 0.5 mul 1 copy 0 index add add }", {0.5}, out), 0);
+  EXPECT_EQ(out[0], 0.75);
   const std::string four = "{ dup pop dup pop }";
   {
     const kestrel::test::LoweredBudget budget("CalculatorSteps", 4);

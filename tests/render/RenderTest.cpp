@@ -355,6 +355,28 @@ TEST_F(RenderTest, KeptShadingSamplesDrawAsFreshOnes) {
   EXPECT_EQ(changed.At(140, 3)[0], first.At(140, 3)[0]);
 }
 
+// A function shading's functions are each read once for all its samples;
+// one that cannot be read still fails each sample where it comes: the
+// components before it keep their values, those after it are 0, as a
+// function giving the first and then zeros draws them.
+TEST_F(RenderTest, AnUnreadableFunctionOfAShadingFailsWhereItComes) {
+  const std::string shading = "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [144 0 0 144 0 0] ";
+  const std::string first = "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] /Length 15 >>\nstream\n{ 0.5 mul add }\nendstream";
+  const auto draw = [&](const std::string& name, const std::string& functions, const std::string& more) {
+    const std::string file = PageFile(dir, name, "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>",
+                                      {shading + "/Function " + functions + " >>", first, more});
+    Document doc = Open(file);
+    return Draw(doc.get(), 72);
+  };
+  const Image broken = draw("broken.pdf", "[6 0 R 7 0 R 6 0 R]",
+                            "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] /Length 9 >>\nstream\n{ 0.5 mul\nendstream");
+  const Image zeros = draw("zeros.pdf", "7 0 R",
+                           "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length 19 >>\nstream\n"
+                           "{ 0.5 mul add 0 0 }\nendstream");
+  EXPECT_EQ(broken.data, zeros.data);
+  EXPECT_GT(zeros.At(140, 140)[0], 150);  // the first component is there
+}
+
 // Glyphs of the page's own content are laid onto the pixels directly, in
 // a clip of whole pixels or inside the rectangles of the content's clip;
 // inside a form, whose box clips as well, through cairo. Both clipped to a
