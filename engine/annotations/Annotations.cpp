@@ -151,8 +151,10 @@ ASInt32 PageGetNumAnnots(PDPage page) {
 CosObj PageGetAnnot(PDPage handle, ASInt32 index) {
   return cos::Run([&] {
     HeldPage page = Hold(handle);
-    if (index < 0 || index >= CountOf(page.dict)) Fail(kErrAnnotIndex);
-    QPDFObjectHandle annot = ListOf(page.dict).getArrayItem(index);
+    // The list read once for its count and its entry.
+    QPDFObjectHandle list = ListOf(page.dict);
+    if (index < 0 || !list.isInitialized() || index >= list.getArrayNItems()) Fail(kErrAnnotIndex);
+    QPDFObjectHandle annot = list.getArrayItem(index);
     // A list entry that is no dictionary (a null, a missing object) is no annotation.
     if (!annot.isDictionary()) return CosObj{};
     return page.doc.cos.Intern(annot);

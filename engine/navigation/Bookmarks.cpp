@@ -21,15 +21,34 @@
 
 namespace kestrel::engine::navigation {
 
+struct OutlineNode;
+
+// A relative of a node: its object, and its node once followed, so that a
+// walk does not look it up again. The index keeps a node where it is until
+// it is erased, and erases only items out of the tree that no kept node
+// links to; setting the link forgets the node.
+struct NodeLink {
+  NodeLink() = default;
+  NodeLink& operator=(QPDFObjGen key) {
+    og = key;
+    node = nullptr;
+    return *this;
+  }
+  operator QPDFObjGen() const { return og; }
+
+  QPDFObjGen og;
+  OutlineNode* node = nullptr;
+};
+
 // One item of the outline, or its root. Relatives are kept by object;
 // QPDFObjGen() (no object has number 0) is none.
 struct OutlineNode {
   QPDFObjectHandle dict;
-  QPDFObjGen parent;
-  QPDFObjGen first;
-  QPDFObjGen last;
-  QPDFObjGen next;
-  QPDFObjGen prev;
+  NodeLink parent;
+  NodeLink first;
+  NodeLink last;
+  NodeLink next;
+  NodeLink prev;
   int descendants = 0;  // the items it shows when open
   bool open = false;
   std::optional<std::string> title;  // UTF-8, read on first use
@@ -51,6 +70,7 @@ namespace {
 using cos::Fail;
 using navigation::HandleOf;
 using navigation::MappingCopier;
+using navigation::NodeLink;
 using navigation::OutlineIndex;
 using navigation::OutlineNode;
 using navigation::ResolvedIn;
@@ -112,7 +132,25 @@ class Outline {
     return og;
   }
 
+  // The key and node of an item's dictionary, as NodeOf; an item indexed
+  // already is looked up once.
+  std::pair<QPDFObjGen, OutlineNode*> Locate(QPDFObjectHandle dict) {
+    if (dict.isDictionary() && dict.isIndirect()) {
+      const QPDFObjGen og = dict.getObjGen();
+      if (OutlineNode* node = Find(og)) return {og, node};
+    }
+    const QPDFObjGen og = NodeOf(dict);
+    return {og, &Node(og)};
+  }
+
   CosObj Handle(QPDFObjGen og) { return IsNone(og) ? CosObj{} : Cos().Intern(Node(og).dict); }
+  CosObj Handle(NodeLink& link) { return IsNone(link) ? CosObj{} : Cos().Intern(Follow(link).dict); }
+
+  // The node a link names, which must not be none.
+  OutlineNode& Follow(NodeLink& link) {
+    if (link.node == nullptr) link.node = &Node(link.og);
+    return *link.node;
+  }
 
   const std::string& Title(OutlineNode& node) {
     if (!node.title) {
@@ -391,19 +429,22 @@ class Outline {
   OutlineIndex* index_ = nullptr;
 };
 
-// An item and the outline of its document.
+// An item and the outline of its document. Its node is found once: the
+// index's nodes stay where they are until they are erased, which only
+// destroying the item does.
 struct Item {
   Outline outline;
   QPDFObjGen og;
-  OutlineNode& Node() { return outline.Node(og); }
+  OutlineNode* node;
+  OutlineNode& Node() { return *node; }
 };
 
 Item ItemOf(PDBookmark bm) {
   cos::Resolved object = cos::Resolve(WordsOf(bm));
   if (object.IsNull()) Fail(kErrBadParameter);
   Outline outline(*object.doc);
-  const QPDFObjGen og = outline.NodeOf(object.entry->object);
-  return Item{std::move(outline), og};
+  const auto [og, node] = outline.Locate(object.entry->object);
+  return Item{std::move(outline), og, node};
 }
 
 template <class Body>
@@ -414,7 +455,7 @@ auto OnItem(PDBookmark bm, Body&& body) {
   });
 }
 
-PDBookmark Relative(PDBookmark bm, QPDFObjGen OutlineNode::*relative) {
+PDBookmark Relative(PDBookmark bm, NodeLink OutlineNode::*relative) {
   return OnItem(bm, [&](Item& item) { return HandleOf<PDBookmark>(item.outline.Handle(item.Node().*relative)); });
 }
 
@@ -693,21 +734,23 @@ PDBookmark BookmarkGetByTitle(PDBookmark bm, ASText title, ASInt32 depth) {
     Outline& outline = item.outline;
     if (depth == 0) return PDBookmark{};
     // Depth first in tree order, climbing back no higher than the item.
-    QPDFObjGen at = item.Node().first;
+    NodeLink* at = &item.Node().first;
     int level = 1;
-    while (!IsNone(at)) {
-      OutlineNode& node = outline.Node(at);
-      if (outline.Title(node) == text) return HandleOf<PDBookmark>(outline.Handle(at));
+    while (!IsNone(*at)) {
+      OutlineNode& node = outline.Follow(*at);
+      if (outline.Title(node) == text) return HandleOf<PDBookmark>(outline.Cos().Intern(node.dict));
       if (!IsNone(node.first) && (depth < 0 || level < depth)) {
-        at = node.first;
+        at = &node.first;
         ++level;
         continue;
       }
-      while (!IsNone(at) && IsNone(outline.Node(at).next)) {
-        at = outline.Node(at).parent;
+      OutlineNode* up = &node;
+      while (IsNone(up->next)) {
+        if (IsNone(up->parent)) return PDBookmark{};
+        up = &outline.Follow(up->parent);
         if (--level == 0) return PDBookmark{};
       }
-      if (!IsNone(at)) at = outline.Node(at).next;
+      at = &up->next;
     }
     return PDBookmark{};
   });

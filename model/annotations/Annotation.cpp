@@ -326,6 +326,11 @@ constexpr Kind kKinds[] = {
 
 CAnnotation* CreateAnnotationBySubtype(const Container& parent, CosObj annotation) {
   if (binding::PDModel::AnnotIsValid(annotation) == 0) return nullptr;
+  return CreateFoundAnnotation(parent, annotation);
+}
+
+CAnnotation* CreateFoundAnnotation(const Container& parent, CosObj annotation) {
+  if (annotation.a == 0 && annotation.b == 0) return nullptr;
   // Atoms are equal exactly when their names are: the name is read once.
   const std::string_view subtype = binding::Core::AtomGetString(binding::PDModel::AnnotGetSubtype(annotation));
   for (const Kind& kind : kKinds) {

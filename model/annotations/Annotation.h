@@ -114,5 +114,8 @@ class CAnnotation : public HasImplementation<CAnnotationImpl>, public Container 
 
 // A new annotation of the class of its subtype, or null for the null object.
 CAnnotation* CreateAnnotationBySubtype(const Container& parent, CosObj annotation);
+// The same for a handle the engine has just handed out, which is the null
+// object or a live dictionary: it is not asked again whether it is one.
+CAnnotation* CreateFoundAnnotation(const Container& parent, CosObj annotation);
 
 }  // namespace kestrel

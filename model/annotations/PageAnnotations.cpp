@@ -30,7 +30,7 @@ std::int32_t PageAnnotations::Count() const { return binding::PDModel::PageGetNu
 
 CAnnotation* PageAnnotations::Get(std::int32_t index) const {
   const CosObj annotation = binding::PDModel::PageGetAnnot(page_.GetPDPage(), index);
-  return CreateAnnotationBySubtype(page_, annotation);
+  return CreateFoundAnnotation(page_, annotation);
 }
 
 void PageAnnotations::Add(std::int32_t index, const CAnnotation& annotation) const {
@@ -43,7 +43,7 @@ CAnnotation* PageAnnotations::AddNew(std::int32_t index, const std::u16string& s
   FixedRect fixed;
   rect.ToFixed(fixed);
   const CosObj annotation = binding::PDModel::PageAddNewAnnot(page, index, SubtypeAtom(subtype), &fixed);
-  return CreateAnnotationBySubtype(page_, annotation);
+  return CreateFoundAnnotation(page_, annotation);
 }
 
 CAnnotation* PageAnnotations::Create(const std::u16string& subtype, const CRect& rect) const {
@@ -51,7 +51,7 @@ CAnnotation* PageAnnotations::Create(const std::u16string& subtype, const CRect&
   FixedRect fixed;
   rect.ToFixed(fixed);
   const CosObj annotation = binding::PDModel::PageCreateAnnot(page, SubtypeAtom(subtype), &fixed);
-  return CreateAnnotationBySubtype(page_, annotation);
+  return CreateFoundAnnotation(page_, annotation);
 }
 
 void PageAnnotations::Remove(std::int32_t index) const { binding::PDModel::PageRemoveAnnot(page_.GetPDPage(), index); }
