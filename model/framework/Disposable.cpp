@@ -192,13 +192,17 @@ Disposable::Disposer::~Disposer() {
 }
 
 void Disposable::Deleter::operator()(Disposable* object) const {
-  const boost::shared_ptr<DisposalManager> manager = object->manager_;
-  if (manager->IsCurrentThread()) {
-    manager->ProcessPending(false);
+  // On the owning thread the manager is used only before the object (which
+  // holds it) is deleted: no share of it is needed.
+  DisposalManager& owner = *object->manager_;
+  if (owner.IsCurrentThread()) {
+    owner.ProcessPending(false);
     delete object;
-  } else {
-    RunLogged([&] { manager->RequestDeletion(object); });
+    return;
   }
+  // The queue may delete the object at once: the manager is held meanwhile.
+  const boost::shared_ptr<DisposalManager> manager = object->manager_;
+  RunLogged([&] { manager->RequestDeletion(object); });
 }
 
 namespace {
@@ -330,9 +334,11 @@ void Disposable::OnParentDisposed() {
   Dispose();
 }
 
-boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer() {
+boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer() { return CreateDisposer(shared_from_this()); }
+
+boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer(boost::shared_ptr<Disposable> self) {
   // One block for the Disposer and its count.
-  boost::shared_ptr<Disposer> disposer = boost::make_shared<Disposer>(shared_from_this());
+  boost::shared_ptr<Disposer> disposer = boost::make_shared<Disposer>(std::move(self));
   disposer_ = disposer;
   return disposer;
 }

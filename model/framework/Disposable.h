@@ -120,7 +120,11 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   void OnParentDisposed();
 
   boost::shared_ptr<Disposer> CreateDisposer();
+  // The same for an owner that holds this object already: no look-up of
+  // the object's own weak count.
+  boost::shared_ptr<Disposer> CreateDisposer(boost::shared_ptr<Disposable> self);
   boost::shared_ptr<Disposer> GetDisposer() const { return disposer_.lock(); }
+  const boost::weak_ptr<Disposer>& GetWeakDisposer() const { return disposer_; }
 
   void Dispose();
   // Disposes now on the owning thread, or queues the disposal there.

@@ -49,39 +49,40 @@ class HasImplementation {
   template <class Make, class = std::enable_if_t<std::is_invocable_v<Make&>>>
   explicit HasImplementation(Make&& make) {
     boost::shared_ptr<T> object = AdoptImplementation<T>(make());
-    impl_ = GuardedLink(object);
-    disposer_ = object->CreateDisposer();
-    disposable_ = WrappedSharedPtr<Disposable>(object, {});
+    disposer_ = object->CreateDisposer(object);
+    impl_ = GuardedLink(std::move(object));
   }
 
   // A handle on an object with the share of its Disposer that it counts on.
   HasImplementation(const boost::shared_ptr<T>& object, boost::shared_ptr<Disposable::Disposer> disposer)
-      : impl_(GuardedLink(object)), disposer_(std::move(disposer)), disposable_(object, {}) {}
+      : impl_(GuardedLink(object)), disposer_(std::move(disposer)) {}
 
   // Another handle on an existing object; it counts on the object's live
   // Disposer, or on a new one when the object has none.
   explicit HasImplementation(const boost::shared_ptr<T>& object)
-      : impl_(GuardedLink(object)), disposer_(object->GetDisposer()), disposable_(object, {}) {
-    if (!disposer_) disposer_ = object->CreateDisposer();
+      : impl_(GuardedLink(object)), disposer_(object->GetDisposer()) {
+    if (!disposer_) disposer_ = object->CreateDisposer(object);
   }
 
   // The guarded link: every call through it checks the object first.
   const WrappedSharedPtr<T>& Impl() const { return impl_; }
-  // The object without a guard, for DisposeChildren.
-  const WrappedSharedPtr<Disposable>& GetDisposable() const { return disposable_; }
+  // The object without a guard, for DisposeChildren; made on each call, as
+  // few callers need it and every handle would otherwise count it twice.
+  WrappedSharedPtr<Disposable> GetDisposable() const { return impl_.AsDisposable(); }
 
  protected:
   // The Container part of a container class built on this holder.
   Container ContainerPart() const {
-    return Container(WrappedWeakPtr<ContainerImpl>(impl_), disposer_ ? disposer_ : impl_.Get()->GetDisposer());
+    if (disposer_) return Container(WrappedWeakPtr<ContainerImpl>(impl_), boost::weak_ptr<Disposable::Disposer>(disposer_));
+    return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->GetWeakDisposer());
   }
 
  private:
-  static WrappedSharedPtr<T> GuardedLink(const boost::shared_ptr<T>& object) {
+  static WrappedSharedPtr<T> GuardedLink(boost::shared_ptr<T> object) {
     if (object->GetCallLock() != nullptr) {
-      return WrappedSharedPtr<T>(object, boost::shared_ptr<PrefixSuffixBase<T>>(new SerializedCheckValid<T>));
+      return WrappedSharedPtr<T>(std::move(object), boost::shared_ptr<PrefixSuffixBase<T>>(new SerializedCheckValid<T>));
     }
-    return WrappedSharedPtr<T>(object, CheckValidGuard());
+    return WrappedSharedPtr<T>(std::move(object), CheckValidGuard());
   }
   // The validity check holds no state of its own: one guard serves every
   // link of the class. Never destroyed, as links may outlive static
@@ -96,7 +97,6 @@ class HasImplementation {
 
   WrappedSharedPtr<T> impl_;
   boost::shared_ptr<Disposable::Disposer> disposer_;
-  WrappedSharedPtr<Disposable> disposable_;
 };
 
 // The holder of a class whose implementation is one per thread.

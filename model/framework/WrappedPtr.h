@@ -90,6 +90,22 @@ class WrappedSharedPtr {
     return CallProxy<T>(object_, guard_->HasSuffix() ? guard_ : nullptr);
   }
 
+  // Runs the guard's Prefix, then f on the object, for a call that only
+  // reads it: with a guard that has no Suffix the object is kept for the
+  // call by this link's own share, so none is taken.
+  template <class F>
+  auto Read(F&& f) const {
+    if (!object_) throw std::runtime_error(kObjectInvalidMessage);
+    if (guard_) {
+      if (guard_->HasSuffix()) {
+        const CallProxy<T> call = operator->();
+        return f(*object_);
+      }
+      guard_->Prefix(object_);
+    }
+    return f(*object_);
+  }
+
   // The object without any guard.
   const boost::shared_ptr<T>& Get() const { return object_; }
   const boost::shared_ptr<PrefixSuffixBase<T>>& GetGuard() const { return guard_; }

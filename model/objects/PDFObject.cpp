@@ -64,7 +64,9 @@ CPDFObject::CPDFObject(CosObj neighbour)
     : HasImplementation([&] { return new CPDFObjectImpl(*GetCosObjContainer(neighbour, nullptr)); }),
       Container(ContainerPart()) {}
 
-CosObj CPDFObject::GetCosObj() const { return Impl()->cosObj; }
+CosObj CPDFObject::GetCosObj() const {
+  return Impl().Read([](const CPDFObjectImpl& impl) { return impl.cosObj; });
+}
 
 bool CPDFObject::GetIndirect() const { return binding::Cos::ObjIsIndirect(GetCosObj()) != 0; }
 
@@ -105,7 +107,9 @@ CosDoc CPDFObject::CosDocOf(const CDocument& document) { return binding::PDModel
 
 CosDoc CPDFObject::CosDocOf(const CPDFObject& neighbour) { return binding::Cos::ObjGetDoc(neighbour.GetCosObj()); }
 
-const Container& CPDFObject::GetParentContainer() const { return Impl()->GetParentContainer(); }
+const Container& CPDFObject::GetParentContainer() const {
+  return *Impl().Read([](const CPDFObjectImpl& impl) { return &impl.GetParentContainer(); });
+}
 
 CPDFObject* CPDFObject::CopyInto(CosDoc target, bool indirect) const {
   const CosObj copy = binding::Cos::ObjCopy(GetCosObj(), target, indirect ? 1 : 0);
