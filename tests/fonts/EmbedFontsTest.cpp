@@ -1,5 +1,6 @@
 // Embedding the fonts of a document, through the exports: fonts without a
 // program get their system fonts', subset, and independent readers agree.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,7 +194,18 @@ class EmbedFontsTest : public kestrel::test::LibraryTest {
   testpdf::TempDir dir;
 };
 
+bool HarfBuzzLoaded() {
+  void* handle = dlopen("libharfbuzz-subset.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Before any test: HarfBuzz is loaded by the first subset, not with the
+// library (this program does not link it either).
+const bool g_harfBuzzAtStart = HarfBuzzLoaded();
+
 TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReadersAgree) {
+  EXPECT_FALSE(g_harfBuzzAtStart);
   const std::string original = dir.File("fonts.pdf");
   testpdf::Store(original, FontsFile());
   const std::string textBefore = Output("pdftotext '" + original + "' -");
@@ -203,6 +215,7 @@ TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReader
   Counter progress;
   CSharp_Document_EmbedFonts__SWIG_2(doc, 0, &progress, nullptr, &report);
   ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(HarfBuzzLoaded());
   // The two fonts left out are reported, by name, with the reason.
   ASSERT_EQ(report.reports.size(), 2u);
   EXPECT_EQ(report.reports[0].font, "DejaVuSans-Bold");
