@@ -106,9 +106,9 @@ Drawn DrawArea(PDPage page, const Box& area, double dpi) {
   std::vector<render::Surface> surfaces = render::DrawPage(job);
   if (surfaces.empty()) Raise(kErrRenderSpace);
   cairo_surface_t* surface = surfaces.front().get();
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const int stride = cairo_image_surface_get_stride(surface);
+  cairo::cairo_surface_flush(surface);
+  const unsigned char* data = cairo::cairo_image_surface_get_data(surface);
+  const int stride = cairo::cairo_image_surface_get_stride(surface);
   drawn.rgb.resize(static_cast<std::size_t>(drawn.width) * drawn.height * 3);
   for (int y = 0; y < drawn.height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);

@@ -1,9 +1,11 @@
 // Images of flattened areas: RGB samples compressed as the flattener's
 // record asks (JPEG through libjpeg, Flate, JPEG 2000 through OpenJPEG).
+#include <dlfcn.h>
 #include <openjpeg.h>
 
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "engine/cos/Deflate.h"
 #include "engine/convert/Convert.h"
@@ -11,6 +13,42 @@
 
 namespace kestrel::engine::convert {
 namespace {
+
+// OpenJPEG is loaded on the first JPEG 2000 image written rather than with
+// the library, so that processes that write none do not map it. Without it
+// every call returns its type's zero (a null codec: the image is not made).
+namespace opj {
+
+inline void* Library() {
+  static void* const library = dlopen("libopenjp2.so.7", RTLD_NOW | RTLD_LOCAL);
+  return library;
+}
+
+#define KESTREL_LAZY_CALL(name)                                                                     \
+  template <class... Args>                                                                          \
+  auto name(Args... args) -> decltype(::name(args...)) {                                            \
+    using Function = std::remove_pointer_t<decltype(&::name)>;                                      \
+    static Function* const function =                                                               \
+        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
+    if (function == nullptr) return decltype(::name(args...))();                                    \
+    return function(args...);                                                                       \
+  }
+KESTREL_LAZY_CALL(opj_create_compress)
+KESTREL_LAZY_CALL(opj_destroy_codec)
+KESTREL_LAZY_CALL(opj_encode)
+KESTREL_LAZY_CALL(opj_end_compress)
+KESTREL_LAZY_CALL(opj_image_create)
+KESTREL_LAZY_CALL(opj_image_destroy)
+KESTREL_LAZY_CALL(opj_set_default_encoder_parameters)
+KESTREL_LAZY_CALL(opj_setup_encoder)
+KESTREL_LAZY_CALL(opj_start_compress)
+KESTREL_LAZY_CALL(opj_stream_create)
+KESTREL_LAZY_CALL(opj_stream_destroy)
+KESTREL_LAZY_CALL(opj_stream_set_user_data)
+KESTREL_LAZY_CALL(opj_stream_set_write_function)
+#undef KESTREL_LAZY_CALL
+
+}  // namespace opj
 
 // The record's image qualities, Minimum to Maximum, as JPEG qualities.
 int JpegQuality(ASInt32 quality) {
@@ -26,20 +64,20 @@ OPJ_SIZE_T WriteToString(void* buffer, OPJ_SIZE_T size, void* data) {
 }
 
 struct CodecCloser {
-  void operator()(opj_codec_t* c) const { opj_destroy_codec(c); }
+  void operator()(opj_codec_t* c) const { opj::opj_destroy_codec(c); }
 };
 struct ImageCloser {
-  void operator()(opj_image_t* i) const { opj_image_destroy(i); }
+  void operator()(opj_image_t* i) const { opj::opj_image_destroy(i); }
 };
 struct StreamCloser {
-  void operator()(opj_stream_t* s) const { opj_stream_destroy(s); }
+  void operator()(opj_stream_t* s) const { opj::opj_stream_destroy(s); }
 };
 
 // A JPEG 2000 codestream: lossless at quality 5, else a compression ratio
 // that falls as the quality rises.
 std::string EncodeJpx(const std::vector<unsigned char>& rgb, int width, int height, ASInt32 quality) {
   opj_cparameters_t parameters;
-  opj_set_default_encoder_parameters(&parameters);
+  opj::opj_set_default_encoder_parameters(&parameters);
   parameters.tcp_numlayers = 1;
   parameters.cp_disto_alloc = 1;
   static constexpr float kRatios[] = {80, 40, 20, 10, 5};
@@ -54,7 +92,7 @@ std::string EncodeJpx(const std::vector<unsigned char>& rgb, int width, int heig
     c.prec = 8;
     c.sgnd = 0;
   }
-  std::unique_ptr<opj_image_t, ImageCloser> image(opj_image_create(3, components, OPJ_CLRSPC_SRGB));
+  std::unique_ptr<opj_image_t, ImageCloser> image(opj::opj_image_create(3, components, OPJ_CLRSPC_SRGB));
   if (image == nullptr) Raise(kErrNoMemory);
   image->x1 = static_cast<OPJ_UINT32>(width);
   image->y1 = static_cast<OPJ_UINT32>(height);
@@ -63,15 +101,15 @@ std::string EncodeJpx(const std::vector<unsigned char>& rgb, int width, int heig
     OPJ_INT32* plane = image->comps[c].data;
     for (std::size_t i = 0; i < pixels; ++i) plane[i] = rgb[3 * i + c];
   }
-  std::unique_ptr<opj_codec_t, CodecCloser> codec(opj_create_compress(OPJ_CODEC_J2K));
-  if (codec == nullptr || !opj_setup_encoder(codec.get(), &parameters, image.get())) Raise(kErrBadImage);
+  std::unique_ptr<opj_codec_t, CodecCloser> codec(opj::opj_create_compress(OPJ_CODEC_J2K));
+  if (codec == nullptr || !opj::opj_setup_encoder(codec.get(), &parameters, image.get())) Raise(kErrBadImage);
   std::string out;
-  std::unique_ptr<opj_stream_t, StreamCloser> stream(opj_stream_create(1 << 16, OPJ_FALSE));
+  std::unique_ptr<opj_stream_t, StreamCloser> stream(opj::opj_stream_create(1 << 16, OPJ_FALSE));
   if (stream == nullptr) Raise(kErrNoMemory);
-  opj_stream_set_user_data(stream.get(), &out, nullptr);
-  opj_stream_set_write_function(stream.get(), &WriteToString);
-  if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
-      !opj_end_compress(codec.get(), stream.get())) {
+  opj::opj_stream_set_user_data(stream.get(), &out, nullptr);
+  opj::opj_stream_set_write_function(stream.get(), &WriteToString);
+  if (!opj::opj_start_compress(codec.get(), image.get(), stream.get()) || !opj::opj_encode(codec.get(), stream.get()) ||
+      !opj::opj_end_compress(codec.get(), stream.get())) {
     Raise(kErrBadImage);
   }
   return out;

@@ -11,6 +11,7 @@
 
 #include "engine/convert/Convert.h"
 #include "engine/documents/Documents.h"
+#include "engine/render/LazyCairo.h"
 
 namespace kestrel::engine::convert {
 namespace {
@@ -93,14 +94,14 @@ std::string XpsToPdfBytes(const std::string& path) {
   if (xps == nullptr) Raise(kErrXPSFile, path);
   std::string out;
   struct SurfaceCloser {
-    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+    void operator()(cairo_surface_t* s) const { cairo::cairo_surface_destroy(s); }
   };
   std::unique_ptr<cairo_surface_t, SurfaceCloser> surface(
-      cairo_pdf_surface_create_for_stream(&Append, &out, 612, 792));
+      cairo::cairo_pdf_surface_create_for_stream(&Append, &out, 612, 792));
   struct ContextCloser {
-    void operator()(cairo_t* c) const { cairo_destroy(c); }
+    void operator()(cairo_t* c) const { cairo::cairo_destroy(c); }
   };
-  std::unique_ptr<cairo_t, ContextCloser> cr(cairo_create(surface.get()));
+  std::unique_ptr<cairo_t, ContextCloser> cr(cairo::cairo_create(surface.get()));
   int pages = 0;
   const guint documents = gx->fileGetNDocuments(xps.get());
   for (guint d = 0; d < documents; ++d) {
@@ -117,21 +118,21 @@ std::string XpsToPdfBytes(const std::string& path) {
       width *= kPointsPerXpsUnit;
       height *= kPointsPerXpsUnit;
       if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide)) Raise(kErrXPSFile, path);
-      cairo_pdf_surface_set_size(surface.get(), width, height);
-      cairo_save(cr.get());
-      cairo_scale(cr.get(), kPointsPerXpsUnit, kPointsPerXpsUnit);
+      cairo::cairo_pdf_surface_set_size(surface.get(), width, height);
+      cairo::cairo_save(cr.get());
+      cairo::cairo_scale(cr.get(), kPointsPerXpsUnit, kPointsPerXpsUnit);
       ErrorHolder renderFailure;
       const gboolean drawn = gx->pageRender(page.get(), cr.get(), &renderFailure.error);
-      cairo_restore(cr.get());
+      cairo::cairo_restore(cr.get());
       if (!drawn) Raise(kErrXPSFile, path);
-      cairo_show_page(cr.get());
+      cairo::cairo_show_page(cr.get());
       ++pages;
     }
   }
   if (pages == 0) Raise(kErrXPSFile, path);
   cr.reset();
-  cairo_surface_finish(surface.get());
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
+  cairo::cairo_surface_finish(surface.get());
+  if (cairo::cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
   surface.reset();
   return out;
 }

@@ -3,6 +3,7 @@
 // what each slot does.
 #include "engine/documents/Xmp.h"
 
+#include <dlfcn.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -18,6 +19,72 @@
 #include "engine/cos/StreamData.h"
 #include "engine/documents/Documents.h"
 #include "engine/text/TextCodec.h"
+
+// libxml2 (and liblzma, which it needs) is loaded on the first metadata
+// stream parsed or written rather than with the library. Without it every
+// call returns its type's zero: no document, so the metadata is not read.
+namespace {
+namespace lazyxml {
+
+inline void* Library() {
+  static void* const library = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
+  return library;
+}
+
+#define KESTREL_LAZY_XML(name)                                                                      \
+  template <class... Args>                                                                          \
+  auto name(Args... args) -> decltype(::name(args...)) {                                            \
+    using Function = decltype(::name);                                                              \
+    static Function* const function =                                                               \
+        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
+    if (function == nullptr) return decltype(::name(args...))();                                    \
+    return function(args...);                                                                       \
+  }
+KESTREL_LAZY_XML(xmlAddChild)
+KESTREL_LAZY_XML(xmlAddNextSibling)
+KESTREL_LAZY_XML(xmlAddPrevSibling)
+KESTREL_LAZY_XML(xmlBufferContent)
+KESTREL_LAZY_XML(xmlBufferCreate)
+KESTREL_LAZY_XML(xmlBufferFree)
+KESTREL_LAZY_XML(xmlBufferLength)
+KESTREL_LAZY_XML(xmlDocGetRootElement)
+KESTREL_LAZY_XML(xmlFreeDoc)
+KESTREL_LAZY_XML(xmlFreeNode)
+KESTREL_LAZY_XML(xmlGetNsProp)
+KESTREL_LAZY_XML(xmlHasNsProp)
+KESTREL_LAZY_XML(xmlInitParser)
+KESTREL_LAZY_XML(xmlNewChild)
+KESTREL_LAZY_XML(xmlNewDocNode)
+KESTREL_LAZY_XML(xmlNewDocPI)
+KESTREL_LAZY_XML(xmlNewDocTextLen)
+KESTREL_LAZY_XML(xmlNewNs)
+KESTREL_LAZY_XML(xmlNewNsProp)
+KESTREL_LAZY_XML(xmlNodeGetContent)
+KESTREL_LAZY_XML(xmlNodeListGetString)
+KESTREL_LAZY_XML(xmlReadMemory)
+KESTREL_LAZY_XML(xmlRemoveProp)
+KESTREL_LAZY_XML(xmlSaveClose)
+KESTREL_LAZY_XML(xmlSaveDoc)
+KESTREL_LAZY_XML(xmlSaveToBuffer)
+KESTREL_LAZY_XML(xmlSearchNs)
+KESTREL_LAZY_XML(xmlSearchNsByHref)
+KESTREL_LAZY_XML(xmlSetNs)
+KESTREL_LAZY_XML(xmlStrEqual)
+KESTREL_LAZY_XML(xmlUnlinkNode)
+KESTREL_LAZY_XML(xmlValidateNCName)
+#undef KESTREL_LAZY_XML
+
+// The library's deallocator (xmlFree, a per-thread setting reached through
+// a function) for what it handed out.
+inline void Free(void* pointer) {
+  using Getter = xmlFreeFunc*();
+  static Getter* const getter =
+      Library() != nullptr ? reinterpret_cast<Getter*>(dlsym(Library(), "__xmlFree")) : nullptr;
+  if (getter != nullptr && pointer != nullptr) (*getter())(pointer);
+}
+
+}  // namespace lazyxml
+}  // namespace
 
 namespace kestrel::engine {
 namespace xmp {
@@ -49,7 +116,7 @@ static_assert(kMaxPacketBytes < limits::kMaxDecodedStreamBytes);
 const xmlChar* X(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 const char* C(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
 
-bool Is(const xmlChar* a, const char* b) { return a != nullptr && xmlStrEqual(a, X(b)); }
+bool Is(const xmlChar* a, const char* b) { return a != nullptr && lazyxml::xmlStrEqual(a, X(b)); }
 
 bool IsElement(xmlNodePtr node, const char* ns, const char* name) {
   return node != nullptr && node->type == XML_ELEMENT_NODE && node->ns != nullptr && Is(node->ns->href, ns) &&
@@ -57,13 +124,13 @@ bool IsElement(xmlNodePtr node, const char* ns, const char* name) {
 }
 
 struct DocFree {
-  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+  void operator()(xmlDocPtr doc) const { lazyxml::xmlFreeDoc(doc); }
 };
 using XmlDoc = std::unique_ptr<xmlDoc, DocFree>;
 
 void InitOnce() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] { lazyxml::xmlInitParser(); });
 }
 
 }  // namespace
@@ -106,7 +173,7 @@ void StorePacket(QPDF& pdf, const std::string& bytes) {
 
 // The rdf:RDF element of a packet: the root, or a child of x:xmpmeta.
 xmlNodePtr FindRdf(xmlDocPtr doc) {
-  xmlNodePtr root = xmlDocGetRootElement(doc);
+  xmlNodePtr root = lazyxml::xmlDocGetRootElement(doc);
   if (IsElement(root, kRdf, "RDF")) return root;
   if (!IsElement(root, kXmpMeta, "xmpmeta")) return nullptr;
   for (xmlNodePtr child = root->children; child != nullptr; child = child->next) {
@@ -121,7 +188,7 @@ xmlNodePtr FindRdf(xmlDocPtr doc) {
 XmlDoc Read(const std::string& bytes) {
   InitOnce();
   if (bytes.size() > kMaxPacketBytes) return nullptr;
-  XmlDoc doc(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
+  XmlDoc doc(lazyxml::xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, "UTF-8",
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA));
   if (!doc || FindRdf(doc.get()) == nullptr) return nullptr;
   return doc;
@@ -141,7 +208,7 @@ bool IsPacketPI(xmlNodePtr node, std::string_view start) {
 
 // Writes the tree back, wrapped in xpacket instructions when it has none.
 std::string Serialize(xmlDocPtr doc) {
-  xmlNodePtr root = xmlDocGetRootElement(doc);
+  xmlNodePtr root = lazyxml::xmlDocGetRootElement(doc);
   bool begins = false;
   bool ends = false;
   for (xmlNodePtr node = doc->children; node != nullptr; node = node->next) {
@@ -149,21 +216,21 @@ std::string Serialize(xmlDocPtr doc) {
     ends = ends || IsPacketPI(node, "end");
   }
   if (!begins) {
-    xmlNodePtr pi = xmlNewDocPI(doc, X("xpacket"), X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
-    if (pi == nullptr || xmlAddPrevSibling(root, pi) == nullptr) Fail(kErrNoMemory);
+    xmlNodePtr pi = lazyxml::xmlNewDocPI(doc, X("xpacket"), X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
+    if (pi == nullptr || lazyxml::xmlAddPrevSibling(root, pi) == nullptr) Fail(kErrNoMemory);
   }
   if (!ends) {
-    xmlNodePtr pi = xmlNewDocPI(doc, X("xpacket"), X("end=\"w\""));
-    if (pi == nullptr || xmlAddNextSibling(root, pi) == nullptr) Fail(kErrNoMemory);
+    xmlNodePtr pi = lazyxml::xmlNewDocPI(doc, X("xpacket"), X("end=\"w\""));
+    if (pi == nullptr || lazyxml::xmlAddNextSibling(root, pi) == nullptr) Fail(kErrNoMemory);
   }
-  std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buffer(xmlBufferCreate(), &xmlBufferFree);
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> buffer(lazyxml::xmlBufferCreate(), &lazyxml::xmlBufferFree<xmlBufferPtr>);
   if (!buffer) Fail(kErrNoMemory);
-  xmlSaveCtxtPtr save = xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
+  xmlSaveCtxtPtr save = lazyxml::xmlSaveToBuffer(buffer.get(), "UTF-8", XML_SAVE_NO_DECL);
   if (save == nullptr) Fail(kErrNoMemory);
-  const long written = xmlSaveDoc(save, doc);
-  xmlSaveClose(save);
+  const long written = lazyxml::xmlSaveDoc(save, doc);
+  lazyxml::xmlSaveClose(save);
   if (written < 0) Fail(kErrNoMemory);
-  return std::string(C(xmlBufferContent(buffer.get())), static_cast<std::size_t>(xmlBufferLength(buffer.get())));
+  return std::string(C(lazyxml::xmlBufferContent(buffer.get())), static_cast<std::size_t>(lazyxml::xmlBufferLength(buffer.get())));
 }
 
 XmlDoc Load(QPDF& pdf, bool create) {
@@ -185,9 +252,9 @@ void Store(QPDF& pdf, xmlDocPtr doc) {
 }
 
 std::string Content(xmlNodePtr node) {
-  xmlChar* text = xmlNodeGetContent(node);
+  xmlChar* text = lazyxml::xmlNodeGetContent(node);
   std::string out = text ? C(text) : "";
-  xmlFree(text);
+  lazyxml::Free(text);
   return out;
 }
 
@@ -235,11 +302,11 @@ void SetText(xmlNodePtr node, const std::string& value) {
   CheckText(value);
   while (node->children != nullptr) {
     xmlNodePtr child = node->children;
-    xmlUnlinkNode(child);
-    xmlFreeNode(child);
+    lazyxml::xmlUnlinkNode(child);
+    lazyxml::xmlFreeNode(child);
   }
-  xmlNodePtr text = xmlNewDocTextLen(node->doc, X(value.c_str()), static_cast<int>(value.size()));
-  if (text == nullptr || xmlAddChild(node, text) == nullptr) Fail(kErrNoMemory);
+  xmlNodePtr text = lazyxml::xmlNewDocTextLen(node->doc, X(value.c_str()), static_cast<int>(value.size()));
+  if (text == nullptr || lazyxml::xmlAddChild(node, text) == nullptr) Fail(kErrNoMemory);
 }
 
 enum class Form { kSimple, kAlt, kBag, kSeq };
@@ -277,7 +344,7 @@ Property Find(xmlDocPtr doc, const std::string& ns, const std::string& name) {
   Property found;
   for (xmlNodePtr d = FindRdf(doc)->children; d != nullptr; d = d->next) {
     if (!IsDescription(d)) continue;
-    if (xmlAttrPtr a = xmlHasNsProp(d, X(name.c_str()), X(ns.c_str())); a != nullptr && a->ns != nullptr) {
+    if (xmlAttrPtr a = lazyxml::xmlHasNsProp(d, X(name.c_str()), X(ns.c_str())); a != nullptr && a->ns != nullptr) {
       found.description = d;
       found.attribute = a;
       return found;
@@ -312,17 +379,17 @@ std::vector<xmlNodePtr> Items(xmlNodePtr container) {
 }
 
 bool IsDefaultLanguage(xmlNodePtr item) {
-  xmlChar* lang = xmlGetNsProp(item, X("lang"), X(kXml));
+  xmlChar* lang = lazyxml::xmlGetNsProp(item, X("lang"), X(kXml));
   const bool is = Is(lang, "x-default");
-  xmlFree(lang);
+  lazyxml::Free(lang);
   return is;
 }
 
 std::string Value(const Property& property) {
   if (property.attribute != nullptr) {
-    xmlChar* text = xmlNodeListGetString(property.attribute->doc, property.attribute->children, 1);
+    xmlChar* text = lazyxml::xmlNodeListGetString(property.attribute->doc, property.attribute->children, 1);
     std::string out = text ? C(text) : "";
-    xmlFree(text);
+    lazyxml::Free(text);
     return out;
   }
   if (property.element == nullptr) return {};
@@ -344,7 +411,7 @@ std::string Value(const Property& property) {
 }
 
 void CheckName(const std::string& name) {
-  if (name.empty() || xmlValidateNCName(X(name.c_str()), 0) != 0) Fail(kErrBadParameter);
+  if (name.empty() || lazyxml::xmlValidateNCName(X(name.c_str()), 0) != 0) Fail(kErrBadParameter);
 }
 
 xmlNsPtr RdfNs(xmlDocPtr doc) {
@@ -357,12 +424,12 @@ xmlNsPtr RdfNs(xmlDocPtr doc) {
 // nothing, else on the property itself (returned in declareOn).
 xmlNsPtr NamespaceFor(xmlNodePtr description, const std::string& ns, const std::string& prefix, bool& declareOnElement) {
   declareOnElement = false;
-  if (xmlNsPtr known = xmlSearchNsByHref(description->doc, description, X(ns.c_str()))) return known;
+  if (xmlNsPtr known = lazyxml::xmlSearchNsByHref(description->doc, description, X(ns.c_str()))) return known;
   CheckName(prefix);
   if (prefix == "xml" || prefix == "xmlns") Fail(kErrBadParameter);
-  xmlNsPtr taken = xmlSearchNs(description->doc, description, X(prefix.c_str()));
+  xmlNsPtr taken = lazyxml::xmlSearchNs(description->doc, description, X(prefix.c_str()));
   if (taken == nullptr) {
-    xmlNsPtr made = xmlNewNs(description, X(ns.c_str()), X(prefix.c_str()));
+    xmlNsPtr made = lazyxml::xmlNewNs(description, X(ns.c_str()), X(prefix.c_str()));
     if (made == nullptr) Fail(kErrNoMemory);
     return made;
   }
@@ -377,15 +444,15 @@ xmlNodePtr FirstDescription(xmlDocPtr doc) {
   for (xmlNodePtr d = rdf->children; d != nullptr; d = d->next) {
     if (IsDescription(d)) return d;
   }
-  xmlNodePtr d = xmlNewChild(rdf, RdfNs(doc), X("Description"), nullptr);
-  if (d == nullptr || xmlNewNsProp(d, RdfNs(doc), X("about"), X("")) == nullptr) Fail(kErrNoMemory);
+  xmlNodePtr d = lazyxml::xmlNewChild(rdf, RdfNs(doc), X("Description"), nullptr);
+  if (d == nullptr || lazyxml::xmlNewNsProp(d, RdfNs(doc), X("about"), X("")) == nullptr) Fail(kErrNoMemory);
   return d;
 }
 
 xmlNodePtr NewChild(xmlNodePtr parent, xmlNsPtr ns, const char* name) {
-  xmlNodePtr node = xmlNewDocNode(parent->doc, ns, X(name), nullptr);
-  if (node == nullptr || xmlAddChild(parent, node) == nullptr) {
-    xmlFreeNode(node);
+  xmlNodePtr node = lazyxml::xmlNewDocNode(parent->doc, ns, X(name), nullptr);
+  if (node == nullptr || lazyxml::xmlAddChild(parent, node) == nullptr) {
+    lazyxml::xmlFreeNode(node);
     Fail(kErrNoMemory);
   }
   return node;
@@ -394,8 +461,8 @@ xmlNodePtr NewChild(xmlNodePtr parent, xmlNsPtr ns, const char* name) {
 xmlNodePtr NewItem(xmlNodePtr container, const std::string& value, bool defaultLanguage) {
   xmlNodePtr item = NewChild(container, RdfNs(container->doc), "li");
   if (defaultLanguage) {
-    xmlNsPtr xml = xmlSearchNsByHref(container->doc, item, X(kXml));
-    if (xml == nullptr || xmlNewNsProp(item, xml, X("lang"), X("x-default")) == nullptr) Fail(kErrNoMemory);
+    xmlNsPtr xml = lazyxml::xmlSearchNsByHref(container->doc, item, X(kXml));
+    if (xml == nullptr || lazyxml::xmlNewNsProp(item, xml, X("lang"), X("x-default")) == nullptr) Fail(kErrNoMemory);
   }
   SetText(item, value);
   return item;
@@ -409,18 +476,18 @@ xmlNodePtr NewProperty(xmlDocPtr doc, const std::string& ns, const std::string& 
   xmlNsPtr space = NamespaceFor(description, ns, prefix, declareOnElement);
   xmlNodePtr element = NewChild(description, space, name.c_str());
   if (declareOnElement) {
-    xmlNsPtr own = xmlNewNs(element, X(ns.c_str()), X(prefix.c_str()));
+    xmlNsPtr own = lazyxml::xmlNewNs(element, X(ns.c_str()), X(prefix.c_str()));
     if (own == nullptr) Fail(kErrNoMemory);
-    xmlSetNs(element, own);
+    lazyxml::xmlSetNs(element, own);
   }
   return element;
 }
 
 void Remove(Property& property) {
-  if (property.attribute != nullptr) xmlRemoveProp(property.attribute);
+  if (property.attribute != nullptr) lazyxml::xmlRemoveProp(property.attribute);
   if (property.element != nullptr) {
-    xmlUnlinkNode(property.element);
-    xmlFreeNode(property.element);
+    lazyxml::xmlUnlinkNode(property.element);
+    lazyxml::xmlFreeNode(property.element);
   }
   property = {};
 }
@@ -442,8 +509,8 @@ void SetValue(xmlDocPtr doc, const std::string& ns, const std::string& prefix, c
       return;
     }
     for (xmlNodePtr item : items) {
-      xmlUnlinkNode(item);
-      xmlFreeNode(item);
+      lazyxml::xmlUnlinkNode(item);
+      lazyxml::xmlFreeNode(item);
     }
     NewItem(container, value, false);
     return;
@@ -596,8 +663,8 @@ void MergeKeywords(PDDoc doc) {
     SetValue(parsed.get(), kPdf, "pdf", "Keywords", joined);
     xmlNodePtr subject = ArrayFor(parsed.get(), kDc, "dc", "subject");
     for (xmlNodePtr item : Items(subject)) {
-      xmlUnlinkNode(item);
-      xmlFreeNode(item);
+      lazyxml::xmlUnlinkNode(item);
+      lazyxml::xmlFreeNode(item);
     }
     for (const std::string& word : list) NewItem(subject, word, false);
     Store(pdf, parsed.get());

@@ -2,6 +2,7 @@
 #include "engine/fonts/FontMaker.h"
 #include "engine/fonts/GlyphNames.h"
 
+#include <dlfcn.h>
 #include <hb-subset.h>
 #include <hb.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
+#include <type_traits>
 
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -21,6 +23,43 @@
 
 namespace kestrel::engine::fonts {
 namespace {
+
+// HarfBuzz (with GLib, PCRE2 and Graphite, which it needs) is loaded on the
+// first subset rather than with the library: only embedding uses it, and
+// it was a share of every process's start-up. Without it every call
+// returns its type's zero, so a subset fails as an unreadable font does.
+namespace hb {
+
+inline void* Library() {
+  static void* const library = dlopen("libharfbuzz-subset.so.0", RTLD_NOW | RTLD_LOCAL);
+  return library;
+}
+
+#define KESTREL_LAZY_HB(name)                                                                       \
+  template <class... Args>                                                                          \
+  auto name(Args... args) -> decltype(::name(args...)) {                                            \
+    using Function = std::remove_pointer_t<decltype(&::name)>;                                      \
+    static Function* const function =                                                               \
+        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
+    if (function == nullptr) return decltype(::name(args...))();                                    \
+    return function(args...);                                                                       \
+  }
+KESTREL_LAZY_HB(hb_blob_create_from_file_or_fail)
+KESTREL_LAZY_HB(hb_blob_destroy)
+KESTREL_LAZY_HB(hb_blob_get_data)
+KESTREL_LAZY_HB(hb_face_create)
+KESTREL_LAZY_HB(hb_face_destroy)
+KESTREL_LAZY_HB(hb_face_reference_blob)
+KESTREL_LAZY_HB(hb_set_add)
+KESTREL_LAZY_HB(hb_subset_input_create_or_fail)
+KESTREL_LAZY_HB(hb_subset_input_destroy)
+KESTREL_LAZY_HB(hb_subset_input_glyph_set)
+KESTREL_LAZY_HB(hb_subset_input_set_flags)
+KESTREL_LAZY_HB(hb_subset_input_unicode_set)
+KESTREL_LAZY_HB(hb_subset_or_fail)
+#undef KESTREL_LAZY_HB
+
+}  // namespace hb
 
 // WinAnsiEncoding's codes 0x80 to 0x9F; the rest of it is Latin-1 (0x20 to
 // 0x7E and 0xA0 to 0xFF). 0 marks the undefined codes.
@@ -93,18 +132,18 @@ void AppendUtf16Hex(std::ostringstream& out, const std::u32string& text) {
 }
 
 struct BlobCloser {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
+  void operator()(hb_blob_t* blob) const { hb::hb_blob_destroy(blob); }
 };
 struct FaceDestroyer {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
+  void operator()(hb_face_t* face) const { hb::hb_face_destroy(face); }
 };
 struct InputDestroyer {
-  void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
+  void operator()(hb_subset_input_t* input) const { hb::hb_subset_input_destroy(input); }
 };
 
 std::string BlobBytes(hb_blob_t* blob) {
   unsigned length = 0;
-  const char* data = hb_blob_get_data(blob, &length);
+  const char* data = hb::hb_blob_get_data(blob, &length);
   return std::string(data != nullptr ? data : "", length);
 }
 
@@ -118,21 +157,21 @@ char32_t WinAnsiUnicode(unsigned code) {
 
 std::string SubsetProgram(const std::string& file, int index, const std::vector<ASUns32>& glyphs,
                           const std::vector<char32_t>& unicodes) {
-  std::unique_ptr<hb_blob_t, BlobCloser> blob(hb_blob_create_from_file_or_fail(file.c_str()));
+  std::unique_ptr<hb_blob_t, BlobCloser> blob(hb::hb_blob_create_from_file_or_fail(file.c_str()));
   if (blob == nullptr) cos::Fail(kErrFontProgram, file);
-  std::unique_ptr<hb_face_t, FaceDestroyer> face(hb_face_create(blob.get(), static_cast<unsigned>(index)));
-  std::unique_ptr<hb_subset_input_t, InputDestroyer> input(hb_subset_input_create_or_fail());
+  std::unique_ptr<hb_face_t, FaceDestroyer> face(hb::hb_face_create(blob.get(), static_cast<unsigned>(index)));
+  std::unique_ptr<hb_subset_input_t, InputDestroyer> input(hb::hb_subset_input_create_or_fail());
   if (input == nullptr) cos::Fail(kErrNoMemory);
-  hb_set_t* glyphSet = hb_subset_input_glyph_set(input.get());
-  hb_set_add(glyphSet, 0);
-  for (ASUns32 glyph : glyphs) hb_set_add(glyphSet, glyph);
-  hb_set_t* unicodeSet = hb_subset_input_unicode_set(input.get());
-  for (char32_t c : unicodes) hb_set_add(unicodeSet, c);
+  hb_set_t* glyphSet = hb::hb_subset_input_glyph_set(input.get());
+  hb::hb_set_add(glyphSet, 0);
+  for (ASUns32 glyph : glyphs) hb::hb_set_add(glyphSet, glyph);
+  hb_set_t* unicodeSet = hb::hb_subset_input_unicode_set(input.get());
+  for (char32_t c : unicodes) hb::hb_set_add(unicodeSet, c);
   // Glyph ids stay as they are, so codes and CIDs keep naming their glyphs.
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
-  std::unique_ptr<hb_face_t, FaceDestroyer> subset(hb_subset_or_fail(face.get(), input.get()));
+  hb::hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS);
+  std::unique_ptr<hb_face_t, FaceDestroyer> subset(hb::hb_subset_or_fail(face.get(), input.get()));
   if (subset == nullptr) cos::Fail(kErrFontSubset, file);
-  std::unique_ptr<hb_blob_t, BlobCloser> bytes(hb_face_reference_blob(subset.get()));
+  std::unique_ptr<hb_blob_t, BlobCloser> bytes(hb::hb_face_reference_blob(subset.get()));
   std::string out = BlobBytes(bytes.get());
   if (out.empty()) cos::Fail(kErrFontSubset, file);
   return out;

@@ -1,6 +1,7 @@
 // The list of system fonts, its lookups and the PDSysFont slots.
 #include "engine/fonts/SysFonts.h"
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -21,6 +22,48 @@
 
 namespace kestrel::engine::fonts {
 namespace {
+
+// fontconfig (with expat) is loaded on the first system font lookup rather
+// than with the library: most documents embed their fonts. Without it every
+// call returns its type's zero: no configuration and no system fonts.
+namespace fc {
+
+inline void* Library() {
+  static void* const library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+  return library;
+}
+
+#define KESTREL_LAZY_CALL(name)                                                                     \
+  template <class... Args>                                                                          \
+  auto name(Args... args) -> decltype(::name(args...)) {                                            \
+    using Function = decltype(::name);                                                              \
+    static Function* const function =                                                               \
+        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
+    if (function == nullptr) return decltype(::name(args...))();                                    \
+    return function(args...);                                                                       \
+  }
+KESTREL_LAZY_CALL(FcConfigAppFontAddDir)
+KESTREL_LAZY_CALL(FcConfigCreate)
+KESTREL_LAZY_CALL(FcConfigSubstitute)
+KESTREL_LAZY_CALL(FcFontList)
+KESTREL_LAZY_CALL(FcFontSetDestroy)
+KESTREL_LAZY_CALL(FcInitLoadConfigAndFonts)
+KESTREL_LAZY_CALL(FcObjectSetBuild)
+KESTREL_LAZY_CALL(FcObjectSetDestroy)
+KESTREL_LAZY_CALL(FcPatternAddString)
+KESTREL_LAZY_CALL(FcPatternCreate)
+KESTREL_LAZY_CALL(FcPatternDestroy)
+KESTREL_LAZY_CALL(FcPatternGetInteger)
+KESTREL_LAZY_CALL(FcPatternGetString)
+KESTREL_LAZY_CALL(FcPatternIterGetObject)
+KESTREL_LAZY_CALL(FcPatternIterGetValue)
+KESTREL_LAZY_CALL(FcPatternIterIsValid)
+KESTREL_LAZY_CALL(FcPatternIterNext)
+KESTREL_LAZY_CALL(FcPatternIterStart)
+KESTREL_LAZY_CALL(FcPatternIterValueCount)
+#undef KESTREL_LAZY_CALL
+
+}  // namespace fc
 
 constexpr const char* kTypewriterMono = "TypewriterMono";
 
@@ -180,12 +223,12 @@ Faces& TheFaces() { return Lasting<Faces>(); }
 
 void AddFontFolder(FcConfig* config, const std::string& dir) {
   if (dir.empty()) return;
-  FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
+  fc::FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(dir.c_str()));
 }
 
 void Build(Faces& faces) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (config == nullptr) config = FcConfigCreate();
+  FcConfig* config = fc::FcInitLoadConfigAndFonts();
+  if (config == nullptr) config = fc::FcConfigCreate();
   faces.config = config;
   for (const std::u16string& dir : ResourceDirs()) {
     const std::string path = Utf16ToUtf8(dir);
@@ -203,11 +246,11 @@ void Build(Faces& faces) {
     }
   }
 
-  FcPattern* all = FcPatternCreate();
-  FcObjectSet* wanted = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FONTFORMAT, nullptr);
-  FcFontSet* set = FcFontList(config, all, wanted);
-  FcObjectSetDestroy(wanted);
-  FcPatternDestroy(all);
+  FcPattern* all = fc::FcPatternCreate();
+  FcObjectSet* wanted = fc::FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FAMILY, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = fc::FcFontList(config, all, wanted);
+  fc::FcObjectSetDestroy(wanted);
+  fc::FcPatternDestroy(all);
 
   FT_Library library = ThreadFreeType();
   std::set<std::pair<std::string, int>> seen;
@@ -215,8 +258,8 @@ void Build(Faces& faces) {
   for (int i = 0; set != nullptr && i < set->nfont; ++i) {
     FcChar8* file = nullptr;
     int index = 0;
-    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
-    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    if (fc::FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    fc::FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
     // Variable instances share their face: one entry for the face itself.
     if ((index >> 16) != 0) continue;
     const std::string path = reinterpret_cast<const char*>(file);
@@ -231,13 +274,13 @@ void Build(Faces& faces) {
     entry->name = PostScriptName(face);
     if (entry->name.empty()) continue;
     FcChar8* family = nullptr;
-    entry->family = FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch
+    entry->family = fc::FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch
                         ? reinterpret_cast<const char*>(family)
                         : (face->family_name != nullptr ? face->family_name : "");
     ReadFace(face, *entry);
     found.push_back(entry);
   }
-  if (set != nullptr) FcFontSetDestroy(set);
+  if (set != nullptr) fc::FcFontSetDestroy(set);
 
   std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
     if (x->name != y->name) return x->name < y->name;
@@ -326,19 +369,19 @@ void ParseStyle(const std::string& style, bool& bold, bool& italic) {
 // rules offer for any name at all, known or not.
 std::vector<std::string> AliasFamilies(FcConfig* config, const std::string& family) {
   std::vector<std::string> out;
-  FcPattern* pattern = FcPatternCreate();
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcPattern* pattern = fc::FcPatternCreate();
+  fc::FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  fc::FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcPatternIter iter;
-  FcPatternIterStart(pattern, &iter);
-  bool more = FcPatternIterIsValid(pattern, &iter);
-  while (more && std::strcmp(FcPatternIterGetObject(pattern, &iter), FC_FAMILY) != 0)
-    more = FcPatternIterNext(pattern, &iter);
-  const int count = more ? FcPatternIterValueCount(pattern, &iter) : 0;
+  fc::FcPatternIterStart(pattern, &iter);
+  bool more = fc::FcPatternIterIsValid(pattern, &iter);
+  while (more && std::strcmp(fc::FcPatternIterGetObject(pattern, &iter), FC_FAMILY) != 0)
+    more = fc::FcPatternIterNext(pattern, &iter);
+  const int count = more ? fc::FcPatternIterValueCount(pattern, &iter) : 0;
   for (int i = 1; i < count; ++i) {
     FcValue value;
     FcValueBinding binding = FcValueBindingWeak;
-    if (FcPatternIterGetValue(pattern, &iter, i, &value, &binding) != FcResultMatch || value.type != FcTypeString)
+    if (fc::FcPatternIterGetValue(pattern, &iter, i, &value, &binding) != FcResultMatch || value.type != FcTypeString)
       continue;
     std::string name = reinterpret_cast<const char*>(value.u.s);
     std::string lower = name;
@@ -347,7 +390,7 @@ std::vector<std::string> AliasFamilies(FcConfig* config, const std::string& fami
     if (binding == FcValueBindingWeak) continue;
     out.push_back(name);
   }
-  FcPatternDestroy(pattern);
+  fc::FcPatternDestroy(pattern);
   return out;
 }
 

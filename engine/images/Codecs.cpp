@@ -12,6 +12,7 @@
 
 #include "engine/cos/CosInternal.h"
 #include "engine/include/KestrelImageLimits.h"
+#include "engine/include/KestrelLazyTiff.h"
 
 namespace kestrel::engine::images {
 
@@ -293,44 +294,44 @@ int TiffReport(TIFF*, void* data, const char*, const char* format, va_list args)
 struct TiffHandle {
   TIFF* tif = nullptr;
   ~TiffHandle() {
-    if (tif != nullptr) TIFFClose(tif);
+    if (tif != nullptr) kestrel::tiff::TIFFClose(tif);
   }
   void Close() {
-    if (tif != nullptr) TIFFClose(tif);
+    if (tif != nullptr) kestrel::tiff::TIFFClose(tif);
     tif = nullptr;
   }
 };
 
 TIFF* OpenTiff(MemoryTiff& file, const char* mode, TiffReports* reports = nullptr) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* options = kestrel::tiff::TIFFOpenOptionsAlloc();
   if (options == nullptr) Fail(kErrNoMemory);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffReport, reports);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, TiffReport, reports);
+  kestrel::tiff::TIFFOpenOptionsSetErrorHandlerExtR(options, TiffReport, reports);
+  kestrel::tiff::TIFFOpenOptionsSetWarningHandlerExtR(options, TiffReport, reports);
   file.position = 0;
-  TIFF* tif = TIFFClientOpenExt("kestrel fax", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+  TIFF* tif = kestrel::tiff::TIFFClientOpenExt("kestrel fax", mode, &file, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
                                 TiffMap, TiffUnmap, options);
-  TIFFOpenOptionsFree(options);
+  kestrel::tiff::TIFFOpenOptionsFree(options);
   return tif;
 }
 
 // The fields of a one-strip bilevel page whose fax coding params say.
 bool SetFaxFields(TIFF* tif, const FaxParams& params) {
-  bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(params.columns)) == 1 &&
-            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(params.rows)) == 1 &&
-            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1) == 1 && TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
-            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(params.rows)) == 1 &&
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) == 1 &&
-            TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == 1 &&
-            TIFFSetField(tif, TIFFTAG_COMPRESSION, params.k < 0 ? COMPRESSION_CCITTFAX4 : COMPRESSION_CCITTFAX3) == 1;
+  bool ok = kestrel::tiff::TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(params.columns)) == 1 &&
+            kestrel::tiff::TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(params.rows)) == 1 &&
+            kestrel::tiff::TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1) == 1 && kestrel::tiff::TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1) == 1 &&
+            kestrel::tiff::TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(params.rows)) == 1 &&
+            kestrel::tiff::TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE) == 1 &&
+            kestrel::tiff::TIFFSetField(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == 1 &&
+            kestrel::tiff::TIFFSetField(tif, TIFFTAG_COMPRESSION, params.k < 0 ? COMPRESSION_CCITTFAX4 : COMPRESSION_CCITTFAX3) == 1;
   if (!ok) return false;
   if (params.k >= 0) {
     std::uint32_t options = params.k > 0 ? GROUP3OPT_2DENCODING : 0;
     if (params.byteAlign) options |= GROUP3OPT_FILLBITS;
-    ok = TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, options) == 1;
+    ok = kestrel::tiff::TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, options) == 1;
     // Without end-of-line codes the rows follow each other unmarked.
-    if (ok && !params.endOfLine) ok = TIFFSetField(tif, TIFFTAG_FAXMODE, FAXMODE_NORTC | FAXMODE_NOEOL) == 1;
+    if (ok && !params.endOfLine) ok = kestrel::tiff::TIFFSetField(tif, TIFFTAG_FAXMODE, FAXMODE_NORTC | FAXMODE_NOEOL) == 1;
   } else if (params.byteAlign) {
-    ok = TIFFSetField(tif, TIFFTAG_FAXMODE, FAXMODE_BYTEALIGN) == 1;
+    ok = kestrel::tiff::TIFFSetField(tif, TIFFTAG_FAXMODE, FAXMODE_BYTEALIGN) == 1;
   }
   return ok;
 }
@@ -353,7 +354,7 @@ void DecodeFax(const std::string& encoded, const FaxParams& params, std::string&
   {
     TiffHandle writer{OpenTiff(file, "w")};
     if (writer.tif == nullptr || !SetFaxFields(writer.tif, params)) Fail(kErrImageDataDamaged, "CCITTFaxDecode");
-    if (TIFFWriteRawStrip(writer.tif, 0, const_cast<char*>(encoded.data()), static_cast<tmsize_t>(encoded.size())) < 0) {
+    if (kestrel::tiff::TIFFWriteRawStrip(writer.tif, 0, const_cast<char*>(encoded.data()), static_cast<tmsize_t>(encoded.size())) < 0) {
       Fail(kErrImageDataDamaged, "CCITTFaxDecode");
     }
     writer.Close();
@@ -363,11 +364,11 @@ void DecodeFax(const std::string& encoded, const FaxParams& params, std::string&
   if (reader.tif == nullptr) Fail(kErrImageDataDamaged, "CCITTFaxDecode");
   reports = TiffReports{};
   // Reading mode flags are not kept in the file: set them again.
-  if (params.k >= 0 && !params.endOfLine) TIFFSetField(reader.tif, TIFFTAG_FAXMODE, FAXMODE_NORTC | FAXMODE_NOEOL);
-  if (params.k < 0 && params.byteAlign) TIFFSetField(reader.tif, TIFFTAG_FAXMODE, FAXMODE_BYTEALIGN);
+  if (params.k >= 0 && !params.endOfLine) kestrel::tiff::TIFFSetField(reader.tif, TIFFTAG_FAXMODE, FAXMODE_NORTC | FAXMODE_NOEOL);
+  if (params.k < 0 && params.byteAlign) kestrel::tiff::TIFFSetField(reader.tif, TIFFTAG_FAXMODE, FAXMODE_BYTEALIGN);
   const std::uint64_t size = FaxRowBytes(params) * static_cast<std::uint64_t>(params.rows);
   out.assign(static_cast<std::size_t>(size), '\0');
-  const tmsize_t read = TIFFReadEncodedStrip(reader.tif, 0, out.data(), static_cast<tmsize_t>(size));
+  const tmsize_t read = kestrel::tiff::TIFFReadEncodedStrip(reader.tif, 0, out.data(), static_cast<tmsize_t>(size));
   if (read < 0 || static_cast<std::uint64_t>(read) < size || reports.count > 0) {
     Fail(kErrImageDataDamaged, "CCITTFaxDecode");
   }
@@ -395,17 +396,17 @@ std::string EncodeFax(const unsigned char* data, const FaxParams& params) {
   {
     TiffHandle writer{OpenTiff(file, "w")};
     if (writer.tif == nullptr || !SetFaxFields(writer.tif, params)) Fail(kErrBadImage, "CCITTFaxDecode");
-    if (TIFFWriteEncodedStrip(writer.tif, 0, samples.data(), static_cast<tmsize_t>(samples.size())) < 0) {
+    if (kestrel::tiff::TIFFWriteEncodedStrip(writer.tif, 0, samples.data(), static_cast<tmsize_t>(samples.size())) < 0) {
       Fail(kErrBadImage, "CCITTFaxDecode");
     }
     writer.Close();
   }
   TiffHandle reader{OpenTiff(file, "r")};
   if (reader.tif == nullptr) Fail(kErrBadImage, "CCITTFaxDecode");
-  const tmsize_t raw = TIFFRawStripSize(reader.tif, 0);
+  const tmsize_t raw = kestrel::tiff::TIFFRawStripSize(reader.tif, 0);
   if (raw <= 0) Fail(kErrBadImage, "CCITTFaxDecode");
   std::string out(static_cast<std::size_t>(raw), '\0');
-  if (TIFFReadRawStrip(reader.tif, 0, out.data(), raw) != raw) Fail(kErrBadImage, "CCITTFaxDecode");
+  if (kestrel::tiff::TIFFReadRawStrip(reader.tif, 0, out.data(), raw) != raw) Fail(kErrBadImage, "CCITTFaxDecode");
   return out;
 }
 

@@ -51,7 +51,7 @@ struct Sink {
 };
 
 struct SurfaceCloser {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { cairo::cairo_surface_destroy(s); }
 };
 
 // The pages in print order, counted from 0.
@@ -143,8 +143,8 @@ class Job {
     const ASInt32 count = slots::PDModel::GetNumPages(doc_);
     const std::vector<ASInt32> pages = SelectedPages(record_, params_, count);
     std::unique_ptr<cairo_surface_t, SurfaceCloser> surface(
-        cairo_ps_surface_create_for_stream(&Sink::Write, &sink, 612, 792));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
+        cairo::cairo_ps_surface_create_for_stream(&Sink::Write, &sink, 612, 792));
+    if (cairo::cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
     // A failure from here on: nothing more reaches the output.
     struct Drop {
       Sink& sink;
@@ -153,9 +153,9 @@ class Job {
         if (!done) sink.discard = true;
       }
     } drop{sink};
-    cairo_ps_surface_restrict_to_level(surface.get(), params_.PsLevel >= 3 ? CAIRO_PS_LEVEL_3 : CAIRO_PS_LEVEL_2);
+    cairo::cairo_ps_surface_restrict_to_level(surface.get(), params_.PsLevel >= 3 ? CAIRO_PS_LEVEL_3 : CAIRO_PS_LEVEL_2);
     const double resolution = params_.BitmapResolution > 0 ? std::min(params_.BitmapResolution, 2400) : 300;
-    cairo_surface_set_fallback_resolution(surface.get(), resolution, resolution);
+    cairo::cairo_surface_set_fallback_resolution(surface.get(), resolution, resolution);
     Progress(0, count, 0, "KRXPrintBegin", 1);
     for (std::size_t i = 0; i < pages.size(); ++i) {
       AskCancel();
@@ -163,9 +163,9 @@ class Job {
       Progress(pages[i], count, static_cast<float>(i + 1) / static_cast<float>(pages.size()), "KRXPrintPage", 2);
     }
     Progress(count, count, 1, "KRXPrintEnd", 3);
-    cairo_surface_finish(surface.get());
+    cairo::cairo_surface_finish(surface.get());
     if (sink.error) files::Guard([&] { std::rethrow_exception(sink.error); });
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrPrintOutput);
+    if (cairo::cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrPrintOutput);
     drop.done = true;
   }
 
@@ -183,7 +183,7 @@ class Job {
       }
     } release{page};
     const Placement placed = Place(page, record_, params_);
-    cairo_ps_surface_set_size(surface, placed.width, placed.height);
+    cairo::cairo_ps_surface_set_size(surface, placed.width, placed.height);
     print::NotifyPagePrinting(doc_, index);
     if (render::PageNeedsTransparency(page, true)) Progress(index, count, 0, "Flattening", 1);
     render::Job job;
@@ -201,8 +201,8 @@ class Job {
   }
 
   static void cairo_show_page_surface(cairo_surface_t* surface) {
-    cairo_surface_show_page(surface);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) Raise(kErrPrintOutput);
+    cairo::cairo_surface_show_page(surface);
+    if (cairo::cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) Raise(kErrPrintOutput);
   }
 
   void AskCancel() {

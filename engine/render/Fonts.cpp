@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "engine/fonts/SysFonts.h"
+#include "engine/render/LazyCairo.h"
 
 namespace kestrel::engine::render {
 namespace {
@@ -32,15 +33,15 @@ cairo_user_data_key_t kOwnerKey;
 
 std::shared_ptr<const DrawFont> Make(std::unique_ptr<FaceOwner> owner, bool substituted) {
   cairo_font_face_t* face =
-      cairo_ft_font_face_create_for_ft_face(owner->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
+      cairo::cairo_ft_font_face_create_for_ft_face(owner->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+  if (cairo::cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo::cairo_font_face_destroy(face);
     return nullptr;
   }
   FaceOwner* raw = owner.get();
-  if (cairo_font_face_set_user_data(face, &kOwnerKey, raw, [](void* p) { delete static_cast<FaceOwner*>(p); }) !=
+  if (cairo::cairo_font_face_set_user_data(face, &kOwnerKey, raw, [](void* p) { delete static_cast<FaceOwner*>(p); }) !=
       CAIRO_STATUS_SUCCESS) {
-    cairo_font_face_destroy(face);
+    cairo::cairo_font_face_destroy(face);
     return nullptr;
   }
   owner.release();
@@ -128,7 +129,7 @@ constexpr std::size_t kCachedFonts = 64;
 }  // namespace
 
 DrawFont::~DrawFont() {
-  if (face != nullptr) cairo_font_face_destroy(face);
+  if (face != nullptr) cairo::cairo_font_face_destroy(face);
 }
 
 std::shared_ptr<const DrawFont> DrawFontOf(const std::shared_ptr<const fonts::LoadedFont>& font) {
@@ -150,11 +151,11 @@ GlyphCoverage CoverageOf(cairo_scaled_font_t* font, unsigned long glyph, int pha
   // cairo scales the face to the font's matrix (its shape by FreeType's
   // transform); the face is this thread's own (each thread draws with faces
   // it opened), so nothing else uses it until it is unlocked.
-  FT_Face face = cairo_ft_scaled_font_lock_face(font);
+  FT_Face face = cairo::cairo_ft_scaled_font_lock_face(font);
   if (face == nullptr) return made;
   struct Unlock {
     cairo_scaled_font_t* font;
-    ~Unlock() { cairo_ft_scaled_font_unlock_face(font); }
+    ~Unlock() { cairo::cairo_ft_scaled_font_unlock_face(font); }
   } unlock{font};
   if (FT_Load_Glyph(face, static_cast<FT_UInt>(glyph), FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
       face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
@@ -179,13 +180,13 @@ GlyphCoverage CoverageOf(cairo_scaled_font_t* font, unsigned long glyph, int pha
     made.made = false;
     return made;
   }
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(surface);
+  cairo_surface_t* surface = cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (cairo::cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo::cairo_surface_destroy(surface);
     made.made = false;
     return made;
   }
-  cairo_surface_flush(surface);
+  cairo::cairo_surface_flush(surface);
   // The mask's rows run down from its top; FreeType's bitmap coordinates
   // run up from its bottom left.
   FT_Outline_Translate(&outline, -64 * made.x0 + 16 * phase, 64 * (h + made.y0));
@@ -193,16 +194,16 @@ GlyphCoverage CoverageOf(cairo_scaled_font_t* font, unsigned long glyph, int pha
   FT_Bitmap_Init(&bitmap);
   bitmap.rows = static_cast<unsigned>(h);
   bitmap.width = static_cast<unsigned>(w);
-  bitmap.pitch = cairo_image_surface_get_stride(surface);
-  bitmap.buffer = cairo_image_surface_get_data(surface);
+  bitmap.pitch = cairo::cairo_image_surface_get_stride(surface);
+  bitmap.buffer = cairo::cairo_image_surface_get_data(surface);
   bitmap.num_grays = 256;
   bitmap.pixel_mode = FT_PIXEL_MODE_GRAY;
   if (FT_Outline_Get_Bitmap(face->glyph->library, &outline, &bitmap) != 0) {
-    cairo_surface_destroy(surface);
+    cairo::cairo_surface_destroy(surface);
     made.made = false;
     return made;
   }
-  cairo_surface_mark_dirty(surface);
+  cairo::cairo_surface_mark_dirty(surface);
   made.surface = surface;
   return made;
 }

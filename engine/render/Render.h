@@ -12,6 +12,7 @@
 
 #include "engine/content/ContentTree.h"
 #include "engine/include/KestrelRenderTypes.h"
+#include "engine/render/LazyCairo.h"
 
 namespace kestrel::engine::render {
 
@@ -56,7 +57,7 @@ struct Job {
 };
 
 struct CairoSurfaceCloser {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { cairo::cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, CairoSurfaceCloser>;
 

@@ -155,16 +155,16 @@ void Write(const std::vector<Surface>& surfaces, const Layout& layout, bool blue
     }
     if (layout.output == Output::kCmyk || layout.output == Output::kDeviceN) {
       for (std::size_t p = 0; p < surfaces.size(); ++p) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surfaces[p].get()) +
-                                                                static_cast<std::size_t>(y) * cairo_image_surface_get_stride(surfaces[p].get()));
+        const auto* in = reinterpret_cast<const std::uint32_t*>(cairo::cairo_image_surface_get_data(surfaces[p].get()) +
+                                                                static_cast<std::size_t>(y) * cairo::cairo_image_surface_get_stride(surfaces[p].get()));
         for (int x = 0; x < layout.width; ++x) {
           row[static_cast<std::size_t>(x) * layout.components + p] = static_cast<std::uint8_t>(255 - Byte(in[x]));
         }
       }
       continue;
     }
-    const auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surfaces[0].get()) +
-                                                            static_cast<std::size_t>(y) * cairo_image_surface_get_stride(surfaces[0].get()));
+    const auto* in = reinterpret_cast<const std::uint32_t*>(cairo::cairo_image_surface_get_data(surfaces[0].get()) +
+                                                            static_cast<std::size_t>(y) * cairo::cairo_image_surface_get_stride(surfaces[0].get()));
     // The common outputs row by row, without a choice per pixel.
     // (The width is held apart: a byte written could be any object to the
     // compiler, the layout too.)
@@ -331,8 +331,8 @@ void DrawToDevice(Job& job, ASInt32 dc) {
   const std::vector<Surface> surfaces = render::DrawPage(job);
   // The page goes over the device's pixels, as drawing onto a window does.
   for (int y = 0; y < height; ++y) {
-    const auto* in = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(surfaces[0].get()) +
-                                                            static_cast<std::size_t>(y) * cairo_image_surface_get_stride(surfaces[0].get()));
+    const auto* in = reinterpret_cast<const std::uint32_t*>(cairo::cairo_image_surface_get_data(surfaces[0].get()) +
+                                                            static_cast<std::size_t>(y) * cairo::cairo_image_surface_get_stride(surfaces[0].get()));
     std::uint8_t* row = pixels + static_cast<std::size_t>(y) * width * 4;
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = in[x];

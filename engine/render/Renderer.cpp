@@ -45,15 +45,15 @@ using cos::Fail;
 using namespace content;
 
 struct CairoCloser {
-  void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+  void operator()(cairo_t* cr) const { cairo::cairo_destroy(cr); }
 };
 using Context = std::unique_ptr<cairo_t, CairoCloser>;
 struct ScaledFontCloser {
-  void operator()(cairo_scaled_font_t* f) const { cairo_scaled_font_destroy(f); }
+  void operator()(cairo_scaled_font_t* f) const { cairo::cairo_scaled_font_destroy(f); }
 };
 using ScaledFont = std::unique_ptr<cairo_scaled_font_t, ScaledFontCloser>;
 struct PatternCloser {
-  void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
+  void operator()(cairo_pattern_t* p) const { cairo::cairo_pattern_destroy(p); }
 };
 using Pattern = std::unique_ptr<cairo_pattern_t, PatternCloser>;
 
@@ -69,14 +69,14 @@ bool Usable(const Matrix& m) {
 
 cairo_matrix_t CairoOf(const Matrix& m) {
   cairo_matrix_t c;
-  cairo_matrix_init(&c, m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]);
+  cairo::cairo_matrix_init(&c, m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]);
   return c;
 }
 
 bool SetMatrix(cairo_t* cr, const Matrix& m) {
   if (!Usable(m)) return false;
   const cairo_matrix_t c = CairoOf(m);
-  cairo_set_matrix(cr, &c);
+  cairo::cairo_set_matrix(cr, &c);
   return true;
 }
 
@@ -106,38 +106,38 @@ void BuildPath(cairo_t* cr, const std::vector<Op>& ops) {
     const std::string& o = op.op;
     if (o == "m") {
       cx = Number(op, 0), cy = Number(op, 1);
-      cairo_move_to(cr, cx, cy);
+      cairo::cairo_move_to(cr, cx, cy);
       open = true;
     } else if (o == "l") {
       cx = Number(op, 0), cy = Number(op, 1);
-      if (open) cairo_line_to(cr, cx, cy); else cairo_move_to(cr, cx, cy);
+      if (open) cairo::cairo_line_to(cr, cx, cy); else cairo::cairo_move_to(cr, cx, cy);
       open = true;
     } else if (o == "c") {
-      if (!open) cairo_move_to(cr, Number(op, 0), Number(op, 1));
-      cairo_curve_to(cr, Number(op, 0), Number(op, 1), Number(op, 2), Number(op, 3), Number(op, 4), Number(op, 5));
+      if (!open) cairo::cairo_move_to(cr, Number(op, 0), Number(op, 1));
+      cairo::cairo_curve_to(cr, Number(op, 0), Number(op, 1), Number(op, 2), Number(op, 3), Number(op, 4), Number(op, 5));
       cx = Number(op, 4), cy = Number(op, 5);
       open = true;
     } else if (o == "v") {
-      if (!open) cairo_move_to(cr, cx, cy);
-      cairo_curve_to(cr, cx, cy, Number(op, 0), Number(op, 1), Number(op, 2), Number(op, 3));
+      if (!open) cairo::cairo_move_to(cr, cx, cy);
+      cairo::cairo_curve_to(cr, cx, cy, Number(op, 0), Number(op, 1), Number(op, 2), Number(op, 3));
       cx = Number(op, 2), cy = Number(op, 3);
       open = true;
     } else if (o == "y") {
-      if (!open) cairo_move_to(cr, cx, cy);
-      cairo_curve_to(cr, Number(op, 0), Number(op, 1), Number(op, 2), Number(op, 3), Number(op, 2), Number(op, 3));
+      if (!open) cairo::cairo_move_to(cr, cx, cy);
+      cairo::cairo_curve_to(cr, Number(op, 0), Number(op, 1), Number(op, 2), Number(op, 3), Number(op, 2), Number(op, 3));
       cx = Number(op, 2), cy = Number(op, 3);
       open = true;
     } else if (o == "re") {
       const double x = Number(op, 0), y = Number(op, 1), w = Number(op, 2), h = Number(op, 3);
-      cairo_move_to(cr, x, y);
-      cairo_line_to(cr, x + w, y);
-      cairo_line_to(cr, x + w, y + h);
-      cairo_line_to(cr, x, y + h);
-      cairo_close_path(cr);
+      cairo::cairo_move_to(cr, x, y);
+      cairo::cairo_line_to(cr, x + w, y);
+      cairo::cairo_line_to(cr, x + w, y + h);
+      cairo::cairo_line_to(cr, x, y + h);
+      cairo::cairo_close_path(cr);
       cx = x, cy = y;
       open = true;
     } else if (o == "h") {
-      if (open) cairo_close_path(cr);
+      if (open) cairo::cairo_close_path(cr);
     }
   }
 }
@@ -212,34 +212,34 @@ Surface PageSurface(int width, int height, bool transparent) {
   thread_local std::vector<Surface> kept;
   thread_local Surface large;
   const auto bytesOf = [](cairo_surface_t* s) {
-    return static_cast<std::uint64_t>(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s);
+    return static_cast<std::uint64_t>(cairo::cairo_image_surface_get_stride(s)) * cairo::cairo_image_surface_get_height(s);
   };
   const auto reuse = [&](Surface& spare) -> Surface {
-    if (spare == nullptr || cairo_surface_get_reference_count(spare.get()) != 1 ||
-        cairo_image_surface_get_width(spare.get()) != width || cairo_image_surface_get_height(spare.get()) != height) {
+    if (spare == nullptr || cairo::cairo_surface_get_reference_count(spare.get()) != 1 ||
+        cairo::cairo_image_surface_get_width(spare.get()) != width || cairo::cairo_image_surface_get_height(spare.get()) != height) {
       return nullptr;
     }
     // Paper is painted white over everything; a transparent page starts clear.
     if (transparent) {
-      cairo_surface_flush(spare.get());
-      std::memset(cairo_image_surface_get_data(spare.get()), 0, bytesOf(spare.get()));
-      cairo_surface_mark_dirty(spare.get());
+      cairo::cairo_surface_flush(spare.get());
+      std::memset(cairo::cairo_image_surface_get_data(spare.get()), 0, bytesOf(spare.get()));
+      cairo::cairo_surface_mark_dirty(spare.get());
     }
-    return Surface(cairo_surface_reference(spare.get()));
+    return Surface(cairo::cairo_surface_reference(spare.get()));
   };
   if (Surface again = reuse(large)) return again;
   for (Surface& spare : kept) {
     if (Surface again = reuse(spare)) return again;
   }
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+  Surface surface(cairo::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo::cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
   const std::uint64_t bytes = bytesOf(surface.get());
-  AdviseLarge(cairo_image_surface_get_data(surface.get()), static_cast<std::size_t>(bytes));
+  AdviseLarge(cairo::cairo_image_surface_get_data(surface.get()), static_cast<std::size_t>(bytes));
   if (bytes <= kKeptBytes / kKept) {
     if (kept.size() >= kKept) kept.erase(kept.begin());
-    kept.emplace_back(cairo_surface_reference(surface.get()));
+    kept.emplace_back(cairo::cairo_surface_reference(surface.get()));
   } else if (bytes <= kLargestKept) {
-    large.reset(cairo_surface_reference(surface.get()));
+    large.reset(cairo::cairo_surface_reference(surface.get()));
   }
   return surface;
 }
@@ -265,7 +265,7 @@ class Renderer {
   Surface DrawPass(int plate, const std::vector<ElementPtr>& elements) {
     if (job_.target != nullptr) {
       DrawPassOnto(plate, elements, job_.target);
-      return Surface(cairo_surface_reference(job_.target));
+      return Surface(cairo::cairo_surface_reference(job_.target));
     }
     Surface surface = PageSurface(job_.width, job_.height, job_.transparentBackground && plate < 0);
     DrawPassOnto(plate, elements, surface.get());
@@ -279,19 +279,19 @@ class Renderer {
     imageBytes_ = 0;
     // Paper is white already: a target gets no background of its own.
     if (job_.target == nullptr && !(job_.transparentBackground && plate < 0)) PaintPaper(surface);
-    Context cr(cairo_create(surface));
+    Context cr(cairo::cairo_create(surface));
     cr_ = cr.get();
     if (!job_.update.empty && Usable(job_.device)) {
       SetMatrix(cr_, job_.device);
-      cairo_rectangle(cr_, job_.update.left, job_.update.bottom, job_.update.right - job_.update.left,
+      cairo::cairo_rectangle(cr_, job_.update.left, job_.update.bottom, job_.update.right - job_.update.left,
                       job_.update.top - job_.update.bottom);
-      cairo_identity_matrix(cr_);
-      cairo_clip(cr_);
+      cairo::cairo_identity_matrix(cr_);
+      cairo::cairo_clip(cr_);
     }
     total_ = std::max<std::size_t>(1, elements.size());
     DrawElements(elements, job_.device, nullptr, 0, true);
     if ((job_.flags & kDrawAnnotations) != 0) DrawAnnotations();
-    cairo_surface_flush(surface);
+    cairo::cairo_surface_flush(surface);
     cr_ = nullptr;
   }
 
@@ -299,19 +299,19 @@ class Renderer {
   // so, rows and padding alike, it costs a small share of what the
   // compositor's paint does.
   static void PaintPaper(cairo_surface_t* surface) {
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_data(surface) == nullptr) {
-      Context cr(cairo_create(surface));
-      cairo_set_source_rgb(cr.get(), 1, 1, 1);
-      cairo_paint(cr.get());
+    if (cairo::cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo::cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 ||
+        cairo::cairo_image_surface_get_data(surface) == nullptr) {
+      Context cr(cairo::cairo_create(surface));
+      cairo::cairo_set_source_rgb(cr.get(), 1, 1, 1);
+      cairo::cairo_paint(cr.get());
       return;
     }
-    cairo_surface_flush(surface);
-    std::memset(cairo_image_surface_get_data(surface), 0xFF,
-                static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) *
-                    static_cast<std::size_t>(cairo_image_surface_get_height(surface)));
-    cairo_surface_mark_dirty(surface);
+    cairo::cairo_surface_flush(surface);
+    std::memset(cairo::cairo_image_surface_get_data(surface), 0xFF,
+                static_cast<std::size_t>(cairo::cairo_image_surface_get_stride(surface)) *
+                    static_cast<std::size_t>(cairo::cairo_image_surface_get_height(surface)));
+    cairo::cairo_surface_mark_dirty(surface);
   }
 
   void Progress(float fraction, ASInt32 stage) {
@@ -408,25 +408,25 @@ class Renderer {
       const ClipNode& node = **it;
       if (node.text != nullptr) {
         auto* text = dynamic_cast<const TextElement*>(node.text.get());
-        cairo_new_path(cr_);
+        cairo::cairo_new_path(cr_);
         if (text != nullptr) DrawText(*text, base, outer, true);
-        cairo_identity_matrix(cr_);
-        cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-        cairo_clip(cr_);
+        cairo::cairo_identity_matrix(cr_);
+        cairo::cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+        cairo::cairo_clip(cr_);
         continue;
       }
       if (!SetMatrix(cr_, node.ctm.Then(base))) {
         // A clip through a degenerate matrix leaves nothing to draw.
-        cairo_reset_clip(cr_);
-        cairo_rectangle(cr_, 0, 0, 0, 0);
-        cairo_clip(cr_);
+        cairo::cairo_reset_clip(cr_);
+        cairo::cairo_rectangle(cr_, 0, 0, 0, 0);
+        cairo::cairo_clip(cr_);
         return;
       }
-      cairo_new_path(cr_);
+      cairo::cairo_new_path(cr_);
       BuildPath(cr_, node.path);
-      cairo_set_fill_rule(cr_, node.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      cairo_identity_matrix(cr_);
-      cairo_clip(cr_);
+      cairo::cairo_set_fill_rule(cr_, node.evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo::cairo_identity_matrix(cr_);
+      cairo::cairo_clip(cr_);
     }
   }
 
@@ -518,7 +518,7 @@ class Renderer {
     }
     const StatePtr state = Effective(element.state, outer);
     const Transparency t = Opaqued(TransparencyOf(*state));
-    cairo_save(cr_);
+    cairo::cairo_save(cr_);
     const ClipInterior outerInterior = interior_;
     struct Restore {
       ClipInterior& held;
@@ -528,8 +528,8 @@ class Renderer {
     interior_ = InteriorOf(element.clip.get(), base);
     if (element.clip != nullptr) ApplyClip(element.clip, base, outer);
     const bool masked = Has(t.softMask);
-    if (masked) cairo_push_group(cr_);
-    if (!masked) cairo_set_operator(cr_, t.blend);
+    if (masked) cairo::cairo_push_group(cr_);
+    if (!masked) cairo::cairo_set_operator(cr_, t.blend);
     switch (element.kind) {
       case kElementPath: DrawPath(static_cast<const PathElement&>(element), base, *state, t); break;
       case kElementText: DrawText(static_cast<const TextElement&>(element), base, outer, false); break;
@@ -544,12 +544,12 @@ class Renderer {
       default: warned = true; break;
     }
     if (masked) {
-      cairo_identity_matrix(cr_);
-      cairo_pop_group_to_source(cr_);
-      cairo_set_operator(cr_, t.blend);
+      cairo::cairo_identity_matrix(cr_);
+      cairo::cairo_pop_group_to_source(cr_);
+      cairo::cairo_set_operator(cr_, t.blend);
       ApplySoftMask(t, base, depth);
     }
-    cairo_restore(cr_);
+    cairo::cairo_restore(cr_);
   }
 
   // ---- colors ----
@@ -610,7 +610,7 @@ class Renderer {
     if (values.size() != static_cast<std::size_t>(converter->components)) values = converter->initial;
     double rgb[3];
     if (!ValueOf(*converter, values.data(), rgb, overprint)) return false;
-    cairo_set_source_rgba(cr_, rgb[0], rgb[1], rgb[2], alpha);
+    cairo::cairo_set_source_rgba(cr_, rgb[0], rgb[1], rgb[2], alpha);
     return true;
   }
 
@@ -633,8 +633,8 @@ class Renderer {
     }
     (void)alpha;  // patterns paint opaque: their own content carries any alpha
     // A pattern is locked to the user space it is set in: device space here.
-    cairo_identity_matrix(cr_);
-    cairo_set_source(cr_, made.get());
+    cairo::cairo_identity_matrix(cr_);
+    cairo::cairo_set_source(cr_, made.get());
     return true;
   }
 
@@ -643,21 +643,21 @@ class Renderer {
   void StrokeSettings(const GraphicState& state) {
     double width = state.lineWidth;
     double dx = 1, dy = 0;
-    cairo_device_to_user_distance(cr_, &dx, &dy);
+    cairo::cairo_device_to_user_distance(cr_, &dx, &dy);
     const double pixel = std::hypot(dx, dy);
     // With the thin-line setting, a line thinner than a pixel is drawn a
     // pixel wide at full strength (unsmoothed), as a reader that enhances
     // thin lines draws it, rather than as a faint smear over two.
     const bool enhanced = job_.thinLines && width < pixel && job_.target == nullptr;
     if (!(width > 0) || (job_.thinLines && width < pixel)) width = pixel;
-    cairo_set_line_width(cr_, std::isfinite(width) ? width : 1);
-    cairo_set_line_cap(cr_, state.lineCap == 1 ? CAIRO_LINE_CAP_ROUND
+    cairo::cairo_set_line_width(cr_, std::isfinite(width) ? width : 1);
+    cairo::cairo_set_line_cap(cr_, state.lineCap == 1 ? CAIRO_LINE_CAP_ROUND
                             : state.lineCap == 2 ? CAIRO_LINE_CAP_SQUARE
                                                  : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr_, state.lineJoin == 1 ? CAIRO_LINE_JOIN_ROUND
+    cairo::cairo_set_line_join(cr_, state.lineJoin == 1 ? CAIRO_LINE_JOIN_ROUND
                              : state.lineJoin == 2 ? CAIRO_LINE_JOIN_BEVEL
                                                    : CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(cr_, std::max(1.0, std::isfinite(state.miterLimit) ? state.miterLimit : 10));
+    cairo::cairo_set_miter_limit(cr_, std::max(1.0, std::isfinite(state.miterLimit) ? state.miterLimit : 10));
     bool dashed = !state.dash.empty();
     double sum = 0;
     for (double d : state.dash) {
@@ -665,12 +665,12 @@ class Renderer {
       sum += d;
     }
     if (dashed && sum > 0) {
-      cairo_set_dash(cr_, state.dash.data(), static_cast<int>(state.dash.size()),
+      cairo::cairo_set_dash(cr_, state.dash.data(), static_cast<int>(state.dash.size()),
                      std::isfinite(state.dashPhase) ? state.dashPhase : 0);
     } else {
-      cairo_set_dash(cr_, nullptr, 0, 0);
+      cairo::cairo_set_dash(cr_, nullptr, 0, 0);
     }
-    cairo_set_antialias(cr_, job_.smoothLines && !enhanced ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo::cairo_set_antialias(cr_, job_.smoothLines && !enhanced ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   }
 
   // A rule thinner than a pixel (the current path one upright rectangle)
@@ -679,10 +679,10 @@ class Renderer {
   // device space. False (the path untouched) for any other path.
   bool SnapRule() {
     cairo_matrix_t saved;
-    cairo_get_matrix(cr_, &saved);
-    cairo_identity_matrix(cr_);
-    cairo_path_t* path = cairo_copy_path(cr_);
-    cairo_set_matrix(cr_, &saved);
+    cairo::cairo_get_matrix(cr_, &saved);
+    cairo::cairo_identity_matrix(cr_);
+    cairo_path_t* path = cairo::cairo_copy_path(cr_);
+    cairo::cairo_set_matrix(cr_, &saved);
     double xs[5], ys[5];
     int points = 0;
     bool rectangle = path->status == CAIRO_STATUS_SUCCESS;
@@ -703,7 +703,7 @@ class Renderer {
       ys[points] = path->data[i + 1].point.y;
       ++points;
     }
-    cairo_path_destroy(path);
+    cairo::cairo_path_destroy(path);
     if (points == 5 && xs[4] == xs[0] && ys[4] == ys[0]) points = 4;
     if (!rectangle || points != 4) return false;
     // Each side upright: consecutive corners share x or y, alternately.
@@ -719,10 +719,10 @@ class Renderer {
     if (std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1)}) > 1e7) return false;
     const double left = std::round(x0), top = std::round(y0);
     const double right = std::max(left + 1, std::round(x1)), bottom = std::max(top + 1, std::round(y1));
-    cairo_new_path(cr_);
-    cairo_identity_matrix(cr_);
-    cairo_rectangle(cr_, left, top, right - left, bottom - top);
-    cairo_set_matrix(cr_, &saved);
+    cairo::cairo_new_path(cr_);
+    cairo::cairo_identity_matrix(cr_);
+    cairo::cairo_rectangle(cr_, left, top, right - left, bottom - top);
+    cairo::cairo_set_matrix(cr_, &saved);
     return true;
   }
 
@@ -733,25 +733,25 @@ class Renderer {
     if (!fill && !stroke) return;
     const Matrix m = path.ctm.Then(base);
     if (!SetMatrix(cr_, m)) return;
-    cairo_new_path(cr_);
+    cairo::cairo_new_path(cr_);
     BuildPath(cr_, ConstructionOps(path));
-    cairo_set_antialias(cr_, job_.smoothLines ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo::cairo_set_antialias(cr_, job_.smoothLines ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     if (fill && SetColor(state.fill, t.fillAlpha, t.overprintFill, base)) {
       SetMatrix(cr_, m);
-      cairo_set_fill_rule(cr_, paint.find('*') != std::string::npos ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo::cairo_set_fill_rule(cr_, paint.find('*') != std::string::npos ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       if (stroke) {
-        cairo_fill_preserve(cr_);
+        cairo::cairo_fill_preserve(cr_);
       } else {
         if (job_.target == nullptr) SnapRule();
-        cairo_fill(cr_);
+        cairo::cairo_fill(cr_);
       }
     }
     if (stroke && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, base)) {
       SetMatrix(cr_, m);
       StrokeSettings(state);
-      cairo_stroke(cr_);
+      cairo::cairo_stroke(cr_);
     }
-    cairo_new_path(cr_);
+    cairo::cairo_new_path(cr_);
   }
 
   // ---- text ----
@@ -919,25 +919,25 @@ class Renderer {
       // readers place them, so that text looks the same; a target of the
       // caller's (a PostScript page) has no pixels and keeps them exact.
       if (job_.target == nullptr) {
-        cairo_user_to_device(cr_, &x, &y);
+        cairo::cairo_user_to_device(cr_, &x, &y);
         x = std::floor(x * 4) / 4;
         y = std::floor(y);
-        cairo_device_to_user(cr_, &x, &y);
+        cairo::cairo_device_to_user(cr_, &x, &y);
       }
       placed.push_back({index, x, y});
       tm = Advance(tm, glyph, state, vertical, scale);
     }
-    cairo_set_font_face(cr_, face->face);
+    cairo::cairo_set_font_face(cr_, face->face);
     const cairo_matrix_t fm = CairoOf(font_matrix);
-    cairo_set_font_matrix(cr_, &fm);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-    cairo_set_font_options(cr_, options);
-    cairo_font_options_destroy(options);
+    cairo::cairo_set_font_matrix(cr_, &fm);
+    cairo_font_options_t* options = cairo::cairo_font_options_create();
+    cairo::cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo::cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo::cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo::cairo_set_font_options(cr_, options);
+    cairo::cairo_font_options_destroy(options);
     if (pathOnly) {
-      cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
+      cairo::cairo_glyph_path(cr_, placed.data(), static_cast<int>(placed.size()));
       return;
     }
     const Transparency t = Opaqued(TransparencyOf(state));
@@ -956,7 +956,7 @@ class Renderer {
         SetMatrix(cr_, ctm);
         if (job_.target != nullptr && !strokes) {
           // As text, so that the target keeps the font rather than outlines.
-          cairo_show_glyphs(cr_, run, count);
+          cairo::cairo_show_glyphs(cr_, run, count);
         } else {
           if (!strokes && masked < 0) {
             masked = FillFromMasks(face, font_matrix.Then(Matrix{{ctm.m[0], ctm.m[1], ctm.m[2], ctm.m[3], 0, 0}}), placed);
@@ -964,21 +964,21 @@ class Renderer {
           if (strokes || masked == 0) {
             // Outlines filled where they fall.
             SetMatrix(cr_, ctm);
-            cairo_new_path(cr_);
-            cairo_glyph_path(cr_, run, count);
-            cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-            cairo_fill(cr_);
+            cairo::cairo_new_path(cr_);
+            cairo::cairo_glyph_path(cr_, run, count);
+            cairo::cairo_set_antialias(cr_, job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            cairo::cairo_fill(cr_);
           }
         }
       }
       if (strokes && SetColor(state.stroke, t.strokeAlpha, t.overprintStroke, ctm)) {
         SetMatrix(cr_, ctm);
-        cairo_new_path(cr_);
-        cairo_glyph_path(cr_, run, count);
+        cairo::cairo_new_path(cr_);
+        cairo::cairo_glyph_path(cr_, run, count);
         StrokeSettings(state);
-        cairo_stroke(cr_);
+        cairo::cairo_stroke(cr_);
       }
-      cairo_new_path(cr_);
+      cairo::cairo_new_path(cr_);
     }
   }
 
@@ -1041,9 +1041,9 @@ class Renderer {
     Key key{face.get(), 0, 0, job_.smoothText, {}};
     for (int i = 0; i < 4; ++i) key.m[i] = std::llround(device.m[i] * 4096);
     cairo_matrix_t toDevice;
-    cairo_get_matrix(cr_, &toDevice);
-    cairo_save(cr_);
-    cairo_identity_matrix(cr_);
+    cairo::cairo_get_matrix(cr_, &toDevice);
+    cairo::cairo_save(cr_);
+    cairo::cairo_identity_matrix(cr_);
     const DirectMasks direct = DirectMasksOf();
     // A context on a scratch surface with the glyphs' font at their size,
     // for the extents of new masks: made once for the run. (Asked through
@@ -1062,7 +1062,7 @@ class Renderer {
     run ^= run >> 29;
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
-      cairo_matrix_transform_point(&toDevice, &x, &y);
+      cairo::cairo_matrix_transform_point(&toDevice, &x, &y);
       if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) continue;
       const double ix = std::floor(x);
       key.glyph = glyph.index;
@@ -1083,11 +1083,11 @@ class Renderer {
       if (direct.data != nullptr && (!direct.inside || Inside(direct, mask, mx, my))) {
         Composite(direct, mask, mx, my);
       } else {
-        cairo_mask_surface(cr_, mask.surface.get(), mx, my);
+        cairo::cairo_mask_surface(cr_, mask.surface.get(), mx, my);
       }
     }
-    if (direct.data != nullptr) cairo_surface_mark_dirty(direct.target);
-    cairo_restore(cr_);
+    if (direct.data != nullptr) cairo::cairo_surface_mark_dirty(direct.target);
+    cairo::cairo_restore(cr_);
     return true;
   }
 
@@ -1100,17 +1100,17 @@ class Renderer {
         auto mask = std::make_shared<GlyphMask>();
         mask->keep = face;
         const cairo_matrix_t fm = CairoOf(device);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_t* options = cairo::cairo_font_options_create();
+        cairo::cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo::cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo::cairo_font_options_set_antialias(options, job_.smoothText ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
         if (job_.smoothText && scaled == nullptr) {
           cairo_matrix_t identity;
-          cairo_matrix_init_identity(&identity);
-          scaled.reset(cairo_scaled_font_create(face->face, &fm, &identity, options));
+          cairo::cairo_matrix_init_identity(&identity);
+          scaled.reset(cairo::cairo_scaled_font_create(face->face, &fm, &identity, options));
         }
         GlyphCoverage coverage;
-        if (scaled != nullptr && cairo_scaled_font_status(scaled.get()) == CAIRO_STATUS_SUCCESS) {
+        if (scaled != nullptr && cairo::cairo_scaled_font_status(scaled.get()) == CAIRO_STATUS_SUCCESS) {
           coverage = CoverageOf(scaled.get(), index, phase);
         }
         if (coverage.made) {
@@ -1119,38 +1119,38 @@ class Renderer {
           mask->y0 = coverage.y0;
         } else {
           if (measure == nullptr) {
-            probe.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-            measure.reset(cairo_create(probe.get()));
-            cairo_set_font_face(measure.get(), face->face);
-            cairo_set_font_matrix(measure.get(), &fm);
-            cairo_set_font_options(measure.get(), options);
+            probe.reset(cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+            measure.reset(cairo::cairo_create(probe.get()));
+            cairo::cairo_set_font_face(measure.get(), face->face);
+            cairo::cairo_set_font_matrix(measure.get(), &fm);
+            cairo::cairo_set_font_options(measure.get(), options);
           }
           cairo_glyph_t one{index, 0, 0};
           cairo_text_extents_t extents;
-          cairo_glyph_extents(measure.get(), &one, 1, &extents);
+          cairo::cairo_glyph_extents(measure.get(), &one, 1, &extents);
           mask->x0 = static_cast<int>(std::floor(extents.x_bearing)) - 1;
           mask->y0 = static_cast<int>(std::floor(extents.y_bearing)) - 1;
           const int w = static_cast<int>(std::ceil(extents.width)) + 3, h = static_cast<int>(std::ceil(extents.height)) + 3;
           if (w > 0 && h > 0 && w < 1024 && h < 1024 && extents.width > 0) {
-            mask->surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
-            Context draw(cairo_create(mask->surface.get()));
-            cairo_set_font_face(draw.get(), face->face);
-            cairo_set_font_matrix(draw.get(), &fm);
-            cairo_set_font_options(draw.get(), options);
-            cairo_set_antialias(draw.get(), job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            mask->surface.reset(cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+            Context draw(cairo::cairo_create(mask->surface.get()));
+            cairo::cairo_set_font_face(draw.get(), face->face);
+            cairo::cairo_set_font_matrix(draw.get(), &fm);
+            cairo::cairo_set_font_options(draw.get(), options);
+            cairo::cairo_set_antialias(draw.get(), job_.smoothText ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
             cairo_glyph_t at{index, -mask->x0 + phase / 4.0, static_cast<double>(-mask->y0)};
-            cairo_glyph_path(draw.get(), &at, 1);
-            cairo_fill(draw.get());
-            cairo_surface_flush(mask->surface.get());
+            cairo::cairo_glyph_path(draw.get(), &at, 1);
+            cairo::cairo_fill(draw.get());
+            cairo::cairo_surface_flush(mask->surface.get());
           }
         }
         if (mask->surface != nullptr) {
-          mask->width = cairo_image_surface_get_width(mask->surface.get());
-          mask->height = cairo_image_surface_get_height(mask->surface.get());
-          mask->stride = cairo_image_surface_get_stride(mask->surface.get());
-          mask->data = cairo_image_surface_get_data(mask->surface.get());
+          mask->width = cairo::cairo_image_surface_get_width(mask->surface.get());
+          mask->height = cairo::cairo_image_surface_get_height(mask->surface.get());
+          mask->stride = cairo::cairo_image_surface_get_stride(mask->surface.get());
+          mask->data = cairo::cairo_image_surface_get_data(mask->surface.get());
         }
-        cairo_font_options_destroy(options);
+        cairo::cairo_font_options_destroy(options);
         return mask;
   }
 
@@ -1172,34 +1172,34 @@ class Renderer {
   // Called with the identity matrix set.
   DirectMasks DirectMasksOf() {
     DirectMasks direct;
-    if (cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return direct;
-    cairo_pattern_t* source = cairo_get_source(cr_);
+    if (cairo::cairo_get_operator(cr_) != CAIRO_OPERATOR_OVER) return direct;
+    cairo_pattern_t* source = cairo::cairo_get_source(cr_);
     double r = 0, g = 0, b = 0, a = 0;
-    if (cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SOLID ||
-        cairo_pattern_get_rgba(source, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) {
+    if (cairo::cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SOLID ||
+        cairo::cairo_pattern_get_rgba(source, &r, &g, &b, &a) != CAIRO_STATUS_SUCCESS) {
       return direct;
     }
-    cairo_surface_t* target = cairo_get_group_target(cr_);
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+    cairo_surface_t* target = cairo::cairo_get_group_target(cr_);
+    if (cairo::cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo::cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
       return direct;
     }
     double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo::cairo_surface_get_device_offset(target, &ox, &oy);
     if (ox != std::floor(ox) || oy != std::floor(oy) || std::fabs(ox) > 1e6 || std::fabs(oy) > 1e6) return direct;
-    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    const int width = cairo::cairo_image_surface_get_width(target), height = cairo::cairo_image_surface_get_height(target);
     // The clip as boxes: intersected with the surface's own box, which
     // makes an unclipped state a box too; a clip of another shape is none.
-    cairo_save(cr_);
-    cairo_rectangle(cr_, -ox, -oy, width, height);
-    cairo_clip(cr_);
-    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr_);
-    cairo_restore(cr_);
+    cairo::cairo_save(cr_);
+    cairo::cairo_rectangle(cr_, -ox, -oy, width, height);
+    cairo::cairo_clip(cr_);
+    cairo_rectangle_list_t* list = cairo::cairo_copy_clip_rectangle_list(cr_);
+    cairo::cairo_restore(cr_);
     bool whole = list->status == CAIRO_STATUS_SUCCESS;
     if (!whole && interior_.known) {
       // A clip of another shape whose inside is known: glyphs wholly in
       // that inside are laid directly, the others through cairo.
-      cairo_rectangle_list_destroy(list);
+      cairo::cairo_rectangle_list_destroy(list);
       const int x0 = static_cast<int>(std::clamp(interior_.x0 + ox, 0.0, static_cast<double>(width)));
       const int y0 = static_cast<int>(std::clamp(interior_.y0 + oy, 0.0, static_cast<double>(height)));
       const int x1 = static_cast<int>(std::clamp(interior_.x1 + ox, 0.0, static_cast<double>(width)));
@@ -1217,7 +1217,7 @@ class Renderer {
       const int x1 = std::min(width, static_cast<int>(edges[2] + ox)), y1 = std::min(height, static_cast<int>(edges[3] + oy));
       if (x0 < x1 && y0 < y1) direct.boxes.push_back({x0, y0, x1, y1});
     }
-    cairo_rectangle_list_destroy(list);
+    cairo::cairo_rectangle_list_destroy(list);
     if (!whole) return direct;
     return Directed(direct, target, ox, oy, r, g, b, a);
   }
@@ -1229,10 +1229,10 @@ class Renderer {
       return static_cast<std::uint32_t>(static_cast<std::uint16_t>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5) >> 8);
     };
     direct.source = channel(a) << 24 | channel(r * a) << 16 | channel(g * a) << 8 | channel(b * a);
-    cairo_surface_flush(target);
+    cairo::cairo_surface_flush(target);
     direct.target = target;
-    direct.data = cairo_image_surface_get_data(target);
-    direct.stride = cairo_image_surface_get_stride(target);
+    direct.data = cairo::cairo_image_surface_get_data(target);
+    direct.stride = cairo::cairo_image_surface_get_stride(target);
     direct.dx = static_cast<int>(ox);
     direct.dy = static_cast<int>(oy);
     if (direct.data == nullptr) direct.target = nullptr;
@@ -1416,18 +1416,18 @@ class Renderer {
     const std::uint64_t rowBytes = d.RowBytes();
     const double maxValue = static_cast<double>((1ull << d.bits) - 1);
     if (d.mask) {
-      out.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, out.width, out.height));
-      if (cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+      out.surface.reset(cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, out.width, out.height));
+      if (cairo::cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
       const bool inverted = d.decode.size() >= 2 && d.decode[0] == 1;
-      unsigned char* base = cairo_image_surface_get_data(out.surface.get());
-      const int stride = cairo_image_surface_get_stride(out.surface.get());
+      unsigned char* base = cairo::cairo_image_surface_get_data(out.surface.get());
+      const int stride = cairo::cairo_image_surface_get_stride(out.surface.get());
       for (int y = 0; y < out.height; ++y) {
         for (int x = 0; x < out.width; ++x) {
           const unsigned s = Sample(samples, y * rowBytes, x, 1);
           base[y * stride + x] = ((s == 0) != inverted) ? 255 : 0;
         }
       }
-      cairo_surface_mark_dirty(out.surface.get());
+      cairo::cairo_surface_mark_dirty(out.surface.get());
       return out;
     }
     auto converter = ConverterForObject(d.space);
@@ -1440,10 +1440,10 @@ class Renderer {
     if (maskEntry.isArray() && maskEntry.getArrayNItems() == 2 * n) {
       for (int i = 0; i < 2 * n; ++i) key.push_back(static_cast<long long>(NumberOf(maskEntry.getArrayItem(i), 0)));
     }
-    out.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height));
-    if (cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
-    unsigned char* base = cairo_image_surface_get_data(out.surface.get());
-    const int stride = cairo_image_surface_get_stride(out.surface.get());
+    out.surface.reset(cairo::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, out.width, out.height));
+    if (cairo::cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    unsigned char* base = cairo::cairo_image_surface_get_data(out.surface.get());
+    const int stride = cairo::cairo_image_surface_get_stride(out.surface.get());
     // One-component images of at most 8 bits go through a table of their
     // values; others are converted pixel by pixel, repeated pixels once.
     std::vector<std::uint32_t> table;
@@ -1474,7 +1474,7 @@ class Renderer {
             row[x] = 0xFF000000u | (static_cast<std::uint32_t>(rgb[3 * x]) << 16) | (rgb[3 * x + 1] << 8) | rgb[3 * x + 2];
           }
         }
-        cairo_surface_mark_dirty(out.surface.get());
+        cairo::cairo_surface_mark_dirty(out.surface.get());
         return out;
       }
     }
@@ -1513,7 +1513,7 @@ class Renderer {
         previousPixel = row[x];
       }
     }
-    cairo_surface_mark_dirty(out.surface.get());
+    cairo::cairo_surface_mark_dirty(out.surface.get());
     return out;
   }
 
@@ -1531,10 +1531,10 @@ class Renderer {
     const std::string samples = images::DecodeSamples(holder, d);
     out.width = static_cast<int>(d.width);
     out.height = static_cast<int>(d.height);
-    out.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, out.width, out.height));
-    if (cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
-    unsigned char* base = cairo_image_surface_get_data(out.surface.get());
-    const int stride = cairo_image_surface_get_stride(out.surface.get());
+    out.surface.reset(cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, out.width, out.height));
+    if (cairo::cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    unsigned char* base = cairo::cairo_image_surface_get_data(out.surface.get());
+    const int stride = cairo::cairo_image_surface_get_stride(out.surface.get());
     const double maxValue = static_cast<double>((1ull << d.bits) - 1);
     const bool inverted = d.decode.size() >= 2 && d.decode[0] > d.decode[1];
     const auto level = [&](unsigned sample) {
@@ -1554,21 +1554,21 @@ class Renderer {
         base[y * stride + x] = levels.empty() ? level(v) : levels[v];
       }
     }
-    cairo_surface_mark_dirty(out.surface.get());
+    cairo::cairo_surface_mark_dirty(out.surface.get());
     return out;
   }
 
   static Pattern ImagePattern(const ImageSurface& image, bool smooth, const Matrix& imageToDevice) {
-    Pattern pattern(cairo_pattern_create_for_surface(image.surface.get()));
+    Pattern pattern(cairo::cairo_pattern_create_for_surface(image.surface.get()));
     // Pixels to the unit square (top row at y = 1).
     cairo_matrix_t m;
-    cairo_matrix_init(&m, image.width, 0, 0, -image.height, 0, image.height);
-    cairo_pattern_set_matrix(pattern.get(), &m);
-    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    cairo::cairo_matrix_init(&m, image.width, 0, 0, -image.height, 0, image.height);
+    cairo::cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo::cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     // Enlarged images keep their pixels sharp, as readers draw them.
     const double sx = std::hypot(imageToDevice.m[0], imageToDevice.m[1]) / std::max(1, image.width);
     const double sy = std::hypot(imageToDevice.m[2], imageToDevice.m[3]) / std::max(1, image.height);
-    cairo_pattern_set_filter(pattern.get(), !smooth || (sx > 1.5 && sy > 1.5) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    cairo::cairo_pattern_set_filter(pattern.get(), !smooth || (sx > 1.5 && sy > 1.5) ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     return pattern;
   }
 
@@ -1649,13 +1649,13 @@ class Renderer {
     if (job_.target == nullptr) m = Snapped(m);
     SetMatrix(cr_, m);
     Pattern pattern = ImagePattern(surface, job_.smoothImages, m);
-    const bool stencil = cairo_image_surface_get_format(surface.surface.get()) == CAIRO_FORMAT_A8;
+    const bool stencil = cairo::cairo_image_surface_get_format(surface.surface.get()) == CAIRO_FORMAT_A8;
     if (stencil) {
       if (!SetColor(state.fill, t.fillAlpha, t.overprintFill, base)) return;
       SetMatrix(cr_, m);
-      cairo_rectangle(cr_, 0, 0, 1, 1);
-      cairo_clip(cr_);
-      cairo_mask(cr_, pattern.get());
+      cairo::cairo_rectangle(cr_, 0, 0, 1, 1);
+      cairo::cairo_clip(cr_);
+      cairo::cairo_mask(cr_, pattern.get());
       return;
     }
     // A soft mask, or an explicit mask stream, gives the alpha.
@@ -1671,22 +1671,22 @@ class Renderer {
         warned = true;
       }
     }
-    cairo_set_source(cr_, pattern.get());
-    cairo_rectangle(cr_, 0, 0, 1, 1);
-    cairo_clip(cr_);
+    cairo::cairo_set_source(cr_, pattern.get());
+    cairo::cairo_rectangle(cr_, 0, 0, 1, 1);
+    cairo::cairo_clip(cr_);
     if (alpha != nullptr) {
       Pattern alphaPattern = ImagePattern(*alpha, job_.smoothImages, m);
       if (t.fillAlpha < 1) {
-        cairo_push_group(cr_);
-        cairo_set_source(cr_, pattern.get());
-        cairo_mask(cr_, alphaPattern.get());
-        cairo_pop_group_to_source(cr_);
-        cairo_paint_with_alpha(cr_, t.fillAlpha);
+        cairo::cairo_push_group(cr_);
+        cairo::cairo_set_source(cr_, pattern.get());
+        cairo::cairo_mask(cr_, alphaPattern.get());
+        cairo::cairo_pop_group_to_source(cr_);
+        cairo::cairo_paint_with_alpha(cr_, t.fillAlpha);
       } else {
-        cairo_mask(cr_, alphaPattern.get());
+        cairo::cairo_mask(cr_, alphaPattern.get());
       }
     } else {
-      cairo_paint_with_alpha(cr_, t.fillAlpha);
+      cairo::cairo_paint_with_alpha(cr_, t.fillAlpha);
     }
   }
 
@@ -1718,10 +1718,10 @@ class Renderer {
       if (bbox.isArray() && bbox.getArrayNItems() == 4 && SetMatrix(cr_, placed)) {
         const double x0 = NumberOf(bbox.getArrayItem(0), 0), y0 = NumberOf(bbox.getArrayItem(1), 0);
         const double x1 = NumberOf(bbox.getArrayItem(2), 0), y1 = NumberOf(bbox.getArrayItem(3), 0);
-        cairo_new_path(cr_);
-        cairo_rectangle(cr_, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
-        cairo_identity_matrix(cr_);
-        cairo_clip(cr_);
+        cairo::cairo_new_path(cr_);
+        cairo::cairo_rectangle(cr_, std::min(x0, x1), std::min(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0));
+        cairo::cairo_identity_matrix(cr_);
+        cairo::cairo_clip(cr_);
       }
       QPDFObjectHandle group = dict.getKey("/Group");
       const bool transparencyGroup = group.isDictionary() && group.getKey("/S").isName() &&
@@ -1734,15 +1734,15 @@ class Renderer {
         auto inner = std::make_shared<GraphicState>(*state);
         inner->extended.erase("/ca");
         inner->extended.erase("/CA");
-        cairo_push_group(cr_);
+        cairo::cairo_push_group(cr_);
         if (group.getKey("/K").isBool() && group.getKey("/K").getBoolValue()) {
           DrawKnockout(content->elements, placed, inner, depth + 1);
         } else {
           DrawElements(content->elements, placed, inner, depth + 1, false);
         }
-        cairo_identity_matrix(cr_);
-        cairo_pop_group_to_source(cr_);
-        cairo_paint_with_alpha(cr_, t.fillAlpha);
+        cairo::cairo_identity_matrix(cr_);
+        cairo::cairo_pop_group_to_source(cr_);
+        cairo::cairo_paint_with_alpha(cr_, t.fillAlpha);
       } else {
         DrawElements(content->elements, placed, state, depth + 1, false);
       }
@@ -1767,26 +1767,26 @@ class Renderer {
   void DrawKnockout(const std::vector<ElementPtr>& elements, const Matrix& base, const StatePtr& outer, int depth) {
     for (const ElementPtr& element : elements) {
       CheckCancel();
-      cairo_push_group(cr_);
+      cairo::cairo_push_group(cr_);
       DrawElement(*element, base, outer, depth);
-      cairo_identity_matrix(cr_);
-      Pattern painted(cairo_pop_group(cr_));
+      cairo::cairo_identity_matrix(cr_);
+      Pattern painted(cairo::cairo_pop_group(cr_));
       const bool saved = shapeOnly_;
       shapeOnly_ = true;
-      cairo_push_group(cr_);
+      cairo::cairo_push_group(cr_);
       DrawElement(*element, base, outer, depth);
-      cairo_identity_matrix(cr_);
-      Pattern shape(cairo_pop_group(cr_));
+      cairo::cairo_identity_matrix(cr_);
+      Pattern shape(cairo::cairo_pop_group(cr_));
       shapeOnly_ = saved;
-      cairo_save(cr_);
-      cairo_identity_matrix(cr_);
-      cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
-      cairo_set_source_rgba(cr_, 0, 0, 0, 1);
-      cairo_mask(cr_, shape.get());
-      cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
-      cairo_set_source(cr_, painted.get());
-      cairo_paint(cr_);
-      cairo_restore(cr_);
+      cairo::cairo_save(cr_);
+      cairo::cairo_identity_matrix(cr_);
+      cairo::cairo_set_operator(cr_, CAIRO_OPERATOR_DEST_OUT);
+      cairo::cairo_set_source_rgba(cr_, 0, 0, 0, 1);
+      cairo::cairo_mask(cr_, shape.get());
+      cairo::cairo_set_operator(cr_, CAIRO_OPERATOR_ADD);
+      cairo::cairo_set_source(cr_, painted.get());
+      cairo::cairo_paint(cr_);
+      cairo::cairo_restore(cr_);
     }
   }
 
@@ -1821,11 +1821,11 @@ class Renderer {
     QPDFObjectHandle g = mask.getKey("/G");
     const bool luminosity = !(mask.getKey("/S").isName() && mask.getKey("/S").getName() == "/Alpha");
     if (!g.isStream()) {
-      cairo_paint(cr_);
+      cairo::cairo_paint(cr_);
       return;
     }
-    Pattern source(cairo_get_source(cr_));
-    cairo_pattern_reference(source.get());
+    Pattern source(cairo::cairo_get_source(cr_));
+    cairo::cairo_pattern_reference(source.get());
     double backdrop[3] = {0, 0, 0};
     if (luminosity) {
       QPDFObjectHandle bc = mask.getKey("/BC");
@@ -1854,11 +1854,11 @@ class Renderer {
           std::isfinite(box.top)) {
         const double x0 = std::floor(std::clamp(box.left, -1e6, 1e6)), x1 = std::ceil(std::clamp(box.right, -1e6, 1e6));
         const double y0 = std::floor(std::clamp(box.bottom, -1e6, 1e6)), y1 = std::ceil(std::clamp(box.top, -1e6, 1e6));
-        cairo_save(cr_);
-        cairo_identity_matrix(cr_);
-        cairo_new_path(cr_);
-        cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
-        cairo_clip(cr_);
+        cairo::cairo_save(cr_);
+        cairo::cairo_identity_matrix(cr_);
+        cairo::cairo_new_path(cr_);
+        cairo::cairo_rectangle(cr_, x0, y0, x1 - x0, y1 - y0);
+        cairo::cairo_clip(cr_);
         bounded = true;
       }
     }
@@ -1866,35 +1866,35 @@ class Renderer {
       cairo_t* cr;
       bool bounded;
       ~Unbound() {
-        if (bounded) cairo_restore(cr);
+        if (bounded) cairo::cairo_restore(cr);
       }
     } unbound{cr_, bounded};
     // The mask's group drawn on its backdrop.
-    cairo_push_group_with_content(cr_, CAIRO_CONTENT_COLOR_ALPHA);
+    cairo::cairo_push_group_with_content(cr_, CAIRO_CONTENT_COLOR_ALPHA);
     if (luminosity) {
-      cairo_set_source_rgb(cr_, backdrop[0], backdrop[1], backdrop[2]);
-      cairo_paint(cr_);
+      cairo::cairo_set_source_rgb(cr_, backdrop[0], backdrop[1], backdrop[2]);
+      cairo::cairo_paint(cr_);
     }
     const int savedPlate = plate_;
     plate_ = -1;  // a mask is measured in its own colors, not in plates
     DrawStreamContent(g, dict.getKey("/Resources"), placed, DefaultState(), depth + 1);
     plate_ = savedPlate;
-    Pattern group(cairo_pop_group(cr_));
+    Pattern group(cairo::cairo_pop_group(cr_));
     cairo_surface_t* groupSurface = nullptr;
-    cairo_pattern_get_surface(group.get(), &groupSurface);
+    cairo::cairo_pattern_get_surface(group.get(), &groupSurface);
     if (groupSurface == nullptr) {
-      cairo_set_source(cr_, source.get());
-      cairo_paint(cr_);
+      cairo::cairo_set_source(cr_, source.get());
+      cairo::cairo_paint(cr_);
       return;
     }
     // The mask's alpha: its luminosity, or its alpha.
-    cairo_surface_flush(groupSurface);
-    cairo_surface_t* image = cairo_surface_map_to_image(groupSurface, nullptr);
-    const int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
-    Surface alpha(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
-    unsigned char* src = cairo_image_surface_get_data(image);
-    unsigned char* dst = cairo_image_surface_get_data(alpha.get());
-    const int sstride = cairo_image_surface_get_stride(image), dstride = cairo_image_surface_get_stride(alpha.get());
+    cairo::cairo_surface_flush(groupSurface);
+    cairo_surface_t* image = cairo::cairo_surface_map_to_image(groupSurface, nullptr);
+    const int w = cairo::cairo_image_surface_get_width(image), h = cairo::cairo_image_surface_get_height(image);
+    Surface alpha(cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+    unsigned char* src = cairo::cairo_image_surface_get_data(image);
+    unsigned char* dst = cairo::cairo_image_surface_get_data(alpha.get());
+    const int sstride = cairo::cairo_image_surface_get_stride(image), dstride = cairo::cairo_image_surface_get_stride(alpha.get());
     if (src != nullptr && dst != nullptr) {
       // Each channel's share of the luminosity from a table (the products
       // as they were, summed in the same order): the sum of the page's
@@ -1928,14 +1928,14 @@ class Renderer {
         }
       }
     }
-    cairo_surface_mark_dirty(alpha.get());
-    cairo_surface_unmap_image(groupSurface, image);
+    cairo::cairo_surface_mark_dirty(alpha.get());
+    cairo::cairo_surface_unmap_image(groupSurface, image);
     double ox = 0, oy = 0;
-    cairo_surface_get_device_offset(groupSurface, &ox, &oy);
-    cairo_surface_set_device_offset(alpha.get(), ox, oy);
-    cairo_identity_matrix(cr_);
-    cairo_set_source(cr_, source.get());
-    cairo_mask_surface(cr_, alpha.get(), 0, 0);
+    cairo::cairo_surface_get_device_offset(groupSurface, &ox, &oy);
+    cairo::cairo_surface_set_device_offset(alpha.get(), ox, oy);
+    cairo::cairo_identity_matrix(cr_);
+    cairo::cairo_set_source(cr_, source.get());
+    cairo::cairo_mask_surface(cr_, alpha.get(), 0, 0);
   }
 
   // ---- shadings and patterns ----
@@ -1986,23 +1986,23 @@ class Renderer {
       QPDFObjectHandle extend = dict.getKey("/Extend");
       const bool e0 = extend.isArray() && extend.getArrayNItems() == 2 && extend.getArrayItem(0).isBool() && extend.getArrayItem(0).getBoolValue();
       const bool e1 = extend.isArray() && extend.getArrayNItems() == 2 && extend.getArrayItem(1).isBool() && extend.getArrayItem(1).getBoolValue();
-      pattern.reset(type == 2 ? cairo_pattern_create_linear(c[0], c[1], c[2], c[3])
-                              : cairo_pattern_create_radial(c[0], c[1], std::max(0.0, c[2]), c[3], c[4], std::max(0.0, c[5])));
+      pattern.reset(type == 2 ? cairo::cairo_pattern_create_linear(c[0], c[1], c[2], c[3])
+                              : cairo::cairo_pattern_create_radial(c[0], c[1], std::max(0.0, c[2]), c[3], c[4], std::max(0.0, c[5])));
       constexpr int kStops = 128;
       for (int i = 0; i <= kStops; ++i) {
         const double s = static_cast<double>(i) / kStops;
         double rgb[3];
         colorAt(t0 + s * (t1 - t0), rgb);
-        cairo_pattern_add_color_stop_rgb(pattern.get(), s, rgb[0], rgb[1], rgb[2]);
+        cairo::cairo_pattern_add_color_stop_rgb(pattern.get(), s, rgb[0], rgb[1], rgb[2]);
       }
       // Cairo extends both ends or neither: an end not extended is cut off
       // by a stop of no color just beyond it.
       if (e0 || e1) {
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
-        if (!e0) cairo_pattern_add_color_stop_rgba(pattern.get(), 0, 0, 0, 0, 0);
-        if (!e1) cairo_pattern_add_color_stop_rgba(pattern.get(), 1, 0, 0, 0, 0);
+        cairo::cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+        if (!e0) cairo::cairo_pattern_add_color_stop_rgba(pattern.get(), 0, 0, 0, 0, 0);
+        if (!e1) cairo::cairo_pattern_add_color_stop_rgba(pattern.get(), 1, 0, 0, 0, 0);
       } else {
-        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+        cairo::cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
       }
     } else if (type == 1) {
       pattern = FunctionShading(dict, functions, converter, matrix);
@@ -2015,19 +2015,19 @@ class Renderer {
     if (pattern == nullptr) return nullptr;
     if (!Usable(matrix)) return nullptr;
     cairo_matrix_t m = CairoOf(matrix);
-    cairo_matrix_invert(&m);
+    cairo::cairo_matrix_invert(&m);
     // Pattern matrices map user space (the context's, identity here) to pattern space.
-    cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo::cairo_pattern_set_matrix(pattern.get(), &m);
     return pattern;
   }
 
   // A function shading's colors over its domain, size by size samples.
   Surface FunctionSamples(const std::vector<CosObj>& functions, const std::shared_ptr<const SpaceConverter>& converter,
                           const double* d, int kSize) {
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
-    unsigned char* base = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
+    Surface surface(cairo::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize));
+    if (cairo::cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    unsigned char* base = cairo::cairo_image_surface_get_data(surface.get());
+    const int stride = cairo::cairo_image_surface_get_stride(surface.get());
     // Each function found once for all the samples; one that cannot be read
     // fails every sample, where it comes.
     std::vector<std::unique_ptr<functions::FunctionPoints>> found;
@@ -2066,7 +2066,7 @@ class Renderer {
         Put(base + static_cast<std::size_t>(y) * stride + 4 * x, rgb[0], rgb[1], rgb[2], 1);
       }
     }
-    cairo_surface_mark_dirty(surface.get());
+    cairo::cairo_surface_mark_dirty(surface.get());
     return surface;
   }
 
@@ -2109,7 +2109,7 @@ class Renderer {
     Surface surface;
     for (const Samples& samples : kept) {
       if (keyed && samples.key == key) {
-        surface.reset(cairo_surface_reference(samples.surface.get()));
+        surface.reset(cairo::cairo_surface_reference(samples.surface.get()));
         warned = warned || samples.warned;
         break;
       }
@@ -2120,20 +2120,20 @@ class Renderer {
       surface = FunctionSamples(functions, converter, d, kSize);
       if (keyed) {
         if (kept.size() >= kKept) kept.erase(kept.begin());
-        kept.push_back({key, Surface(cairo_surface_reference(surface.get())), warned});
+        kept.push_back({key, Surface(cairo::cairo_surface_reference(surface.get())), warned});
       }
       warned = warned || warnedBefore;
     }
-    Pattern pattern(cairo_pattern_create_for_surface(surface.get()));
+    Pattern pattern(cairo::cairo_pattern_create_for_surface(surface.get()));
     const Matrix toDomain = MatrixOf(dict.getKey("/Matrix"));
     // Pixels to the domain, then the shading's matrix, then the pattern's.
     const Matrix pixels{{(d[1] - d[0]) / kSize, 0, 0, (d[3] - d[2]) / kSize, d[0], d[2]}};
     const Matrix full = pixels.Then(toDomain).Then(matrix);
     if (!Usable(full)) return nullptr;
     cairo_matrix_t m = CairoOf(full);
-    cairo_matrix_invert(&m);
-    cairo_pattern_set_matrix(pattern.get(), &m);
-    cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
+    cairo::cairo_matrix_invert(&m);
+    cairo::cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo::cairo_pattern_set_filter(pattern.get(), CAIRO_FILTER_BILINEAR);
     return pattern;
   }
 
@@ -2208,18 +2208,18 @@ class Renderer {
       colorOf(c, v.rgb);
       return v;
     };
-    Pattern pattern(cairo_pattern_create_mesh());
+    Pattern pattern(cairo::cairo_pattern_create_mesh());
     int patches = 0;
     constexpr int kMaxPatches = 1 << 20;
     auto triangle = [&](const Vertex& a, const Vertex& b, const Vertex& c) {
-      cairo_mesh_pattern_begin_patch(pattern.get());
-      cairo_mesh_pattern_move_to(pattern.get(), a.x, a.y);
-      cairo_mesh_pattern_line_to(pattern.get(), b.x, b.y);
-      cairo_mesh_pattern_line_to(pattern.get(), c.x, c.y);
-      cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), 0, a.rgb[0], a.rgb[1], a.rgb[2]);
-      cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), 1, b.rgb[0], b.rgb[1], b.rgb[2]);
-      cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), 2, c.rgb[0], c.rgb[1], c.rgb[2]);
-      cairo_mesh_pattern_end_patch(pattern.get());
+      cairo::cairo_mesh_pattern_begin_patch(pattern.get());
+      cairo::cairo_mesh_pattern_move_to(pattern.get(), a.x, a.y);
+      cairo::cairo_mesh_pattern_line_to(pattern.get(), b.x, b.y);
+      cairo::cairo_mesh_pattern_line_to(pattern.get(), c.x, c.y);
+      cairo::cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), 0, a.rgb[0], a.rgb[1], a.rgb[2]);
+      cairo::cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), 1, b.rgb[0], b.rgb[1], b.rgb[2]);
+      cairo::cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), 2, c.rgb[0], c.rgb[1], c.rgb[2]);
+      cairo::cairo_mesh_pattern_end_patch(pattern.get());
       ++patches;
     };
     bool ok = true;
@@ -2309,18 +2309,18 @@ class Renderer {
           std::copy(readColors[0], readColors[0] + 3, colors[2]);
           std::copy(readColors[1], readColors[1] + 3, colors[3]);
         }
-        cairo_mesh_pattern_begin_patch(pattern.get());
-        cairo_mesh_pattern_move_to(pattern.get(), boundary[0].first, boundary[0].second);
+        cairo::cairo_mesh_pattern_begin_patch(pattern.get());
+        cairo::cairo_mesh_pattern_move_to(pattern.get(), boundary[0].first, boundary[0].second);
         for (int side = 0; side < 4; ++side) {
           const auto& c1 = boundary[3 * side + 1];
           const auto& c2 = boundary[3 * side + 2];
           const auto& end = boundary[(3 * side + 3) % 12];
-          cairo_mesh_pattern_curve_to(pattern.get(), c1.first, c1.second, c2.first, c2.second, end.first, end.second);
+          cairo::cairo_mesh_pattern_curve_to(pattern.get(), c1.first, c1.second, c2.first, c2.second, end.first, end.second);
         }
         for (int i = 0; i < 4; ++i) {
-          cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), i, colors[i][0], colors[i][1], colors[i][2]);
+          cairo::cairo_mesh_pattern_set_corner_color_rgb(pattern.get(), i, colors[i][0], colors[i][1], colors[i][2]);
         }
-        cairo_mesh_pattern_end_patch(pattern.get());
+        cairo::cairo_mesh_pattern_end_patch(pattern.get());
         ++patches;
         for (int i = 0; i < 12; ++i) last[i] = boundary[i];
         std::copy(&colors[0][0], &colors[0][0] + 12, &lastColors[0][0]);
@@ -2344,9 +2344,9 @@ class Renderer {
     const double sx = std::hypot(matrix.m[0], matrix.m[1]), sy = std::hypot(matrix.m[2], matrix.m[3]);
     const int w = std::clamp(static_cast<int>(std::ceil(xstep * sx)), 1, 2048);
     const int h = std::clamp(static_cast<int>(std::ceil(ystep * sy)), 1, 2048);
-    Surface cell(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-    if (cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-    Context cellContext(cairo_create(cell.get()));
+    Surface cell(cairo::cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+    if (cairo::cairo_surface_status(cell.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    Context cellContext(cairo::cairo_create(cell.get()));
     // Cell space: pattern space scaled into the pixels, y down.
     const Matrix toCell{{w / xstep, 0, 0, -h / ystep, -x0 * w / xstep, (y0 + ystep) * h / ystep}};
     cairo_t* saved = cr_;
@@ -2372,13 +2372,13 @@ class Renderer {
     --type3Depth_;
     patternBase_ = savedBase;
     cr_ = saved;
-    Pattern pattern(cairo_pattern_create_for_surface(cell.get()));
-    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
+    Pattern pattern(cairo::cairo_pattern_create_for_surface(cell.get()));
+    cairo::cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_REPEAT);
     const Matrix full = Matrix{{xstep / w, 0, 0, -ystep / h, x0, y0 + ystep}}.Then(matrix);
     if (!Usable(full)) return nullptr;
     cairo_matrix_t m = CairoOf(full);
-    cairo_matrix_invert(&m);
-    cairo_pattern_set_matrix(pattern.get(), &m);
+    cairo::cairo_matrix_invert(&m);
+    cairo::cairo_pattern_set_matrix(pattern.get(), &m);
     return pattern;
   }
 
@@ -2390,9 +2390,9 @@ class Renderer {
       warned = true;
       return;
     }
-    cairo_identity_matrix(cr_);
-    cairo_set_source(cr_, pattern.get());
-    cairo_paint_with_alpha(cr_, t.fillAlpha);
+    cairo::cairo_identity_matrix(cr_);
+    cairo::cairo_set_source(cr_, pattern.get());
+    cairo::cairo_paint_with_alpha(cr_, t.fillAlpha);
   }
 
   // ---- annotations ----
@@ -2434,24 +2434,24 @@ class Renderer {
                         ry0 - box.bottom * (ry1 - ry0) / (box.top - box.bottom)}};
       const Matrix placed = formMatrix.Then(fit).Then(job_.device);
       if (!Usable(placed)) continue;
-      cairo_save(cr_);
+      cairo::cairo_save(cr_);
       SetMatrix(cr_, placed);
-      cairo_rectangle(cr_, std::min(b[0], b[2]), std::min(b[1], b[3]), std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1]));
-      cairo_identity_matrix(cr_);
-      cairo_clip(cr_);
+      cairo::cairo_rectangle(cr_, std::min(b[0], b[2]), std::min(b[1], b[3]), std::fabs(b[2] - b[0]), std::fabs(b[3] - b[1]));
+      cairo::cairo_identity_matrix(cr_);
+      cairo::cairo_clip(cr_);
       const double opacity = std::clamp(NumberOf(annot.getKey("/CA"), 1), 0.0, 1.0);
-      if (opacity < 1) cairo_push_group(cr_);
+      if (opacity < 1) cairo::cairo_push_group(cr_);
       // An appearance nests within its own, smaller budget.
       const std::size_t savedLimit = nestingLimit_;
       nestingLimit_ = std::min(nestingLimit_, forms_.size() + appearanceDepth_);
       DrawStreamContent(normal, dict.getKey("/Resources"), placed, nullptr, 0);
       nestingLimit_ = savedLimit;
       if (opacity < 1) {
-        cairo_identity_matrix(cr_);
-        cairo_pop_group_to_source(cr_);
-        cairo_paint_with_alpha(cr_, opacity);
+        cairo::cairo_identity_matrix(cr_);
+        cairo::cairo_pop_group_to_source(cr_);
+        cairo::cairo_paint_with_alpha(cr_, opacity);
       }
-      cairo_restore(cr_);
+      cairo::cairo_restore(cr_);
     }
   }
 

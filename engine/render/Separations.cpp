@@ -78,7 +78,7 @@ void CheckPlates(const SeparationParamsRec& params) {
 }
 
 struct SurfaceCloser {
-  void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+  void operator()(cairo_surface_t* s) const { cairo::cairo_surface_destroy(s); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceCloser>;
 
@@ -133,21 +133,21 @@ void MakePageSeparations(PDPage page, const SeparationParamsRec* record) {
   std::vector<Surface> surfaces;
   std::vector<cairo_surface_t*> targets;
   for (std::size_t i = 0; i < n; ++i) {
-    Surface surface(cairo_ps_surface_create_for_stream(&Collect, &output[i], width, height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
-    cairo_ps_surface_restrict_to_level(surface.get(), params.postScriptLevel == 2 ? CAIRO_PS_LEVEL_2 : CAIRO_PS_LEVEL_3);
+    Surface surface(cairo::cairo_ps_surface_create_for_stream(&Collect, &output[i], width, height));
+    if (cairo::cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
+    cairo::cairo_ps_surface_restrict_to_level(surface.get(), params.postScriptLevel == 2 ? CAIRO_PS_LEVEL_2 : CAIRO_PS_LEVEL_3);
     const std::string& ink = job.plates[i];
-    cairo_ps_surface_dsc_comment(surface.get(), ("%%Title: " + DscText(ink) + " plate").c_str());
-    cairo_ps_surface_dsc_begin_page_setup(surface.get());
-    cairo_ps_surface_dsc_comment(surface.get(), ("%%PlateColor: " + DscText(ink)).c_str());
+    cairo::cairo_ps_surface_dsc_comment(surface.get(), ("%%Title: " + DscText(ink) + " plate").c_str());
+    cairo::cairo_ps_surface_dsc_begin_page_setup(surface.get());
+    cairo::cairo_ps_surface_dsc_comment(surface.get(), ("%%PlateColor: " + DscText(ink)).c_str());
     targets.push_back(surface.get());
     surfaces.push_back(std::move(surface));
   }
   if (n == 0) return;
   render::DrawPageOnto(job, targets);
   for (std::size_t i = 0; i < n; ++i) {
-    cairo_surface_finish(surfaces[i].get());
-    if (cairo_surface_status(surfaces[i].get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
+    cairo::cairo_surface_finish(surfaces[i].get());
+    if (cairo::cairo_surface_status(surfaces[i].get()) != CAIRO_STATUS_SUCCESS) Raise(kErrNoMemory);
     // The screen and transfer go into the page's setup, where a plate's
     // device settings belong.
     const std::string setup = PageSetup(*params.plates[i], params);

@@ -911,7 +911,7 @@ void CImage::WriteTIFF(const std::u16string& path, const CImageSaveParams& param
   if (target == nullptr || target->tif == nullptr) throw std::runtime_error(kTiffWriteError);
   TIFF* tif = target->tif;
   const auto set = [&](auto... args) {
-    if (TIFFSetField(tif, args...) == 0) target->failed = true;
+    if (kestrel::tiff::TIFFSetField(tif, args...) == 0) target->failed = true;
   };
   set(TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(s.width));
   set(TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(s.height));
@@ -943,13 +943,13 @@ void CImage::WriteTIFF(const std::u16string& path, const CImageSaveParams& param
   set(TIFFTAG_COMPRESSION, tag);
   set(TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(s.height));
   target->Check();
-  const tmsize_t stripSize = TIFFStripSize(tif);
+  const tmsize_t stripSize = kestrel::tiff::TIFFStripSize(tif);
   target->Check();
   if (stripSize <= 0 || static_cast<std::size_t>(stripSize) > s.samples.size()) throw std::runtime_error(kTiffWriteError);
-  if (TIFFWriteEncodedStrip(tif, 0, s.samples.data(), stripSize) < 0) target->failed = true;
+  if (kestrel::tiff::TIFFWriteEncodedStrip(tif, 0, s.samples.data(), stripSize) < 0) target->failed = true;
   target->Check();
   if (append) {
-    if (TIFFWriteDirectory(tif) == 0) target->failed = true;
+    if (kestrel::tiff::TIFFWriteDirectory(tif) == 0) target->failed = true;
     target->Check();
     return;
   }

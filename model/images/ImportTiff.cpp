@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/include/KestrelLazyTiff.h"
 #include "model/framework/Exceptions.h"
 #include "model/images/ImageReaders.h"
 #include "model/images/ReaderSupport.h"
@@ -77,7 +78,7 @@ int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 
 struct TiffCloser {
-  void operator()(TIFF* tif) const { TIFFClose(tif); }
+  void operator()(TIFF* tif) const { kestrel::tiff::TIFFClose(tif); }
 };
 
 class Page {
@@ -95,7 +96,7 @@ class Page {
 
   template <class... Out>
   void Defaulted(ttag_t tag, Out*... out) {
-    const int found = TIFFGetFieldDefaulted(tif_, tag, out...);
+    const int found = kestrel::tiff::TIFFGetFieldDefaulted(tif_, tag, out...);
     Check();
     if (found == 0) {
       throw kestrel::framework::InternalError("No default for unspecified tiff tag #" + std::to_string(tag));
@@ -127,7 +128,7 @@ bool Page::HasHuffmanTables() {
     Defaulted(TIFFTAG_STRIPBYTECOUNTS, &counts);
     if (counts == nullptr || counts[0] == 0 || counts[0] > static_cast<std::uint64_t>(client_.size)) return false;
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(counts[0]));
-    const tmsize_t got = TIFFReadRawStrip(tif_, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
+    const tmsize_t got = kestrel::tiff::TIFFReadRawStrip(tif_, 0, strip.data(), static_cast<tmsize_t>(strip.size()));
     Check();
     if (got != static_cast<tmsize_t>(strip.size())) throw std::runtime_error(kTiffDataError);
     bool started = false;
@@ -153,7 +154,7 @@ void Page::ReadRaw(DecodedImage& image, const char* filter) {
     throw std::runtime_error(kTiffDataError);
   }
   image.data.resize(static_cast<std::size_t>(counts[0]));
-  const tmsize_t got = TIFFReadRawStrip(tif_, 0, image.data.data(), static_cast<tmsize_t>(image.data.size()));
+  const tmsize_t got = kestrel::tiff::TIFFReadRawStrip(tif_, 0, image.data.data(), static_cast<tmsize_t>(image.data.size()));
   Check();
   if (got != static_cast<tmsize_t>(image.data.size())) throw std::runtime_error(kTiffDataError);
   image.filter = filter;
@@ -167,14 +168,14 @@ void Page::ReadBilevel(DecodedImage& image) {
   const std::int64_t rowBytes = (std::int64_t{w_} + 7) / 8;
   const std::int64_t rows = std::min<std::int64_t>(rowsPerStrip_, h_);
   const std::int64_t stripBytes = rowBytes * rows;
-  const std::int64_t strips = TIFFNumberOfStrips(tif_);
+  const std::int64_t strips = kestrel::tiff::TIFFNumberOfStrips(tif_);
   if (strips * rows < h_) throw std::runtime_error(kTiffDataError);
   image.data.assign(static_cast<std::size_t>(rowBytes * h_), 0);
   for (std::int64_t i = 0; i * rows < h_; ++i) {
     const std::int64_t rowsHere = std::min<std::int64_t>(rows, h_ - i * rows);
     std::uint8_t* place = image.data.data() + i * stripBytes;
     const std::int64_t bytes = rowsHere * rowBytes;
-    const tmsize_t got = TIFFReadEncodedStrip(tif_, static_cast<std::uint32_t>(i), place, static_cast<tmsize_t>(bytes));
+    const tmsize_t got = kestrel::tiff::TIFFReadEncodedStrip(tif_, static_cast<std::uint32_t>(i), place, static_cast<tmsize_t>(bytes));
     if (client_.engineError) Check();
     if (!client_.failed && got < 0) throw std::runtime_error(kTiffDataError);
     if (client_.failed) {
@@ -183,7 +184,7 @@ void Page::ReadBilevel(DecodedImage& image) {
       client_.failed = false;
       bool recovered = false;
       for (std::int64_t k = 1; k < rowsHere && !recovered; ++k) {
-        const tmsize_t part = TIFFReadEncodedStrip(tif_, static_cast<std::uint32_t>(i), place,
+        const tmsize_t part = kestrel::tiff::TIFFReadEncodedStrip(tif_, static_cast<std::uint32_t>(i), place,
                                                    static_cast<tmsize_t>(rowBytes * (rowsHere - k)));
         if (client_.engineError) Check();
         if (client_.failed) {
@@ -216,18 +217,18 @@ void Page::ReadSamples(DecodedImage& image) {
   const std::int64_t pixel = spp_;
   const std::int64_t rowBytes = std::int64_t{w_} * pixel;
   std::vector<std::uint8_t> all(static_cast<std::size_t>(rowBytes * h_));
-  const tmsize_t chunk = TIFFIsTiled(tif_) ? TIFFTileSize(tif_) : TIFFStripSize(tif_);
+  const tmsize_t chunk = kestrel::tiff::TIFFIsTiled(tif_) ? kestrel::tiff::TIFFTileSize(tif_) : kestrel::tiff::TIFFStripSize(tif_);
   Check();
   if (chunk <= 0 || chunk > kMaxImageBytes) throw std::runtime_error(kTiffDataError);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
-  if (TIFFIsTiled(tif_)) {
+  if (kestrel::tiff::TIFFIsTiled(tif_)) {
     std::uint32_t tw = 0, th = 0;
     Defaulted(TIFFTAG_TILEWIDTH, &tw);
     Defaulted(TIFFTAG_TILELENGTH, &th);
     if (tw == 0 || th == 0 || std::int64_t{tw} * th * pixel > chunk) throw std::runtime_error(kTiffDataError);
     for (std::uint32_t y = 0; y < h_; y += th) {
       for (std::uint32_t x = 0; x < w_; x += tw) {
-        const tmsize_t got = TIFFReadTile(tif_, buffer.data(), x, y, 0, 0);
+        const tmsize_t got = kestrel::tiff::TIFFReadTile(tif_, buffer.data(), x, y, 0, 0);
         Check();
         if (got < 0) throw std::runtime_error(kTiffDataError);
         const std::uint32_t cols = std::min(tw, w_ - x);
@@ -242,7 +243,7 @@ void Page::ReadSamples(DecodedImage& image) {
     if (rows * rowBytes > chunk) throw std::runtime_error(kTiffDataError);
     for (std::int64_t i = 0; i * rows < h_; ++i) {
       const std::int64_t rowsHere = std::min<std::int64_t>(rows, h_ - i * rows);
-      const tmsize_t got = TIFFReadEncodedStrip(tif_, static_cast<std::uint32_t>(i), all.data() + i * rows * rowBytes,
+      const tmsize_t got = kestrel::tiff::TIFFReadEncodedStrip(tif_, static_cast<std::uint32_t>(i), all.data() + i * rows * rowBytes,
                                                 static_cast<tmsize_t>(rowsHere * rowBytes));
       Check();
       if (got < 0) throw std::runtime_error(kTiffDataError);
@@ -267,12 +268,12 @@ void Page::ReadRaster(DecodedImage& image) {
   detail::CheckedImageBytes(w_, h_, 4, 8);
   std::vector<std::uint32_t> raster(std::size_t{w_} * h_);
   char message[1024] = {};
-  if (TIFFRGBAImageOK(tif_, message) == 0) {
+  if (kestrel::tiff::TIFFRGBAImageOK(tif_, message) == 0) {
     Check();
     if (bits_ != 1 && bits_ != 8) throw std::runtime_error(kTiffDepthError);
     throw std::runtime_error(kTiffFileError);
   }
-  const int ok = TIFFReadRGBAImageOriented(tif_, w_, h_, raster.data(), ORIENTATION_TOPLEFT, 0);
+  const int ok = kestrel::tiff::TIFFReadRGBAImageOriented(tif_, w_, h_, raster.data(), ORIENTATION_TOPLEFT, 0);
   Check();
   if (ok == 0) throw std::runtime_error(kTiffFileError);
   const bool grey = spp_ == 1 && photometric_ != PHOTOMETRIC_PALETTE;
@@ -342,7 +343,7 @@ void Page::Orient(DecodedImage&, int bytesPerPixel, std::vector<std::uint8_t>& p
 }
 
 DecodedImage Page::Read() {
-  if (TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w_) == 0 || TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h_) == 0) {
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &w_) == 0 || kestrel::tiff::TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &h_) == 0) {
     Check();
     throw std::runtime_error(kTiffFileError);
   }
@@ -350,28 +351,28 @@ DecodedImage Page::Read() {
   detail::CheckedImageBytes(w_, h_, 1, 1);
   Defaulted(TIFFTAG_BITSPERSAMPLE, &bits_);
   Defaulted(TIFFTAG_COMPRESSION, &compression_);
-  if (TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric_) == 0) photometric_ = 0;
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric_) == 0) photometric_ = 0;
   Defaulted(TIFFTAG_SAMPLESPERPIXEL, &spp_);
-  if (TIFFGetField(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_) == 0 || static_cast<std::int32_t>(rowsPerStrip_) < 0) {
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip_) == 0 || static_cast<std::int32_t>(rowsPerStrip_) < 0) {
     rowsPerStrip_ = 0;
   }
   rowsPerStrip_ = std::min(rowsPerStrip_, h_);
   Defaulted(TIFFTAG_ORIENTATION, &orientation_);
-  if (TIFFGetField(tif_, TIFFTAG_PREDICTOR, &predictor_) == 0) predictor_ = 1;
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_PREDICTOR, &predictor_) == 0) predictor_ = 1;
   Defaulted(TIFFTAG_FILLORDER, &fillOrder_);
   Defaulted(TIFFTAG_PLANARCONFIG, &planar_);
   std::uint16_t* extraTypes = nullptr;
   Defaulted(TIFFTAG_EXTRASAMPLES, &extraCount_, &extraTypes);
   std::uint32_t iccLength = 0;
   void* icc = nullptr;
-  if (TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &iccLength, &icc) != 0 && icc != nullptr && iccLength > 0) {
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_ICCPROFILE, &iccLength, &icc) != 0 && icc != nullptr && iccLength > 0) {
     icc_.assign(static_cast<std::uint8_t*>(icc), static_cast<std::uint8_t*>(icc) + iccLength);
   }
   // Resolution: missing or zero counts as 72 pixels per inch.
   float xres = 0, yres = 0;
   std::uint16_t unit = RESUNIT_INCH;
-  if (TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xres) == 0 || !(xres > 0)) xres = 0;
-  if (TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yres) == 0 || !(yres > 0)) yres = 0;
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_XRESOLUTION, &xres) == 0 || !(xres > 0)) xres = 0;
+  if (kestrel::tiff::TIFFGetField(tif_, TIFFTAG_YRESOLUTION, &yres) == 0 || !(yres > 0)) yres = 0;
   Defaulted(TIFFTAG_RESOLUTIONUNIT, &unit);
   Check();
 
@@ -384,8 +385,8 @@ DecodedImage Page::Read() {
   if (xres > 0 && yres == 0) naturalH = h_ / static_cast<double>(xres) * scale;
   if (yres > 0 && xres == 0) naturalW = w_ / static_cast<double>(yres) * scale;
 
-  const bool tiled = TIFFIsTiled(tif_) != 0;
-  const std::uint32_t strips = tiled ? 0 : TIFFNumberOfStrips(tif_);
+  const bool tiled = kestrel::tiff::TIFFIsTiled(tif_) != 0;
+  const std::uint32_t strips = tiled ? 0 : kestrel::tiff::TIFFNumberOfStrips(tif_);
   Check();
   const bool plain = !tiled && extraCount_ == 0 && orientation_ == 1 && planar_ == PLANARCONFIG_CONTIG &&
                      fillOrder_ == FILLORDER_MSB2LSB;
@@ -462,12 +463,12 @@ DecodedImage Page::Read() {
 std::vector<DecodedImage> ReadTiff(ASFile file, const std::string& name, bool allPages) {
   TiffClient client{file, detail::Size(file), nullptr, false};
   detail::SetPosition(file, 0);
-  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(kestrel::tiff::TIFFOpenOptionsAlloc(), &kestrel::tiff::TIFFOpenOptionsFree<TIFFOpenOptions*>);
   if (!options) throw std::runtime_error(kTiffFileError);
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxImageBytes));
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffErrorHandler, &client);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffWarningHandler, &client);
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpenExt(name.substr(0, 1023).c_str(), "rm", &client, &TIFFFileRead,
+  kestrel::tiff::TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxImageBytes));
+  kestrel::tiff::TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffErrorHandler, &client);
+  kestrel::tiff::TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffWarningHandler, &client);
+  std::unique_ptr<TIFF, TiffCloser> tif(kestrel::tiff::TIFFClientOpenExt(name.substr(0, 1023).c_str(), "rm", &client, &TIFFFileRead,
                                                           &TIFFFileWrite, &TIFFFileSeek, &TIFFFileClose,
                                                           &TIFFFileSize, &NoMap, &NoUnmap, options.get()));
   if (client.engineError) std::rethrow_exception(client.engineError);
@@ -479,7 +480,7 @@ std::vector<DecodedImage> ReadTiff(ASFile file, const std::string& name, bool al
     Page page(tif.get(), client);
     pages.push_back(page.Read());
     if (!allPages || static_cast<int>(pages.size()) >= kMaxPages) break;
-    const int more = TIFFReadDirectory(tif.get());
+    const int more = kestrel::tiff::TIFFReadDirectory(tif.get());
     page.Check();
     if (more == 0) break;
   }

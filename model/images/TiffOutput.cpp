@@ -73,18 +73,18 @@ TiffOutput::TiffOutput(const std::u16string& path) : out(path) {
   } catch (...) {
     name = "<file>";
   }
-  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), &TIFFOpenOptionsFree);
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(kestrel::tiff::TIFFOpenOptionsAlloc(), &kestrel::tiff::TIFFOpenOptionsFree<TIFFOpenOptions*>);
   if (!options) throw std::runtime_error("Cannot write Image to a TIF file.");
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffWriteError, this);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffWriteWarning, this);
-  tif = TIFFClientOpenExt(name.substr(0, 1023).c_str(), "w", this, &TIFFFileRead, &TIFFFileWrite, &TIFFFileSeek,
+  kestrel::tiff::TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &TiffWriteError, this);
+  kestrel::tiff::TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &TiffWriteWarning, this);
+  tif = kestrel::tiff::TIFFClientOpenExt(name.substr(0, 1023).c_str(), "w", this, &TIFFFileRead, &TIFFFileWrite, &TIFFFileSeek,
                           &TIFFFileClose, &TIFFFileSize, &NoMap, &NoUnmap, options.get());
   out.Rethrow();
   if (tif == nullptr) throw std::runtime_error("Cannot write Image to a TIF file.");
 }
 
 TiffOutput::~TiffOutput() {
-  if (tif != nullptr) TIFFCleanup(tif);
+  if (tif != nullptr) kestrel::tiff::TIFFCleanup(tif);
 }
 
 void TiffOutput::Check() {
@@ -98,7 +98,7 @@ void TiffOutput::Check() {
 void TiffOutput::Finish() {
   TIFF* handle = tif;
   tif = nullptr;
-  TIFFClose(handle);
+  kestrel::tiff::TIFFClose(handle);
   Check();
   out.Commit();
 }

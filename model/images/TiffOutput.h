@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/include/KestrelLazyTiff.h"
 #include "model/images/ImageOutput.h"
 
 namespace kestrel {

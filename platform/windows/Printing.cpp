@@ -3,6 +3,7 @@
 // none; copies and collation are the print system's own and every queue has
 // them. The queue is asked afresh at each call, so a change made with the
 // print system's tools shows at once.
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,6 +29,160 @@
 namespace win {
 namespace {
 
+// ---- the print system's library ----
+
+// libcups and the two dozen libraries it needs are loaded on the first call
+// to the print system rather than with this library: a process that never
+// prints does not pay for mapping and relocating them. Without it every
+// call fails as an unreachable print system does.
+namespace lazy {
+
+// The PPD functions are deprecated but are how a queue's own names are read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+#define KESTREL_CUPS_FUNCTIONS(X)                                                                          \
+  X(cupsAddIntegerOption) X(cupsAddOption) X(cupsDoRequest) X(cupsFreeOptions) X(cupsGetDefault2)           \
+  X(cupsGetFd) X(cupsLastError) X(cupsLastErrorString) X(cupsPrintFile2) X(httpAssembleURIf) X(ippAddString) \
+  X(ippAddStrings) X(ippDelete) X(ippFindAttribute) X(ippGetCount) X(ippGetRange) X(ippGetString)            \
+  X(ippNewRequest) X(ppdClose) X(ppdFindChoice) X(ppdFindOption) X(ppdMarkDefaults) X(ppdOpenFd)             \
+  X(pwgMediaForPPD) X(pwgMediaForPWG)
+
+struct Api {
+#define KESTREL_CUPS_MEMBER(name) decltype(&::name) name = nullptr;
+  KESTREL_CUPS_FUNCTIONS(KESTREL_CUPS_MEMBER)
+#undef KESTREL_CUPS_MEMBER
+};
+
+// Null when the library or one of its functions is missing; the handle is
+// kept for the process's life.
+const Api* Load() {
+  static const Api* const loaded = []() -> const Api* {
+    void* library = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static Api api;
+    bool found = true;
+#define KESTREL_CUPS_FIND(name) \
+  found = found && (api.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name))) != nullptr;
+    KESTREL_CUPS_FUNCTIONS(KESTREL_CUPS_FIND)
+#undef KESTREL_CUPS_FIND
+    return found ? &api : nullptr;
+  }();
+  return loaded;
+}
+
+#undef KESTREL_CUPS_FUNCTIONS
+
+int cupsAddIntegerOption(const char* name, int value, int count, cups_option_t** options) {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsAddIntegerOption(name, value, count, options) : count;
+}
+int cupsAddOption(const char* name, const char* value, int count, cups_option_t** options) {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsAddOption(name, value, count, options) : count;
+}
+ipp_t* cupsDoRequest(http_t* http, ipp_t* request, const char* resource) {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsDoRequest(http, request, resource) : nullptr;
+}
+void cupsFreeOptions(int count, cups_option_t* options) {
+  if (const Api* a = Load()) a->cupsFreeOptions(count, options);
+}
+const char* cupsGetDefault2(http_t* http) {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsGetDefault2(http) : nullptr;
+}
+http_status_t cupsGetFd(http_t* http, const char* resource, int fd) {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsGetFd(http, resource, fd) : HTTP_STATUS_ERROR;
+}
+ipp_status_t cupsLastError() {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsLastError() : IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+}
+const char* cupsLastErrorString() {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsLastErrorString() : "the print system's library (libcups.so.2) could not be loaded";
+}
+int cupsPrintFile2(http_t* http, const char* name, const char* file, const char* title, int count,
+                   cups_option_t* options) {
+  const Api* a = Load();
+  return a != nullptr ? a->cupsPrintFile2(http, name, file, title, count, options) : 0;
+}
+template <class... Args>
+http_uri_status_t httpAssembleURIf(http_uri_coding_t coding, char* uri, int size, const char* scheme,
+                                   const char* user, const char* host, int port, const char* format, Args... args) {
+  const Api* a = Load();
+  if (a == nullptr) {
+    if (size > 0) *uri = 0;
+    return HTTP_URI_STATUS_BAD_ARGUMENTS;
+  }
+  return a->httpAssembleURIf(coding, uri, size, scheme, user, host, port, format, args...);
+}
+ipp_attribute_t* ippAddString(ipp_t* ipp, ipp_tag_t group, ipp_tag_t tag, const char* name, const char* language,
+                              const char* value) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippAddString(ipp, group, tag, name, language, value) : nullptr;
+}
+ipp_attribute_t* ippAddStrings(ipp_t* ipp, ipp_tag_t group, ipp_tag_t tag, const char* name, int count,
+                               const char* language, const char* const* values) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippAddStrings(ipp, group, tag, name, count, language, values) : nullptr;
+}
+void ippDelete(ipp_t* ipp) {
+  if (const Api* a = Load()) a->ippDelete(ipp);
+}
+ipp_attribute_t* ippFindAttribute(ipp_t* ipp, const char* name, ipp_tag_t type) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippFindAttribute(ipp, name, type) : nullptr;
+}
+int ippGetCount(ipp_attribute_t* attribute) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippGetCount(attribute) : 0;
+}
+int ippGetRange(ipp_attribute_t* attribute, int element, int* upper) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippGetRange(attribute, element, upper) : 0;
+}
+const char* ippGetString(ipp_attribute_t* attribute, int element, const char** language) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippGetString(attribute, element, language) : nullptr;
+}
+ipp_t* ippNewRequest(ipp_op_t op) {
+  const Api* a = Load();
+  return a != nullptr ? a->ippNewRequest(op) : nullptr;
+}
+void ppdClose(ppd_file_t* ppd) {
+  if (const Api* a = Load()) a->ppdClose(ppd);
+}
+ppd_choice_t* ppdFindChoice(ppd_option_t* option, const char* choice) {
+  const Api* a = Load();
+  return a != nullptr ? a->ppdFindChoice(option, choice) : nullptr;
+}
+ppd_option_t* ppdFindOption(ppd_file_t* ppd, const char* keyword) {
+  const Api* a = Load();
+  return a != nullptr ? a->ppdFindOption(ppd, keyword) : nullptr;
+}
+void ppdMarkDefaults(ppd_file_t* ppd) {
+  if (const Api* a = Load()) a->ppdMarkDefaults(ppd);
+}
+ppd_file_t* ppdOpenFd(int fd) {
+  const Api* a = Load();
+  return a != nullptr ? a->ppdOpenFd(fd) : nullptr;
+}
+pwg_media_t* pwgMediaForPPD(const char* name) {
+  const Api* a = Load();
+  return a != nullptr ? a->pwgMediaForPPD(name) : nullptr;
+}
+pwg_media_t* pwgMediaForPWG(const char* name) {
+  const Api* a = Load();
+  return a != nullptr ? a->pwgMediaForPWG(name) : nullptr;
+}
+
+#pragma GCC diagnostic pop
+
+}  // namespace lazy
+
 // ---- text ----
 
 std::string ToUtf8(const WCHAR* text) { return detail::Utf16ToUtf8(text); }
@@ -49,9 +204,9 @@ void Fail(DWORD code, std::string message) {
 
 // The last error for a failed request to the print system.
 void FailFromCups(const std::string& what) {
-  const ipp_status_t status = cupsLastError();
+  const ipp_status_t status = lazy::cupsLastError();
   std::string text = what;
-  const char* cupsText = cupsLastErrorString();
+  const char* cupsText = lazy::cupsLastErrorString();
   if (cupsText != nullptr && *cupsText != 0) text += ": " + std::string(cupsText);
   if (status == IPP_STATUS_ERROR_NOT_FOUND) {
     Fail(ERROR_INVALID_PRINTER_NAME, text);
@@ -180,25 +335,25 @@ bool ReadPpd(Queue& q) {
   const int fd = memfd_create("kestrel-ppd", MFD_CLOEXEC);
   if (fd < 0) return false;
   ppd_file_t* ppd = nullptr;
-  if (cupsGetFd(CUPS_HTTP_DEFAULT, Resource(q.name, ".ppd").c_str(), fd) == HTTP_STATUS_OK &&
+  if (lazy::cupsGetFd(CUPS_HTTP_DEFAULT, Resource(q.name, ".ppd").c_str(), fd) == HTTP_STATUS_OK &&
       lseek(fd, 0, SEEK_SET) == 0) {
-    ppd = ppdOpenFd(fd);
+    ppd = lazy::ppdOpenFd(fd);
   }
   close(fd);
   if (ppd == nullptr) return false;
-  ppdMarkDefaults(ppd);
-  ppd_option_t* pageSize = ppdFindOption(ppd, "PageSize");
+  lazy::ppdMarkDefaults(ppd);
+  ppd_option_t* pageSize = lazy::ppdFindOption(ppd, "PageSize");
   for (int i = 0; i < ppd->num_sizes; ++i) {
     const ppd_size_t& s = ppd->sizes[i];
     if (std::strcmp(s.name, "Custom") == 0 || s.width <= 0 || s.length <= 0) continue;
     Paper p;
     p.keyword = s.name;
-    ppd_choice_t* choice = pageSize != nullptr ? ppdFindChoice(pageSize, s.name) : nullptr;
+    ppd_choice_t* choice = pageSize != nullptr ? lazy::ppdFindChoice(pageSize, s.name) : nullptr;
     p.name = FromUtf8(choice != nullptr ? choice->text : s.name);
     p.width = TenthsFromPoints(s.width);
     p.length = TenthsFromPoints(s.length);
     // A PPD gives sizes in whole points; a standard paper keeps its true size.
-    if (pwg_media_t* pwg = pwgMediaForPPD(s.name)) {
+    if (pwg_media_t* pwg = lazy::pwgMediaForPPD(s.name)) {
       const LONG width = (pwg->width + 5) / 10, length = (pwg->length + 5) / 10;
       if (std::abs(width - p.width) <= 10 && std::abs(length - p.length) <= 10) {
         p.width = width;
@@ -208,7 +363,7 @@ bool ReadPpd(Queue& q) {
     if (s.marked) q.defaultPaper = static_cast<int>(q.papers.size());
     q.papers.push_back(std::move(p));
   }
-  if (ppd_option_t* slots = ppdFindOption(ppd, "InputSlot")) {
+  if (ppd_option_t* slots = lazy::ppdFindOption(ppd, "InputSlot")) {
     for (int i = 0; i < slots->num_choices; ++i) {
       const ppd_choice_t& c = slots->choices[i];
       // The PPD's own text, even when empty: the driver's names as written.
@@ -216,12 +371,12 @@ bool ReadPpd(Queue& q) {
       if (std::strcmp(c.choice, slots->defchoice) == 0) q.defaultTray = i;
     }
   }
-  if (ppd_option_t* duplex = ppdFindOption(ppd, "Duplex")) {
-    q.duplex = ppdFindChoice(duplex, "DuplexNoTumble") != nullptr || ppdFindChoice(duplex, "DuplexTumble") != nullptr;
+  if (ppd_option_t* duplex = lazy::ppdFindOption(ppd, "Duplex")) {
+    q.duplex = lazy::ppdFindChoice(duplex, "DuplexNoTumble") != nullptr || lazy::ppdFindChoice(duplex, "DuplexTumble") != nullptr;
     if (std::strcmp(duplex->defchoice, "DuplexNoTumble") == 0) q.defaultDuplex = DMDUP_VERTICAL;
     if (std::strcmp(duplex->defchoice, "DuplexTumble") == 0) q.defaultDuplex = DMDUP_HORIZONTAL;
   }
-  ppdClose(ppd);
+  lazy::ppdClose(ppd);
   q.fromPpd = true;
   return true;
 }
@@ -229,12 +384,12 @@ bool ReadPpd(Queue& q) {
 
 // A queue without a PPD describes its papers and trays in IPP.
 void ReadAttributes(Queue& q, ipp_t* response) {
-  if (ipp_attribute_t* media = ippFindAttribute(response, "media-supported", IPP_TAG_ZERO)) {
+  if (ipp_attribute_t* media = lazy::ippFindAttribute(response, "media-supported", IPP_TAG_ZERO)) {
     const char* def = nullptr;
-    if (ipp_attribute_t* d = ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) def = ippGetString(d, 0, nullptr);
-    for (int i = 0; i < ippGetCount(media); ++i) {
-      const char* name = ippGetString(media, i, nullptr);
-      pwg_media_t* pwg = name != nullptr ? pwgMediaForPWG(name) : nullptr;
+    if (ipp_attribute_t* d = lazy::ippFindAttribute(response, "media-default", IPP_TAG_ZERO)) def = lazy::ippGetString(d, 0, nullptr);
+    for (int i = 0; i < lazy::ippGetCount(media); ++i) {
+      const char* name = lazy::ippGetString(media, i, nullptr);
+      pwg_media_t* pwg = name != nullptr ? lazy::pwgMediaForPWG(name) : nullptr;
       if (pwg == nullptr || pwg->width <= 0 || pwg->length <= 0) continue;
       Paper p;
       p.keyword = name;
@@ -247,9 +402,9 @@ void ReadAttributes(Queue& q, ipp_t* response) {
       q.papers.push_back(std::move(p));
     }
   }
-  if (ipp_attribute_t* sources = ippFindAttribute(response, "media-source-supported", IPP_TAG_ZERO)) {
-    for (int i = 0; i < ippGetCount(sources); ++i) {
-      const char* name = ippGetString(sources, i, nullptr);
+  if (ipp_attribute_t* sources = lazy::ippFindAttribute(response, "media-source-supported", IPP_TAG_ZERO)) {
+    for (int i = 0; i < lazy::ippGetCount(sources); ++i) {
+      const char* name = lazy::ippGetString(sources, i, nullptr);
       if (name != nullptr) q.trays.push_back(Tray{name, FromUtf8(name), 0});
     }
     if (!q.trays.empty()) q.defaultTray = 0;
@@ -266,47 +421,47 @@ std::optional<Queue> LoadQueue(const std::string& name) {
   static const char* const kWanted[] = {"printer-name",      "device-uri",      "printer-uri-supported",
                                         "copies-supported",  "sides-supported", "sides-default",
                                         "media-supported",   "media-default",   "media-source-supported"};
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ipp_t* request = lazy::ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[1024];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.c_str());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+  lazy::httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", name.c_str());
+  lazy::ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  lazy::ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(kWanted)), nullptr, kWanted);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
-  if (response == nullptr || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-    ippDelete(response);
+  ipp_t* response = lazy::cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (response == nullptr || lazy::cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+    lazy::ippDelete(response);
     FailFromCups("The printer \"" + name + "\" cannot be found");
     return std::nullopt;
   }
   Queue q;
   q.name = name;
-  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME)) q.name = ippGetString(a, 0, nullptr);
-  if (ipp_attribute_t* a = ippFindAttribute(response, "device-uri", IPP_TAG_URI)) {
-    q.port = ippGetString(a, 0, nullptr);
-  } else if (ipp_attribute_t* u = ippFindAttribute(response, "printer-uri-supported", IPP_TAG_URI)) {
-    q.port = ippGetString(u, 0, nullptr);
+  if (ipp_attribute_t* a = lazy::ippFindAttribute(response, "printer-name", IPP_TAG_NAME)) q.name = lazy::ippGetString(a, 0, nullptr);
+  if (ipp_attribute_t* a = lazy::ippFindAttribute(response, "device-uri", IPP_TAG_URI)) {
+    q.port = lazy::ippGetString(a, 0, nullptr);
+  } else if (ipp_attribute_t* u = lazy::ippFindAttribute(response, "printer-uri-supported", IPP_TAG_URI)) {
+    q.port = lazy::ippGetString(u, 0, nullptr);
   } else {
     q.port = "cups:" + q.name;
   }
-  if (ipp_attribute_t* a = ippFindAttribute(response, "copies-supported", IPP_TAG_RANGE)) {
+  if (ipp_attribute_t* a = lazy::ippFindAttribute(response, "copies-supported", IPP_TAG_RANGE)) {
     int upper = 0;
-    ippGetRange(a, 0, &upper);
+    lazy::ippGetRange(a, 0, &upper);
     if (upper >= 1) q.maxCopies = std::min(upper, 32767);
   }
   if (!ReadPpd(q)) {
     ReadAttributes(q, response);
-    if (ipp_attribute_t* sides = ippFindAttribute(response, "sides-supported", IPP_TAG_KEYWORD)) {
-      for (int i = 0; i < ippGetCount(sides); ++i) {
-        if (std::strncmp(ippGetString(sides, i, nullptr), "two-sided", 9) == 0) q.duplex = true;
+    if (ipp_attribute_t* sides = lazy::ippFindAttribute(response, "sides-supported", IPP_TAG_KEYWORD)) {
+      for (int i = 0; i < lazy::ippGetCount(sides); ++i) {
+        if (std::strncmp(lazy::ippGetString(sides, i, nullptr), "two-sided", 9) == 0) q.duplex = true;
       }
     }
-    if (ipp_attribute_t* d = ippFindAttribute(response, "sides-default", IPP_TAG_KEYWORD)) {
-      const char* side = ippGetString(d, 0, nullptr);
+    if (ipp_attribute_t* d = lazy::ippFindAttribute(response, "sides-default", IPP_TAG_KEYWORD)) {
+      const char* side = lazy::ippGetString(d, 0, nullptr);
       if (std::strcmp(side, "two-sided-long-edge") == 0) q.defaultDuplex = DMDUP_VERTICAL;
       if (std::strcmp(side, "two-sided-short-edge") == 0) q.defaultDuplex = DMDUP_HORIZONTAL;
     }
   }
-  ippDelete(response);
+  lazy::ippDelete(response);
   if (q.defaultPaper < 0 && !q.papers.empty()) q.defaultPaper = 0;
   if (q.defaultTray < 0 && !q.trays.empty()) q.defaultTray = 0;
   AssignIdentifiers(q);
@@ -315,7 +470,7 @@ std::optional<Queue> LoadQueue(const std::string& name) {
 }
 
 std::optional<std::string> DefaultQueueName() {
-  const char* name = cupsGetDefault2(CUPS_HTTP_DEFAULT);
+  const char* name = lazy::cupsGetDefault2(CUPS_HTTP_DEFAULT);
   if (name == nullptr || *name == 0) return std::nullopt;
   return std::string(name);
 }
@@ -687,35 +842,35 @@ int SubmitPostScriptJob(const WCHAR* printerName, const DEVMODEW* devMode, const
   auto wants = [&](DWORD field) { return marked && (devMode->dmFields & field) != 0; };
   cups_option_t* options = nullptr;
   int count = 0;
-  count = cupsAddOption("document-format", "application/postscript", count, &options);
-  if (wants(DM_COPIES)) count = cupsAddIntegerOption("copies", dm.dmCopies, count, &options);
+  count = lazy::cupsAddOption("document-format", "application/postscript", count, &options);
+  if (wants(DM_COPIES)) count = lazy::cupsAddIntegerOption("copies", dm.dmCopies, count, &options);
   if (wants(DM_COLLATE)) {
-    count = cupsAddOption("multiple-document-handling",
+    count = lazy::cupsAddOption("multiple-document-handling",
                           dm.dmCollate == DMCOLLATE_TRUE ? "separate-documents-collated-copies"
                                                          : "separate-documents-uncollated-copies",
                           count, &options);
   }
   if (wants(DM_PAPERSIZE | DM_PAPERWIDTH | DM_PAPERLENGTH)) {
-    if (const Paper* p = PaperById(*q, dm.dmPaperSize)) count = cupsAddOption("media", p->keyword.c_str(), count, &options);
+    if (const Paper* p = PaperById(*q, dm.dmPaperSize)) count = lazy::cupsAddOption("media", p->keyword.c_str(), count, &options);
   }
   if (wants(DM_DEFAULTSOURCE)) {
     if (const Tray* t = TrayById(*q, dm.dmDefaultSource)) {
-      count = cupsAddOption(q->fromPpd ? "InputSlot" : "media-source", t->keyword.c_str(), count, &options);
+      count = lazy::cupsAddOption(q->fromPpd ? "InputSlot" : "media-source", t->keyword.c_str(), count, &options);
     }
   }
   if (wants(DM_DUPLEX) && q->duplex) {
     const char* sides = dm.dmDuplex == DMDUP_VERTICAL     ? "two-sided-long-edge"
                         : dm.dmDuplex == DMDUP_HORIZONTAL ? "two-sided-short-edge"
                                                           : "one-sided";
-    count = cupsAddOption("sides", sides, count, &options);
+    count = lazy::cupsAddOption("sides", sides, count, &options);
   }
   const char* jobTitle = title;
   if (jobTitle == nullptr) {
     const char* slash = std::strrchr(path, '/');
     jobTitle = slash != nullptr ? slash + 1 : path;
   }
-  const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, q->name.c_str(), path, jobTitle, count, options);
-  cupsFreeOptions(count, options);
+  const int job = lazy::cupsPrintFile2(CUPS_HTTP_DEFAULT, q->name.c_str(), path, jobTitle, count, options);
+  lazy::cupsFreeOptions(count, options);
   if (job <= 0) {
     FailFromCups("The print system refused the job for \"" + q->name + "\"");
     return 0;

@@ -1,3 +1,4 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,6 +20,18 @@
 #include "tests/render/RenderSupport.h"
 
 namespace {
+
+bool Loaded(const char* library) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Before any test: OpenJPEG is loaded by the first JPEG 2000 image written
+// and libxml2 by the first metadata stream parsed, not with the library
+// (this program links neither).
+const bool g_openJpegAtStart = Loaded("libopenjp2.so.7");
+const bool g_libxml2AtStart = Loaded("libxml2.so.2");
 
 using host::Kind;
 using kestrel::CDocument;
@@ -632,6 +645,8 @@ TEST_F(Convert, FlatteningKeepsTextAndLook) {
 }
 
 TEST_F(Convert, FlatteningRangesQualityAndDescription) {
+  EXPECT_FALSE(g_openJpegAtStart);
+  EXPECT_FALSE(g_libxml2AtStart);  // the metadata tests read and write through it
   std::vector<std::string> contents(3, "q /G0 gs 1 0 0 rg 10 10 100 100 re f Q BT /F1 20 Tf 20 150 Td (Kept) Tj ET");
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                       "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R] /Count 3 >>"};
@@ -660,6 +675,7 @@ TEST_F(Convert, FlatteningRangesQualityAndDescription) {
   CSharp_FlattenTransparencyParams_ColorCompressionScheme_set(params, 2);  // JPEG 2000
   CSharp_FlattenTransparencyParams_ProfileDescription_set(params, host::Bstr(u"Proof"));
   EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_1(doc, params), 3);
+  EXPECT_TRUE(Loaded("libopenjp2.so.7"));
   EXPECT_EQ(kestrel::test::LastFlattenCall().last, 2);
   EXPECT_EQ(kestrel::test::LastFlattenCall().description, u"Proof");
   const std::string out = dir.File("whole.pdf");

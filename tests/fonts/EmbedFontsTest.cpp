@@ -1,5 +1,6 @@
 // Embedding the fonts of a document, through the exports: fonts without a
 // program get their system fonts', subset, and independent readers agree.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -193,7 +194,21 @@ class EmbedFontsTest : public kestrel::test::LibraryTest {
   testpdf::TempDir dir;
 };
 
+bool Loaded(const char* library) {
+  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Before any test: HarfBuzz is loaded by the first subset and fontconfig by
+// the first system font lookup, not with the library (this program links
+// neither).
+const bool g_harfBuzzAtStart = Loaded("libharfbuzz-subset.so.0");
+const bool g_fontconfigAtStart = Loaded("libfontconfig.so.1");
+
 TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReadersAgree) {
+  EXPECT_FALSE(g_harfBuzzAtStart);
+  EXPECT_FALSE(g_fontconfigAtStart);
   const std::string original = dir.File("fonts.pdf");
   testpdf::Store(original, FontsFile());
   const std::string textBefore = Output("pdftotext '" + original + "' -");
@@ -203,6 +218,8 @@ TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReader
   Counter progress;
   CSharp_Document_EmbedFonts__SWIG_2(doc, 0, &progress, nullptr, &report);
   ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(Loaded("libharfbuzz-subset.so.0"));
+  EXPECT_TRUE(Loaded("libfontconfig.so.1"));
   // The two fonts left out are reported, by name, with the reason.
   ASSERT_EQ(report.reports.size(), 2u);
   EXPECT_EQ(report.reports[0].font, "DejaVuSans-Bold");

@@ -1,5 +1,6 @@
 // The image file readers against ImageMagick's decode of files it made,
 // and against crafted files that must give clear errors.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -531,7 +532,18 @@ Bytes Inflate(const Bytes& data, std::size_t size) {
   return out;
 }
 
+bool TiffLoaded() {
+  void* handle = dlopen("libtiff.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Before any test: libtiff is loaded by the first TIFF call, not with the
+// library (this program does not link it either).
+const bool g_tiffAtStart = TiffLoaded();
+
 TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
+  EXPECT_FALSE(g_tiffAtStart);
   const char* source = "-size 23x13 gradient:cyan-maroon -fill white -draw 'rectangle 3,2 9,8' -depth 8 -alpha off";
   const struct {
     const char* name;
@@ -560,6 +572,7 @@ TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
     const std::string path = TempPath(c.name);
     Shell(std::string("convert ") + source + " " + c.options + " '" + path + "'");
     const DecodedImage image = ReadImage(path);
+    EXPECT_TRUE(TiffLoaded()) << c.name;
     EXPECT_EQ(image.width, 23) << c.name;
     EXPECT_EQ(image.height, 13) << c.name;
     EXPECT_EQ(image.filter, c.filter) << c.name;

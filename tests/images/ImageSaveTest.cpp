@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/include/KestrelLazyTiff.h"
 #include "engine/testing/KestrelFileSysTestHooks.h"
 #include "model/color/SeparationSpaces.h"
 #include "model/documents/Page.h"
@@ -516,25 +517,25 @@ struct TiffFacts {
 
 TiffFacts ReadTiffFacts(const std::string& file) {
   TiffFacts facts;
-  TIFF* tif = TIFFOpen(file.c_str(), "r");
+  TIFF* tif = kestrel::tiff::TIFFOpen(file.c_str(), "r");
   if (tif == nullptr) return facts;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &facts.bits);
-  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &facts.spp);
-  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &facts.photometric);
-  TIFFGetField(tif, TIFFTAG_COMPRESSION, &facts.compression);
+  kestrel::tiff::TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &facts.bits);
+  kestrel::tiff::TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &facts.spp);
+  kestrel::tiff::TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &facts.photometric);
+  kestrel::tiff::TIFFGetField(tif, TIFFTAG_COMPRESSION, &facts.compression);
   std::uint16_t* extra = nullptr;
-  if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &facts.extraCount, &extra) && facts.extraCount > 0) facts.extra = extra[0];
+  if (kestrel::tiff::TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &facts.extraCount, &extra) && facts.extraCount > 0) facts.extra = extra[0];
   std::uint32_t length = 0;
   void* data = nullptr;
-  if (TIFFGetField(tif, TIFFTAG_PHOTOSHOP, &length, &data)) {
+  if (kestrel::tiff::TIFFGetField(tif, TIFFTAG_PHOTOSHOP, &length, &data)) {
     facts.resources.assign(static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + length);
   }
-  facts.strip.resize(static_cast<std::size_t>(TIFFStripSize(tif)));
-  TIFFReadEncodedStrip(tif, 0, facts.strip.data(), static_cast<tmsize_t>(facts.strip.size()));
+  facts.strip.resize(static_cast<std::size_t>(kestrel::tiff::TIFFStripSize(tif)));
+  kestrel::tiff::TIFFReadEncodedStrip(tif, 0, facts.strip.data(), static_cast<tmsize_t>(facts.strip.size()));
   do {
     ++facts.pages;
-  } while (TIFFReadDirectory(tif));
-  TIFFClose(tif);
+  } while (kestrel::tiff::TIFFReadDirectory(tif));
+  kestrel::tiff::TIFFClose(tif);
   return facts;
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <set>
 
+#include "engine/render/LazyCairo.h"
 #include "tests/render/RenderSupport.h"
 
 namespace {
@@ -100,16 +101,16 @@ std::string CidKeyedCffPage(const testpdf::TempDir& dir, int shift, int* glyphs)
     FT_Done_FreeType(library);
     return "";
   }
-  cairo_surface_t* surface = cairo_pdf_surface_create(made.c_str(), 200, 100);
-  cairo_t* cr = cairo_create(surface);
-  cairo_font_face_t* font = cairo_ft_font_face_create_for_ft_face(face, 0);
-  cairo_set_font_face(cr, font);
-  cairo_set_font_size(cr, 30);
-  cairo_move_to(cr, 10, 60);
-  cairo_show_text(cr, "\xCE\xA9\xCE\x94\xCE\xA3\xD0\x96\xD0\xA9");  // ΩΔΣЖЩ
-  cairo_destroy(cr);
-  cairo_surface_destroy(surface);
-  cairo_font_face_destroy(font);
+  cairo_surface_t* surface = kestrel::engine::cairo::cairo_pdf_surface_create(made.c_str(), 200, 100);
+  cairo_t* cr = kestrel::engine::cairo::cairo_create(surface);
+  cairo_font_face_t* font = kestrel::engine::cairo::cairo_ft_font_face_create_for_ft_face(face, 0);
+  kestrel::engine::cairo::cairo_set_font_face(cr, font);
+  kestrel::engine::cairo::cairo_set_font_size(cr, 30);
+  kestrel::engine::cairo::cairo_move_to(cr, 10, 60);
+  kestrel::engine::cairo::cairo_show_text(cr, "\xCE\xA9\xCE\x94\xCE\xA3\xD0\x96\xD0\xA9");  // ΩΔΣЖЩ
+  kestrel::engine::cairo::cairo_destroy(cr);
+  kestrel::engine::cairo::cairo_surface_destroy(surface);
+  kestrel::engine::cairo::cairo_font_face_destroy(font);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 
