@@ -1,15 +1,14 @@
 // Images of flattened areas: RGB samples compressed as the flattener's
 // record asks (JPEG through libjpeg, Flate, JPEG 2000 through OpenJPEG).
-#include <dlfcn.h>
 #include <openjpeg.h>
 
 #include <cstring>
 #include <memory>
-#include <type_traits>
 
-#include "engine/cos/Deflate.h"
 #include "engine/convert/Convert.h"
+#include "engine/cos/Deflate.h"
 #include "engine/images/Codecs.h"
+#include "engine/include/KestrelLazy.h"
 
 namespace kestrel::engine::convert {
 namespace {
@@ -19,20 +18,8 @@ namespace {
 // every call returns its type's zero (a null codec: the image is not made).
 namespace opj {
 
-inline void* Library() {
-  static void* const library = dlopen("libopenjp2.so.7", RTLD_NOW | RTLD_LOCAL);
-  return library;
-}
+KESTREL_LAZY_LIBRARY("libopenjp2.so.7")
 
-#define KESTREL_LAZY_CALL(name)                                                                     \
-  template <class... Args>                                                                          \
-  auto name(Args... args) -> decltype(::name(args...)) {                                            \
-    using Function = std::remove_pointer_t<decltype(&::name)>;                                      \
-    static Function* const function =                                                               \
-        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
-    if (function == nullptr) return decltype(::name(args...))();                                    \
-    return function(args...);                                                                       \
-  }
 KESTREL_LAZY_CALL(opj_create_compress)
 KESTREL_LAZY_CALL(opj_destroy_codec)
 KESTREL_LAZY_CALL(opj_encode)
@@ -46,7 +33,6 @@ KESTREL_LAZY_CALL(opj_stream_create)
 KESTREL_LAZY_CALL(opj_stream_destroy)
 KESTREL_LAZY_CALL(opj_stream_set_user_data)
 KESTREL_LAZY_CALL(opj_stream_set_write_function)
-#undef KESTREL_LAZY_CALL
 
 }  // namespace opj
 

@@ -3,7 +3,6 @@
 // what each slot does.
 #include "engine/documents/Xmp.h"
 
-#include <dlfcn.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
@@ -18,6 +17,7 @@
 #include "engine/cos/CosInternal.h"
 #include "engine/cos/StreamData.h"
 #include "engine/documents/Documents.h"
+#include "engine/include/KestrelLazy.h"
 #include "engine/text/TextCodec.h"
 
 // libxml2 (and liblzma, which it needs) is loaded on the first metadata
@@ -26,53 +26,40 @@
 namespace {
 namespace lazyxml {
 
-inline void* Library() {
-  static void* const library = dlopen("libxml2.so.2", RTLD_NOW | RTLD_LOCAL);
-  return library;
-}
+KESTREL_LAZY_LIBRARY("libxml2.so.2")
 
-#define KESTREL_LAZY_XML(name)                                                                      \
-  template <class... Args>                                                                          \
-  auto name(Args... args) -> decltype(::name(args...)) {                                            \
-    using Function = decltype(::name);                                                              \
-    static Function* const function =                                                               \
-        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
-    if (function == nullptr) return decltype(::name(args...))();                                    \
-    return function(args...);                                                                       \
-  }
-KESTREL_LAZY_XML(xmlAddChild)
-KESTREL_LAZY_XML(xmlAddNextSibling)
-KESTREL_LAZY_XML(xmlAddPrevSibling)
-KESTREL_LAZY_XML(xmlBufferContent)
-KESTREL_LAZY_XML(xmlBufferCreate)
-KESTREL_LAZY_XML(xmlBufferFree)
-KESTREL_LAZY_XML(xmlBufferLength)
-KESTREL_LAZY_XML(xmlDocGetRootElement)
-KESTREL_LAZY_XML(xmlFreeDoc)
-KESTREL_LAZY_XML(xmlFreeNode)
-KESTREL_LAZY_XML(xmlGetNsProp)
-KESTREL_LAZY_XML(xmlHasNsProp)
-KESTREL_LAZY_XML(xmlInitParser)
-KESTREL_LAZY_XML(xmlNewChild)
-KESTREL_LAZY_XML(xmlNewDocNode)
-KESTREL_LAZY_XML(xmlNewDocPI)
-KESTREL_LAZY_XML(xmlNewDocTextLen)
-KESTREL_LAZY_XML(xmlNewNs)
-KESTREL_LAZY_XML(xmlNewNsProp)
-KESTREL_LAZY_XML(xmlNodeGetContent)
-KESTREL_LAZY_XML(xmlNodeListGetString)
-KESTREL_LAZY_XML(xmlReadMemory)
-KESTREL_LAZY_XML(xmlRemoveProp)
-KESTREL_LAZY_XML(xmlSaveClose)
-KESTREL_LAZY_XML(xmlSaveDoc)
-KESTREL_LAZY_XML(xmlSaveToBuffer)
-KESTREL_LAZY_XML(xmlSearchNs)
-KESTREL_LAZY_XML(xmlSearchNsByHref)
-KESTREL_LAZY_XML(xmlSetNs)
-KESTREL_LAZY_XML(xmlStrEqual)
-KESTREL_LAZY_XML(xmlUnlinkNode)
-KESTREL_LAZY_XML(xmlValidateNCName)
-#undef KESTREL_LAZY_XML
+KESTREL_LAZY_CALL(xmlAddChild)
+KESTREL_LAZY_CALL(xmlAddNextSibling)
+KESTREL_LAZY_CALL(xmlAddPrevSibling)
+KESTREL_LAZY_CALL(xmlBufferContent)
+KESTREL_LAZY_CALL(xmlBufferCreate)
+KESTREL_LAZY_CALL(xmlBufferFree)
+KESTREL_LAZY_CALL(xmlBufferLength)
+KESTREL_LAZY_CALL(xmlDocGetRootElement)
+KESTREL_LAZY_CALL(xmlFreeDoc)
+KESTREL_LAZY_CALL(xmlFreeNode)
+KESTREL_LAZY_CALL(xmlGetNsProp)
+KESTREL_LAZY_CALL(xmlHasNsProp)
+KESTREL_LAZY_CALL(xmlInitParser)
+KESTREL_LAZY_CALL(xmlNewChild)
+KESTREL_LAZY_CALL(xmlNewDocNode)
+KESTREL_LAZY_CALL(xmlNewDocPI)
+KESTREL_LAZY_CALL(xmlNewDocTextLen)
+KESTREL_LAZY_CALL(xmlNewNs)
+KESTREL_LAZY_CALL(xmlNewNsProp)
+KESTREL_LAZY_CALL(xmlNodeGetContent)
+KESTREL_LAZY_CALL(xmlNodeListGetString)
+KESTREL_LAZY_CALL(xmlReadMemory)
+KESTREL_LAZY_CALL(xmlRemoveProp)
+KESTREL_LAZY_CALL(xmlSaveClose)
+KESTREL_LAZY_CALL(xmlSaveDoc)
+KESTREL_LAZY_CALL(xmlSaveToBuffer)
+KESTREL_LAZY_CALL(xmlSearchNs)
+KESTREL_LAZY_CALL(xmlSearchNsByHref)
+KESTREL_LAZY_CALL(xmlSetNs)
+KESTREL_LAZY_CALL(xmlStrEqual)
+KESTREL_LAZY_CALL(xmlUnlinkNode)
+KESTREL_LAZY_CALL(xmlValidateNCName)
 
 // The library's deallocator (xmlFree, a per-thread setting reached through
 // a function) for what it handed out.

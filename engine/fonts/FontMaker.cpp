@@ -1,8 +1,8 @@
 // Font dictionaries and programs made from a system font.
 #include "engine/fonts/FontMaker.h"
 #include "engine/fonts/GlyphNames.h"
+#include "engine/include/KestrelLazy.h"
 
-#include <dlfcn.h>
 #include <hb-subset.h>
 #include <hb.h>
 #include <zlib.h>
@@ -14,7 +14,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
-#include <type_traits>
 
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -30,34 +29,21 @@ namespace {
 // returns its type's zero, so a subset fails as an unreadable font does.
 namespace hb {
 
-inline void* Library() {
-  static void* const library = dlopen("libharfbuzz-subset.so.0", RTLD_NOW | RTLD_LOCAL);
-  return library;
-}
+KESTREL_LAZY_LIBRARY("libharfbuzz-subset.so.0")
 
-#define KESTREL_LAZY_HB(name)                                                                       \
-  template <class... Args>                                                                          \
-  auto name(Args... args) -> decltype(::name(args...)) {                                            \
-    using Function = std::remove_pointer_t<decltype(&::name)>;                                      \
-    static Function* const function =                                                               \
-        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
-    if (function == nullptr) return decltype(::name(args...))();                                    \
-    return function(args...);                                                                       \
-  }
-KESTREL_LAZY_HB(hb_blob_create_from_file_or_fail)
-KESTREL_LAZY_HB(hb_blob_destroy)
-KESTREL_LAZY_HB(hb_blob_get_data)
-KESTREL_LAZY_HB(hb_face_create)
-KESTREL_LAZY_HB(hb_face_destroy)
-KESTREL_LAZY_HB(hb_face_reference_blob)
-KESTREL_LAZY_HB(hb_set_add)
-KESTREL_LAZY_HB(hb_subset_input_create_or_fail)
-KESTREL_LAZY_HB(hb_subset_input_destroy)
-KESTREL_LAZY_HB(hb_subset_input_glyph_set)
-KESTREL_LAZY_HB(hb_subset_input_set_flags)
-KESTREL_LAZY_HB(hb_subset_input_unicode_set)
-KESTREL_LAZY_HB(hb_subset_or_fail)
-#undef KESTREL_LAZY_HB
+KESTREL_LAZY_CALL(hb_blob_create_from_file_or_fail)
+KESTREL_LAZY_CALL(hb_blob_destroy)
+KESTREL_LAZY_CALL(hb_blob_get_data)
+KESTREL_LAZY_CALL(hb_face_create)
+KESTREL_LAZY_CALL(hb_face_destroy)
+KESTREL_LAZY_CALL(hb_face_reference_blob)
+KESTREL_LAZY_CALL(hb_set_add)
+KESTREL_LAZY_CALL(hb_subset_input_create_or_fail)
+KESTREL_LAZY_CALL(hb_subset_input_destroy)
+KESTREL_LAZY_CALL(hb_subset_input_glyph_set)
+KESTREL_LAZY_CALL(hb_subset_input_set_flags)
+KESTREL_LAZY_CALL(hb_subset_input_unicode_set)
+KESTREL_LAZY_CALL(hb_subset_or_fail)
 
 }  // namespace hb
 

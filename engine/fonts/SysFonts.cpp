@@ -1,7 +1,6 @@
 // The list of system fonts, its lookups and the PDSysFont slots.
 #include "engine/fonts/SysFonts.h"
 
-#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -18,6 +17,7 @@
 
 #include "engine/Handles.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/include/KestrelLazy.h"
 #include "engine/text/TextCodec.h"
 
 namespace kestrel::engine::fonts {
@@ -28,20 +28,8 @@ namespace {
 // call returns its type's zero: no configuration and no system fonts.
 namespace fc {
 
-inline void* Library() {
-  static void* const library = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-  return library;
-}
+KESTREL_LAZY_LIBRARY("libfontconfig.so.1")
 
-#define KESTREL_LAZY_CALL(name)                                                                     \
-  template <class... Args>                                                                          \
-  auto name(Args... args) -> decltype(::name(args...)) {                                            \
-    using Function = decltype(::name);                                                              \
-    static Function* const function =                                                               \
-        Library() != nullptr ? reinterpret_cast<Function*>(dlsym(Library(), #name)) : nullptr;      \
-    if (function == nullptr) return decltype(::name(args...))();                                    \
-    return function(args...);                                                                       \
-  }
 KESTREL_LAZY_CALL(FcConfigAppFontAddDir)
 KESTREL_LAZY_CALL(FcConfigCreate)
 KESTREL_LAZY_CALL(FcConfigSubstitute)
@@ -61,7 +49,6 @@ KESTREL_LAZY_CALL(FcPatternIterIsValid)
 KESTREL_LAZY_CALL(FcPatternIterNext)
 KESTREL_LAZY_CALL(FcPatternIterStart)
 KESTREL_LAZY_CALL(FcPatternIterValueCount)
-#undef KESTREL_LAZY_CALL
 
 }  // namespace fc
 
