@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,20 +17,15 @@
 #include "model/output/ConvertParamsExports.h"
 #include "model/output/DocumentConvertExports.h"
 #include "tests/render/RenderSupport.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
-
-bool Loaded(const char* library) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
 
 // Before any test: OpenJPEG is loaded by the first JPEG 2000 image written
 // and libxml2 by the first metadata stream parsed, not with the library
 // (this program links neither).
-const bool g_openJpegAtStart = Loaded("libopenjp2.so.7");
-const bool g_libxml2AtStart = Loaded("libxml2.so.2");
+const bool g_openJpegAtStart = testsupport::Loaded("libopenjp2.so.7");
+const bool g_libxml2AtStart = testsupport::Loaded("libxml2.so.2");
 
 using host::Kind;
 using kestrel::CDocument;
@@ -675,7 +669,7 @@ TEST_F(Convert, FlatteningRangesQualityAndDescription) {
   CSharp_FlattenTransparencyParams_ColorCompressionScheme_set(params, 2);  // JPEG 2000
   CSharp_FlattenTransparencyParams_ProfileDescription_set(params, host::Bstr(u"Proof"));
   EXPECT_EQ(CSharp_Document_FlattenTransparency__SWIG_1(doc, params), 3);
-  EXPECT_TRUE(Loaded("libopenjp2.so.7"));
+  EXPECT_TRUE(testsupport::Loaded("libopenjp2.so.7"));
   EXPECT_EQ(kestrel::test::LastFlattenCall().last, 2);
   EXPECT_EQ(kestrel::test::LastFlattenCall().description, u"Proof");
   const std::string out = dir.File("whole.pdf");

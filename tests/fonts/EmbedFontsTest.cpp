@@ -1,6 +1,5 @@
 // Embedding the fonts of a document, through the exports: fonts without a
 // program get their system fonts', subset, and independent readers agree.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +28,7 @@
 #include "tests/host/Host.h"
 #include "tests/support/LibraryTest.h"
 #include "tests/support/TestPdfs.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
 
@@ -194,17 +194,11 @@ class EmbedFontsTest : public kestrel::test::LibraryTest {
   testpdf::TempDir dir;
 };
 
-bool Loaded(const char* library) {
-  void* handle = dlopen(library, RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
-
 // Before any test: HarfBuzz is loaded by the first subset and fontconfig by
 // the first system font lookup, not with the library (this program links
 // neither).
-const bool g_harfBuzzAtStart = Loaded("libharfbuzz-subset.so.0");
-const bool g_fontconfigAtStart = Loaded("libfontconfig.so.1");
+const bool g_harfBuzzAtStart = testsupport::Loaded("libharfbuzz-subset.so.0");
+const bool g_fontconfigAtStart = testsupport::Loaded("libfontconfig.so.1");
 
 TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReadersAgree) {
   EXPECT_FALSE(g_harfBuzzAtStart);
@@ -218,8 +212,8 @@ TEST_F(EmbedFontsTest, FontsWithoutProgramsGetSubsetsOfTheirSystemFontsAndReader
   Counter progress;
   CSharp_Document_EmbedFonts__SWIG_2(doc, 0, &progress, nullptr, &report);
   ASSERT_TRUE(host::NoPending());
-  EXPECT_TRUE(Loaded("libharfbuzz-subset.so.0"));
-  EXPECT_TRUE(Loaded("libfontconfig.so.1"));
+  EXPECT_TRUE(testsupport::Loaded("libharfbuzz-subset.so.0"));
+  EXPECT_TRUE(testsupport::Loaded("libfontconfig.so.1"));
   // The two fonts left out are reported, by name, with the reason.
   ASSERT_EQ(report.reports.size(), 2u);
   EXPECT_EQ(report.reports[0].font, "DejaVuSans-Bold");

@@ -1,6 +1,5 @@
 // The image file readers against ImageMagick's decode of files it made,
 // and against crafted files that must give clear errors.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <jpeglib.h>
@@ -15,6 +14,7 @@
 #include "model/images/BmpModule.h"
 #include "tests/images/ImageFiles.h"
 #include "tests/support/LibraryTest.h"
+#include "tests/support/LoadedLibrary.h"
 
 // In the sanitizer build no allocation may exceed the image budget: a
 // reader that allocates for a size it has not checked fails there.
@@ -532,15 +532,9 @@ Bytes Inflate(const Bytes& data, std::size_t size) {
   return out;
 }
 
-bool TiffLoaded() {
-  void* handle = dlopen("libtiff.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
-
 // Before any test: libtiff is loaded by the first TIFF call, not with the
 // library (this program does not link it either).
-const bool g_tiffAtStart = TiffLoaded();
+const bool g_tiffAtStart = testsupport::Loaded("libtiff.so.6");
 
 TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
   EXPECT_FALSE(g_tiffAtStart);
@@ -572,7 +566,7 @@ TEST_F(ImageReadersTest, TiffPathsCompressionsAndPages) {
     const std::string path = TempPath(c.name);
     Shell(std::string("convert ") + source + " " + c.options + " '" + path + "'");
     const DecodedImage image = ReadImage(path);
-    EXPECT_TRUE(TiffLoaded()) << c.name;
+    EXPECT_TRUE(testsupport::Loaded("libtiff.so.6")) << c.name;
     EXPECT_EQ(image.width, 23) << c.name;
     EXPECT_EQ(image.height, 13) << c.name;
     EXPECT_EQ(image.filter, c.filter) << c.name;

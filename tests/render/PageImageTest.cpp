@@ -2,7 +2,6 @@
 // image size of a page area, pages made image elements (against pdftoppm),
 // image separations and drawing into .NET bitmaps, with the engine's
 // settings as they were afterwards.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,6 +23,7 @@
 #include "model/output/PageImageExports.h"
 #include "model/output/PageSeparationExports.h"
 #include "tests/render/RenderSupport.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
 
@@ -271,15 +271,9 @@ TEST_F(PageImageTest, TheImageSizeOfAPageArea) {
 
 // Default parameters: 300 pixels per inch in DeviceRGB, as pdftoppm -r 300
 // draws the page, in every rotation, placed at the page's size.
-bool CairoLoaded() {
-  void* handle = dlopen("libcairo.so.2", RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
-
 // Before any test: cairo is loaded by the first drawing, not with the
 // library (this program does not link it either).
-const bool g_cairoAtStart = CairoLoaded();
+const bool g_cairoAtStart = testsupport::Loaded("libcairo.so.2");
 
 TEST_F(PageImageTest, ALetterPageInEveryRotationAgreesWithPdftoppm) {
   EXPECT_FALSE(g_cairoAtStart);
@@ -293,7 +287,7 @@ TEST_F(PageImageTest, ALetterPageInEveryRotationAgreesWithPdftoppm) {
     EXPECT_TRUE(host::NoPending());
     std::unique_ptr<CImage> image = TakeImage();
     ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(CairoLoaded());
+    EXPECT_TRUE(testsupport::Loaded("libcairo.so.2"));
     const bool quarter = rotate == 90 || rotate == 270;
     ASSERT_EQ(CSharp_Image_Width_get(image.get()), quarter ? 3300 : 2550);
     ASSERT_EQ(CSharp_Image_Height_get(image.get()), quarter ? 2550 : 3300);

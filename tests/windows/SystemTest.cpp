@@ -1,6 +1,5 @@
 #include "win/System.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -10,20 +9,15 @@
 
 #include "win/Printing.h"
 #include "win/TestHooks.h"
+#include "tests/support/LoadedLibrary.h"
 
 namespace {
-
-bool CupsLoaded() {
-  void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_NOLOAD);
-  if (handle != nullptr) dlclose(handle);
-  return handle != nullptr;
-}
 
 // The print system's library (and the two dozen it needs) is loaded on the
 // first call to the print system, not with the library; a call then works
 // as before: here no print system answers and the queue is not found.
 TEST(System, PrintSystemLoadsOnFirstUse) {
-  ASSERT_FALSE(CupsLoaded());
+  ASSERT_FALSE(testsupport::Loaded("libcups.so.2"));
   ::setenv("CUPS_SERVER", "/nonexistent/cups.sock", 1);
   win::HANDLE printer = nullptr;
   EXPECT_EQ(win::OpenPrinterW(u"no such queue", &printer, nullptr), 0);
@@ -31,7 +25,7 @@ TEST(System, PrintSystemLoadsOnFirstUse) {
   const win::DWORD error = win::GetLastError();
   EXPECT_TRUE(error == win::RPC_S_SERVER_UNAVAILABLE || error == win::ERROR_INVALID_PRINTER_NAME) << error;
   EXPECT_FALSE(win::LastPrintSystemMessage().empty());
-  EXPECT_TRUE(CupsLoaded());
+  EXPECT_TRUE(testsupport::Loaded("libcups.so.2"));
 }
 
 TEST(System, LastErrorIsPerThread) {
