@@ -265,6 +265,13 @@ class Machine {
   void Need(int count) const {
     if (count > top_) Fail(kErrCalculatorStack);
   }
+  // n copy: the top n values pushed again, in order.
+  void CopyTop(int n) {
+    Need(n);
+    if (top_ + n > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
+    for (int k = 0; k < n; ++k) stack_[top_ + k] = stack_[top_ - n + k];
+    top_ += n;
+  }
 
   void Step(const Program::Op& op);
 
@@ -450,10 +457,7 @@ void Machine::Step(const Program::Op& op) {
     case kCopy: {
       const std::int32_t n = PopInt();
       if (n < 0) Fail(kErrCalculatorRange);
-      Need(n);
-      if (top_ + n > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
-      for (int k = 0; k < n; ++k) stack_[top_ + k] = stack_[top_ - n + k];
-      top_ += n;
+      CopyTop(n);
       return;
     }
     case kIndex: {
@@ -506,11 +510,7 @@ void Machine::Step(const Program::Op& op) {
     }
     case kCopyN: {
       if (top_ >= limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
-      const int n = op.integer;
-      Need(n);
-      if (top_ + n > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
-      for (int k = 0; k < n; ++k) stack_[top_ + k] = stack_[top_ - n + k];
-      top_ += n;
+      CopyTop(op.integer);
       return;
     }
     case kIndexN: {
