@@ -14,6 +14,7 @@
 
 #include "engine/Handles.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/files/FileSysQpdf.h"
 #include "engine/pages/PagesInternal.h"
 
 namespace kestrel::engine {
@@ -37,11 +38,14 @@ class SharedBufferSource final : private SharedBytes, public BufferInputSource {
 // reads objects and streams all over a file, and a seek that lands in the
 // window costs no system call (stdio's small buffer is dropped at every
 // seek). The file stays open while the reader lives, as qpdf's own does.
-class DiskInputSource final : public InputSource {
+class DiskInputSource final : public WindowedInputSource {
  public:
-  explicit DiskInputSource(std::string name) : name_(std::move(name)) {
-    fd_ = ::open(name_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw QPDFSystemError("open " + name_, errno);
+  explicit DiskInputSource(std::string name) : WindowedInputSource(std::move(name)) {
+    fd_ = ::open(getName().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+      const int error = errno;
+      throw QPDFSystemError("open " + getName(), error);
+    }
   }
   ~DiskInputSource() override {
     if (fd_ >= 0) ::close(fd_);
@@ -49,81 +53,29 @@ class DiskInputSource final : public InputSource {
   DiskInputSource(const DiskInputSource&) = delete;
   DiskInputSource& operator=(const DiskInputSource&) = delete;
 
-  qpdf_offset_t findAndSkipNextEOL() override {
-    // The offset of the next end-of-line, with the input left after it (and
-    // after every CR and LF that follows it); the end of the file when none.
-    qpdf_offset_t found = -1;
-    while (Fill()) {
-      const char c = window_[static_cast<std::size_t>(position_ - start_)];
-      const bool eol = c == '\r' || c == '\n';
-      if (found < 0 && eol) found = position_;
-      if (found >= 0 && !eol) return found;
-      ++position_;
-    }
-    return found >= 0 ? found : position_;
-  }
-  std::string const& getName() const override { return name_; }
-  qpdf_offset_t tell() override { return position_; }
-  void seek(qpdf_offset_t offset, int whence) override {
-    qpdf_offset_t base = 0;
-    if (whence == SEEK_CUR) {
-      base = position_;
-    } else if (whence == SEEK_END) {
-      struct stat st {};
-      if (::fstat(fd_, &st) != 0) throw QPDFSystemError(name_ + ": seek", errno);
-      base = st.st_size;
-    } else if (whence != SEEK_SET) {
-      throw QPDFSystemError(name_ + ": seek", EINVAL);
-    }
-    if ((offset > 0 && base > std::numeric_limits<qpdf_offset_t>::max() - offset) || base + offset < 0) {
-      throw QPDFSystemError(name_ + ": seek", EINVAL);
-    }
-    position_ = base + offset;
-  }
-  void rewind() override { position_ = 0; }
-  size_t read(char* buffer, size_t length) override {
-    last_offset = position_;
-    std::size_t done = 0;
-    while (done < length && Fill()) {
-      const std::size_t at = static_cast<std::size_t>(position_ - start_);
-      const std::size_t n = std::min(length - done, window_.size() - at);
-      std::memcpy(buffer + done, window_.data() + at, n);
-      done += n;
-      position_ += static_cast<qpdf_offset_t>(n);
-    }
-    return done;
-  }
-  void unreadCh(char) override {
-    if (position_ > 0) --position_;
-  }
-
  private:
-  static constexpr std::size_t kWindow = 64 * 1024;
-
-  // Makes the byte at position_ available; false at the end of the file.
-  bool Fill() {
-    if (position_ >= start_ && position_ < start_ + static_cast<qpdf_offset_t>(window_.size())) return true;
-    window_.resize(kWindow);
+  std::size_t ReadAt(qpdf_offset_t offset, char* into, std::size_t length) override {
     ssize_t got = 0;
     do {
-      got = ::pread(fd_, window_.data(), window_.size(), static_cast<off_t>(position_));
+      got = ::pread(fd_, into, length, static_cast<off_t>(offset));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
-      const int error = errno;
-      window_.clear();
-      throw QPDFSystemError(name_ + ": read", error);
+      const int error = errno;  // before the message's allocation can change it
+      throw QPDFSystemError(getName() + ": read", error);
     }
-    window_.resize(static_cast<std::size_t>(got));
-    start_ = position_;
-    return got > 0;
+    return static_cast<std::size_t>(got);
   }
+  qpdf_offset_t Length() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+      const int error = errno;
+      throw QPDFSystemError(getName() + ": seek", error);
+    }
+    return st.st_size;
+  }
+  [[noreturn]] void SeekFailed(bool) override { throw QPDFSystemError(getName() + ": seek", EINVAL); }
 
-  std::string name_;
   int fd_ = -1;
-  qpdf_offset_t position_ = 0;
-  // window_ holds the file's bytes from start_ on.
-  std::vector<char> window_;
-  qpdf_offset_t start_ = 0;
 };
 
 HandleRegistry<Document, PDDoc>& Registry() { return Lasting<HandleRegistry<Document, PDDoc>>(); }

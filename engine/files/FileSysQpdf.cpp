@@ -10,29 +10,30 @@ namespace {
 constexpr std::size_t kReadAhead = 64 * 1024;
 }  // namespace
 
-// ---- FileInputSource ----
+// ---- WindowedInputSource ----
 
-FileInputSource::FileInputSource(ASFile file, std::string name)
-    : file_(file), name_(std::move(name)), length_(files::GetEOF(file)) {}
-
-bool FileInputSource::Fill() {
-  if (position_ >= length_) return false;
-  const qpdf_offset_t end = bufferStart_ + static_cast<qpdf_offset_t>(buffer_.size());
-  if (position_ >= bufferStart_ && position_ < end) return true;
-  buffer_.resize(kReadAhead);
-  files::SetPos(file_, position_);
-  const std::size_t got = files::Read(file_, buffer_.data(), buffer_.size());
-  buffer_.resize(got);
-  bufferStart_ = position_;
-  return got > 0;
+bool WindowedInputSource::Fill() {
+  if (position_ >= start_ && position_ < start_ + static_cast<qpdf_offset_t>(window_.size())) return true;
+  window_.resize(kReadAhead);
+  std::size_t got = 0;
+  try {
+    got = ReadAt(position_, window_.data(), window_.size());
+  } catch (...) {
+    // Not a window of stale bytes at the old place.
+    window_.clear();
+    throw;
+  }
+  window_.resize(std::min(got, window_.size()));
+  start_ = position_;
+  return !window_.empty();
 }
 
-qpdf_offset_t FileInputSource::findAndSkipNextEOL() {
+qpdf_offset_t WindowedInputSource::findAndSkipNextEOL() {
   // The offset of the next end-of-line, with the input left after it (and
   // after every CR and LF that follows it); the end of the file when none.
   qpdf_offset_t found = -1;
   while (Fill()) {
-    const char c = buffer_[static_cast<std::size_t>(position_ - bufferStart_)];
+    const char c = window_[static_cast<std::size_t>(position_ - start_)];
     const bool eol = c == '\r' || c == '\n';
     if (found < 0 && eol) found = position_;
     if (found >= 0 && !eol) return found;
@@ -41,35 +42,51 @@ qpdf_offset_t FileInputSource::findAndSkipNextEOL() {
   return found >= 0 ? found : position_;
 }
 
-void FileInputSource::seek(qpdf_offset_t offset, int whence) {
+void WindowedInputSource::seek(qpdf_offset_t offset, int whence) {
   qpdf_offset_t base = 0;
   switch (whence) {
     case SEEK_SET: base = 0; break;
     case SEEK_CUR: base = position_; break;
-    case SEEK_END: base = length_; break;
-    default: cos::Fail(kErrBadParameter);
+    case SEEK_END: base = Length(); break;
+    default: SeekFailed(true);
   }
   if ((offset > 0 && base > std::numeric_limits<qpdf_offset_t>::max() - offset) || base + offset < 0) {
-    throw std::runtime_error(name_ + ": seek to a position before the start of the file");
+    SeekFailed(false);
   }
   position_ = base + offset;
 }
 
-size_t FileInputSource::read(char* buffer, size_t length) {
+size_t WindowedInputSource::read(char* buffer, size_t length) {
   last_offset = position_;
   std::size_t done = 0;
   while (done < length && Fill()) {
-    const std::size_t at = static_cast<std::size_t>(position_ - bufferStart_);
-    const std::size_t n = std::min(length - done, buffer_.size() - at);
-    std::memcpy(buffer + done, buffer_.data() + at, n);
+    const std::size_t at = static_cast<std::size_t>(position_ - start_);
+    const std::size_t n = std::min(length - done, window_.size() - at);
+    std::memcpy(buffer + done, window_.data() + at, n);
     done += n;
     position_ += static_cast<qpdf_offset_t>(n);
   }
   return done;
 }
 
-void FileInputSource::unreadCh(char) {
+void WindowedInputSource::unreadCh(char) {
   if (position_ > 0) --position_;
+}
+
+// ---- FileInputSource ----
+
+FileInputSource::FileInputSource(ASFile file, std::string name)
+    : WindowedInputSource(std::move(name)), file_(file), length_(files::GetEOF(file)) {}
+
+std::size_t FileInputSource::ReadAt(qpdf_offset_t offset, char* into, std::size_t length) {
+  if (offset >= length_) return 0;
+  files::SetPos(file_, offset);
+  return files::Read(file_, into, length);
+}
+
+void FileInputSource::SeekFailed(bool unknownWhence) {
+  if (unknownWhence) cos::Fail(kErrBadParameter);
+  throw std::runtime_error(getName() + ": seek to a position before the start of the file");
 }
 
 // ---- FilePipeline ----
