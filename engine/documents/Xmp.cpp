@@ -7,6 +7,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <qpdf/Pipeline.hh>
@@ -61,13 +62,21 @@ KESTREL_LAZY_CALL(xmlStrEqual)
 KESTREL_LAZY_CALL(xmlUnlinkNode)
 KESTREL_LAZY_CALL(xmlValidateNCName)
 
-// The library's deallocator (xmlFree, a per-thread setting reached through
-// a function) for what it handed out.
+// The library's deallocator for what it handed out: reached through a
+// function (__xmlFree) where the library keeps its settings per thread, a
+// variable (xmlFree) elsewhere; free, the library's default, if neither.
 inline void Free(void* pointer) {
   using Getter = xmlFreeFunc*();
-  static Getter* const getter =
-      Library() != nullptr ? reinterpret_cast<Getter*>(dlsym(Library(), "__xmlFree")) : nullptr;
-  if (getter != nullptr && pointer != nullptr) (*getter())(pointer);
+  static Getter* const getter = ::kestrel::lazy::Find<Getter>(Library(), "__xmlFree");
+  static xmlFreeFunc* const variable = ::kestrel::lazy::Find<xmlFreeFunc>(Library(), "xmlFree");
+  if (pointer == nullptr) return;
+  if (getter != nullptr) {
+    (*getter())(pointer);
+  } else if (variable != nullptr) {
+    (*variable)(pointer);
+  } else {
+    std::free(pointer);
+  }
 }
 
 }  // namespace lazyxml
