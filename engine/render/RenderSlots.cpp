@@ -124,10 +124,37 @@ __attribute__((target("ssse3"))) void WriteRgbRowShuffled(const std::uint32_t* i
     out[3 * x + 2] = static_cast<std::uint8_t>(blueFirst ? p >> 16 : p);
   }
 }
+
+// Sixteen pixels at a step where the processor permutes bytes across a
+// 64-byte register; the row's end by masks, so nothing is written past it.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void WriteRgbRowPermuted(const std::uint32_t* in,
+                                                                               std::uint8_t* out, int width,
+                                                                               bool blueFirst) {
+  alignas(64) std::uint8_t index[64] = {};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 3; ++c) index[3 * k + c] = static_cast<std::uint8_t>(4 * k + (blueFirst ? c : 2 - c));
+  }
+  const __m512i order = _mm512_load_si512(index);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m512i p = _mm512_loadu_si512(in + x);
+    _mm512_mask_storeu_epi8(out + 3 * x, 0xFFFFFFFFFFFFull, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, p));
+  }
+  if (x < width) {
+    const int n = width - x;
+    const __m512i p = _mm512_maskz_loadu_epi8((__mmask64{1} << (4 * n)) - 1, in + x);
+    _mm512_mask_storeu_epi8(out + 3 * x, (__mmask64{1} << (3 * n)) - 1, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, p));
+  }
+}
 #endif
 
 void WriteRgbRow(const std::uint32_t* in, std::uint8_t* out, int width, bool blueFirst) {
 #if defined(__x86_64__)
+  static const bool permutes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  if (permutes) {
+    WriteRgbRowPermuted(in, out, width, blueFirst);
+    return;
+  }
   static const bool shuffles = __builtin_cpu_supports("ssse3");
   if (shuffles) {
     WriteRgbRowShuffled(in, out, width, blueFirst);
