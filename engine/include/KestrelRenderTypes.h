@@ -14,8 +14,10 @@ namespace kestrel {
 // The progress procedure of drawing: the fraction done, the stage's name and
 // number, the client's data; its answer is not read.
 using RenderProgressProc = ASInt32 (*)(float fraction, const char* stage, ASInt32 number, void* data);
-// Takes the next rows of a drawing, in order, whole rows with their padding.
-using RenderRowsProc = void (*)(const ASUns8* rows, std::size_t bytes, void* data);
+// The place of the next rows of a drawing, in order, bytes long (whole rows
+// with their padding): the drawing writes them there. Null if there is no
+// room.
+using RenderRowsProc = ASUns8* (*)(std::size_t bytes, void* data);
 
 // Draw flags.
 inline constexpr ASUns32 kDrawAnnotations = 0x1;            // the annotations' normal appearances too
@@ -59,9 +61,9 @@ struct EngineMemoryDrawRecord {
   const InkRec* inks = nullptr;
   RenderProgressProc progress = nullptr;
   void* progressData = nullptr;
-  // With no buffer, the rows are handed here as they are made instead, a
-  // band at a time: the caller's buffer is then written once and need not
-  // be cleared first.
+  // With no buffer, the rows are written where this asks, a band at a
+  // time, as they are made: straight into the caller's buffer, which grows
+  // with them and is written once.
   RenderRowsProc rows = nullptr;
   void* rowsData = nullptr;
 };

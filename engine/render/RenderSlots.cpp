@@ -124,10 +124,37 @@ __attribute__((target("ssse3"))) void WriteRgbRowShuffled(const std::uint32_t* i
     out[3 * x + 2] = static_cast<std::uint8_t>(blueFirst ? p >> 16 : p);
   }
 }
+
+// Sixteen pixels at a step where the processor permutes bytes across a
+// 64-byte register; the row's end by masks, so nothing is written past it.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void WriteRgbRowPermuted(const std::uint32_t* in,
+                                                                               std::uint8_t* out, int width,
+                                                                               bool blueFirst) {
+  alignas(64) std::uint8_t index[64] = {};
+  for (int k = 0; k < 16; ++k) {
+    for (int c = 0; c < 3; ++c) index[3 * k + c] = static_cast<std::uint8_t>(4 * k + (blueFirst ? c : 2 - c));
+  }
+  const __m512i order = _mm512_load_si512(index);
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m512i p = _mm512_loadu_si512(in + x);
+    _mm512_mask_storeu_epi8(out + 3 * x, 0xFFFFFFFFFFFFull, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, p));
+  }
+  if (x < width) {
+    const int n = width - x;
+    const __m512i p = _mm512_maskz_loadu_epi8((__mmask64{1} << (4 * n)) - 1, in + x);
+    _mm512_mask_storeu_epi8(out + 3 * x, (__mmask64{1} << (3 * n)) - 1, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, order, p));
+  }
+}
 #endif
 
 void WriteRgbRow(const std::uint32_t* in, std::uint8_t* out, int width, bool blueFirst) {
 #if defined(__x86_64__)
+  static const bool permutes = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+  if (permutes) {
+    WriteRgbRowPermuted(in, out, width, blueFirst);
+    return;
+  }
   static const bool shuffles = __builtin_cpu_supports("ssse3");
   if (shuffles) {
     WriteRgbRowShuffled(in, out, width, blueFirst);
@@ -263,12 +290,19 @@ void WriteThroughProfile(const std::vector<Surface>& surfaces, const Layout& lay
   }
 }
 
-// Rows handed on as they are made, a band at a time (one small enough to
-// stay in the processor's cache), so that the caller's buffer is written
-// once: filling it first would cost as much again (a 600-dpi page's 100 MB).
+// Rows written where the caller asks, a band at a time (one small enough to
+// stay in the processor's cache): the caller's buffer grows by a band, and
+// what it was filled with is still in the cache when the rows overwrite it.
+// Filling the whole buffer first would cost as much again (a 600-dpi page's
+// 100 MB), and a band of our own would be a second copy.
 struct RowSink {
   RenderRowsProc proc = nullptr;
   void* data = nullptr;
+  std::uint8_t* Place(std::uint64_t bytes) const {
+    std::uint8_t* place = proc(static_cast<std::size_t>(bytes), data);
+    if (place == nullptr) Raise(kErrNoMemory);
+    return place;
+  }
 };
 
 ASInt32 Draw(Job& job, Layout& layout, void* buffer, ASInt32 size, const IccOutput* icc = nullptr, RowSink sink = {}) {
@@ -283,26 +317,23 @@ ASInt32 Draw(Job& job, Layout& layout, void* buffer, ASInt32 size, const IccOutp
   const std::vector<Surface> surfaces = render::DrawPage(job);
   if (buffer == nullptr) {
     const bool blueFirst = (job.flags & kDrawBlueFirst) != 0;
-    // RGBA is laid over what the buffer holds, a profile's output made
-    // from the whole drawing: both from a cleared buffer of their own.
+    // RGBA is laid over what the buffer holds (the caller's place comes
+    // cleared), a profile's output made from the whole drawing: both at once.
     if (icc != nullptr || layout.output == Output::kRgba) {
-      std::vector<std::uint8_t> all(layout.Size());
+      std::uint8_t* all = sink.Place(layout.Size());
       if (icc != nullptr) {
-        WriteThroughProfile(surfaces, layout, *icc, job, all.data());
+        WriteThroughProfile(surfaces, layout, *icc, job, all);
       } else {
-        Write(surfaces, layout, blueFirst, all.data());
+        Write(surfaces, layout, blueFirst, all);
       }
-      sink.proc(all.data(), all.size(), sink.data);
       return static_cast<ASInt32>(layout.Size());
     }
     constexpr std::uint64_t kBandBytes = 128 << 10;
     const int rows = static_cast<int>(std::clamp<std::uint64_t>(kBandBytes / std::max<std::uint64_t>(1, layout.stride), 1,
                                                                 static_cast<std::uint64_t>(layout.height)));
-    const std::unique_ptr<std::uint8_t[]> band(new std::uint8_t[static_cast<std::size_t>(layout.stride * rows)]);
     for (int y = 0; y < layout.height; y += rows) {
       const int last = std::min(layout.height, y + rows);
-      Write(surfaces, layout, blueFirst, band.get(), y, last);
-      sink.proc(band.get(), static_cast<std::size_t>(layout.stride * (last - y)), sink.data);
+      Write(surfaces, layout, blueFirst, sink.Place(layout.stride * (last - y)), y, last);
     }
     return static_cast<ASInt32>(layout.Size());
   }

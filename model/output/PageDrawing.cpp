@@ -55,9 +55,12 @@ int RoundedHeight(const CRect& r) {
   return static_cast<int>(std::ceil(std::max(r.LLy, r.URy)) - std::floor(std::min(r.LLy, r.URy)));
 }
 
-void AppendRows(const ASUns8* rows, std::size_t bytes, void* data) {
+// The buffer grown by the rows' bytes, where the drawing writes them.
+ASUns8* PlaceRows(std::size_t bytes, void* data) {
   auto& buffer = *static_cast<std::vector<unsigned char>*>(data);
-  buffer.insert(buffer.end(), rows, rows + bytes);
+  const std::size_t at = buffer.size();
+  buffer.resize(at + bytes);
+  return buffer.data() + at;
 }
 
 }  // namespace
@@ -76,11 +79,11 @@ void PageDrawing::DrawToBuffer(EngineMemoryDrawRecord& record, const CDrawParams
     record.buffer = nullptr;
     record.bufferSize = 0;
     const ASInt32 size = binding::QMExtras::DrawPageToMemory(page, &record);
-    // The rows are appended as the engine makes them: the buffer is
-    // written once, never cleared first.
+    // The buffer grows by a band as the engine makes its rows: never
+    // cleared whole first.
     const std::size_t bytes = static_cast<std::size_t>(std::max(0, size));
     pixels::ReserveLarge(buffer, bytes);
-    record.rows = &AppendRows;
+    record.rows = &PlaceRows;
     record.rowsData = &buffer;
     binding::QMExtras::DrawPageToMemory(page, &record);
     record.rows = nullptr;

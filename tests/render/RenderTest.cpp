@@ -66,6 +66,52 @@ TEST_F(RenderTest, RowsArePaddedToFourBytesAndTheSizeIsAskedFirst) {
   EXPECT_EQ(bytes[104 * 50 + 101], 0);    // then its padding
 }
 
+// RGB rows are converted many pixels at a step: every width's last step, in
+// both orders, against the RGBA output's pixel-by-pixel conversion, with the
+// padding left clear.
+TEST_F(RenderTest, RgbRowsOfEveryWidthMatchTheirPixels) {
+  std::string stripes;
+  for (int x = 0; x < 40; ++x) {
+    // A column of one colour, its foot of another: no pixel left blank.
+    stripes += std::to_string((x * 29 % 256) / 255.0) + " 0.5 " + std::to_string((x * 71 % 256) / 255.0) + " rg " +
+               std::to_string(x) + " 0 1 40 re f ";
+    stripes += std::to_string((x * 37 % 256) / 255.0) + " " + std::to_string((x * 91 % 256) / 255.0) + " " +
+               std::to_string((x * 53 % 256) / 255.0) + " rg " + std::to_string(x) + " 0 1 " +
+               std::to_string(1 + x % 3) + " re f ";
+  }
+  const std::string file = PageFile(dir, "stripes.pdf", stripes, "<< >>", {}, 40);
+  Document doc = Open(file);
+  std::unique_ptr<kestrel::CPage> page = Page(doc.get(), 0);
+  for (int w = 1; w <= 40; ++w) {
+    const auto draw = [&](int (*space)(), int flags) {
+      Params params = NewParams();
+      Fit(params.get(), 0, 0, w, 4, 72);
+      CSharp_DrawParams_Flags_set(params.get(), flags);
+      if (space != nullptr) SetSpace(params.get(), space);
+      return DrawBytes(page.get(), params.get());
+    };
+    const std::vector<unsigned char> rgb = draw(nullptr, 0), bgr = draw(nullptr, 0x1000000);
+    const std::vector<unsigned char> rgba = draw(&CSharp_NamedColorSpace_MakeDeviceRGBA, 0);
+    const std::size_t stride = (3 * static_cast<std::size_t>(w) + 3) / 4 * 4;
+    ASSERT_EQ(rgb.size(), stride * 4) << w;
+    ASSERT_EQ(bgr.size(), stride * 4) << w;
+    ASSERT_EQ(rgba.size(), 4u * w * 4) << w;
+    for (std::size_t y = 0; y < 4; ++y) {
+      for (std::size_t x = 0; x < static_cast<std::size_t>(w); ++x) {
+        const unsigned char* p = &rgba[(y * w + x) * 4];
+        for (std::size_t c = 0; c < 3; ++c) {
+          ASSERT_EQ(rgb[y * stride + 3 * x + c], p[c]) << w << " " << x << " " << y;
+          ASSERT_EQ(bgr[y * stride + 3 * x + c], p[2 - c]) << w << " " << x << " " << y;
+        }
+      }
+      for (std::size_t k = 3 * w; k < stride; ++k) {
+        EXPECT_EQ(rgb[y * stride + k], 0) << w;
+        EXPECT_EQ(bgr[y * stride + k], 0) << w;
+      }
+    }
+  }
+}
+
 TEST_F(RenderTest, ICCBasedOutputGoesThroughTheProfile) {
   const std::string file = PageFile(dir, "icc.pdf", "1 0 0 rg 20 20 40 40 re f 0 1 1 0 k 60 60 40 40 re f", "<< >>", {}, 120);
   Document doc = Open(file);
