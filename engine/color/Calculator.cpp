@@ -265,6 +265,16 @@ class Machine {
   void Need(int count) const {
     if (count > top_) Fail(kErrCalculatorStack);
   }
+  // n j roll: the top n values rotated; positive j rolls toward the top
+  // (the top j values go to the bottom of the n).
+  void RollTop(std::int32_t n, std::int32_t j) {
+    Need(n);
+    if (n == 0) return;
+    const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
+    if (shift == 0) return;
+    Value* base = stack_ + top_ - n;
+    std::rotate(base, base + (n - shift), base + n);
+  }
   // n copy: the top n values pushed again, in order.
   void CopyTop(int n) {
     Need(n);
@@ -472,13 +482,7 @@ void Machine::Step(const Program::Op& op) {
       const std::int32_t j = PopInt();
       const std::int32_t n = PopInt();
       if (n < 0) Fail(kErrCalculatorRange);
-      Need(n);
-      if (n == 0) return;
-      // Positive j rolls toward the top: the top j elements go to the bottom.
-      const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
-      if (shift == 0) return;
-      Value* base = stack_ + top_ - n;
-      std::rotate(base, base + (n - shift), base + n);
+      RollTop(n, j);
       return;
     }
     case kAddInt:
@@ -521,14 +525,7 @@ void Machine::Step(const Program::Op& op) {
     }
     case kRollNJ: {
       if (top_ + 2 > limits::kMaxCalculatorStack) Fail(kErrCalculatorStack);
-      const std::int32_t j = static_cast<std::int32_t>(op.real);
-      const std::int32_t n = op.integer;
-      Need(n);
-      if (n == 0) return;
-      const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % n) + n) % n);
-      if (shift == 0) return;
-      Value* base = stack_ + top_ - n;
-      std::rotate(base, base + (n - shift), base + n);
+      RollTop(op.integer, static_cast<std::int32_t>(op.real));
       return;
     }
     default: Fail(kErrCalculatorSyntax);
