@@ -189,11 +189,15 @@ class Outline {
   CosObj Handle(QPDFObjGen og) { return IsNone(og) ? CosObj{} : Handle(og, Node(og)); }
   CosObj Handle(NodeLink& link) { return IsNone(link) ? CosObj{} : Handle(link.og, Follow(link)); }
   // The handle of a node's dictionary: the one made before while it lives.
+  // The handle given out is the one the next calls come with.
   CosObj Handle(QPDFObjGen og, OutlineNode& node) {
     cos::CosDocument& cos = Cos();
     if (node.serial != 0) {
       const cos::Entry* entry = cos.Find(node.serial);
-      if (entry != nullptr && entry->indirect && entry->objGen == og) return CosObj{cos.Id(), node.serial};
+      if (entry != nullptr && entry->indirect && entry->objGen == og) {
+        index_->byHandle.Remember(node.serial, og, &node);
+        return CosObj{cos.Id(), node.serial};
+      }
     }
     const CosObj made = cos.Intern(node.dict);
     node.serial = made.b;
