@@ -480,10 +480,22 @@ class Outline {
     return index_->rootKey;
   }
 
+  // A document's Cos document is opened with it and closed before it is
+  // let go, and Cos documents' numbers are not reused: while this one is
+  // open (its caller found it so, under its lock), the document this
+  // thread found for its number last is still that document.
   static pages::Opened OpenedOf(cos::CosDocument& cos) {
-    Document* document = FindDocument(cos.Owner());
-    if (document == nullptr) Fail(kErrBadParameter);
-    return pages::Opened{cos.Owner(), *document, cos, cos.Pdf()};
+    thread_local struct {
+      ASUns32 cosId = 0;
+      Document* document = nullptr;
+    } last;
+    if (last.cosId != cos.Id() || last.document == nullptr) {
+      Document* document = FindDocument(cos.Owner());
+      if (document == nullptr) Fail(kErrBadParameter);
+      last.cosId = cos.Id();
+      last.document = document;
+    }
+    return pages::Opened{cos.Owner(), *last.document, cos, cos.Pdf()};
   }
 
   pages::Opened opened_;
