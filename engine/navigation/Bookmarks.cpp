@@ -4,6 +4,7 @@
 // costs nothing more; edits change the index and the items' dictionaries
 // together, touching only what lies on the way to the root.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -51,7 +52,33 @@ struct OutlineNode {
   NodeLink prev;
   int descendants = 0;  // the items it shows when open
   bool open = false;
-  std::optional<std::string> title;  // UTF-8, read on first use
+  std::optional<std::u16string> title;  // read on first use, as handed out
+  ASUns32 serial = 0;                   // its dictionary's handle once made, 0 before
+};
+
+// Where the handles a walk gets back lead: the calls on an item come with
+// the handle the index gave out a step before, so a small table by handle
+// number finds its node without the object's number or the lookup by it.
+// A slot that does not hold the number asked for is a miss, never wrong:
+// numbers are not reused, and a handle that died is refused before this.
+class HandleNodes {
+ public:
+  struct Slot {
+    ASUns32 serial = 0;
+    QPDFObjGen og;
+    OutlineNode* node = nullptr;
+  };
+  const Slot* Find(ASUns32 serial) const {
+    const Slot& slot = slots_[serial % kSlots];
+    return slot.serial == serial && serial != 0 ? &slot : nullptr;
+  }
+  void Remember(ASUns32 serial, QPDFObjGen og, OutlineNode* node) { slots_[serial % kSlots] = Slot{serial, og, node}; }
+  // Nodes erased: nothing may lead to them.
+  void Clear() { slots_.fill(Slot{}); }
+
+ private:
+  static constexpr std::size_t kSlots = 1024;
+  std::array<Slot, kSlots> slots_{};
 };
 
 struct OutlineIndex {
@@ -60,6 +87,7 @@ struct OutlineIndex {
   QPDFObjGen rootKey;   // its node's key
   bool linked = false;  // whether root is an object of its own, the catalog's /Outlines
   std::unordered_map<QPDFObjGen, OutlineNode, cos::ObjGenHash> nodes;
+  HandleNodes byHandle;
 };
 
 }  // namespace kestrel::engine::navigation
@@ -70,6 +98,7 @@ namespace {
 using cos::Fail;
 using navigation::HandleOf;
 using navigation::MappingCopier;
+using navigation::HandleNodes;
 using navigation::NodeLink;
 using navigation::OutlineIndex;
 using navigation::OutlineNode;
@@ -143,8 +172,39 @@ class Outline {
     return {og, &Node(og)};
   }
 
-  CosObj Handle(QPDFObjGen og) { return IsNone(og) ? CosObj{} : Cos().Intern(Node(og).dict); }
-  CosObj Handle(NodeLink& link) { return IsNone(link) ? CosObj{} : Cos().Intern(Follow(link).dict); }
+  // The same for the entry a handle resolved to: its node found by the
+  // handle's number when a recent call handed it out.
+  std::pair<QPDFObjGen, OutlineNode*> Locate(const cos::Entry& entry) {
+    if (!entry.indirect) return Locate(entry.object);
+    if (const HandleNodes::Slot* slot = index_->byHandle.Find(entry.serial)) return {slot->og, slot->node};
+    OutlineNode* node = Find(entry.objGen);
+    if (node == nullptr) {
+      const auto located = Locate(entry.object);
+      node = located.second;
+    }
+    index_->byHandle.Remember(entry.serial, entry.objGen, node);
+    return {entry.objGen, node};
+  }
+
+  CosObj Handle(QPDFObjGen og) { return IsNone(og) ? CosObj{} : Handle(og, Node(og)); }
+  CosObj Handle(NodeLink& link) { return IsNone(link) ? CosObj{} : Handle(link.og, Follow(link)); }
+  // The handle of a node's dictionary: the one made before while it lives.
+  // The handle given out is the one the next calls come with.
+  CosObj Handle(QPDFObjGen og, OutlineNode& node) {
+    cos::CosDocument& cos = Cos();
+    if (node.serial != 0) {
+      const cos::Entry* entry = cos.Find(node.serial);
+      if (entry != nullptr && entry->indirect && entry->objGen == og) {
+        index_->byHandle.Remember(node.serial, og, &node);
+        return CosObj{cos.Id(), node.serial};
+      }
+    }
+    const CosObj made = cos.Intern(node.dict);
+    node.serial = made.b;
+    // A root that is no object of its own yet gets its key with its object.
+    if (og != kDirectRoot) index_->byHandle.Remember(made.b, og, &node);
+    return made;
+  }
 
   // The node a link names, which must not be none.
   OutlineNode& Follow(NodeLink& link) {
@@ -152,10 +212,10 @@ class Outline {
     return *link.node;
   }
 
-  const std::string& Title(OutlineNode& node) {
+  const std::u16string& Title(OutlineNode& node) {
     if (!node.title) {
       QPDFObjectHandle title = node.dict.getKey("/Title");
-      node.title = title.isString() ? title.getUTF8Value() : std::string();
+      node.title = title.isString() ? Utf8ToUtf16(title.getUTF8Value()) : std::u16string();
     }
     return *node.title;
   }
@@ -256,6 +316,7 @@ class Outline {
 
   // Destroys items that are out of the tree.
   void DestroyItems(const std::vector<QPDFObjGen>& items) {
+    index_->byHandle.Clear();
     for (const QPDFObjGen& og : items) {
       cos::DestroyObject(Cos(), Node(og).dict);
       index_->nodes.erase(og);
@@ -419,10 +480,22 @@ class Outline {
     return index_->rootKey;
   }
 
+  // A document's Cos document is opened with it and closed before it is
+  // let go, and Cos documents' numbers are not reused: while this one is
+  // open (its caller found it so, under its lock), the document this
+  // thread found for its number last is still that document.
   static pages::Opened OpenedOf(cos::CosDocument& cos) {
-    Document* document = FindDocument(cos.Owner());
-    if (document == nullptr) Fail(kErrBadParameter);
-    return pages::Opened{cos.Owner(), *document, cos, cos.Pdf()};
+    thread_local struct {
+      ASUns32 cosId = 0;
+      Document* document = nullptr;
+    } last;
+    if (last.cosId != cos.Id() || last.document == nullptr) {
+      Document* document = FindDocument(cos.Owner());
+      if (document == nullptr) Fail(kErrBadParameter);
+      last.cosId = cos.Id();
+      last.document = document;
+    }
+    return pages::Opened{cos.Owner(), *last.document, cos, cos.Pdf()};
   }
 
   pages::Opened opened_;
@@ -443,7 +516,7 @@ Item ItemOf(PDBookmark bm) {
   cos::Resolved object = cos::Resolve(WordsOf(bm));
   if (object.IsNull()) Fail(kErrBadParameter);
   Outline outline(*object.doc);
-  const auto [og, node] = outline.Locate(object.entry->object);
+  const auto [og, node] = outline.Locate(*object.entry);
   return Item{std::move(outline), og, node};
 }
 
@@ -587,8 +660,8 @@ ASBool BookmarkHasChildren(PDBookmark bm) {
 
 void BookmarkGetTitle(PDBookmark bm, ASText title) {
   if (title == nullptr) Raise(kErrBadParameter);
-  const std::string text = OnItem(bm, [&](Item& item) { return item.outline.Title(item.Node()); });
-  SetTextObjectUnits(title, Utf8ToUtf16(text));
+  std::u16string text = OnItem(bm, [&](Item& item) { return item.outline.Title(item.Node()); });
+  SetTextObjectUnits(title, std::move(text));
 }
 
 void BookmarkSetTitle(PDBookmark bm, ASText title) {
@@ -596,7 +669,7 @@ void BookmarkSetTitle(PDBookmark bm, ASText title) {
   OnItem(bm, [&](Item& item) {
     OutlineNode& node = item.Node();
     node.dict.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(text));
-    node.title = text;
+    node.title = Utf8ToUtf16(text);
     item.outline.Mark(node.dict);
     item.outline.Done();
   });
@@ -729,7 +802,8 @@ void BookmarkRemoveAction(PDBookmark bm) {
 }
 
 PDBookmark BookmarkGetByTitle(PDBookmark bm, ASText title, ASInt32 depth) {
-  const std::string text = TextOf(title);
+  // Compared as the titles are kept: in the form a title read back has.
+  const std::u16string text = Utf8ToUtf16(TextOf(title));
   return OnItem(bm, [&](Item& item) {
     Outline& outline = item.outline;
     if (depth == 0) return PDBookmark{};
@@ -738,7 +812,7 @@ PDBookmark BookmarkGetByTitle(PDBookmark bm, ASText title, ASInt32 depth) {
     int level = 1;
     while (!IsNone(*at)) {
       OutlineNode& node = outline.Follow(*at);
-      if (outline.Title(node) == text) return HandleOf<PDBookmark>(outline.Cos().Intern(node.dict));
+      if (outline.Title(node) == text) return HandleOf<PDBookmark>(outline.Handle(*at));
       if (!IsNone(node.first) && (depth < 0 || level < depth)) {
         at = &node.first;
         ++level;

@@ -91,7 +91,10 @@ CBookmark::CBookmark(const Container& parent, PDDoc document, EngineBookmark boo
       }),
       Container(ContainerPart()) {}
 
-EngineBookmark CBookmark::GetEngineBookmark() const { return Impl()->bookmark; }
+EngineBookmark CBookmark::GetEngineBookmark() const {
+  // Checked as every call is; this object's own share keeps it for the read.
+  return Impl().Read([](const CBookmarkImpl& impl) { return impl.bookmark; });
+}
 
 CBookmark* CBookmark::Reached(EngineBookmark found) const {
   // The engine hands out a relative as a live handle or as the null
@@ -104,65 +107,65 @@ CBookmark* CBookmark::Reached(EngineBookmark found) const {
   return new CBookmark(impl.GetParentContainer(), impl.document, found);
 }
 
-CBookmark* CBookmark::GetParent() const { return Reached(binding::PDModel::BookmarkGetParent(Impl()->bookmark)); }
+CBookmark* CBookmark::GetParent() const { return Reached(binding::PDModel::BookmarkGetParent(GetEngineBookmark())); }
 
 CBookmark* CBookmark::GetFirstChild() const {
-  return Reached(binding::PDModel::BookmarkGetFirstChild(Impl()->bookmark));
+  return Reached(binding::PDModel::BookmarkGetFirstChild(GetEngineBookmark()));
 }
 
-CBookmark* CBookmark::GetLastChild() const { return Reached(binding::PDModel::BookmarkGetLastChild(Impl()->bookmark)); }
+CBookmark* CBookmark::GetLastChild() const { return Reached(binding::PDModel::BookmarkGetLastChild(GetEngineBookmark())); }
 
-CBookmark* CBookmark::GetNext() const { return Reached(binding::PDModel::BookmarkGetNext(Impl()->bookmark)); }
+CBookmark* CBookmark::GetNext() const { return Reached(binding::PDModel::BookmarkGetNext(GetEngineBookmark())); }
 
-CBookmark* CBookmark::GetPrevious() const { return Reached(binding::PDModel::BookmarkGetPrev(Impl()->bookmark)); }
+CBookmark* CBookmark::GetPrevious() const { return Reached(binding::PDModel::BookmarkGetPrev(GetEngineBookmark())); }
 
-bool CBookmark::HasChildren() const { return binding::PDModel::BookmarkHasChildren(Impl()->bookmark) != 0; }
+bool CBookmark::HasChildren() const { return binding::PDModel::BookmarkHasChildren(GetEngineBookmark()) != 0; }
 
 std::u16string CBookmark::GetTitle() const {
   // An item without /Title reads as the empty text.
   const EngineText text;
-  binding::PDModel::BookmarkGetTitle(Impl()->bookmark, text.Get());
+  binding::PDModel::BookmarkGetTitle(GetEngineBookmark(), text.Get());
   return text.GetWString();
 }
 
 void CBookmark::SetTitle(const std::u16string& title) const {
-  const EngineBookmark bookmark = Impl()->bookmark;
+  const EngineBookmark bookmark = GetEngineBookmark();
   const EngineText text(title);
   binding::PDModel::BookmarkSetTitle(bookmark, text.Get());
 }
 
 CColor* CBookmark::GetColor() const {
   PDColorValueRec record;
-  if (binding::PDModel::BookmarkGetColor(Impl()->bookmark, &record) == 0) return nullptr;
+  if (binding::PDModel::BookmarkGetColor(GetEngineBookmark(), &record) == 0) return nullptr;
   return new CColor(record);
 }
 
 void CBookmark::SetColor(const CColor* color) const {
-  const EngineBookmark bookmark = Impl()->bookmark;
+  const EngineBookmark bookmark = GetEngineBookmark();
   if (color == nullptr) throw std::runtime_error("Attempt to set a null bookmark color");
   const PDColorValueRec record = color->GetPDColorValueRec();
   binding::PDModel::BookmarkSetColor(bookmark, &record);
 }
 
-std::int32_t CBookmark::GetFlags() const { return binding::PDModel::BookmarkGetFlags(Impl()->bookmark); }
+std::int32_t CBookmark::GetFlags() const { return binding::PDModel::BookmarkGetFlags(GetEngineBookmark()); }
 
-void CBookmark::SetFlags(std::int32_t flags) const { binding::PDModel::BookmarkSetFlags(Impl()->bookmark, flags); }
+void CBookmark::SetFlags(std::int32_t flags) const { binding::PDModel::BookmarkSetFlags(GetEngineBookmark(), flags); }
 
-bool CBookmark::GetOpen() const { return binding::PDModel::BookmarkIsOpen(Impl()->bookmark) != 0; }
+bool CBookmark::GetOpen() const { return binding::PDModel::BookmarkIsOpen(GetEngineBookmark()) != 0; }
 
-void CBookmark::SetOpen(bool open) const { binding::PDModel::BookmarkSetOpen(Impl()->bookmark, open ? 1 : 0); }
+void CBookmark::SetOpen(bool open) const { binding::PDModel::BookmarkSetOpen(GetEngineBookmark(), open ? 1 : 0); }
 
-std::int32_t CBookmark::GetCount() const { return binding::PDModel::BookmarkGetCount(Impl()->bookmark); }
+std::int32_t CBookmark::GetCount() const { return binding::PDModel::BookmarkGetCount(GetEngineBookmark()); }
 
-std::int32_t CBookmark::GetIndent() const { return binding::PDModel::BookmarkGetIndent(Impl()->bookmark); }
+std::int32_t CBookmark::GetIndent() const { return binding::PDModel::BookmarkGetIndent(GetEngineBookmark()); }
 
 CAction* CBookmark::GetAction() const {
-  const EngineAction action = binding::PDModel::BookmarkGetAction(Impl()->bookmark);
+  const EngineAction action = binding::PDModel::BookmarkGetAction(GetEngineBookmark());
   return CAction::FromCosObj(ContainerPart(), action);
 }
 
 void CBookmark::SetAction(const CAction* action) const {
-  const EngineBookmark bookmark = Impl()->bookmark;
+  const EngineBookmark bookmark = GetEngineBookmark();
   if (action != nullptr) {
     binding::PDModel::BookmarkSetAction(bookmark, action->GetCosObj());
     return;
@@ -173,7 +176,7 @@ void CBookmark::SetAction(const CAction* action) const {
 }
 
 CViewDestination* CBookmark::GetViewDestination() const {
-  const EngineBookmark bookmark = Impl()->bookmark;
+  const EngineBookmark bookmark = GetEngineBookmark();
   const EngineAction action = binding::PDModel::BookmarkGetAction(bookmark);
   if (binding::Cos::ObjGetType(binding::PDModel::ActionGetCosObj(action)) == kCosNull) return nullptr;
   if (binding::PDModel::ActionGetSubtype(action) != binding::Core::AtomFromString("GoTo")) return nullptr;
@@ -182,17 +185,17 @@ CViewDestination* CBookmark::GetViewDestination() const {
   return CViewDestination::FromCosObj(ContainerPart(), stored, holder);
 }
 
-CPDFDict* CBookmark::GetPDFDict() const { return new CPDFDict(ContainerPart(), DictOf(Impl()->bookmark)); }
+CPDFDict* CBookmark::GetPDFDict() const { return new CPDFDict(ContainerPart(), DictOf(GetEngineBookmark())); }
 
 bool CBookmark::SameTypeEquals(const CBookmark& other) const {
   if (&other == this) return true;
-  const EngineBookmark theirs = other.Impl()->bookmark;
-  return binding::PDModel::BookmarkEqual(Impl()->bookmark, theirs) != 0;
+  const EngineBookmark theirs = other.GetEngineBookmark();
+  return binding::PDModel::BookmarkEqual(GetEngineBookmark(), theirs) != 0;
 }
 
 CBookmark* CBookmark::FindDescendentBookmark(const std::u16string& title, std::int32_t depth) const {
   const EngineText text(title);
-  const EngineBookmark found = binding::PDModel::BookmarkGetByTitle(Impl()->bookmark, text.Get(), depth);
+  const EngineBookmark found = binding::PDModel::BookmarkGetByTitle(GetEngineBookmark(), text.Get(), depth);
   if (binding::PDModel::BookmarkIsValid(found) == 0) return nullptr;
   return Reached(found);
 }
@@ -266,29 +269,29 @@ CBookmark CBookmark::CreateNewSibling(const std::u16string& title) const {
 }
 
 void CBookmark::AddChild(CBookmark bookmark) const {
-  const EngineBookmark other = bookmark.Impl()->bookmark;
-  binding::PDModel::BookmarkAddChild(Impl()->bookmark, other);
+  const EngineBookmark other = bookmark.GetEngineBookmark();
+  binding::PDModel::BookmarkAddChild(GetEngineBookmark(), other);
 }
 
 void CBookmark::AddNextSibling(CBookmark bookmark) const {
-  const EngineBookmark other = bookmark.Impl()->bookmark;
-  binding::PDModel::BookmarkAddNextSibling(Impl()->bookmark, other);
+  const EngineBookmark other = bookmark.GetEngineBookmark();
+  binding::PDModel::BookmarkAddNextSibling(GetEngineBookmark(), other);
 }
 
 void CBookmark::AddPreviousSibling(CBookmark bookmark) const {
-  const EngineBookmark other = bookmark.Impl()->bookmark;
-  binding::PDModel::BookmarkAddPrevSibling(Impl()->bookmark, other);
+  const EngineBookmark other = bookmark.GetEngineBookmark();
+  binding::PDModel::BookmarkAddPrevSibling(GetEngineBookmark(), other);
 }
 
 void CBookmark::AddSubtree(CBookmark source, const std::u16string& title) const {
   const EngineText text(title);
-  const EngineBookmark from = source.Impl()->bookmark;
-  binding::PDModel::BookmarkAddSubtree(Impl()->bookmark, from, text.Get());
+  const EngineBookmark from = source.GetEngineBookmark();
+  binding::PDModel::BookmarkAddSubtree(GetEngineBookmark(), from, text.Get());
 }
 
-void CBookmark::Unlink() const { binding::PDModel::BookmarkUnlink(Impl()->bookmark); }
+void CBookmark::Unlink() const { binding::PDModel::BookmarkUnlink(GetEngineBookmark()); }
 
-void CBookmark::Destroy() const { binding::PDModel::BookmarkDestroy(Impl()->bookmark); }
+void CBookmark::Destroy() const { binding::PDModel::BookmarkDestroy(GetEngineBookmark()); }
 
 // ---- the document's root and search ----
 

@@ -594,6 +594,60 @@ TEST_F(Bookmarks, DestroyedItemsFailInEveryObjectThatHoldsThem) {
   }
 }
 
+// Walks that come back to the same items again and again, past as many
+// items as the handles a walk keeps track of, see every edit at once: made
+// through another object of the item, through its dictionary, or by
+// destroying items the walk passed before.
+TEST_F(Bookmarks, WalksRepeatedOverManyItemsSeeEveryEditAtOnce) {
+  CDocument* doc = NewDocument(1);
+  CBookmark* root = Root(doc);
+  constexpr int kItems = 2500;
+  for (int i = 0; i < kItems; ++i) NewChild(root, u"T" + kestrel::framework::UTF8ToUTF16(std::to_string(i)));
+  // Every title in order, each item reached from the one before.
+  const auto titles = [&] {
+    std::vector<std::u16string> seen;
+    for (CBookmark* item = First(root); item != nullptr; item = Next(item)) seen.push_back(Title(item));
+    return seen;
+  };
+  std::vector<std::u16string> expected;
+  for (int i = 0; i < kItems; ++i) expected.push_back(u"T" + kestrel::framework::UTF8ToUTF16(std::to_string(i)));
+  EXPECT_EQ(titles(), expected);
+  EXPECT_EQ(titles(), expected);
+
+  // A title set through one object is read through another at once.
+  CBookmark* found = Find(root, u"T1200", 1);
+  ASSERT_NE(found, nullptr);
+  CSharp_Bookmark_Title_set(found, host::Bstr(u"Set"));
+  expected[1200] = u"Set";
+  EXPECT_EQ(titles(), expected);
+  EXPECT_EQ(Find(root, u"T1200", 1), nullptr);
+
+  // So is one written into the item's dictionary.
+  CSharp_Bookmark_PDFDict_get(Find(root, u"T7", 1));
+  const CosObj dict = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict)->GetCosObj();
+  {
+    kestrel::EngineExceptionFrame frame;
+    Cos::DictPutByText(dict, "Title", Cos::NewString(Cos::ObjGetDoc(dict), 0, "Put", 3));
+  }
+  expected[7] = u"Put";
+  EXPECT_EQ(titles(), expected);
+  ASSERT_NE(Find(root, u"Put", 1), nullptr);
+
+  // Destroyed items leave the walk, and the objects that held them fail.
+  CBookmark* gone = Find(root, u"T2000", 1);
+  CBookmark* before = Find(root, u"T1999", 1);
+  CSharp_Bookmark_Destroy(gone);
+  ASSERT_TRUE(host::NoPending());
+  expected.erase(expected.begin() + 2000);
+  EXPECT_EQ(titles(), expected);
+  EXPECT_EQ(Title(Next(before)), u"T2001");
+  CSharp_Bookmark_Title_get(gone);
+  host::ExpectPending(Kind::Application, kNoLongerValid);
+  CSharp_Bookmark_Next_get(gone);
+  host::ExpectPending(Kind::Application, kNoLongerValid);
+  EXPECT_EQ(CSharp_Bookmark_Count_get(root), kItems - 1);
+}
+
 TEST_F(Bookmarks, ObjectsReachedFromABookmarkBelongToTheDocument) {
   CDocument* doc = NewDocument(1);
   CBookmark* root = Root(doc);
