@@ -56,7 +56,8 @@ ThreadState& Thread();
 // The same, naming what the error is about (an object, a path).
 [[noreturn]] void Raise(ASErrorCode code, const std::string& detail);
 
-// Raises the injected error when the calling thread armed one for this slot.
+// Raises the injected error when the calling thread armed one for this slot
+// (defined with the test hooks, called only by the test-only engine).
 void CheckInjectedFault(TableId table, unsigned offset);
 // Whether the calling thread's read of a document's file bytes is the one
 // the test hooks made run out of memory.

@@ -59,14 +59,6 @@ void Raise(ASErrorCode code, const std::string& detail) {
   throw std::runtime_error(text);
 }
 
-void CheckInjectedFault(TableId table, unsigned offset) {
-  InjectedFault& fault = Thread().fault;
-  if (fault.armed && fault.table == table && fault.offset == offset) {
-    fault.armed = false;
-    Raise(fault.code);
-  }
-}
-
 bool TakeFileReadFault() {
   int& countdown = Thread().readsBeforeNoMemory;
   return countdown > 0 && --countdown == 0;

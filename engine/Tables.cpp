@@ -11,11 +11,11 @@
 namespace kestrel::engine {
 namespace {
 
-// Every slot is entered through a trampoline that lets a test make the next
-// call of that slot fail. Engine errors leave a slot through the frame's
-// handler, by design; memory running out anywhere in a slot becomes the
-// engine's own error too, raised once the catch is left, so the handler
-// never runs from inside a catch of ours.
+// Every slot is entered through a trampoline. Engine errors leave a slot
+// through the frame's handler, by design; memory running out anywhere in a
+// slot becomes the engine's own error too, raised once the catch is left, so
+// the handler never runs from inside a catch of ours. In the test-only
+// engine the trampoline also lets a test make the next call of a slot fail.
 template <TableId Table, unsigned Offset, auto Fn>
 struct Trampoline;
 
@@ -23,7 +23,9 @@ template <TableId Table, unsigned Offset, class R, class... P, R (*Fn)(P...)>
 struct Trampoline<Table, Offset, Fn> {
   static R Call(P... args) {
     try {
+#ifdef KESTREL_ENGINE_TEST_HOOKS
       CheckInjectedFault(Table, Offset);
+#endif
       return Fn(args...);
     } catch (const std::bad_alloc&) {
     }

@@ -3,6 +3,19 @@
 #include "engine/EngineInternal.h"
 #include "engine/files/ReadStreams.h"
 
+namespace kestrel::engine {
+
+// Called by the test-only engine's trampolines before every slot.
+void CheckInjectedFault(TableId table, unsigned offset) {
+  InjectedFault& fault = Thread().fault;
+  if (fault.armed && fault.table == table && fault.offset == offset) {
+    fault.armed = false;
+    Raise(fault.code);
+  }
+}
+
+}  // namespace kestrel::engine
+
 namespace kestrel::test {
 
 using engine::GetHooks;

@@ -21,4 +21,8 @@ pattern=$(sed 's/.*/ kestrel::test::&(/' <<<"$names")
 if found=$(nm -C "$lib" 2>/dev/null | grep -F -- "$pattern"); then
   echo "test hooks in the shipped engine:"; echo "$found" | head -20; exit 1
 fi
+# Nor the slot trampolines' check for a fault a test armed.
+if nm -C "$lib" 2>/dev/null | grep -qF ' kestrel::engine::CheckInjectedFault('; then
+  echo "the shipped engine's slots check for injected faults"; exit 1
+fi
 echo "engine exports ok"
