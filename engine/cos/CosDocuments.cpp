@@ -53,27 +53,35 @@ std::shared_ptr<CosDocument> Registered(ASUns32 id) {
 }
 
 // The document this thread found last: calls come in runs on one
-// document, and ids are never reused, so the id and a weak reference name
-// it without the registry's lock. One closed since is either gone (the
-// reference is empty) or found closed under its own lock, as one found in
-// the registry just before its close is.
+// document, and ids are never reused, so its id and its lock name it
+// without the registry's lock or a count of the document. The lock says,
+// under itself, which Cos document it still serves: once that is no longer
+// this id, the document was closed (and may be gone) and is looked up
+// again. Plain pointers, so that a call made during the thread's own
+// clean-up, after this record ended, just takes the registry's road.
 struct LastFound {
   ASUns32 id = 0;
-  std::weak_ptr<CosDocument> document;
+  LockRef lock;
+  CosDocument* document = nullptr;
+  bool ended = false;
+
+  ~LastFound() {
+    ended = true;
+    Forget();
+  }
+  void Forget() {
+    id = 0;
+    document = nullptr;
+    lock.reset();
+  }
+  void Remember(ASUns32 found, DocumentLock& foundLock, CosDocument* foundDocument) {
+    if (ended) return;
+    lock = LockRef(&foundLock);
+    document = foundDocument;
+    id = found;
+  }
 };
 thread_local LastFound t_lastFound;
-
-std::shared_ptr<CosDocument> RegisteredOrClosed(ASUns32 id) {
-  if (id == t_lastFound.id) {
-    if (std::shared_ptr<CosDocument> document = t_lastFound.document.lock()) return document;
-  }
-  std::shared_ptr<CosDocument> document = Registered(id);
-  if (document != nullptr) {
-    t_lastFound.id = id;
-    t_lastFound.document = document;
-  }
-  return document;
-}
 
 std::shared_ptr<CosDocument> Registered(CosDoc doc) {
   const auto id = reinterpret_cast<std::uintptr_t>(doc);
@@ -372,12 +380,20 @@ void CosDocument::Forget(ASUns32 serial) {
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {
-  std::shared_ptr<CosDocument> document = RegisteredOrClosed(id);
+  LastFound& last = t_lastFound;
+  // The look before the lock only spares the lock of a document closed
+  // long ago; the answer is the one read under the lock.
+  if (id != 0 && id == last.id && last.lock->ServedCosDocument() == id) {
+    Hold(*last.lock);
+    if (last.lock->ServedCosDocument() == id) return last.document;
+  }
+  std::shared_ptr<CosDocument> document = Registered(id);
   if (document == nullptr) return nullptr;
   Hold(document->Lock());
   // Closed while this thread waited: the registry no longer holds it, and
   // this reference is the last.
   if (document->closed) return nullptr;
+  last.Remember(id, document->Lock(), document.get());
   return document.get();  // the registry keeps it while the lock is held
 }
 
@@ -411,6 +427,7 @@ CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
   auto document = std::make_shared<CosDocument>(id, std::move(pdf), owner, std::move(lock));
   if (engineDocument != nullptr) document->SetChangeFlags(&engineDocument->flags);
   const CosDoc handle = document->Handle();
+  document->Lock().Serve(id);
   layer.documents.emplace(id, std::move(document));
   layer.lastId = id;
   return handle;
@@ -422,6 +439,7 @@ void CloseCosDocument(CosDoc doc) {
   Hold(document->Lock());
   if (document->closed) return;
   document->closed = true;
+  document->Lock().StopServing(document->Id());
   {
     Layer& layer = TheLayer();
     std::lock_guard<std::mutex> guard(layer.mutex);

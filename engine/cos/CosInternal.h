@@ -83,6 +83,13 @@ class DocumentLock {
   DocumentLock& operator=(const DocumentLock&) = delete;
   std::uint64_t Order() const { return order_; }
   std::timed_mutex& Mutex() { return mutex_; }
+  // The id of the open Cos document that uses this lock, 0 when none; set
+  // and cleared under the lock, so what a holder of it reads is current.
+  ASUns32 ServedCosDocument() const { return served_.load(std::memory_order_relaxed); }
+  void Serve(ASUns32 cosId) { served_.store(cosId, std::memory_order_relaxed); }
+  void StopServing(ASUns32 cosId) {
+    if (served_.load(std::memory_order_relaxed) == cosId) served_.store(0, std::memory_order_relaxed);
+  }
 
  private:
   friend void intrusive_ptr_add_ref(DocumentLock* lock) { lock->refs_.fetch_add(1, std::memory_order_relaxed); }
@@ -91,6 +98,7 @@ class DocumentLock {
   }
 
   std::atomic<long> refs_{0};
+  std::atomic<ASUns32> served_{0};
   std::uint64_t order_;
   std::timed_mutex mutex_;
 };
