@@ -52,37 +52,6 @@ std::shared_ptr<CosDocument> Registered(ASUns32 id) {
   return found == layer.documents.end() ? nullptr : found->second;
 }
 
-// The document this thread found last: calls come in runs on one
-// document, and ids are never reused, so its id and its lock name it
-// without the registry's lock or a count of the document. The lock says,
-// under itself, which Cos document it still serves: once that is no longer
-// this id, the document was closed (and may be gone) and is looked up
-// again. Plain pointers, so that a call made during the thread's own
-// clean-up, after this record ended, just takes the registry's road.
-struct LastFound {
-  ASUns32 id = 0;
-  LockRef lock;
-  CosDocument* document = nullptr;
-  bool ended = false;
-
-  ~LastFound() {
-    ended = true;
-    Forget();
-  }
-  void Forget() {
-    id = 0;
-    document = nullptr;
-    lock.reset();
-  }
-  void Remember(ASUns32 found, DocumentLock& foundLock, CosDocument* foundDocument) {
-    if (ended) return;
-    lock = LockRef(&foundLock);
-    document = foundDocument;
-    id = found;
-  }
-};
-thread_local LastFound t_lastFound;
-
 std::shared_ptr<CosDocument> Registered(CosDoc doc) {
   const auto id = reinterpret_cast<std::uintptr_t>(doc);
   if (id == 0 || id > std::numeric_limits<ASUns32>::max()) return nullptr;
@@ -380,20 +349,14 @@ void CosDocument::Forget(ASUns32 serial) {
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {
-  LastFound& last = t_lastFound;
-  // The look before the lock only spares the lock of a document closed
-  // long ago; the answer is the one read under the lock.
-  if (id != 0 && id == last.id && last.lock->ServedCosDocument() == id) {
-    Hold(*last.lock);
-    if (last.lock->ServedCosDocument() == id) return last.document;
-  }
+  if (CosDocument* last = HoldLastFound(id)) return last;
   std::shared_ptr<CosDocument> document = Registered(id);
   if (document == nullptr) return nullptr;
   Hold(document->Lock());
   // Closed while this thread waited: the registry no longer holds it, and
   // this reference is the last.
   if (document->closed) return nullptr;
-  last.Remember(id, document->Lock(), document.get());
+  RememberFound(id, document->Lock(), document.get());
   return document.get();  // the registry keeps it while the lock is held
 }
 

@@ -109,12 +109,16 @@ inline LockRef NewDocumentLock() { return LockRef(new DocumentLock()); }
 
 // Opens a lock scope on the calling thread; the outermost one releases, at
 // its end, every lock taken inside it.
+struct ThreadLocks;
 class Scope {
  public:
   Scope() noexcept;
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
+
+ private:
+  ThreadLocks* locks_;  // the calling thread's, looked up once
 };
 
 // Holds lock until the calling thread's outermost scope ends; nothing when
@@ -123,6 +127,12 @@ class Scope {
 void Hold(DocumentLock& lock);
 // Holds two locks, in lock order; either may be null.
 void HoldBoth(const LockRef& x, const LockRef& y);
+class CosDocument;
+// The calling thread's last found Cos document of this id, its lock held
+// now; null when the thread found another one last or it has closed.
+CosDocument* HoldLastFound(ASUns32 id);
+// Remembers a document just found, whose lock the thread holds.
+void RememberFound(ASUns32 id, DocumentLock& lock, CosDocument* document);
 
 template <class Body>
 auto Run(Body&& body) -> decltype(body()) {
