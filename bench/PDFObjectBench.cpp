@@ -1,18 +1,24 @@
 // Creating and reading 100,000 integers in a dictionary: through the object
-// model (an engine frame and a wrapper per value, as the exports do) and
-// through qpdf directly.
+// model and through qpdf directly. ModelDictionary makes the values and
+// puts them with engine calls and wraps each value read; ModelDictionaryClasses
+// does what a .NET user's calls do, through the public classes (a wrapper
+// for each value made and each value read, keys as UTF-16 text), one
+// engine frame per call as the exports open.
 #include <benchmark/benchmark.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "model/binding/EngineCalls.h"
 #include "model/binding/Library.h"
 #include "model/documents/Document.h"
+#include "model/objects/PDFDict.h"
 #include "model/objects/PDFObject.h"
+#include "model/objects/PDFScalars.h"
 
 namespace {
 
@@ -51,6 +57,43 @@ void ModelDictionary(benchmark::State& state) {
   }
 }
 BENCHMARK(ModelDictionary)->Unit(benchmark::kMillisecond);
+
+void ModelDictionaryClasses(benchmark::State& state) {
+  kestrel::CLibrary library;
+  std::vector<std::u16string> keys;
+  for (const std::string& key : Keys()) keys.emplace_back(key.begin(), key.end());
+  for (auto _ : state) {
+    kestrel::CDocument document;
+    std::unique_ptr<kestrel::CPDFDict> dict;
+    {
+      kestrel::EngineExceptionFrame frame;
+      dict = std::make_unique<kestrel::CPDFDict>(document, false);
+    }
+    for (int i = 0; i < kCount; ++i) {
+      std::unique_ptr<kestrel::CPDFInteger> value;
+      {
+        kestrel::EngineExceptionFrame frame;
+        value = std::make_unique<kestrel::CPDFInteger>(i, document, false);
+      }
+      kestrel::EngineExceptionFrame frame;
+      dict->Put(keys[i], value.get());
+    }
+    long sum = 0;
+    for (int i = 0; i < kCount; ++i) {
+      std::unique_ptr<kestrel::CPDFObject> value;
+      {
+        kestrel::EngineExceptionFrame frame;
+        value.reset(dict->Get(keys[i]));
+      }
+      kestrel::EngineExceptionFrame frame;
+      sum += static_cast<const kestrel::CPDFInteger&>(*value).GetValue();
+    }
+    benchmark::DoNotOptimize(sum);
+    dict.reset();
+    document.Close();
+  }
+}
+BENCHMARK(ModelDictionaryClasses)->Unit(benchmark::kMillisecond);
 
 void QpdfDictionary(benchmark::State& state) {
   std::vector<std::string> keys = Keys();

@@ -52,29 +52,6 @@ std::shared_ptr<CosDocument> Registered(ASUns32 id) {
   return found == layer.documents.end() ? nullptr : found->second;
 }
 
-// The document this thread found last: calls come in runs on one
-// document, and ids are never reused, so the id and a weak reference name
-// it without the registry's lock. One closed since is either gone (the
-// reference is empty) or found closed under its own lock, as one found in
-// the registry just before its close is.
-struct LastFound {
-  ASUns32 id = 0;
-  std::weak_ptr<CosDocument> document;
-};
-thread_local LastFound t_lastFound;
-
-std::shared_ptr<CosDocument> RegisteredOrClosed(ASUns32 id) {
-  if (id == t_lastFound.id) {
-    if (std::shared_ptr<CosDocument> document = t_lastFound.document.lock()) return document;
-  }
-  std::shared_ptr<CosDocument> document = Registered(id);
-  if (document != nullptr) {
-    t_lastFound.id = id;
-    t_lastFound.document = document;
-  }
-  return document;
-}
-
 std::shared_ptr<CosDocument> Registered(CosDoc doc) {
   const auto id = reinterpret_cast<std::uintptr_t>(doc);
   if (id == 0 || id > std::numeric_limits<ASUns32>::max()) return nullptr;
@@ -372,12 +349,14 @@ void CosDocument::Forget(ASUns32 serial) {
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {
-  std::shared_ptr<CosDocument> document = RegisteredOrClosed(id);
+  if (CosDocument* last = HoldLastFound(id)) return last;
+  std::shared_ptr<CosDocument> document = Registered(id);
   if (document == nullptr) return nullptr;
   Hold(document->Lock());
   // Closed while this thread waited: the registry no longer holds it, and
   // this reference is the last.
   if (document->closed) return nullptr;
+  RememberFound(id, document->Lock(), document.get());
   return document.get();  // the registry keeps it while the lock is held
 }
 
@@ -411,6 +390,7 @@ CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
   auto document = std::make_shared<CosDocument>(id, std::move(pdf), owner, std::move(lock));
   if (engineDocument != nullptr) document->SetChangeFlags(&engineDocument->flags);
   const CosDoc handle = document->Handle();
+  document->Lock().Serve(id);
   layer.documents.emplace(id, std::move(document));
   layer.lastId = id;
   return handle;
@@ -422,6 +402,7 @@ void CloseCosDocument(CosDoc doc) {
   Hold(document->Lock());
   if (document->closed) return;
   document->closed = true;
+  document->Lock().StopServing(document->Id());
   {
     Layer& layer = TheLayer();
     std::lock_guard<std::mutex> guard(layer.mutex);

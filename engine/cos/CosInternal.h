@@ -83,6 +83,13 @@ class DocumentLock {
   DocumentLock& operator=(const DocumentLock&) = delete;
   std::uint64_t Order() const { return order_; }
   std::timed_mutex& Mutex() { return mutex_; }
+  // The id of the open Cos document that uses this lock, 0 when none; set
+  // and cleared under the lock, so what a holder of it reads is current.
+  ASUns32 ServedCosDocument() const { return served_.load(std::memory_order_relaxed); }
+  void Serve(ASUns32 cosId) { served_.store(cosId, std::memory_order_relaxed); }
+  void StopServing(ASUns32 cosId) {
+    if (served_.load(std::memory_order_relaxed) == cosId) served_.store(0, std::memory_order_relaxed);
+  }
 
  private:
   friend void intrusive_ptr_add_ref(DocumentLock* lock) { lock->refs_.fetch_add(1, std::memory_order_relaxed); }
@@ -91,6 +98,7 @@ class DocumentLock {
   }
 
   std::atomic<long> refs_{0};
+  std::atomic<ASUns32> served_{0};
   std::uint64_t order_;
   std::timed_mutex mutex_;
 };
@@ -101,12 +109,16 @@ inline LockRef NewDocumentLock() { return LockRef(new DocumentLock()); }
 
 // Opens a lock scope on the calling thread; the outermost one releases, at
 // its end, every lock taken inside it.
+struct ThreadLocks;
 class Scope {
  public:
   Scope() noexcept;
   ~Scope();
   Scope(const Scope&) = delete;
   Scope& operator=(const Scope&) = delete;
+
+ private:
+  ThreadLocks* locks_;  // the calling thread's, looked up once
 };
 
 // Holds lock until the calling thread's outermost scope ends; nothing when
@@ -115,6 +127,12 @@ class Scope {
 void Hold(DocumentLock& lock);
 // Holds two locks, in lock order; either may be null.
 void HoldBoth(const LockRef& x, const LockRef& y);
+class CosDocument;
+// The calling thread's last found Cos document of this id, its lock held
+// now; null when the thread found another one last or it has closed.
+CosDocument* HoldLastFound(ASUns32 id);
+// Remembers a document just found, whose lock the thread holds.
+void RememberFound(ASUns32 id, DocumentLock& lock, CosDocument* document);
 
 template <class Body>
 auto Run(Body&& body) -> decltype(body()) {

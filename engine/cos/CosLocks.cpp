@@ -6,45 +6,62 @@
 #include "engine/testing/KestrelCosTestHooks.h"
 
 namespace kestrel::engine::cos {
+
+// What one thread holds, and the document it found last. Plain data but
+// for the one lock reference of that document, so it stays usable while
+// the thread's other clean-up runs at its end (the library may close
+// documents there): once it has ended it remembers nothing more.
+struct ThreadLocks {
+  static constexpr int kMaxHeld = 32;
+  int depth = 0;  // open scopes
+  int count = 0;
+  DocumentLock* held[kMaxHeld];
+  // Whether the entry holds a reference of its own: the lock of the
+  // document found last is kept by the reference below instead.
+  bool counted[kMaxHeld];
+
+  // Calls come in runs on one document, and ids are never reused, so its
+  // id and its lock name it without the registry's lock or a count of the
+  // document. The lock says, under itself, which Cos document it still
+  // serves: once that is no longer this id, the document was closed (and
+  // may be gone) and is looked up again.
+  ASUns32 lastId = 0;
+  DocumentLock* lastLock = nullptr;  // counted
+  CosDocument* lastDocument = nullptr;
+  bool ended = false;
+
+  ~ThreadLocks() {
+    ended = true;
+    ForgetLast();
+  }
+  void ForgetLast() noexcept {
+    DocumentLock* lock = lastLock;
+    lastId = 0;
+    lastLock = nullptr;
+    lastDocument = nullptr;
+    if (lock == nullptr) return;
+    // Held uncounted in an open scope: the entry takes the reference over.
+    for (int i = 0; i < count; ++i) {
+      if (held[i] == lock && !counted[i]) {
+        counted[i] = true;
+        return;
+      }
+    }
+    intrusive_ptr_release(lock);
+  }
+};
 namespace {
 
 // Long enough for another thread's operation on the document to end, short
 // enough that a lock taken against the order cannot hang its thread.
 constexpr std::chrono::seconds kOutOfOrderWait{5};
 
-// What one thread holds. Plain data, so it stays usable while the thread's
-// other clean-up runs at its end (the library may close documents there).
-struct ThreadLocks {
-  static constexpr int kMaxHeld = 32;
-  int depth = 0;  // open scopes
-  int count = 0;
-  DocumentLock* held[kMaxHeld];
-};
 thread_local ThreadLocks t_locks;
 
 std::atomic<std::uint64_t> g_nextOrder{1};
 std::atomic<long> g_outOfOrder{0};
 
-}  // namespace
-
-DocumentLock::DocumentLock() : order_(g_nextOrder.fetch_add(1, std::memory_order_relaxed)) {}
-
-Scope::Scope() noexcept { ++t_locks.depth; }
-
-Scope::~Scope() {
-  ThreadLocks& t = t_locks;
-  if (--t.depth > 0) return;
-  // Taken in order, given back in reverse; a lock's last reference may be
-  // the one held here, so it is released after it is unlocked.
-  while (t.count > 0) {
-    DocumentLock* lock = t.held[--t.count];
-    lock->Mutex().unlock();
-    intrusive_ptr_release(lock);
-  }
-}
-
-void Hold(DocumentLock& lock) {
-  ThreadLocks& t = t_locks;
+void HoldIn(ThreadLocks& t, DocumentLock& lock) {
   if (t.depth == 0) throw std::logic_error("an engine document was used outside a lock scope");
   bool inOrder = true;
   for (int i = 0; i < t.count; ++i) {
@@ -58,9 +75,33 @@ void Hold(DocumentLock& lock) {
     g_outOfOrder.fetch_add(1, std::memory_order_relaxed);
     if (!lock.Mutex().try_lock_for(kOutOfOrderWait)) Fail(kErrDocumentBusy);
   }
-  intrusive_ptr_add_ref(&lock);
-  t.held[t.count++] = &lock;
+  const bool counted = &lock != t.lastLock;
+  if (counted) intrusive_ptr_add_ref(&lock);
+  t.held[t.count] = &lock;
+  t.counted[t.count] = counted;
+  ++t.count;
 }
+
+}  // namespace
+
+DocumentLock::DocumentLock() : order_(g_nextOrder.fetch_add(1, std::memory_order_relaxed)) {}
+
+Scope::Scope() noexcept : locks_(&t_locks) { ++locks_->depth; }
+
+Scope::~Scope() {
+  ThreadLocks& t = *locks_;
+  if (--t.depth > 0) return;
+  // Taken in order, given back in reverse; a lock's last reference may be
+  // the one held here, so it is released after it is unlocked.
+  while (t.count > 0) {
+    --t.count;
+    DocumentLock* lock = t.held[t.count];
+    lock->Mutex().unlock();
+    if (t.counted[t.count]) intrusive_ptr_release(lock);
+  }
+}
+
+void Hold(DocumentLock& lock) { HoldIn(t_locks, lock); }
 
 void HoldBoth(const LockRef& x, const LockRef& y) {
   DocumentLock* first = x.get();
@@ -68,6 +109,31 @@ void HoldBoth(const LockRef& x, const LockRef& y) {
   if (first != nullptr && second != nullptr && second->Order() < first->Order()) std::swap(first, second);
   if (first != nullptr) Hold(*first);
   if (second != nullptr) Hold(*second);
+}
+
+CosDocument* HoldLastFound(ASUns32 id) {
+  ThreadLocks& t = t_locks;
+  // The look before the lock only spares the lock of a document closed
+  // long ago; the answer is the one read under the lock.
+  if (id == 0 || id != t.lastId || t.lastLock->ServedCosDocument() != id) return nullptr;
+  HoldIn(t, *t.lastLock);
+  return t.lastLock->ServedCosDocument() == id ? t.lastDocument : nullptr;
+}
+
+void RememberFound(ASUns32 id, DocumentLock& lock, CosDocument* document) {
+  ThreadLocks& t = t_locks;
+  if (t.ended || t.lastLock == &lock) {
+    if (!t.ended) {
+      t.lastId = id;
+      t.lastDocument = document;
+    }
+    return;
+  }
+  t.ForgetLast();
+  intrusive_ptr_add_ref(&lock);
+  t.lastLock = &lock;
+  t.lastId = id;
+  t.lastDocument = document;
 }
 
 }  // namespace kestrel::engine::cos

@@ -155,19 +155,27 @@ void GlobalDisposalManager::RequestDeletion(Disposable* object) {
 
 namespace {
 
+// The calling thread's entry of the slot below, found without the slot's
+// look-up (every implementation object asks for it when it is made). A
+// plain pointer, so it stays readable through the thread's clean-up.
+thread_local boost::shared_ptr<DisposalManager>* t_manager = nullptr;
+
 void EndThreadManager(boost::shared_ptr<DisposalManager>* slot) {
   if (slot == nullptr) return;
   RunLogged([&] { (*slot)->ThreadEnded(); });
+  if (t_manager == slot) t_manager = nullptr;
   delete slot;
 }
 
 }  // namespace
 
 boost::shared_ptr<DisposalManager> GetThreadDisposalManager() {
+  if (t_manager != nullptr) return *t_manager;
   // Never destroyed: at process exit the queues of the main thread are left
   // to the operating system, not run after the engine's statics are gone.
   static auto* slot = new boost::thread_specific_ptr<boost::shared_ptr<DisposalManager>>(&EndThreadManager);
   if (slot->get() == nullptr) slot->reset(new boost::shared_ptr<DisposalManager>(new DisposalManager));
+  t_manager = slot->get();
   return **slot;
 }
 

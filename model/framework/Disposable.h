@@ -86,7 +86,7 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
  public:
   // The count of an object's users: its public handles and its undisposed
   // children. When it dies the object is disposed on its own thread.
-  class Disposer : public boost::enable_shared_from_this<Disposer> {
+  class Disposer {
    public:
     explicit Disposer(boost::shared_ptr<Disposable> object) : object_(std::move(object)) {}
     ~Disposer();

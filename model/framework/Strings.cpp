@@ -1,5 +1,6 @@
 #include "model/framework/Strings.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <stdexcept>
@@ -136,6 +137,12 @@ namespace {
 std::string Narrow(const std::u16string& text, win::BOOL* usedDefault) {
   if (text.empty()) return {};
   if (text.size() > static_cast<std::size_t>(INT_MAX)) throw InternalError(kToNarrowFailed);
+  // ASCII, the common case of keys and names, is itself in the code page:
+  // one pass, with no count of the bytes first.
+  if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+    if (usedDefault != nullptr) *usedDefault = 0;
+    return std::string(text.begin(), text.end());
+  }
   const int n = static_cast<int>(text.size());
   const int needed = win::WideCharToMultiByte(win::CP_ACP, 0, text.data(), n, nullptr, 0, nullptr, nullptr);
   if (needed == 0) throw InternalError(kToNarrowFailed);

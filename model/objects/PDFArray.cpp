@@ -9,17 +9,18 @@ namespace Cos = binding::Cos;
 CosObj ValueCosObj(const CPDFObject* value) { return value == nullptr ? Cos::NewNull() : value->GetCosObj(); }
 
 CPDFArray::CPDFArray(CDocument& document, bool indirect) : CPDFObject(DocumentContainer(document)) {
-  AttachNew(Cos::NewArray(CosDocOf(document), indirect ? 1 : 0, 2));
+  AttachNew(Cos::NewArray(CosDocOf(document), indirect ? 1 : 0, 2), kCosArray);
 }
 
 CPDFArray::CPDFArray(const CPDFObject& neighbour, bool indirect) : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(Cos::NewArray(CosDocOf(neighbour), indirect ? 1 : 0, 2));
+  AttachNew(Cos::NewArray(CosDocOf(neighbour), indirect ? 1 : 0, 2), kCosArray);
 }
 
 std::int32_t CPDFArray::GetLength() const { return Cos::ArrayLength(GetCosObj()); }
 
 CPDFObject* CPDFArray::Get(std::int32_t index) const {
-  return CreatePDFObject(&GetParentContainer(), Cos::ArrayGet(GetCosObj(), index));
+  const HeldAndParent array = GetCosObjAndParent();
+  return CreatePDFObject(array.parent, Cos::ArrayGet(array.obj, index));
 }
 
 void CPDFArray::Add(const CPDFObject* value) {

@@ -31,11 +31,11 @@ ASBool CollectKey(CosObj key, CosObj, void* data) {
 }  // namespace
 
 CPDFDict::CPDFDict(CDocument& document, bool indirect) : CPDFObject(DocumentContainer(document)) {
-  AttachNew(Cos::NewDict(CosDocOf(document), indirect ? 1 : 0, 2));
+  AttachNew(Cos::NewDict(CosDocOf(document), indirect ? 1 : 0, 2), kCosDict);
 }
 
 CPDFDict::CPDFDict(const CPDFObject& neighbour, bool indirect) : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(Cos::NewDict(CosDocOf(neighbour), indirect ? 1 : 0, 2));
+  AttachNew(Cos::NewDict(CosDocOf(neighbour), indirect ? 1 : 0, 2), kCosDict);
 }
 
 bool CPDFDict::Contains(const std::u16string& key) const {
@@ -53,13 +53,15 @@ bool CPDFDict::Contains(const CPDFObject* key) const {
 CPDFObject* CPDFDict::Get(const std::u16string& key) const {
   if (key.empty()) return nullptr;
   const std::string text = KeyText(key);
-  return CreatePDFObject(&GetParentContainer(), Cos::DictGetByText(GetCosObj(), text.c_str()));
+  const HeldAndParent dict = GetCosObjAndParent();
+  return CreatePDFObject(dict.parent, Cos::DictGetByText(dict.obj, text.c_str()));
 }
 
 CPDFObject* CPDFDict::Get(const CPDFObject* key) const {
   if (key == nullptr) return nullptr;
   const CosObj name = key->GetCosObj();
-  return CreatePDFObject(&GetParentContainer(), Cos::DictGet(GetCosObj(), name));
+  const HeldAndParent dict = GetCosObjAndParent();
+  return CreatePDFObject(dict.parent, Cos::DictGet(dict.obj, name));
 }
 
 void CPDFDict::Put(const std::u16string& key, const CPDFObject* value) {
@@ -90,8 +92,9 @@ void CPDFDict::Remove(const CPDFObject* key) {
 
 std::vector<PDFObjectPtr> CPDFDict::GetKeys() const {
   std::vector<PDFObjectPtr> keys;
-  KeysData data{&keys, &GetParentContainer()};
-  Cos::ObjEnum(GetCosObj(), &CollectKey, &data);
+  const HeldAndParent dict = GetCosObjAndParent();
+  KeysData data{&keys, dict.parent};
+  Cos::ObjEnum(dict.obj, &CollectKey, &data);
   return keys;
 }
 

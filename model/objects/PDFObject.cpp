@@ -107,6 +107,10 @@ CosDoc CPDFObject::CosDocOf(const CDocument& document) { return binding::PDModel
 
 CosDoc CPDFObject::CosDocOf(const CPDFObject& neighbour) { return binding::Cos::ObjGetDoc(neighbour.GetCosObj()); }
 
+CPDFObject::HeldAndParent CPDFObject::GetCosObjAndParent() const {
+  return Impl().Read([](const CPDFObjectImpl& impl) { return HeldAndParent{impl.cosObj, &impl.GetParentContainer()}; });
+}
+
 const Container& CPDFObject::GetParentContainer() const {
   return *Impl().Read([](const CPDFObjectImpl& impl) { return &impl.GetParentContainer(); });
 }

@@ -127,8 +127,16 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
   const Container& GetParentContainer() const;
 
  protected:
-  // Attaches the engine object a kind's constructor just made.
-  void AttachNew(CosObj obj) { Impl()->Attach(obj); }
+  // Attaches the engine object a kind's constructor just made, with the
+  // kind's own type code: the engine need not be asked what it just made.
+  void AttachNew(CosObj obj, ASInt32 type) { Impl()->Attach(obj, type); }
+  // The engine object and the container this one was made under, through
+  // one run of the guard: what a read that wraps its answer needs.
+  struct HeldAndParent {
+    CosObj obj;
+    const Container* parent;
+  };
+  HeldAndParent GetCosObjAndParent() const;
   // Where a new object goes: a document's Cos document, or a neighbour's.
   static CosDoc CosDocOf(const CDocument& document);
   static CosDoc CosDocOf(const CPDFObject& neighbour);

@@ -97,7 +97,7 @@ void CPDFStream::InitFromNozzle(BaseInputNozzle* nozzle, CosDoc cosDoc, const CP
   InputNozzleStream stream(nozzle);
   const CosObj first = ObjectOrNull(dict);
   const CosObj second = ObjectOrNull(params);
-  AttachNew(binding::Cos::StreamNew(cosDoc, 1, stream.Get(), -1, 1, first, second, -1));
+  AttachNew(binding::Cos::StreamNew(cosDoc, 1, stream.Get(), -1, 1, first, second, -1), kCosStream);
   stream.Close();
 }
 

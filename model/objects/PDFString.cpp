@@ -73,7 +73,7 @@ CPDFString::CPDFString(std::u16string text, const CPDFObject& neighbour, bool in
     : CPDFString(std::move(text), neighbour, indirect, hex, false) {}
 
 void CPDFString::AttachString(CosObj obj, bool hex) {
-  AttachNew(obj);
+  AttachNew(obj, kCosString);
   binding::Cos::StringSetHex(obj, hex);
 }
 

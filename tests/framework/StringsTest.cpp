@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "model/framework/Exceptions.h"
@@ -35,6 +36,11 @@ TEST(CodePageStrings, WideToNarrowUsesTheDefaultCharacter) {
   EXPECT_EQ(ToNarrowString(u"\u20AC"), "\x80");
   EXPECT_EQ(ToNarrowString(std::u16string(u"a\0b", 3)), std::string("a\0b", 3));
   EXPECT_EQ(ToNarrowString(u"\U0001F600"), "?");
+  // Plain ASCII and ASCII mixed with other characters convert alike.
+  EXPECT_EQ(ToNarrowString(u"Key\u007F"), "Key\x7F");
+  EXPECT_EQ(ToNarrowString(u"A\u20ACB\u0100"), "A\x80" "B?");
+  EXPECT_EQ(ToNarrowNameString(u"Key"), "Key");
+  EXPECT_THROW(ToNarrowNameString(u"Key\u0100"), std::invalid_argument);
 }
 
 // UTF transcoding: each row names an operation, its input and either the
