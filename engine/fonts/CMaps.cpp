@@ -1118,6 +1118,8 @@ void InvertInto(const std::vector<UnicodeSegment>& segments, std::vector<char32_
 // then takes the file, with its own outcome.
 class PlainUnicodeReader {
  public:
+  static constexpr int kMaxMergedRuns = 16;
+
   bool Read(const std::string& name, std::vector<UnicodeSegment>& out, int depth = 1) {
     if (depth > kMaxCMapDepth || !IsSafeName(name)) return false;
     const std::string path = FindFile(name);
@@ -1131,11 +1133,23 @@ class PlainUnicodeReader {
     std::string base;
     const std::size_t from = out.size();
     if (!Entries(data, out, base)) return false;
-    // Painting in order changes nothing where no two entries of a length overlap.
+    // Painting in order changes nothing where no two entries of a length
+    // overlap. A file lists each section's entries in order, so they are a
+    // few ordered runs, merged rather than sorted (a file of many is sorted).
     std::vector<UnicodeSegment> own(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
-    std::sort(own.begin(), own.end(), [](const UnicodeSegment& a, const UnicodeSegment& b) {
+    const auto before = [](const UnicodeSegment& a, const UnicodeSegment& b) {
       return a.length != b.length ? a.length < b.length : a.low < b.low;
-    });
+    };
+    int runs = 0;
+    for (auto sorted = std::is_sorted_until(own.begin(), own.end(), before); sorted != own.end();) {
+      if (++runs > kMaxMergedRuns) {
+        std::sort(own.begin(), own.end(), before);
+        break;
+      }
+      const auto run = std::is_sorted_until(sorted, own.end(), before);
+      std::inplace_merge(own.begin(), sorted, run, before);
+      sorted = run;
+    }
     for (std::size_t i = 1; i < own.size(); ++i) {
       if (own[i].length == own[i - 1].length && own[i].low <= own[i - 1].high) return false;
     }
