@@ -51,7 +51,7 @@ struct CMap::Ranges {
   std::uint8_t leadLength[256] = {};
   std::vector<std::uint64_t> trailBits;  // 256 bits a lead byte: which second bytes make a two-byte code
   std::vector<std::uint32_t> denseCids[2];
-  std::vector<char16_t> denseUnits;  // for many text ranges: a two-byte code's text when it is one unit
+  std::vector<char16_t> denseUnits;  // up to the highest two-byte code mapped: its text when it is one unit
 };
 
 namespace {
@@ -430,6 +430,9 @@ class CMapBuilder {
   // CJK fonts, not the few hundred entries of a subset font's ToUnicode.
   static constexpr std::size_t kDenseFrom = 256;
   static constexpr std::size_t kDenseTextsFrom = 1024;
+  // A subset font's ToUnicode of two-byte codes mostly numbers its codes
+  // from 0 up: a table up to its highest code costs at most 16 KB.
+  static constexpr std::uint32_t kDenseTextCodes = 8192;
 
   // shared: a predefined CMap, made once for the process.
   static void MakeLookups(CMap& map, bool shared) {
@@ -463,10 +466,12 @@ class CMapBuilder {
     if (twoByteCodes && (shared || r.cids[1].size() + r.notdefs[1].size() >= kDenseFrom || baseDense)) {
       r.denseCids[1] = DenseCids(map, 2);
     }
-    if (r.unicode[1].size() >= kDenseTextsFrom) {
-      std::vector<char16_t> units(65536, 0);
+    std::uint32_t highest = 0;
+    for (const TextSegment& segment : r.unicode[1]) highest = std::max(highest, std::min<std::uint32_t>(segment.high, 65535));
+    if (!r.unicode[1].empty() && (r.unicode[1].size() >= kDenseTextsFrom || highest < kDenseTextCodes)) {
+      std::vector<char16_t> units(static_cast<std::size_t>(highest) + 1, 0);
       for (const TextSegment& segment : r.unicode[1]) {
-        for (std::uint32_t code = segment.low; code <= segment.high && code < 65536; ++code) {
+        for (std::uint32_t code = segment.low; code <= segment.high && code <= highest; ++code) {
           const std::u16string text = Advance(r.texts[segment.text], code - segment.low);
           if (text.size() == 1 && !IsHighSurrogate(text[0]) && !IsLowSurrogate(text[0])) units[code] = text[0];
         }
@@ -504,6 +509,7 @@ class CMapBuilder {
     map.fast_.cids1 = r.denseCids[0].empty() ? nullptr : r.denseCids[0].data();
     map.fast_.cids2 = r.denseCids[1].empty() ? nullptr : r.denseCids[1].data();
     map.fast_.units2 = r.denseUnits.empty() ? nullptr : r.denseUnits.data();
+    map.fast_.units2Size = static_cast<std::uint32_t>(r.denseUnits.size());
   }
 
  public:
@@ -1118,6 +1124,8 @@ void InvertInto(const std::vector<UnicodeSegment>& segments, std::vector<char32_
 // then takes the file, with its own outcome.
 class PlainUnicodeReader {
  public:
+  static constexpr int kMaxMergedRuns = 16;
+
   bool Read(const std::string& name, std::vector<UnicodeSegment>& out, int depth = 1) {
     if (depth > kMaxCMapDepth || !IsSafeName(name)) return false;
     const std::string path = FindFile(name);
@@ -1131,11 +1139,23 @@ class PlainUnicodeReader {
     std::string base;
     const std::size_t from = out.size();
     if (!Entries(data, out, base)) return false;
-    // Painting in order changes nothing where no two entries of a length overlap.
+    // Painting in order changes nothing where no two entries of a length
+    // overlap. A file lists each section's entries in order, so they are a
+    // few ordered runs, merged rather than sorted (a file of many is sorted).
     std::vector<UnicodeSegment> own(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
-    std::sort(own.begin(), own.end(), [](const UnicodeSegment& a, const UnicodeSegment& b) {
+    const auto before = [](const UnicodeSegment& a, const UnicodeSegment& b) {
       return a.length != b.length ? a.length < b.length : a.low < b.low;
-    });
+    };
+    int runs = 0;
+    for (auto sorted = std::is_sorted_until(own.begin(), own.end(), before); sorted != own.end();) {
+      if (++runs > kMaxMergedRuns) {
+        std::sort(own.begin(), own.end(), before);
+        break;
+      }
+      const auto run = std::is_sorted_until(sorted, own.end(), before);
+      std::inplace_merge(own.begin(), sorted, run, before);
+      sorted = run;
+    }
     for (std::size_t i = 1; i < own.size(); ++i) {
       if (own[i].length == own[i - 1].length && own[i].low <= own[i - 1].high) return false;
     }

@@ -80,8 +80,8 @@ class CMap {
   std::optional<std::u16string> UnicodeOf(std::uint32_t code, int length) const;
   // The same, appended to out; false (out unchanged) when none maps it.
   bool AppendUnicodeOf(std::uint32_t code, int length, std::u16string& out) const {
-    // Most codes of a large ToUnicode CMap give one character of the basic plane.
-    if (length == 2 && fast_.units2 != nullptr && code < 65536 && fast_.units2[code] != 0) {
+    // Most codes of a ToUnicode CMap give one character of the basic plane.
+    if (length == 2 && code < fast_.units2Size && fast_.units2[code] != 0) {
       out.push_back(fast_.units2[code]);
       return true;
     }
@@ -101,7 +101,8 @@ class CMap {
     const std::uint64_t* trail = nullptr;   // 256 bits a lead byte
     const std::uint32_t* cids1 = nullptr;   // 256 CIDs
     const std::uint32_t* cids2 = nullptr;   // 65536 CIDs
-    const char16_t* units2 = nullptr;       // 65536 one-unit texts, 0 for any other
+    const char16_t* units2 = nullptr;       // one-unit texts of two-byte codes, 0 for any other
+    std::uint32_t units2Size = 0;           // codes below this one are in units2
   } fast_;
   std::string name_, registry_, ordering_;
   int supplement_ = 0;

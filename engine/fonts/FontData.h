@@ -144,6 +144,10 @@ struct LoadedFont {
   float defaultWidth = 1000;
   std::unordered_map<std::uint32_t, float> cidHeights;  // vertical advances (/W2), negative down
   float defaultHeight = -1000;
+  // The same two by CID where the CIDs listed lie close together (NaN for
+  // a CID not listed, none past the last listed): each glyph decoded looks
+  // one up. Empty where the map alone answers.
+  std::vector<float> cidWidthTable, cidHeightTable;
   std::vector<std::uint32_t> cidToGid;  // empty: identity
   std::string ordering;  // of /CIDSystemInfo
 

@@ -337,6 +337,20 @@ std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream, int depth, std
   return ParseCMap(*data, base);
 }
 
+// A table by CID of the advances listed, when the listed CIDs are dense
+// enough for it to take little room (at most four slots a listed CID, or
+// 8,192 slots in all); else none.
+std::vector<float> AdvanceTable(const std::unordered_map<std::uint32_t, float>& listed) {
+  constexpr std::size_t kAlwaysSlots = 8192, kSlotsPerListed = 4, kMaxSlots = 65536;
+  std::uint32_t highest = 0;
+  for (const auto& [cid, advance] : listed) highest = std::max(highest, cid);
+  const std::size_t slots = static_cast<std::size_t>(highest) + 1;
+  if (listed.empty() || slots > kMaxSlots || slots > std::max(kAlwaysSlots, kSlotsPerListed * listed.size())) return {};
+  std::vector<float> table(slots, std::numeric_limits<float>::quiet_NaN());
+  for (const auto& [cid, advance] : listed) table[cid] = advance;
+  return table;
+}
+
 void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   font.composite = true;
   QPDFObjectHandle kids = dict.getKey("/DescendantFonts");
@@ -388,6 +402,8 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   ReadCidArray(cidFont.getKey("/W2"), 3, [&](std::uint32_t cid, const double* v) {
     font.cidHeights[cid] = static_cast<float>(v[0]);
   });
+  font.cidWidthTable = AdvanceTable(font.cidWidths);
+  font.cidHeightTable = AdvanceTable(font.cidHeights);
 
   QPDFObjectHandle map = cidFont.getKey("/CIDToGIDMap");
   if (map.isStream()) {
@@ -440,12 +456,15 @@ void LoadedFont::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) 
     } else {
       glyph.glyph = program.Usable() && run.cid >= static_cast<std::uint32_t>(program.numGlyphs) ? 0 : run.cid;
     }
-    if (wMode != 0) {
-      auto found = cidHeights.find(run.cid);
-      glyph.width = found == cidHeights.end() ? defaultHeight : found->second;
+    const auto& listed = wMode != 0 ? cidHeights : cidWidths;
+    const auto& table = wMode != 0 ? cidHeightTable : cidWidthTable;
+    const float unlisted = wMode != 0 ? defaultHeight : defaultWidth;
+    if (!table.empty()) {
+      const float advance = run.cid < table.size() ? table[run.cid] : unlisted;
+      glyph.width = std::isnan(advance) ? unlisted : advance;
     } else {
-      auto found = cidWidths.find(run.cid);
-      glyph.width = found == cidWidths.end() ? defaultWidth : found->second;
+      auto found = listed.find(run.cid);
+      glyph.width = found == listed.end() ? unlisted : found->second;
     }
     std::u16string text;
     if (toUnicode != nullptr) toUnicode->AppendUnicodeOf(run.code, run.length, text);

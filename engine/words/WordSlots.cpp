@@ -106,13 +106,13 @@ Located Locate(std::uintptr_t value, bool style) {
 
 const words::Word& WordOf(PDWord handle, std::shared_ptr<WordList>& keep) {
   Located at = Locate(reinterpret_cast<std::uintptr_t>(handle), false);
-  keep = at.list;
+  keep = std::move(at.list);
   return keep->page.words[at.index];
 }
 
 const words::Style& StyleOf(PDStyle handle, std::shared_ptr<WordList>& keep) {
   Located at = Locate(reinterpret_cast<std::uintptr_t>(handle), true);
-  keep = at.list;
+  keep = std::move(at.list);
   return keep->page.styles[at.index];
 }
 

@@ -116,10 +116,14 @@ CWord::CWord(const Container& parent, SharedWordFinder finder, PDWord word)
 std::u16string CWord::GetText() const {
   const PDWord word = Impl()->word;
   const std::size_t n = binding::PDModel::WordGetTextLength(word) / 2;
-  std::vector<unsigned char> bytes(2 * n, 0);
-  if (n > 0) binding::PDModel::WordGetText(word, reinterpret_cast<char*>(bytes.data()), static_cast<ASInt32>(2 * n));
+  // The engine's big-endian units land in the result itself, then turn
+  // to the host's order in place.
   std::u16string text(n, u'\0');
-  for (std::size_t i = 0; i < n; ++i) text[i] = static_cast<char16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  if (n > 0) binding::PDModel::WordGetText(word, reinterpret_cast<char*>(text.data()), static_cast<ASInt32>(2 * n));
+  for (char16_t& unit : text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&unit);
+    unit = static_cast<char16_t>((bytes[0] << 8) | bytes[1]);
+  }
   return text;
 }
 

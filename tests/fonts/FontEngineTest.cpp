@@ -133,6 +133,7 @@ TEST_F(FontEngineTest, CompositeFontsGiveCodesCidsWidthsAndUnicode) {
   EXPECT_EQ(identity[1].width, 686);
   EXPECT_EQ(identity[2].width, 600);  // between the /W entries: /DW
   EXPECT_EQ(identity[3].width, 700);
+  EXPECT_EQ(identity[5].width, 600);  // past the last /W entry: /DW
   EXPECT_EQ(fonttest::UnicodeOf({identity[0]}), u"A");
   EXPECT_EQ(fonttest::UnicodeOf({identity[1]}), u"\U0001D400");
   EXPECT_EQ(fonttest::UnicodeOf({identity[2]}), u"C");
@@ -148,7 +149,7 @@ TEST_F(FontEngineTest, CompositeFontsGiveCodesCidsWidthsAndUnicode) {
   EXPECT_EQ(rksj[2].code, 0x829Fu);
   EXPECT_EQ(rksj[0].cid, 264u);  // the half-width forms
   EXPECT_EQ(rksj[2].cid, 842u);
-  EXPECT_EQ(rksj[0].width, 500);
+  EXPECT_EQ(rksj[0].width, 500);   // /W entries far apart read as near ones
   EXPECT_EQ(rksj[2].width, 1000);
   EXPECT_EQ(fonttest::UnicodeOf(rksj), u"AB\u3041\u30A2");
 

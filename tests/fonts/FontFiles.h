@@ -212,7 +212,8 @@ inline void WriteAllKinds(const std::string& path) {
         "/ItalicAngle 0 /Ascent 723 /Descent -241 /CapHeight 709 /StemV 69 >>");
     QPDFObjectHandle cid = b.Indirect(
         "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light "
-        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 /W [ 231 632 500 ] >>");
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> /DW 1000 "
+        "/W [ 231 632 500 60000 [ 333 ] ] >>");  // CIDs far apart
     cid.replaceKey("/FontDescriptor", descriptor);
     QPDFObjectHandle font = QPDFObjectHandle::parse(
         "<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light-90ms-RKSJ-H /Encoding /90ms-RKSJ-H >>");

@@ -311,6 +311,25 @@ TEST(CMapTest, UseCMapTakesTheBaseBelowItsOwnEntries) {
   EXPECT_EQ(ParseCMap("/WMode 0 def", PredefinedCMap("Identity-V"))->WMode(), 0);
 }
 
+// A ToUnicode's texts of two-byte codes: its own entries first, then its
+// base's, at codes below, at and past its highest one alike.
+TEST(ToUnicodeTest, OwnEntriesThenTheBasesAtEveryCode) {
+  const auto base = ParseCMap(
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 3 beginbfchar <0005> <0042> <0030> <0043> "
+      "<2000> <0044> endbfchar");
+  const auto map = ParseCMap("1 beginbfrange <0004> <0006> <0061> endbfrange 1 beginbfchar <0010> <00660066> endbfchar", base);
+  struct Case {
+    std::uint32_t code;
+    std::optional<std::u16string> text;
+  } cases[] = {
+      {0x0004, u"a"}, {0x0005, u"b"}, {0x0006, u"c"},  // own, over the base's
+      {0x0010, u"ff"},                                 // own, more than one unit
+      {0x0030, u"C"}, {0x2000, u"D"},                  // the base's, past the highest own code
+      {0x0003, std::nullopt}, {0x0011, std::nullopt}, {0x2001, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(map->UnicodeOf(c.code, 2), c.text) << c.code;
+}
+
 TEST(CMapTest, UseCMapChainsAreLimited) {
   std::shared_ptr<const CMap> map = ParseCMap(kShiftCMap);
   int error = 0;
