@@ -326,9 +326,7 @@ class Parser {
           operands_.push_back(Operand{NumberOf(token.getValue()), {}});
           return;
         }
-        object = token.getType() == QPDFTokenizer::tt_integer
-                     ? QPDFObjectHandle::newInteger(std::strtoll(token.getValue().c_str(), nullptr, 10))
-                     : QPDFObjectHandle::newReal(token.getValue());
+        object = NumberInCompound(token);
         break;
       case QPDFTokenizer::tt_name:
         object = QPDFObjectHandle::newName(token.getValue());
@@ -346,7 +344,12 @@ class Parser {
       case QPDFTokenizer::tt_dict_open:
         if (static_cast<int>(compounds_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
         compounds_.push_back(Compound{token.getType() == QPDFTokenizer::tt_dict_open, {}});
-        compounds_.back().items.reserve(8);
+        if (spareItems_.empty()) {
+          compounds_.back().items.reserve(8);
+        } else {
+          compounds_.back().items = std::move(spareItems_.back());
+          spareItems_.pop_back();
+        }
         return;
       case QPDFTokenizer::tt_array_close:
       case QPDFTokenizer::tt_dict_close: {
@@ -379,6 +382,8 @@ class Parser {
         } else {
           object = QPDFObjectHandle::newArray(done.items);
         }
+        done.items.clear();
+        if (spareItems_.size() < 8) spareItems_.push_back(std::move(done.items));
         break;
       }
       default:  // braces, spaces and comments are not content operands
@@ -390,6 +395,21 @@ class Parser {
     } else {
       operands_.push_back(Operand{0, object});
     }
+  }
+
+  // A number inside an array or dictionary. A text's arrays repeat a few
+  // kerning shifts over and over: one object for each spelling within a
+  // reading (numbers are never changed in place, only replaced).
+  QPDFObjectHandle NumberInCompound(const Token& token) {
+    const bool integer = token.getType() == QPDFTokenizer::tt_integer;
+    const std::string& text = token.getValue();
+    auto& kept = integer ? integers_ : reals_;
+    auto found = kept.find(text);
+    if (found != kept.end()) return found->second;
+    QPDFObjectHandle object = integer ? QPDFObjectHandle::newInteger(std::strtoll(text.c_str(), nullptr, 10))
+                                      : QPDFObjectHandle::newReal(text);
+    if (kept.size() < 256) kept.emplace(text, object);
+    return object;
   }
 
   // ---- helpers ----
@@ -1424,6 +1444,9 @@ class Parser {
   std::vector<Level> stack_;
   std::vector<Operand> operands_;
   std::vector<Compound> compounds_;
+  // The items' room of compounds read, for the next ones.
+  std::vector<std::vector<QPDFObjectHandle>> spareItems_;
+  std::unordered_map<std::string, QPDFObjectHandle> integers_, reals_;
   std::vector<Op> path_;
   std::optional<std::string> pendingClip_;
   std::shared_ptr<TextElement> text_;

@@ -799,8 +799,12 @@ class Renderer {
         if (!Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
         // The strings and shifts of the array as one run of glyphs: a call
         // into cairo per string cost more than its few glyphs.
-        // (A copy of the items is cheaper to walk than the array's own iterator.)
-        for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
+        // (Items by index: a copy of the array, or its own iterator, cost
+        // an allocation or more per array.)
+        QPDFObjectHandle& array = op.operands[0].object;
+        const int items = array.getArrayNItems();
+        for (int n = 0; n < items; ++n) {
+          QPDFObjectHandle item = array.getArrayItem(n);
           if (item.isString()) {
             starts.push_back(glyphs.size());
             if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
