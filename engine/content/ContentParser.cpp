@@ -329,10 +329,10 @@ class Parser {
         object = NumberInCompound(token);
         break;
       case QPDFTokenizer::tt_name:
-        object = QPDFObjectHandle::newName(token.getValue());
+        object = Shared(names_, token.getValue(), [](const std::string& text) { return QPDFObjectHandle::newName(text); });
         break;
       case QPDFTokenizer::tt_string:
-        object = QPDFObjectHandle::newString(token.getValue());
+        object = Shared(strings_, token.getValue(), [](const std::string& text) { return QPDFObjectHandle::newString(text); });
         break;
       case QPDFTokenizer::tt_bool:
         object = QPDFObjectHandle::newBool(token.getValue() == "true");
@@ -397,19 +397,28 @@ class Parser {
     }
   }
 
-  // A number inside an array or dictionary. A text's arrays repeat a few
-  // kerning shifts over and over: one object for each spelling within a
-  // reading (numbers are never changed in place, only replaced).
-  QPDFObjectHandle NumberInCompound(const Token& token) {
-    const bool integer = token.getType() == QPDFTokenizer::tt_integer;
-    const std::string& text = token.getValue();
-    auto& kept = integer ? integers_ : reals_;
+  // A text's arrays repeat a few kerning shifts and syllables over and
+  // over, and its operators a few names: one object for each number,
+  // name and string within a reading. (No scalar object is ever changed in
+  // place, only replaced, so sharing one is sharing its value.)
+  template <class Make>
+  static QPDFObjectHandle Shared(std::unordered_map<std::string, QPDFObjectHandle>& kept, const std::string& text,
+                                 Make&& make) {
     auto found = kept.find(text);
     if (found != kept.end()) return found->second;
-    QPDFObjectHandle object = integer ? QPDFObjectHandle::newInteger(std::strtoll(text.c_str(), nullptr, 10))
-                                      : QPDFObjectHandle::newReal(text);
-    if (kept.size() < 256) kept.emplace(text, object);
+    QPDFObjectHandle object = make(text);
+    if (kept.size() < 512) kept.emplace(text, object);
     return object;
+  }
+
+  // A number inside an array or dictionary (alone, a number is no object).
+  QPDFObjectHandle NumberInCompound(const Token& token) {
+    if (token.getType() == QPDFTokenizer::tt_integer) {
+      return Shared(integers_, token.getValue(), [](const std::string& text) {
+        return QPDFObjectHandle::newInteger(std::strtoll(text.c_str(), nullptr, 10));
+      });
+    }
+    return Shared(reals_, token.getValue(), [](const std::string& text) { return QPDFObjectHandle::newReal(text); });
   }
 
   // ---- helpers ----
@@ -1446,7 +1455,7 @@ class Parser {
   std::vector<Compound> compounds_;
   // The items' room of compounds read, for the next ones.
   std::vector<std::vector<QPDFObjectHandle>> spareItems_;
-  std::unordered_map<std::string, QPDFObjectHandle> integers_, reals_;
+  std::unordered_map<std::string, QPDFObjectHandle> integers_, reals_, names_, strings_;
   std::vector<Op> path_;
   std::optional<std::string> pendingClip_;
   std::shared_ptr<TextElement> text_;
