@@ -338,10 +338,12 @@ class Parser {
         object = NumberInCompound(token);
         break;
       case QPDFTokenizer::tt_name:
-        object = Shared(names_, token.getValue(), [](const std::string& text) { return QPDFObjectHandle::newName(text); });
+        object = Shared(names_, token.getValue(),
+                        [](const std::string& text) { return QPDFObjectHandle::newName(text); });
         break;
       case QPDFTokenizer::tt_string:
-        object = Shared(strings_, token.getValue(), [](const std::string& text) { return QPDFObjectHandle::newString(text); });
+        object = Shared(strings_, token.getValue(),
+                        [](const std::string& text) { return QPDFObjectHandle::newString(text); });
         break;
       case QPDFTokenizer::tt_bool:
         object = QPDFObjectHandle::newBool(token.getValue() == "true");
@@ -490,7 +492,8 @@ class Parser {
     for (const TextArray::Item& item : array.items) {
       text.assign(array.BytesOf(item));
       if (item.string) {
-        items.push_back(Shared(strings_, text, [](const std::string& bytes) { return QPDFObjectHandle::newString(bytes); }));
+        items.push_back(
+            Shared(strings_, text, [](const std::string& bytes) { return QPDFObjectHandle::newString(bytes); }));
       } else {
         items.push_back(NumberObject(item.integer, text));
       }
