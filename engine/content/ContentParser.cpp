@@ -234,8 +234,11 @@ bool Is(const std::string& op, const char (&name)[N]) {
 
 class Parser {
  public:
-  Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder)
-      : resources_(resources), cosId_(cosId), holder_(resources.isIndirect() ? resources.getObjGen() : holder) {
+  Parser(QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder, bool drawing)
+      : resources_(resources),
+        cosId_(cosId),
+        holder_(resources.isIndirect() ? resources.getObjGen() : holder),
+        drawing_(drawing) {
     level_.state = std::make_shared<GraphicState>(*DefaultState());
   }
 
@@ -270,6 +273,7 @@ class Parser {
         Note("a bad token was dropped");
         operands_.clear();
         compounds_.clear();
+        collecting_ = nullptr;
         continue;
       }
       if (type == QPDFTokenizer::tt_inline_image) {
@@ -286,11 +290,12 @@ class Parser {
       }
       if (type == QPDFTokenizer::tt_word) {
         const std::string& word = token.getValue();
-        if (!compounds_.empty()) {
+        if (!compounds_.empty() || collecting_ != nullptr) {
           // A keyword inside an array or dictionary: true, false, null or
           // a stray operator, which readers drop with the compound.
           Note("an operator inside an operand was dropped");
           compounds_.clear();
+          collecting_ = nullptr;
           operands_.clear();
           continue;
         }
@@ -318,6 +323,10 @@ class Parser {
   // ---- operands ----
 
   void Value(const Token& token) {
+    if (collecting_ != nullptr) {
+      if (Collect(token)) return;
+      Spill();
+    }
     QPDFObjectHandle object;
     switch (token.getType()) {
       case QPDFTokenizer::tt_integer:
@@ -326,15 +335,15 @@ class Parser {
           operands_.push_back(Operand{NumberOf(token.getValue()), {}});
           return;
         }
-        object = token.getType() == QPDFTokenizer::tt_integer
-                     ? QPDFObjectHandle::newInteger(std::strtoll(token.getValue().c_str(), nullptr, 10))
-                     : QPDFObjectHandle::newReal(token.getValue());
+        object = NumberInCompound(token);
         break;
       case QPDFTokenizer::tt_name:
-        object = QPDFObjectHandle::newName(token.getValue());
+        object = Shared(names_, token.getValue(),
+                        [](const std::string& text) { return QPDFObjectHandle::newName(text); });
         break;
       case QPDFTokenizer::tt_string:
-        object = QPDFObjectHandle::newString(token.getValue());
+        object = Shared(strings_, token.getValue(),
+                        [](const std::string& text) { return QPDFObjectHandle::newString(text); });
         break;
       case QPDFTokenizer::tt_bool:
         object = QPDFObjectHandle::newBool(token.getValue() == "true");
@@ -344,9 +353,18 @@ class Parser {
         break;
       case QPDFTokenizer::tt_array_open:
       case QPDFTokenizer::tt_dict_open:
+        if (drawing_ && text_ != nullptr && compounds_.empty() && token.getType() == QPDFTokenizer::tt_array_open) {
+          collecting_ = std::make_shared<TextArray>();
+          return;
+        }
         if (static_cast<int>(compounds_.size()) >= kMaxContentNesting) Fail(kErrContentTooDeep);
         compounds_.push_back(Compound{token.getType() == QPDFTokenizer::tt_dict_open, {}});
-        compounds_.back().items.reserve(8);
+        if (spareItems_.empty()) {
+          compounds_.back().items.reserve(8);
+        } else {
+          compounds_.back().items = std::move(spareItems_.back());
+          spareItems_.pop_back();
+        }
         return;
       case QPDFTokenizer::tt_array_close:
       case QPDFTokenizer::tt_dict_close: {
@@ -379,6 +397,8 @@ class Parser {
         } else {
           object = QPDFObjectHandle::newArray(done.items);
         }
+        done.items.clear();
+        if (spareItems_.size() < 8) spareItems_.push_back(std::move(done.items));
         break;
       }
       default:  // braces, spaces and comments are not content operands
@@ -390,6 +410,130 @@ class Parser {
     } else {
       operands_.push_back(Operand{0, object});
     }
+  }
+
+  // A text's arrays repeat a few kerning shifts and syllables over and
+  // over, and its operators a few names: one object for each number,
+  // name and string within a reading. (No scalar object is ever changed in
+  // place, only replaced, so sharing one is sharing its value.)
+  template <class Make>
+  static QPDFObjectHandle Shared(std::unordered_map<std::string, QPDFObjectHandle>& kept, const std::string& text,
+                                 Make&& make) {
+    auto found = kept.find(text);
+    if (found != kept.end()) return found->second;
+    QPDFObjectHandle object = make(text);
+    if (kept.size() < 512) kept.emplace(text, object);
+    return object;
+  }
+
+  // A number inside an array or dictionary (alone, a number is no object).
+  QPDFObjectHandle NumberInCompound(const Token& token) {
+    return NumberObject(token.getType() == QPDFTokenizer::tt_integer, token.getValue());
+  }
+  QPDFObjectHandle NumberObject(bool integer, const std::string& text) {
+    if (integer) {
+      return Shared(integers_, text, [](const std::string& spelled) {
+        return QPDFObjectHandle::newInteger(std::strtoll(spelled.c_str(), nullptr, 10));
+      });
+    }
+    return Shared(reals_, text, [](const std::string& spelled) { return QPDFObjectHandle::newReal(spelled); });
+  }
+
+  // ---- a text's arrays, read for drawing ----
+  //
+  // A TJ array of strings and numbers is read as plain values: drawn and
+  // dropped, its objects cost a text page more than its strings. An array
+  // that holds anything else becomes an object as it goes on being read,
+  // and one that ends up operand of another operator (or of a TJ with
+  // other operands) becomes an object there; either is the object a plain
+  // reading makes.
+
+  // Takes a token into the array being read; false when it is none the
+  // array holds as plain values.
+  bool Collect(const Token& token) {
+    TextArray& array = *collecting_;
+    const auto type = token.getType();
+    if (type == QPDFTokenizer::tt_array_close) {
+      operands_.push_back(Operand{static_cast<double>(pendingArrays_.size()), Marker()});
+      pendingArrays_.push_back(std::move(collecting_));
+      collecting_ = nullptr;
+      return true;
+    }
+    const bool string = type == QPDFTokenizer::tt_string;
+    const bool integer = type == QPDFTokenizer::tt_integer;
+    if (!string && !integer && type != QPDFTokenizer::tt_real) return false;
+    const std::string& text = token.getValue();
+    if (array.bytes.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+    TextArray::Item item;
+    item.at = static_cast<std::uint32_t>(array.bytes.size());
+    item.length = static_cast<std::uint32_t>(text.size());
+    item.string = string;
+    item.integer = integer;
+    // The value the number's object gives.
+    if (integer) {
+      item.number = static_cast<double>(std::strtoll(text.c_str(), nullptr, 10));
+    } else if (!string) {
+      item.number = std::atof(text.c_str());
+    }
+    array.bytes += text;
+    array.items.push_back(item);
+    return true;
+  }
+
+  // The items of a plain array as the objects a plain reading makes.
+  std::vector<QPDFObjectHandle> ItemsOf(const TextArray& array) {
+    std::vector<QPDFObjectHandle> items;
+    if (!spareItems_.empty()) {
+      items = std::move(spareItems_.back());
+      spareItems_.pop_back();
+    }
+    items.reserve(array.items.size());
+    std::string text;
+    for (const TextArray::Item& item : array.items) {
+      text.assign(array.BytesOf(item));
+      if (item.string) {
+        items.push_back(
+            Shared(strings_, text, [](const std::string& bytes) { return QPDFObjectHandle::newString(bytes); }));
+      } else {
+        items.push_back(NumberObject(item.integer, text));
+      }
+    }
+    return items;
+  }
+
+  // The array being read goes on as a compound object.
+  void Spill() {
+    Compound compound{false, ItemsOf(*collecting_)};
+    collecting_ = nullptr;
+    compounds_.push_back(std::move(compound));
+  }
+
+  // What stands for a plain array among the operands: number is its place
+  // among the arrays read since the last operator.
+  const QPDFObjectHandle& Marker() {
+    if (!Has(marker_)) marker_ = QPDFObjectHandle::newNull();
+    return marker_;
+  }
+  bool IsMarker(const Operand& operand) const {
+    return Has(operand.object) && Has(marker_) && operand.object.isSameObjectAs(marker_);
+  }
+
+  // Before an operator: the plain array a TJ shows, or objects for them.
+  void TakeArrays(const std::string& op) {
+    textArray_ = nullptr;
+    if (text_ != nullptr && Is(op, "TJ") && operands_.size() == 1 && IsMarker(operands_[0])) {
+      textArray_ = pendingArrays_[static_cast<std::size_t>(operands_[0].number)];
+      operands_.clear();
+    } else {
+      for (Operand& operand : operands_) {
+        if (!IsMarker(operand)) continue;
+        std::vector<QPDFObjectHandle> items = ItemsOf(*pendingArrays_[static_cast<std::size_t>(operand.number)]);
+        operand = Operand{0, QPDFObjectHandle::newArray(items)};
+        items.clear();
+        if (spareItems_.size() < 8) spareItems_.push_back(std::move(items));
+      }
+    }
+    pendingArrays_.clear();
   }
 
   // ---- helpers ----
@@ -471,6 +615,7 @@ class Parser {
     // content: a stream of a flood of them would take memory far beyond
     // its size.
     if (++operators_ > operatorBudget_) Fail(kErrContentTooLong);
+    if (!pendingArrays_.empty()) TakeArrays(op);
     if (text_ != nullptr && TextOperator(op)) {
       operands_.clear();
       return;
@@ -1139,8 +1284,9 @@ class Parser {
     const bool plain =
         (op.size() == 2 && op[0] == 'T' && op[1] != 'f') || (op.size() == 1 && (op[0] == '\'' || op[0] == '"'));
     if (plain) {
-      Op kept{op, {}, {}};
-      if (!StateOperator(op)) TextPosition(op);
+      Op kept{op, {}, {}, std::move(textArray_)};
+      textArray_ = nullptr;
+      if (!StateOperator(op)) TextPosition(op, kept.textArray != nullptr);
       KeepOperands(kept);
       text_->ops.push_back(std::move(kept));
       return true;
@@ -1213,7 +1359,7 @@ class Parser {
 
   // Positioning and showing text: the line matrix and the shows of the
   // text, each with the state it shows with.
-  void TextPosition(const std::string& op) {
+  void TextPosition(const std::string& op, bool plainArray = false) {
     auto string = [&](std::size_t i) { return Has(operands_[i].object) && operands_[i].object.isString(); };
     if (Is(op, "Tm") && Numbers(6)) {
       for (int i = 0; i < 6; ++i) lineMatrix_.m[i] = operands_[i].number;
@@ -1227,7 +1373,8 @@ class Parser {
     } else if (Is(op, "T*")) {
       NextLine(0, -level_.state->leading);
     } else if ((Is(op, "Tj") && operands_.size() == 1 && string(0)) ||
-               (Is(op, "TJ") && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray())) {
+               (Is(op, "TJ") && operands_.size() == 1 && Has(operands_[0].object) && operands_[0].object.isArray()) ||
+               (Is(op, "TJ") && plainArray && operands_.empty())) {
       Show();
     } else if (Is(op, "'") && operands_.size() == 1 && string(0)) {
       NextLine(0, -level_.state->leading);
@@ -1400,9 +1547,11 @@ class Parser {
   }
 
   void Finish() {
-    if (!compounds_.empty()) Note("an array or dictionary open at the end was dropped");
+    if (!compounds_.empty() || collecting_ != nullptr) Note("an array or dictionary open at the end was dropped");
     if (inlineImage_) Note("an inline image open at the end was dropped");
-    if (!operands_.empty() && compounds_.empty()) Note("operands without an operator at the end were dropped");
+    if (!operands_.empty() && compounds_.empty() && collecting_ == nullptr) {
+      Note("operands without an operator at the end were dropped");
+    }
     if (!path_.empty()) Note("a path without a painting operator was dropped");
     if (text_ != nullptr) {
       Note("a text open at the end was closed");
@@ -1424,6 +1573,16 @@ class Parser {
   std::vector<Level> stack_;
   std::vector<Operand> operands_;
   std::vector<Compound> compounds_;
+  // The items' room of compounds read, for the next ones.
+  std::vector<std::vector<QPDFObjectHandle>> spareItems_;
+  std::unordered_map<std::string, QPDFObjectHandle> integers_, reals_, names_, strings_;
+  // A drawing reading: the plain array being read, those read since the
+  // last operator, the one the TJ being read shows, and their stand-in.
+  const bool drawing_;
+  std::shared_ptr<TextArray> collecting_;
+  std::vector<std::shared_ptr<TextArray>> pendingArrays_;
+  std::shared_ptr<const TextArray> textArray_;
+  QPDFObjectHandle marker_;
   std::vector<Op> path_;
   std::optional<std::string> pendingClip_;
   std::shared_ptr<TextElement> text_;
@@ -1452,8 +1611,9 @@ class Parser {
 
 }  // namespace
 
-ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder) {
-  return Parser(resources, cosId, holder).Run(data);
+ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId, QPDFObjGen holder,
+                         bool drawing) {
+  return Parser(resources, cosId, holder, drawing).Run(data);
 }
 
 }  // namespace kestrel::engine::content

@@ -22,8 +22,10 @@ struct ParseResult {
 // resources: the dictionary names are looked up in (may be null); cosId:
 // the document the elements' objects belong to; holder: the indirect
 // object that holds resources when it is direct (a page). Runs under its
-// lock and fails with cos::Fail.
+// lock and fails with cos::Fail. drawing: the elements are only drawn and
+// then dropped, so a text's TJ arrays of strings and numbers are read as
+// plain values (Op::textArray) rather than objects.
 ParseResult ParseContent(const std::string& data, QPDFObjectHandle resources, ASUns32 cosId,
-                         QPDFObjGen holder = QPDFObjGen());
+                         QPDFObjGen holder = QPDFObjGen(), bool drawing = false);
 
 }  // namespace kestrel::engine::content

@@ -18,6 +18,7 @@
 #include <optional>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/color/ContentObjects.h"
@@ -98,12 +99,30 @@ struct Resource {
 };
 using ResourcePtr = std::shared_ptr<const Resource>;
 
+// The strings and shifts of a TJ array as plain values, read for drawing
+// alone (ParseContent's drawing reading): the bytes of its items one
+// after another, and its items in order, each a string or a number with
+// the place of its bytes.
+struct TextArray {
+  struct Item {
+    double number = 0;
+    std::uint32_t at = 0, length = 0;
+    bool string = false;
+    bool integer = false;  // a number written as an integer
+  };
+  std::string bytes;
+  std::vector<Item> items;
+  std::string_view BytesOf(const Item& item) const { return std::string_view(bytes).substr(item.at, item.length); }
+};
+
 // An operator with its operands, kept as read. resources[i] is the
-// resource that operand i names, for the operands that name one.
+// resource that operand i names, for the operands that name one. A TJ of
+// a drawing reading has its array as textArray, and no operands.
 struct Op {
   std::string op;
   std::vector<Operand> operands;
   std::vector<std::pair<std::size_t, ResourcePtr>> resources;
+  std::shared_ptr<const TextArray> textArray = nullptr;
 };
 
 // ---- graphic state ----

@@ -138,6 +138,18 @@ Matrix WalkShows(const TextElement& text, Matrix tm, std::map<const Resource*, f
         tm = (vertical ? Translation(0, advance) : Translation(advance * scale, 0)).Then(tm);
       }
     };
+    if (op.textArray != nullptr) {
+      const TextArray& array = *op.textArray;
+      for (const TextArray::Item& item : array.items) {
+        if (item.string) {
+          showString(std::string(array.BytesOf(item)));
+        } else {
+          const double shift = -item.number / 1000.0 * state.fontSize;
+          tm = (vertical ? Translation(0, shift) : Translation(shift * scale, 0)).Then(tm);
+        }
+      }
+      continue;
+    }
     QPDFObjectHandle last = op.operands.back().object;
     if (op.op == "TJ") {
       for (QPDFObjectHandle& item : op.operands[0].object.aitems()) {

@@ -791,16 +791,41 @@ class Renderer {
       const double scale = state->horizontalScale / 100;
       const double size = state->fontSize;
       const bool type3 = font != nullptr && font->subtype == "Type3";
-      if (op.operands.empty()) continue;
+      if (op.operands.empty() && op.textArray == nullptr) continue;
       glyphs.clear();
       kerns.clear();
       starts.clear();
-      if (op.op == "TJ") {
+      if (op.textArray != nullptr) {
+        // The same walk over the array's plain values.
+        const TextArray& array = *op.textArray;
+        for (const TextArray::Item& item : array.items) {
+          if (item.string) {
+            starts.push_back(glyphs.size());
+            if (font != nullptr) font->Decode(array.BytesOf(item), glyphs);
+            if (!type3) continue;
+            if (hidden == 0) DrawType3(*font, glyphs, tm, show.ctm.Then(base), *state, pathOnly);
+            for (const PDEGlyphInfo& glyph : glyphs) tm = Advance(tm, glyph, *state, vertical, scale);
+            glyphs.clear();
+          } else {
+            const double shift = -item.number / 1000.0 * size;
+            if (type3) {
+              tm = Shifted(tm, shift, vertical, scale);
+            } else {
+              kerns.push_back({glyphs.size(), shift});
+            }
+          }
+        }
+        if (type3) continue;
+      } else if (op.op == "TJ") {
         if (!Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
         // The strings and shifts of the array as one run of glyphs: a call
         // into cairo per string cost more than its few glyphs.
-        // (A copy of the items is cheaper to walk than the array's own iterator.)
-        for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
+        // (Items by index: a copy of the array, or its own iterator, cost
+        // an allocation or more per array.)
+        QPDFObjectHandle& array = op.operands[0].object;
+        const int items = array.getArrayNItems();
+        for (int n = 0; n < items; ++n) {
+          QPDFObjectHandle item = array.getArrayItem(n);
           if (item.isString()) {
             starts.push_back(glyphs.size());
             if (font != nullptr) font->Decode(item.getStringValue(), glyphs);
@@ -1803,7 +1828,7 @@ class Renderer {
     const Nested nested(foreign_);
     std::string data;
     if (cos::ReadDecoded(stream, data)) {
-      ParseResult parsed = ParseContent(data, resources, doc_.Id(), id);
+      ParseResult parsed = ParseContent(data, resources, doc_.Id(), id, true);
       const std::optional<Matrix> saved = patternBase_;
       patternBase_ = matrix;
       DrawElements(parsed.elements, matrix, outer, depth + 1, false);
@@ -2519,7 +2544,7 @@ auto WithPage(const Job& job, Body&& body) {
     QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
     std::vector<Repair> streamRepairs;
     const std::string data = ReadPageStreams(page, streamRepairs);
-    ParseResult parsed = ParseContent(data, resources, doc.Id(), page.getObjGen());
+    ParseResult parsed = ParseContent(data, resources, doc.Id(), page.getObjGen(), true);
     parsed.repairs.insert(parsed.repairs.end(), streamRepairs.begin(), streamRepairs.end());
     Renderer renderer(job, doc, held.doc, page);
     renderer.Progress(0, 0);

@@ -493,6 +493,37 @@ TEST_F(RenderTest, TokensInEverySpellingDrawAsTheirPlainForms) {
   }
 }
 
+// A page's own content is read for drawing alone (a text's arrays as
+// plain strings and shifts); a form's is read as the content classes read
+// it. The same operators on the page and in a form that fills it must draw
+// alike, byte for byte: arrays with items of other kinds, arrays that are
+// operands of other operators or of a TJ with more than one operand,
+// marked content that cuts a text in two, and broken arrays.
+TEST_F(RenderTest, ArraysOfATextDrawAsTheContentClassesReadThem) {
+  const std::string start = "BT /F1 30 Tf 10 100 Td ";
+  const std::pair<const char*, std::string> cases[] = {
+      {"kerned", start + "[(AB) -500 (C) 250.5 (D) -0.25 ()] TJ ET"},
+      {"other items", start + "[(AB) /N -500 (C) true null [(x) 9] (D) << /K 1 >> (E)] TJ ET"},
+      {"a dash", start + "1 Tr 2 w [4 2.5] 0 d (AB) Tj [] 0 d 0 -40 Td (AB) Tj ET"},
+      {"two arrays", start + "[(AB)] [(C)] TJ (D) Tj [(E) 100] TJ ET"},
+      {"marked content", "/Span << /A 1 >> BDC " + start + "[(AB) -500 (C)] TJ EMC [(D) 300 (E)] TJ ET "
+                         "BT /F1 30 Tf 10 50 Td [(F) -200 (G)] TJ /Span BDC [(H) 900 (I)] TJ ET EMC"},
+      {"braces and operators", start + "[(AB) { (C) } 100 (D)] TJ [(E) Tj (F)] TJ (G) Tj ET"},
+      {"unclosed", start + "(AB) Tj [(C) -300 (D)"},
+  };
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  const std::string resources = "<< /Font << /F1 5 0 R >> /XObject << /Fm 6 0 R >> >>";
+  for (const auto& [name, text] : cases) {
+    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 144 144] /Length " +
+                             std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream";
+    Document page = Open(PageFile(dir, std::string("own-") + name + ".pdf", text, resources, {font, form}));
+    Document inForm = Open(PageFile(dir, std::string("form-") + name + ".pdf", "/Fm Do", resources, {font, form}));
+    const Image drawn = Draw(page.get(), 150), expected = Draw(inForm.get(), 150);
+    EXPECT_EQ(drawn.data, expected.data) << name;
+    EXPECT_NE(std::count(drawn.data.begin(), drawn.data.end(), 255), static_cast<long>(drawn.data.size())) << name;
+  }
+}
+
 // The strings of a TJ array draw as if shown one by one: where they
 // overlap, glyphs too large for masks are filled (and stroked) a string at
 // a time, not as one outline whose overlapping edges would blend otherwise.
