@@ -110,12 +110,6 @@ inline int RoundQuarter(double v) {
 }
 
 #if defined(__x86_64__)
-// One row of a glyph mask (coverage m[x0..x1)) in a premultiplied source
-// colour over ARGB32 pixels, sixteen pixels a step where the processor has
-// 64-byte registers: the same arithmetic as the four-pixel steps (pixman's),
-// each 16-bit lane alike, the row's ends by masks. A pixel the mask leaves
-// out comes back as it was (its keep is 255, exactly), one it covers fully
-// in an opaque colour is the colour.
 #define KESTREL_WIDE __attribute__((target("avx512f,avx512bw,avx512vl")))
 // Each 16-bit lane's product of two 8-bit values, rounded as pixman rounds.
 KESTREL_WIDE inline __m512i MultiplyWide(__m512i a, __m512i b) {
@@ -126,43 +120,55 @@ KESTREL_WIDE inline __m512i MultiplyWide(__m512i a, __m512i b) {
 KESTREL_WIDE inline __m512i AlphasWide(__m512i v) {
   return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
 }
-KESTREL_WIDE void CompositeRowWide(std::uint32_t* out, const unsigned char* m, int x0,
-                                                                  int x1, std::uint32_t src) {
+// A glyph mask's rows y0..y1 and columns x0..x1 of the pixels (the mask's
+// corner at x, y) in a premultiplied source colour over ARGB32 pixels,
+// sixteen pixels a step where the processor has 64-byte registers: the
+// same arithmetic as the four-pixel steps (pixman's), each 16-bit lane
+// alike, the rows' ends by masks. A pixel the mask leaves out comes back
+// as it was (its keep is 255, exactly), one it covers fully in an opaque
+// colour is the colour.
+KESTREL_WIDE void CompositeWide(unsigned char* pixels, std::size_t stride, const unsigned char* mask,
+                                std::size_t mstride, int x, int y, int x0, int y0, int x1, int y1,
+                                std::uint32_t src) {
   const __m512i zero = _mm512_setzero_si512();
   const __m512i full = _mm512_set1_epi16(0xFF);
   const __m512i source = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(src)), zero);
   const __m512i bytes = _mm512_set1_epi32(0x01010101);
   const bool opaque = (src >> 24) == 0xFF, black = src == 0xFF000000u;
   const __m512i alphaLanes = _mm512_set1_epi64(static_cast<long long>(0xFFFF000000000000ull));
-  for (int col = x0; col < x1; col += 16) {
-    const int n = std::min(16, x1 - col);
-    const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
-    const __m128i coverage = _mm_maskz_loadu_epi8(lanes, m + col);
-    if (_mm_test_all_zeros(coverage, coverage)) continue;
-    // Each pixel's coverage in its four bytes, then in 16-bit lanes laid
-    // as the pixels are when unpacked.
-    const __m512i c32 = _mm512_mullo_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, coverage), bytes);
-    const __m512i cLo = _mm512_unpacklo_epi8(c32, zero), cHi = _mm512_unpackhi_epi8(c32, zero);
-    const __m512i d = _mm512_maskz_loadu_epi32(lanes, out + col);
-    __m512i lo = _mm512_unpacklo_epi8(d, zero), hi = _mm512_unpackhi_epi8(d, zero);
-    __m512i sLo, sHi, keepLo, keepHi;
-    if (black) {
-      sLo = _mm512_and_si512(cLo, alphaLanes);
-      sHi = _mm512_and_si512(cHi, alphaLanes);
-    } else {
-      sLo = MultiplyWide(source, cLo);
-      sHi = MultiplyWide(source, cHi);
+  for (int row = y0; row < y1; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(row) * stride);
+    const unsigned char* m = mask + static_cast<std::size_t>(row - y) * mstride - x;
+    for (int col = x0; col < x1; col += 16) {
+      const int n = std::min(16, x1 - col);
+      const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+      const __m128i coverage = _mm_maskz_loadu_epi8(lanes, m + col);
+      if (_mm_test_all_zeros(coverage, coverage)) continue;
+      // Each pixel's coverage in its four bytes, then in 16-bit lanes laid
+      // as the pixels are when unpacked.
+      const __m512i c32 = _mm512_mullo_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, coverage), bytes);
+      const __m512i cLo = _mm512_unpacklo_epi8(c32, zero), cHi = _mm512_unpackhi_epi8(c32, zero);
+      const __m512i d = _mm512_maskz_loadu_epi32(lanes, out + col);
+      __m512i lo = _mm512_unpacklo_epi8(d, zero), hi = _mm512_unpackhi_epi8(d, zero);
+      __m512i sLo, sHi, keepLo, keepHi;
+      if (black) {
+        sLo = _mm512_and_si512(cLo, alphaLanes);
+        sHi = _mm512_and_si512(cHi, alphaLanes);
+      } else {
+        sLo = MultiplyWide(source, cLo);
+        sHi = MultiplyWide(source, cHi);
+      }
+      if (opaque) {
+        keepLo = _mm512_sub_epi16(full, cLo);
+        keepHi = _mm512_sub_epi16(full, cHi);
+      } else {
+        keepLo = _mm512_sub_epi16(full, AlphasWide(sLo));
+        keepHi = _mm512_sub_epi16(full, AlphasWide(sHi));
+      }
+      lo = _mm512_adds_epu8(MultiplyWide(lo, keepLo), sLo);
+      hi = _mm512_adds_epu8(MultiplyWide(hi, keepHi), sHi);
+      _mm512_mask_storeu_epi32(out + col, lanes, _mm512_packus_epi16(lo, hi));
     }
-    if (opaque) {
-      keepLo = _mm512_sub_epi16(full, cLo);
-      keepHi = _mm512_sub_epi16(full, cHi);
-    } else {
-      keepLo = _mm512_sub_epi16(full, AlphasWide(sLo));
-      keepHi = _mm512_sub_epi16(full, AlphasWide(sHi));
-    }
-    lo = _mm512_adds_epu8(MultiplyWide(lo, keepLo), sLo);
-    hi = _mm512_adds_epu8(MultiplyWide(hi, keepHi), sHi);
-    _mm512_mask_storeu_epi32(out + col, lanes, _mm512_packus_epi16(lo, hi));
   }
 }
 #undef KESTREL_WIDE
@@ -1391,9 +1397,9 @@ class Renderer {
       for (const auto& box : direct.boxes) {
         const int x0 = std::max(box[0], x), y0 = std::max(box[1], y);
         const int x1 = std::min(box[2], x + w), y1 = std::min(box[3], y + h);
-        for (int row = y0; row < y1; ++row) {
-          CompositeRowWide(reinterpret_cast<std::uint32_t*>(direct.data + static_cast<std::size_t>(row) * direct.stride),
-                           mdata + static_cast<std::size_t>(row - y) * mstride - x, x0, x1, src);
+        if (x0 < x1) {
+          CompositeWide(direct.data, static_cast<std::size_t>(direct.stride), mdata, static_cast<std::size_t>(mstride), x,
+                        y, x0, y0, x1, y1, src);
         }
       }
       return;
