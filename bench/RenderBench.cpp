@@ -281,7 +281,12 @@ void WritePpm(std::FILE* out, const std::vector<unsigned char>& pixels, int widt
 std::FILE* Null() {
   static std::FILE* null = [] {
     std::FILE* f = std::fopen("/dev/null", "wb");
-    if (f != nullptr) std::setvbuf(f, nullptr, _IOFBF, std::size_t{1} << 20);
+    // The buffer given, not left to stdio: asked for with none, glibc
+    // ignores the size and takes the device's block (4 KB for /dev/null),
+    // and each row became a system call of its own.
+    // (An array that outlives the stream's last flush at exit.)
+    static char buffer[std::size_t{1} << 20];
+    if (f != nullptr) std::setvbuf(f, buffer, _IOFBF, sizeof buffer);
     return f;
   }();
   return null;

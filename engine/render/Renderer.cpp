@@ -13,6 +13,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "engine/EngineInternal.h"
 #include "engine/Limits.h"
@@ -79,6 +82,97 @@ bool SetMatrix(cairo_t* cr, const Matrix& m) {
   cairo::cairo_set_matrix(cr, &c);
   return true;
 }
+
+// A point through a matrix, as cairo_matrix_transform_point computes it
+// (the same products and sums in the same order, so the same bits),
+// without a call into the library for each glyph.
+inline void TransformPoint(const cairo_matrix_t& m, double& x, double& y) {
+  const double nx = m.xx * x + m.xy * y;
+  const double ny = m.yx * x + m.yy * y;
+  x = nx + m.x0;
+  y = ny + m.y0;
+}
+
+// The product of Matrix::Then, written here so that the glyph loops can
+// inline it (and fold its products by 1).
+inline Matrix Compose(const Matrix& first, const Matrix& next) {
+  const auto& a = first.m;
+  const auto& b = next.m;
+  return Matrix{{a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                 a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]}};
+}
+
+// lround of a value in [0, 4): halves away from zero.
+inline int RoundQuarter(double v) {
+  int r = static_cast<int>(v);
+  if (v - r >= 0.5) ++r;
+  return r;
+}
+
+#if defined(__x86_64__)
+#define KESTREL_WIDE __attribute__((target("avx512f,avx512bw,avx512vl")))
+// Each 16-bit lane's product of two 8-bit values, rounded as pixman rounds.
+KESTREL_WIDE inline __m512i MultiplyWide(__m512i a, __m512i b) {
+  return _mm512_mulhi_epu16(_mm512_adds_epu16(_mm512_mullo_epi16(a, b), _mm512_set1_epi16(0x80)),
+                            _mm512_set1_epi16(0x101));
+}
+// Each pixel's alpha in all four of its 16-bit lanes.
+KESTREL_WIDE inline __m512i AlphasWide(__m512i v) {
+  return _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(v, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+}
+// A glyph mask's rows y0..y1 and columns x0..x1 of the pixels (the mask's
+// corner at x, y) in a premultiplied source colour over ARGB32 pixels,
+// sixteen pixels a step where the processor has 64-byte registers: the
+// same arithmetic as the four-pixel steps (pixman's), each 16-bit lane
+// alike, the rows' ends by masks. A pixel the mask leaves out comes back
+// as it was (its keep is 255, exactly), one it covers fully in an opaque
+// colour is the colour.
+KESTREL_WIDE void CompositeWide(unsigned char* pixels, std::size_t stride, const unsigned char* mask,
+                                std::size_t mstride, int x, int y, int x0, int y0, int x1, int y1,
+                                std::uint32_t src) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i full = _mm512_set1_epi16(0xFF);
+  const __m512i source = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(src)), zero);
+  const __m512i bytes = _mm512_set1_epi32(0x01010101);
+  const bool opaque = (src >> 24) == 0xFF, black = src == 0xFF000000u;
+  const __m512i alphaLanes = _mm512_set1_epi64(static_cast<long long>(0xFFFF000000000000ull));
+  for (int row = y0; row < y1; ++row) {
+    auto* out = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(row) * stride);
+    const unsigned char* m = mask + static_cast<std::size_t>(row - y) * mstride - x;
+    for (int col = x0; col < x1; col += 16) {
+      const int n = std::min(16, x1 - col);
+      const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+      const __m128i coverage = _mm_maskz_loadu_epi8(lanes, m + col);
+      if (_mm_test_all_zeros(coverage, coverage)) continue;
+      // Each pixel's coverage in its four bytes, then in 16-bit lanes laid
+      // as the pixels are when unpacked.
+      const __m512i c32 = _mm512_mullo_epi32(_mm512_maskz_cvtepu8_epi32(0xFFFF, coverage), bytes);
+      const __m512i cLo = _mm512_unpacklo_epi8(c32, zero), cHi = _mm512_unpackhi_epi8(c32, zero);
+      const __m512i d = _mm512_maskz_loadu_epi32(lanes, out + col);
+      __m512i lo = _mm512_unpacklo_epi8(d, zero), hi = _mm512_unpackhi_epi8(d, zero);
+      __m512i sLo, sHi, keepLo, keepHi;
+      if (black) {
+        sLo = _mm512_and_si512(cLo, alphaLanes);
+        sHi = _mm512_and_si512(cHi, alphaLanes);
+      } else {
+        sLo = MultiplyWide(source, cLo);
+        sHi = MultiplyWide(source, cHi);
+      }
+      if (opaque) {
+        keepLo = _mm512_sub_epi16(full, cLo);
+        keepHi = _mm512_sub_epi16(full, cHi);
+      } else {
+        keepLo = _mm512_sub_epi16(full, AlphasWide(sLo));
+        keepHi = _mm512_sub_epi16(full, AlphasWide(sHi));
+      }
+      lo = _mm512_adds_epu8(MultiplyWide(lo, keepLo), sLo);
+      hi = _mm512_adds_epu8(MultiplyWide(hi, keepHi), sHi);
+      _mm512_mask_storeu_epi32(out + col, lanes, _mm512_packus_epi16(lo, hi));
+    }
+  }
+}
+#undef KESTREL_WIDE
+#endif
 
 double Number(const Op& op, std::size_t i) {
   if (i >= op.operands.size() || !op.operands[i].IsNumber()) return 0;
@@ -870,7 +964,7 @@ class Renderer {
   };
 
   static Matrix Shifted(const Matrix& tm, double shift, bool vertical, double scale) {
-    return (vertical ? Matrix{{1, 0, 0, 1, 0, shift}} : Matrix{{1, 0, 0, 1, shift * scale, 0}}).Then(tm);
+    return Compose(vertical ? Matrix{{1, 0, 0, 1, 0, shift}} : Matrix{{1, 0, 0, 1, shift * scale, 0}}, tm);
   }
 
   // The text matrix after the glyphs and their shifts.
@@ -889,7 +983,7 @@ class Renderer {
                         double scale) {
     const double spacing = state.charSpacing + (glyph.byteLength == 1 && glyph.code == 32 ? state.wordSpacing : 0);
     const double advance = glyph.width / 1000.0 * state.fontSize + spacing;
-    return (vertical ? Matrix{{1, 0, 0, 1, 0, advance}} : Matrix{{1, 0, 0, 1, advance * scale, 0}}).Then(tm);
+    return Compose(vertical ? Matrix{{1, 0, 0, 1, 0, advance}} : Matrix{{1, 0, 0, 1, advance * scale, 0}}, tm);
   }
 
   std::shared_ptr<const fonts::LoadedFont> FontOf(const GraphicState& state) {
@@ -927,11 +1021,25 @@ class Renderer {
     const Matrix font_matrix{{first.m[0], first.m[1], -first.m[2], -first.m[3], 0, 0}};
     if (!Usable(font_matrix) || !Usable(font_matrix.Then(ctm))) return;
     placed.clear();
+    // The context's matrix and its inverse, as cairo holds them (the
+    // inverse read back through the origin and the unit distances, which
+    // give its entries exactly): each glyph's position then goes to pixels
+    // and back without two calls into cairo.
+    const bool snap = job_.target == nullptr;
+    cairo_matrix_t toDevice, toUser;
+    if (snap) {
+      cairo::cairo_get_matrix(cr_, &toDevice);
+      double x0 = 0, y0 = 0, xx = 1, yx = 0, xy = 0, yy = 1;
+      cairo::cairo_device_to_user(cr_, &x0, &y0);
+      cairo::cairo_device_to_user_distance(cr_, &xx, &yx);
+      cairo::cairo_device_to_user_distance(cr_, &xy, &yy);
+      cairo::cairo_matrix_init(&toUser, xx, yx, xy, yy, x0, y0);
+    }
     std::size_t k = 0;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
       const PDEGlyphInfo& glyph = glyphs[i];
       for (; k < kerns.size() && kerns[k].before == i; ++k) tm = Shifted(tm, kerns[k].shift, vertical, scale);
-      const Matrix at = scaleRise.Then(tm);
+      const Matrix at = Compose(scaleRise, tm);
       unsigned index = glyph.glyph;
       if (face->substituted) index = SubstituteGlyph(*face, *font, glyph);
       double x = at.m[4], y = at.m[5];
@@ -943,11 +1051,11 @@ class Renderer {
       // Glyphs start on a quarter pixel across and a whole pixel down, as
       // readers place them, so that text looks the same; a target of the
       // caller's (a PostScript page) has no pixels and keeps them exact.
-      if (job_.target == nullptr) {
-        cairo::cairo_user_to_device(cr_, &x, &y);
+      if (snap) {
+        TransformPoint(toDevice, x, y);
         x = std::floor(x * 4) / 4;
         y = std::floor(y);
-        cairo::cairo_device_to_user(cr_, &x, &y);
+        TransformPoint(toUser, x, y);
       }
       placed.push_back({index, x, y});
       tm = Advance(tm, glyph, state, vertical, scale);
@@ -1059,7 +1167,8 @@ class Renderer {
         front.fill({});
       }
     };
-    thread_local Cache cache;
+    thread_local Cache threadCache;
+    Cache& cache = threadCache;  // found once, not for every glyph
     constexpr std::size_t kCachedMasks = 8192;
     const double size = std::hypot(device.m[0], device.m[1]) + std::hypot(device.m[2], device.m[3]);
     if (!(size < 200)) return false;
@@ -1087,11 +1196,11 @@ class Renderer {
     run ^= run >> 29;
     for (const cairo_glyph_t& glyph : placed) {
       double x = glyph.x, y = glyph.y;
-      cairo::cairo_matrix_transform_point(&toDevice, &x, &y);
+      TransformPoint(toDevice, x, y);
       if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 || std::fabs(y) > 1e6) continue;
       const double ix = std::floor(x);
       key.glyph = glyph.index;
-      key.phase = std::clamp(static_cast<int>(std::lround((x - ix) * 4)), 0, 3);
+      key.phase = std::clamp(RoundQuarter((x - ix) * 4), 0, 3);
       Cache::Front& front = cache.front[(run ^ key.glyph * 4 ^ static_cast<unsigned>(key.phase)) % cache.front.size()];
       if (front.mask == nullptr || !(front.key == key)) {
         auto found = cache.all.find(key);
@@ -1306,6 +1415,21 @@ class Renderer {
     const std::uint32_t src = direct.source;
     if (src == 0) return;
     const bool opaque = (src >> 24) == 0xFF;
+#if defined(__x86_64__)
+    static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vl");
+    if (wide) {
+      for (const auto& box : direct.boxes) {
+        const int x0 = std::max(box[0], x), y0 = std::max(box[1], y);
+        const int x1 = std::min(box[2], x + w), y1 = std::min(box[3], y + h);
+        if (x0 < x1) {
+          CompositeWide(direct.data, static_cast<std::size_t>(direct.stride), mdata, static_cast<std::size_t>(mstride), x,
+                        y, x0, y0, x1, y1, src);
+        }
+      }
+      return;
+    }
+#endif
     for (const auto& box : direct.boxes) {
       const int x0 = std::max(box[0], x), y0 = std::max(box[1], y);
       const int x1 = std::min(box[2], x + w), y1 = std::min(box[3], y + h);
