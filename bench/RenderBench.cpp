@@ -10,8 +10,11 @@
 //   warm      again.pdf less once.pdf, over the four copies beyond the
 //             first: the same pages drawn again with the document's caches
 //             full
-// Ours in this process: cold opens once.pdf and draws its pages; warm
-// draws them again in a document that drew them before; GetImage is warm
+// Ours in this process: cold opens once.pdf and draws its pages, on a
+// thread of its own whose library is made before the clock starts (what a
+// thread keeps between documents, its page surfaces and glyph tables,
+// starts empty as in a fresh process); warm draws them again in a document
+// that drew them before; GetImage is warm
 // too, alone ("getimage": the image holds the pixels drawn) and with the
 // samples copied out and written ("getdata"). Figures are per page, from
 // the fastest of five runs of each kind on each side.
@@ -42,6 +45,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/PageTarget.h"
@@ -319,6 +323,26 @@ void ImageAll(const kestrel::CDocument& document, int count, int dpi, bool readB
   }
 }
 
+// A cold run: a fresh thread with its own library opens the file and draws
+// its pages; the time of the opening and the drawing, or -1 when a page
+// could not be drawn.
+double ColdRun(const std::u16string& path, const PageSet& set, int dpi) {
+  double seconds = -1;
+  std::thread([&] {
+    try {
+      kestrel::CLibrary library;
+      const auto start = std::chrono::steady_clock::now();
+      {
+        kestrel::CDocument fresh(path);
+        DrawAll(fresh, set.count, dpi);
+      }
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    } catch (...) {
+    }
+  }).join();
+  return seconds;
+}
+
 void OursBench(benchmark::State& state, const PageSet& set, const std::string& what) {
   const int dpi = static_cast<int>(state.range(0));
   const SetFiles files = FilesOf(set);
@@ -337,15 +361,21 @@ void OursBench(benchmark::State& state, const PageSet& set, const std::string& w
   double best = 1e300;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    double t = 0;
     if (what == "cold") {
-      kestrel::CDocument fresh(path);
-      DrawAll(fresh, set.count, dpi);
-    } else if (what == "warm") {
-      DrawAll(*document, set.count, dpi);
+      t = ColdRun(path, set, dpi);
+      if (t < 0) {
+        state.SkipWithError("a page could not be drawn");
+        return;
+      }
     } else {
-      ImageAll(*document, set.count, dpi, what == "getdata");
+      if (what == "warm") {
+        DrawAll(*document, set.count, dpi);
+      } else {
+        ImageAll(*document, set.count, dpi, what == "getdata");
+      }
+      t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.SetIterationTime(t);
     best = std::min(best, t);
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -595,10 +596,401 @@ Program Program::Parse(const char* text, std::size_t size) {
   Program program;
   Parser(text == nullptr ? "" : text, size, program.plain_).ParseAll();
   program.code_ = Fuse(program.plain_);
+  for (int inputs = 1; inputs <= kCompiledInputs; ++inputs) program.compiled_[inputs] = Compile(program.code_, inputs);
   return program;
 }
 
+// ---- The compiled form ----
+//
+// Jumps only go forward and every branch ends where its if or ifelse does,
+// so the depth and the type of each place on the stack are known at every
+// operator before the program runs, for a given count of inputs (all
+// reals). Where they are, each value gets a register of its own: dup,
+// exch, pop, copy, index and roll only rename registers and cost nothing
+// at run time, numbers are registers set once, and no operator checks
+// the stack. A branch whose end leaves a place in another register than
+// the other path does moves it into a register the two share.
+//
+// The compiled form answers only where the stepwise run answers numbers:
+// what that run would fail on (an operand of the wrong type or too few,
+// a full stack, integer arithmetic that may leave 32 bits, a division by
+// zero, a result that is not finite, ...) is either refused when compiling
+// or makes the compiled run give up, and the stepwise run then gives the
+// error. Each operation is the stepwise run's own, on the same doubles.
+
+namespace {
+
+enum RCode : std::uint8_t {
+  kRJump, kRJumpIfFalse, kRMove,
+  kRAdd, kRSub, kRMul, kRDiv, kRAtan, kRExp,
+  kRAddC, kRSubC, kRMulC, kRDivC,
+  kRAbs, kRNeg, kRSin, kRCos, kRLn, kRLog, kRSqrt, kRCeiling, kRFloor, kRRound, kRTruncate, kRCvi,
+  kRAnd, kROr, kRXor, kRNot, kREq, kRNe, kRGe, kRGt, kRLe, kRLt,
+};
+
+enum class Kind : std::uint8_t { kInt, kReal, kBool };
+
+constexpr int kMaxRegisters = 512;
+
+}  // namespace
+
+struct Program::Compiled {
+  struct ROp {
+    RCode code;
+    std::uint16_t dst, a, b;
+    std::uint32_t target;  // of a jump
+    double c;              // the number of a folded operator
+  };
+  std::vector<ROp> ops;
+  std::vector<std::pair<std::uint16_t, double>> constants;
+  std::vector<std::uint16_t> outputs;
+};
+
+std::shared_ptr<const Program::Compiled> Program::Compile(const std::vector<Op>& code, int inputCount) {
+  struct Place {
+    std::uint16_t reg;
+    Kind kind;
+    bool operator==(const Place&) const = default;
+  };
+  using State = std::vector<Place>;
+  struct Edge {
+    std::size_t jump;  // the compiled jump that takes it
+    State state;
+  };
+  using ROp = Compiled::ROp;
+  constexpr int kMax = limits::kMaxCalculatorStack;
+  auto out = std::make_shared<Compiled>();
+  const std::size_t n = code.size();
+  std::vector<std::vector<Edge>> incoming(n + 1);
+  int registers = 0;
+  bool ok = true;
+  const auto fresh = [&]() -> std::uint16_t {
+    if (registers >= kMaxRegisters) {
+      ok = false;
+      return 0;
+    }
+    return static_cast<std::uint16_t>(registers++);
+  };
+  const auto emit = [&](RCode c, std::uint16_t dst, std::uint16_t a, std::uint16_t b, double k = 0) {
+    out->ops.push_back(ROp{c, dst, a, b, 0, k});
+    return out->ops.size() - 1;
+  };
+  std::optional<State> cur = State();
+  for (int k = 0; k < inputCount; ++k) cur->push_back({fresh(), Kind::kReal});
+  const auto isNumber = [](const Place& p) { return p.kind != Kind::kBool; };
+
+  for (std::size_t pc = 0; pc <= n && ok; ++pc) {
+    if (!incoming[pc].empty()) {
+      // Where paths meet: the same depth and kinds on each, or no compiled form.
+      std::vector<const State*> states;
+      if (cur) states.push_back(&*cur);
+      for (const Edge& e : incoming[pc]) states.push_back(&e.state);
+      const State& first = *states.front();
+      State joined = first;
+      bool moves = false;
+      for (const State* s : states) {
+        if (s->size() != first.size()) return nullptr;
+        for (std::size_t k = 0; k < first.size(); ++k) {
+          if ((*s)[k].kind != first[k].kind) return nullptr;
+          if ((*s)[k].reg != first[k].reg && joined[k].reg == first[k].reg) {
+            joined[k].reg = fresh();
+            moves = true;
+          }
+        }
+      }
+      const auto moveInto = [&](const State& s) {
+        for (std::size_t k = 0; k < s.size(); ++k) {
+          if (s[k].reg != joined[k].reg) emit(kRMove, joined[k].reg, s[k].reg, 0);
+        }
+      };
+      std::vector<std::size_t> toEnd;
+      if (!moves) {
+        for (const Edge& e : incoming[pc]) out->ops[e.jump].target = static_cast<std::uint32_t>(out->ops.size());
+      } else {
+        if (cur) {
+          moveInto(*cur);
+          toEnd.push_back(emit(kRJump, 0, 0, 0));
+        }
+        for (const Edge& e : incoming[pc]) {
+          out->ops[e.jump].target = static_cast<std::uint32_t>(out->ops.size());
+          moveInto(e.state);
+          toEnd.push_back(emit(kRJump, 0, 0, 0));
+        }
+        // The last path falls through to the end.
+        out->ops.pop_back();
+        toEnd.pop_back();
+        for (std::size_t j : toEnd) out->ops[j].target = static_cast<std::uint32_t>(out->ops.size());
+      }
+      cur = std::move(joined);
+      incoming[pc].clear();
+    }
+    if (pc == n || !ok) break;
+    if (!cur) continue;  // no path reaches it
+    State& st = *cur;
+    const Op& op = code[pc];
+    const int d = static_cast<int>(st.size());
+    const auto constant = [&](Kind kind, double value) {
+      const std::uint16_t r = fresh();
+      out->constants.push_back({r, value});
+      st.push_back({r, kind});
+    };
+    // An operator of one or two numbers, its result a new register.
+    const auto unary = [&](RCode c, Kind kind, double k = 0) {
+      const std::uint16_t r = fresh();
+      emit(c, r, st.back().reg, 0, k);
+      st.back() = {r, kind};
+    };
+    const auto binary = [&](RCode c, Kind kind) {
+      const std::uint16_t r = fresh();
+      emit(c, r, st[d - 2].reg, st[d - 1].reg);
+      st.pop_back();
+      st.back() = {r, kind};
+    };
+    switch (op.code) {
+      case kPushInt:
+        if (d >= kMax) return nullptr;
+        constant(Kind::kInt, op.integer);
+        break;
+      case kPushReal:
+        if (d >= kMax) return nullptr;
+        constant(Kind::kReal, op.real);
+        break;
+      case kPushBool:
+        if (d >= kMax) return nullptr;
+        constant(Kind::kBool, op.integer != 0 ? 1 : 0);
+        break;
+      case kJump:
+        incoming[static_cast<std::size_t>(op.integer)].push_back({emit(kRJump, 0, 0, 0), st});
+        cur.reset();
+        break;
+      case kJumpIfFalse: {
+        if (d < 1 || st.back().kind != Kind::kBool) return nullptr;
+        const std::uint16_t test = st.back().reg;
+        st.pop_back();
+        incoming[static_cast<std::size_t>(op.integer)].push_back({emit(kRJumpIfFalse, 0, test, 0), st});
+        break;
+      }
+      case kAbs:
+      case kNeg:
+        // Integers may leave 32 bits (the least one's negation).
+        if (d < 1 || st.back().kind != Kind::kReal) return nullptr;
+        unary(op.code == kAbs ? kRAbs : kRNeg, Kind::kReal);
+        break;
+      case kAdd:
+      case kSub:
+      case kMul:
+        if (d < 2 || !isNumber(st[d - 1]) || !isNumber(st[d - 2])) return nullptr;
+        if (st[d - 1].kind == Kind::kInt && st[d - 2].kind == Kind::kInt) return nullptr;
+        binary(op.code == kAdd ? kRAdd : op.code == kSub ? kRSub : kRMul, Kind::kReal);
+        break;
+      case kDiv:
+      case kAtan:
+      case kExp:
+        if (d < 2 || !isNumber(st[d - 1]) || !isNumber(st[d - 2])) return nullptr;
+        binary(op.code == kDiv ? kRDiv : op.code == kAtan ? kRAtan : kRExp, Kind::kReal);
+        break;
+      case kSin:
+      case kCos:
+      case kLn:
+      case kLog:
+      case kSqrt:
+        if (d < 1 || !isNumber(st.back())) return nullptr;
+        unary(op.code == kSin ? kRSin : op.code == kCos ? kRCos : op.code == kLn ? kRLn : op.code == kLog ? kRLog : kRSqrt,
+              Kind::kReal);
+        break;
+      case kCeiling:
+      case kFloor:
+      case kRound:
+      case kTruncate:
+        if (d < 1 || !isNumber(st.back())) return nullptr;
+        if (st.back().kind == Kind::kReal) {
+          unary(op.code == kCeiling ? kRCeiling : op.code == kFloor ? kRFloor : op.code == kRound ? kRRound : kRTruncate,
+                Kind::kReal);
+        }
+        break;
+      case kCvi:
+        if (d < 1 || !isNumber(st.back())) return nullptr;
+        if (st.back().kind == Kind::kReal) unary(kRCvi, Kind::kInt);
+        break;
+      case kCvr:
+        if (d < 1 || !isNumber(st.back())) return nullptr;
+        st.back().kind = Kind::kReal;
+        break;
+      case kAnd:
+      case kOr:
+      case kXor:
+        // Bitwise on integers is left to the stepwise run.
+        if (d < 2 || st[d - 1].kind != Kind::kBool || st[d - 2].kind != Kind::kBool) return nullptr;
+        binary(op.code == kAnd ? kRAnd : op.code == kOr ? kROr : kRXor, Kind::kBool);
+        break;
+      case kNot:
+        if (d < 1 || st.back().kind != Kind::kBool) return nullptr;
+        unary(kRNot, Kind::kBool);
+        break;
+      case kEq:
+      case kNe:
+        if (d < 2) return nullptr;
+        if ((st[d - 1].kind == Kind::kBool) != (st[d - 2].kind == Kind::kBool)) {
+          st.pop_back();
+          st.pop_back();
+          constant(Kind::kBool, op.code == kEq ? 0 : 1);
+        } else {
+          binary(op.code == kEq ? kREq : kRNe, Kind::kBool);
+        }
+        break;
+      case kGe:
+      case kGt:
+      case kLe:
+      case kLt:
+        if (d < 2 || !isNumber(st[d - 1]) || !isNumber(st[d - 2])) return nullptr;
+        binary(op.code == kGe ? kRGe : op.code == kGt ? kRGt : op.code == kLe ? kRLe : kRLt, Kind::kBool);
+        break;
+      case kDup:
+        if (d < 1 || d >= kMax) return nullptr;
+        st.push_back(st.back());
+        break;
+      case kExch:
+        if (d < 2) return nullptr;
+        std::swap(st[d - 1], st[d - 2]);
+        break;
+      case kPop:
+        if (d < 1) return nullptr;
+        st.pop_back();
+        break;
+      case kAddInt:
+      case kSubInt:
+      case kMulInt:
+        if (d >= kMax || d < 1 || st.back().kind != Kind::kReal) return nullptr;
+        unary(op.code == kAddInt ? kRAddC : op.code == kSubInt ? kRSubC : kRMulC, Kind::kReal, op.integer);
+        break;
+      case kAddReal:
+      case kSubReal:
+      case kMulReal:
+      case kDivBy:
+        if (d >= kMax || d < 1 || !isNumber(st.back())) return nullptr;
+        unary(op.code == kAddReal ? kRAddC : op.code == kSubReal ? kRSubC : op.code == kMulReal ? kRMulC : kRDivC,
+              Kind::kReal, op.real);
+        break;
+      case kCopyN:
+        if (d >= kMax || op.integer > d || d + op.integer > kMax) return nullptr;
+        for (int k = 0; k < op.integer; ++k) st.push_back(st[d - op.integer + k]);
+        break;
+      case kIndexN:
+        if (d >= kMax || op.integer >= d) return nullptr;
+        st.push_back(st[d - 1 - op.integer]);
+        break;
+      case kRollNJ: {
+        const int count = op.integer;
+        if (d + 2 > kMax || count > d) return nullptr;
+        if (count == 0) break;
+        const std::int32_t j = static_cast<std::int32_t>(op.real);
+        const int shift = static_cast<int>(((static_cast<std::int64_t>(j) % count) + count) % count);
+        std::rotate(st.end() - count, st.end() - shift, st.end());
+        break;
+      }
+      default:  // copy, index and roll of computed counts, idiv, mod, bitshift
+        return nullptr;
+    }
+  }
+  if (!ok || !cur) return nullptr;
+  for (const Place& p : *cur) {
+    if (p.kind == Kind::kBool) return nullptr;
+    out->outputs.push_back(p.reg);
+  }
+  return out;
+}
+
+bool Program::RunCompiled(const double* inputs, int inputCount, double* outputs, int outputCount) const {
+  if (inputCount < 1 || inputCount > kCompiledInputs || compiled_[inputCount] == nullptr) return false;
+  const Compiled& c = *compiled_[inputCount];
+  if (outputCount != static_cast<int>(c.outputs.size())) return false;
+  if (plain_.size() > limits::BudgetOf(limits::Budget::kCalculatorSteps)) return false;
+  double r[kMaxRegisters];
+  for (int k = 0; k < inputCount; ++k) {
+    if (!std::isfinite(inputs[k])) return false;
+    r[k] = inputs[k];
+  }
+  for (const auto& [reg, value] : c.constants) r[reg] = value;
+  const Compiled::ROp* ops = c.ops.data();
+  const std::size_t end = c.ops.size();
+  for (std::size_t pc = 0; pc < end;) {
+    const Compiled::ROp& op = ops[pc];
+    const double a = r[op.a], b = r[op.b];
+    double v;
+    switch (op.code) {
+      case kRJump: pc = op.target; continue;
+      case kRJumpIfFalse: pc = a != 0 ? pc + 1 : op.target; continue;
+      case kRMove: v = a; break;
+      case kRAdd: v = a + b; break;
+      case kRSub: v = a - b; break;
+      case kRMul: v = a * b; break;
+      case kRDiv:
+        if (b == 0) return false;
+        v = a / b;
+        break;
+      case kRAtan:
+        if (a == 0 && b == 0) return false;
+        v = Degrees(std::atan2(a, b));
+        if (v < 0) v += 360.0;
+        break;
+      case kRExp:
+        if (a < 0 && b != std::floor(b)) return false;
+        if (a == 0 && b < 0) return false;
+        v = std::pow(a, b);
+        break;
+      case kRAddC: v = a + op.c; break;
+      case kRSubC: v = a - op.c; break;
+      case kRMulC: v = a * op.c; break;
+      case kRDivC: v = a / op.c; break;
+      case kRAbs: v = std::fabs(a); break;
+      case kRNeg: v = -a; break;
+      case kRSin: v = std::sin(Radians(a)); break;
+      case kRCos: v = std::cos(Radians(a)); break;
+      case kRLn:
+      case kRLog:
+        if (a <= 0) return false;
+        v = op.code == kRLn ? std::log(a) : std::log10(a);
+        break;
+      case kRSqrt:
+        if (a < 0) return false;
+        v = std::sqrt(a);
+        break;
+      case kRCeiling: v = std::ceil(a); break;
+      case kRFloor: v = std::floor(a); break;
+      case kRRound: v = RoundHalfUp(a); break;
+      case kRTruncate: v = std::trunc(a); break;
+      case kRCvi: {
+        const double t = std::trunc(a);
+        if (!(t >= INT32_MIN && t <= INT32_MAX)) return false;
+        v = static_cast<double>(static_cast<std::int64_t>(t));  // -0.5 gives 0, not -0
+        break;
+      }
+      case kRAnd: v = (a != 0) && (b != 0); break;
+      case kROr: v = (a != 0) || (b != 0); break;
+      case kRXor: v = (a != 0) != (b != 0); break;
+      case kRNot: v = a == 0; break;
+      case kREq: v = a == b; break;
+      case kRNe: v = a != b; break;
+      case kRGe: v = a >= b; break;
+      case kRGt: v = a > b; break;
+      case kRLe: v = a <= b; break;
+      case kRLt: v = a < b; break;
+      default: return false;
+    }
+    if (!std::isfinite(v)) return false;
+    r[op.dst] = v;
+    ++pc;
+  }
+  for (int k = 0; k < outputCount; ++k) outputs[k] = r[c.outputs[k]];
+  return true;
+}
+
 void Program::Run(const double* inputs, int inputCount, double* outputs, int outputCount) const {
+  if (RunCompiled(inputs, inputCount, outputs, outputCount)) return;
+  Interpret(inputs, inputCount, outputs, outputCount);
+}
+
+void Program::Interpret(const double* inputs, int inputCount, double* outputs, int outputCount) const {
   Machine machine;
   for (int k = 0; k < inputCount; ++k) machine.PushReal(inputs[k]);
   std::uint64_t steps = 0;

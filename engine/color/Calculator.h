@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/include/KestrelErrors.h"
@@ -37,6 +38,10 @@ class Program {
   // hold exactly outputCount numbers, which are written to outputs.
   void Run(const double* inputs, int inputCount, double* outputs, int outputCount) const;
 
+  // Run, operator by operator on the stack, never through the compiled
+  // form (which answers the same wherever it answers at all).
+  void Interpret(const double* inputs, int inputCount, double* outputs, int outputCount) const;
+
   std::size_t Size() const { return plain_.size(); }
 
   // An operation of the flat code; jumps name an index into it.
@@ -49,6 +54,14 @@ class Program {
  private:
   std::vector<Op> plain_;  // as written
   std::vector<Op> code_;   // as run (see Fuse)
+
+  // The code with every value's place on the stack known before it runs,
+  // for one count of inputs (see Compile): null where it cannot be known.
+  struct Compiled;
+  static constexpr int kCompiledInputs = 4;
+  std::shared_ptr<const Compiled> compiled_[kCompiledInputs + 1];
+  static std::shared_ptr<const Compiled> Compile(const std::vector<Op>& code, int inputCount);
+  bool RunCompiled(const double* inputs, int inputCount, double* outputs, int outputCount) const;
 };
 
 }  // namespace kestrel::engine::calculator

@@ -449,16 +449,31 @@ ASInt32 FunctionGetNumOutputs(CosObj object) { return FunctionOf(object)->output
 
 namespace kestrel::test {
 
-ASErrorCode RunCalculator(const char* program, std::size_t size, const double* inputs, int inputCount, double* outputs,
-                          int outputCount) {
+namespace {
+
+ASErrorCode RunParsed(const char* program, std::size_t size, const double* inputs, int inputCount, double* outputs,
+                      int outputCount, bool stepwise) {
   if (inputCount < 0 || outputCount < 0 || inputCount > engine::limits::kMaxCalculatorStack) return kErrBadParameter;
   try {
     const engine::calculator::Program parsed = engine::calculator::Program::Parse(program, size);
-    parsed.Run(inputs, inputCount, outputs, outputCount);
+    if (stepwise) parsed.Interpret(inputs, inputCount, outputs, outputCount);
+    else parsed.Run(inputs, inputCount, outputs, outputCount);
   } catch (const engine::calculator::CalculatorError& e) {
     return e.code;
   }
   return 0;
+}
+
+}  // namespace
+
+ASErrorCode RunCalculator(const char* program, std::size_t size, const double* inputs, int inputCount, double* outputs,
+                          int outputCount) {
+  return RunParsed(program, size, inputs, inputCount, outputs, outputCount, false);
+}
+
+ASErrorCode RunCalculatorStepwise(const char* program, std::size_t size, const double* inputs, int inputCount,
+                                  double* outputs, int outputCount) {
+  return RunParsed(program, size, inputs, inputCount, outputs, outputCount, true);
 }
 
 }  // namespace kestrel::test

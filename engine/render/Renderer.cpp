@@ -1608,6 +1608,20 @@ class Renderer {
     QPDFObjectHandle space = d.space;
     const bool fastRgb = plate_ < 0 && n == 3 && d.bits == 8 && decode == std::vector<double>{0, 1, 0, 1, 0, 1} &&
                          space.isName() && (space.getName() == "/DeviceRGB" || space.getName() == "/RGB");
+    // Such samples are the pixels themselves: a row at a time, not a sample.
+    if (fastRgb && key.empty()) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(samples.data());
+      for (int y = 0; y < out.height; ++y) {
+        if (y % 64 == 0) CheckCancel();
+        const unsigned char* in = bytes + static_cast<std::uint64_t>(y) * rowBytes;
+        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < out.width; ++x, in += 3) {
+          row[x] = 0xFF000000u | (static_cast<std::uint32_t>(in[0]) << 16) | (in[1] << 8) | in[2];
+        }
+      }
+      cairo::cairo_surface_mark_dirty(out.surface.get());
+      return out;
+    }
     // 8-bit samples LittleCMS converts a row at a time.
     bool defaultDecode = true;
     for (int i = 0; i < n; ++i) defaultDecode = defaultDecode && decode[2 * i] == 0 && decode[2 * i + 1] == 1;

@@ -13,4 +13,9 @@ namespace kestrel::test {
 KESTREL_TEST_API ASErrorCode RunCalculator(const char* program, std::size_t size, const double* inputs, int inputCount,
                                            double* outputs, int outputCount);
 
+// The same, operator by operator on the stack: never through the form
+// compiled for the count of inputs, which must answer alike.
+KESTREL_TEST_API ASErrorCode RunCalculatorStepwise(const char* program, std::size_t size, const double* inputs,
+                                                   int inputCount, double* outputs, int outputCount);
+
 }  // namespace kestrel::test

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -641,6 +642,81 @@ TEST(Calculator, StackAndStepsAtTheirLimits) {
   }
   const kestrel::test::LoweredBudget budget("CalculatorSteps", 3);
   EXPECT_EQ(RunCode(four, {0.5}, out), kestrel::kErrCalculatorTooLong);
+}
+
+// Each program run both ways, compiled for its count of inputs and operator
+// by operator, on a grid of inputs: the same error, or the same outputs to
+// the bit. The first two are shadings of the PGF manual.
+TEST(Calculator, CompiledAndStepwiseRunsAgree) {
+  const std::vector<std::pair<std::string, int>> programs = {
+      {"{ 25 sub 50 div exch 25 sub 50 div 2 copy neg 1 add exch neg 1 add 3 1 roll 2 copy exch 5 2 roll 6 copy 6 copy "
+       "0.0 mul exch 1.0 mul add mul 4 1 roll 0.0 mul exch 1.0 mul add mul add 13 1 roll 0.0 mul exch 1.0 mul add mul 4 1 "
+       "roll 1.0 mul exch 0.0 mul add mul add 7 1 roll 1.0 mul exch 0.0 mul add mul 4 1 roll 0.0 mul exch 0.0 mul add mul "
+       "add }",
+       2},
+      {"{ 2 copy abs exch abs add 0.0001 ge {atan 360.0 div} { pop } ifelse 1.0 1.0 3 2 roll 6.0 mul dup 4 1 roll floor "
+       "cvr dup 5 1 roll 3 index sub neg 1.0 3 index sub 2 index mul 6 1 roll dup 3 index mul neg 1.0 add 2 index mul 7 1 "
+       "roll neg 1.0 add 2 index mul neg 1.0 add 1 index mul 7 2 roll pop pop dup 0.5 le { pop exch pop } { dup 1.5 le { "
+       "pop exch 4 1 roll exch pop } { dup 2.5 le { pop 4 1 roll pop } { dup 3.5 le { pop exch 4 2 roll pop } { dup 4.5 "
+       "le { pop exch pop 3 -1 roll } { pop 3 1 roll exch pop } ifelse } ifelse } ifelse } ifelse } ifelse }",
+       2},
+      // Branches that leave a place in different registers, nested ones
+      // ending together, an if whose skipped path keeps the values.
+      {"{ dup dup 0.3 gt { exch dup mul } { 0.5 add exch dup pop exch } ifelse sub }", 1},
+      {"{ dup dup 0.5 lt { pop 7.5 } if add }", 1},
+      {"{ dup 0.2 gt { dup 0.6 gt { 3 mul } if } if 1 add }", 1},
+      {"{ dup 0.5 ge { 1.0 } { 2.5 } ifelse add }", 1},
+      {"{ 0.5 ge { 1 } { 0 } ifelse }", 1},
+      {"{ 3 copy 0.5 gt { add } { mul } ifelse 0.1 gt { sub } { exch pop } ifelse }", 3},
+      // Every operator of numbers and booleans, integers among them.
+      {"{ exch 2 copy atan 3 1 roll 2 copy div 3 1 roll exp abs neg 0.5 mul sin cos add }", 2},
+      {"{ dup 1 add ln exch dup 1 add log exch abs sqrt add add }", 1},
+      {"{ dup ceiling exch dup floor exch dup round exch truncate add add add 10 mul cvi 0 index pop 1 1 roll 2.5 add }", 1},
+      {"{ 10 mul cvi 7 cvr 2 copy eq 3 1 roll 2 copy ne 3 1 roll 2 copy ge 3 1 roll lt and xor not { 1 } { 0 } ifelse "
+       "exch pop }",
+       1},
+      {"{ dup 0.5 lt exch 0.25 gt or true eq 1 true ne { 2.0 } { 3.0 } ifelse exch { 5.0 } { 6.0 } ifelse add }", 1},
+      {"{ 0.5 sub cvi dup 1 exch atan }", 1},  // cvi of -0.4 is 0, not -0
+      // Errors at run time, and programs with no compiled form.
+      {"{ 0.5 sub 1 exch div }", 1},
+      {"{ 0.5 sub ln }", 1},
+      {"{ 0.5 sub sqrt }", 1},
+      {"{ 0.5 sub 0 atan }", 1},
+      {"{ 0.5 sub 0.5 exp }", 1},
+      {"{ 1e300 mul 1e300 mul }", 1},
+      {"{ 1e12 mul cvi }", 1},
+      {"{ 0.5 gt { 1 2 } { 3 } ifelse }", 1},
+      {"{ 0.5 gt { pop } if }", 1},
+      {"{ 0.5 gt }", 1},
+      {"{ pop pop }", 1},
+      {"{ 2 copy }", 2},
+      {"{ cvi neg }", 1},
+      {"{ pop 7 2 idiv 2147483647 1 add }", 1},
+      {"{ 2 mul 1 sub 0 index 1 roll 2 1 roll }", 1},
+      {"{ 3 4 mul 2 div add 5 2 sub mul }", 1},
+  };
+  const double grid[] = {0, 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 1, -0.5, 100.00128, -50.00064, 1e-300};
+  int compared = 0;
+  for (const auto& [code, inputs] : programs) {
+    for (double x : grid) {
+      for (double y : grid) {
+        const Vec in = {x, y, 1 - x}, none;
+        for (int outputs = 0; outputs <= 4; ++outputs) {
+          double a[4] = {-1, -1, -1, -1}, b[4] = {-1, -1, -1, -1};
+          const kestrel::ASErrorCode compiledCode =
+              kestrel::test::RunCalculator(code.data(), code.size(), in.data(), inputs, a, outputs);
+          const kestrel::ASErrorCode stepwiseCode =
+              kestrel::test::RunCalculatorStepwise(code.data(), code.size(), in.data(), inputs, b, outputs);
+          ASSERT_EQ(compiledCode, stepwiseCode) << code << " at " << x << ", " << y << " for " << outputs;
+          if (compiledCode == 0) {
+            ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << code << " at " << x << ", " << y;
+            ++compared;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 0);
 }
 
 // ---- Named functions ----
