@@ -1124,15 +1124,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
-  // than half the narrower's width) the one wholly above comes first, of
-  // two side by side at a common height the left one, and text of a
-  // lesser turn before the rest. Other regions (labels and boxes over a
-  // drawing, headings, a column of line numbers) keep the content's
+  // than half the narrower's width, in one column) the one wholly above
+  // comes first, and of two side by side at a common height the left
+  // one. Other regions (labels and boxes over a drawing, headings, a
+  // column of line numbers, text of another turn) keep the content's
   // order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
-    if (a.rotation != b.rotation) return a.rotation < b.rotation;
+    // Text of another turn (labels set up the side of a drawing, a stamp
+    // in the margin) keeps the content's order: places along different
+    // baselines do not compare.
+    if (a.rotation != b.rotation) return false;
     auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
     if (!paragraph(a) || !paragraph(b)) return false;
     // Across a common stretch of more than half the narrower one: the one
@@ -1142,6 +1145,14 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // side: at a common height, the left one first.
     const double narrower = std::min(a.s1 - a.s0, b.s1 - b.s0);
     const double common = std::min(a.s1, b.s1) - std::max(a.s0, b.s0);
+    // One above the other in one column: their left edges in line, or one
+    // within the other's stretch. Regions staggered, each standing out on
+    // its own side (columns whose long lines run on into the next), are
+    // columns of their own: the content's order holds between them.
+    const double slack = 2 * std::min(a.size, b.size);
+    const bool oneColumn = std::fabs(a.s0 - b.s0) <= slack || (a.s0 >= b.s0 - slack && a.s1 <= b.s1 + slack) ||
+                           (b.s0 >= a.s0 - slack && b.s1 <= a.s1 + slack);
+    if (common > 0.5 * narrower && !oneColumn) return false;
     if (common > 0.5 * narrower) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
     return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
   };
