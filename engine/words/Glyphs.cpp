@@ -1068,10 +1068,11 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   }
   // Lines, in content order: a word goes on the line the content is
   // drawing when it lies on its baseline after it, however far (a
-  // contents line and its page number, a line number and its line), or
-  // meets its start or end; else it begins a line. Text drawn apart (line
-  // numbers drawn after the text, a superscript's line taken up again)
-  // stays where the content puts it, as the raw order of the page reads.
+  // contents line and its page number, a line number and its line), or,
+  // right to left, meets its start; else it begins a line. Text drawn
+  // apart (line numbers drawn after the text, a note in the margin drawn
+  // after its line, a superscript's line taken up again) stays where the
+  // content puts it, as the raw order of the page reads.
   std::vector<Fragment> fragments;
   auto sameBaseline = [&](const Fragment& f, const Built& w) {
     return f.rotation == w.rotation && std::fabs(w.b - f.b) < 0.5 * std::max(f.size, w.size);
@@ -1083,7 +1084,9 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (!fragments.empty()) {
       const Fragment& f = fragments.back();
       const double reach = 1.5 * std::max(f.size, w.size);
-      into = sameBaseline(f, w) && (w.s0 >= f.s1 - slack || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
+      // Right-to-left text drawn in logical order runs back along its line.
+      const bool backwards = w.rtl || words[f.words.back()].rtl;
+      into = sameBaseline(f, w) && (w.s0 >= f.s1 - slack || (backwards && w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
     }
     if (!into) {
       Fragment f;

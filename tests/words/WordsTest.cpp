@@ -977,6 +977,13 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
         for (int i = 0; i < 3; ++i) row(c, tag + std::to_string(top / 10 + i), x, top - 10 * i, 17);
     cases.push_back(c);
   }
+  // A note in the margin just left of a line, drawn after it on its
+  // baseline, is read where the content draws it, not put before the
+  // line's first word.
+  cases.push_back({"a margin note drawn after its line",
+                   "BT /F1 10 Tf 100 700 Td (first line of text) Tj ET BT /F1 8 Tf 80 700 Td (note) Tj ET "
+                   "BT /F1 10 Tf 100 688 Td (second line here) Tj ET",
+                   {"first", "line", "of", "text", "note", "second", "line", "here"}});
   // A label turned a quarter inside a drawing is read where the content
   // draws it, not after all the upright text of the page.
   cases.push_back({"a turned label between upright lines",
