@@ -1068,10 +1068,11 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   }
   // Lines, in content order: a word goes on the line the content is
   // drawing when it lies on its baseline after it, however far (a
-  // contents line and its page number, a line number and its line), or
-  // meets its start or end; else it begins a line. Text drawn apart (line
-  // numbers drawn after the text, a superscript's line taken up again)
-  // stays where the content puts it, as the raw order of the page reads.
+  // contents line and its page number, a line number and its line), or,
+  // right to left, meets its start; else it begins a line. Text drawn
+  // apart (line numbers drawn after the text, a note in the margin drawn
+  // after its line, a superscript's line taken up again) stays where the
+  // content puts it, as the raw order of the page reads.
   std::vector<Fragment> fragments;
   auto sameBaseline = [&](const Fragment& f, const Built& w) {
     return f.rotation == w.rotation && std::fabs(w.b - f.b) < 0.5 * std::max(f.size, w.size);
@@ -1083,7 +1084,9 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (!fragments.empty()) {
       const Fragment& f = fragments.back();
       const double reach = 1.5 * std::max(f.size, w.size);
-      into = sameBaseline(f, w) && (w.s0 >= f.s1 - slack || (w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
+      // Right-to-left text drawn in logical order runs back along its line.
+      const bool backwards = w.rtl || words[f.words.back()].rtl;
+      into = sameBaseline(f, w) && (w.s0 >= f.s1 - slack || (backwards && w.s1 <= f.s0 + slack && f.s0 - w.s1 < reach));
     }
     if (!into) {
       Fragment f;
@@ -1124,15 +1127,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
-  // than half the narrower's width) the one wholly above comes first, of
-  // two side by side at a common height the left one, and text of a
-  // lesser turn before the rest. Other regions (labels and boxes over a
-  // drawing, headings, a column of line numbers) keep the content's
+  // than half the narrower's width, in one column) the one wholly above
+  // comes first, and of two side by side at a common height the left
+  // one. Other regions (labels and boxes over a drawing, headings, a
+  // column of line numbers, text of another turn) keep the content's
   // order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
   auto before = [&](const Block& a, const Block& b) {
-    if (a.rotation != b.rotation) return a.rotation < b.rotation;
+    // Text of another turn (labels set up the side of a drawing, a stamp
+    // in the margin) keeps the content's order: places along different
+    // baselines do not compare.
+    if (a.rotation != b.rotation) return false;
     auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
     if (!paragraph(a) || !paragraph(b)) return false;
     // Across a common stretch of more than half the narrower one: the one
@@ -1142,6 +1148,14 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // side: at a common height, the left one first.
     const double narrower = std::min(a.s1 - a.s0, b.s1 - b.s0);
     const double common = std::min(a.s1, b.s1) - std::max(a.s0, b.s0);
+    // One above the other in one column: their left edges in line, or one
+    // within the other's stretch. Regions staggered, each standing out on
+    // its own side (columns whose long lines run on into the next), are
+    // columns of their own: the content's order holds between them.
+    const double slack = 2 * std::min(a.size, b.size);
+    const bool oneColumn = std::fabs(a.s0 - b.s0) <= slack || (a.s0 >= b.s0 - slack && a.s1 <= b.s1 + slack) ||
+                           (b.s0 >= a.s0 - slack && b.s1 <= a.s1 + slack);
+    if (common > 0.5 * narrower && !oneColumn) return false;
     if (common > 0.5 * narrower) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
     return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
   };

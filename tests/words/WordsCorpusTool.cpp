@@ -111,6 +111,17 @@ std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& wor
   return out;
 }
 
+// pdftotext's raw order keeps a glyph drawn again over itself (fake bold,
+// a shadow, a symbol built of layers) as words repeated in a row; its
+// default order, as the word finder, reads it once. The raw order is
+// also read with such repeats once, the better of the two counting:
+// only pdftotext's side is changed, so a repeat of ours still counts
+// against us.
+std::vector<std::u16string> OnceInPlace(std::vector<std::u16string> words) {
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
 // A stretch of a list: the words ending at `end`, `count` of them, with
 // the running sums of the list's word lengths.
 struct Run {
@@ -228,10 +239,13 @@ int main(int argc, char** argv) {
       const auto& rawPage = static_cast<std::size_t>(page) < raw.size() ? raw[page] : none;
       auto a = WithoutUnread(wordtest::Normal(plainPage), true, unread);
       auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
+      auto c = OnceInPlace(b);
+      const bool repeats = c.size() < b.size();
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
+        if (repeats) c = Resegment(c, mine);
         std::vector<std::u16string> both = a;
         both.insert(both.end(), b.begin(), b.end());
         mine = Resegment(mine, both);
@@ -241,7 +255,8 @@ int main(int argc, char** argv) {
         return static_cast<double>(resegment ? SplitLcs(mine, theirs) : wordtest::Lcs(mine, theirs));
       };
       const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
-      const double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
+      double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
+      if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       const std::size_t shared = Common(mine, a);
       common += shared;

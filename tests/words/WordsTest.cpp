@@ -956,6 +956,40 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (int i = 0; i < 3; ++i) line("D" + std::to_string(i), 240, 640 - 10 * i, 7);
     cases.push_back(c);
   }
+  // Lines of n words "<tag>a", "<tag>b" ... in 8 points at x, y.
+  auto row = [](Case& c, const std::string& tag, int x, int y, int n) {
+    std::string text;
+    for (int w = 0; w < n; ++w) {
+      const std::string word = tag + static_cast<char>('a' + w);
+      text += (w ? " " : "") + word;
+      c.words.push_back(word);
+    }
+    c.content += "BT /F1 8 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
+  };
+  {
+    // An index in two columns whose long lines run on far into the next
+    // column, each column drawn whole in two regions: the columns stand
+    // out on either side of each other, so the right column's upper
+    // region is not read before the left one's lower region.
+    Case c{"columns whose lines run on into the next", "", {}};
+    for (const auto& [tag, x] : {std::pair{"A", 72}, std::pair{"B", 180}})
+      for (const int top : {700, 640})
+        for (int i = 0; i < 3; ++i) row(c, tag + std::to_string(top / 10 + i), x, top - 10 * i, 17);
+    cases.push_back(c);
+  }
+  // A note in the margin just left of a line, drawn after it on its
+  // baseline, is read where the content draws it, not put before the
+  // line's first word.
+  cases.push_back({"a margin note drawn after its line",
+                   "BT /F1 10 Tf 100 700 Td (first line of text) Tj ET BT /F1 8 Tf 80 700 Td (note) Tj ET "
+                   "BT /F1 10 Tf 100 688 Td (second line here) Tj ET",
+                   {"first", "line", "of", "text", "note", "second", "line", "here"}});
+  // A label turned a quarter inside a drawing is read where the content
+  // draws it, not after all the upright text of the page.
+  cases.push_back({"a turned label between upright lines",
+                   "BT /F1 10 Tf 72 700 Td (above the drawing) Tj ET BT /F1 8 Tf 0 1 -1 0 150 600 Tm (turned label) Tj ET "
+                   "BT /F1 10 Tf 72 500 Td (below the drawing) Tj ET",
+                   {"above", "the", "drawing", "turned", "label", "below", "the", "drawing"}});
   // Labels over a drawing, one line each, keep the content's order even
   // when drawn from the bottom up.
   cases.push_back({"labels of a drawing",
