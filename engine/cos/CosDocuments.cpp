@@ -416,11 +416,11 @@ CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
   return handle;
 }
 
-void CloseCosDocument(CosDoc doc) {
+std::shared_ptr<CosDocument> CloseCosDocument(CosDoc doc) {
   std::shared_ptr<CosDocument> document = Registered(doc);
-  if (document == nullptr) return;
+  if (document == nullptr) return nullptr;
   Hold(document->Lock());
-  if (document->closed) return;
+  if (document->closed) return nullptr;
   document->closed = true;
   {
     Layer& layer = TheLayer();
@@ -428,7 +428,8 @@ void CloseCosDocument(CosDoc doc) {
     layer.documents.erase(document->Id());
   }
   // Its handles end with it; they are released before its qpdf document,
-  // here unless another thread still holds a reference.
+  // with the caller's share unless another thread still holds a reference.
+  return document;
 }
 
 long CosDocumentCount() {
