@@ -411,10 +411,13 @@ TEST_F(Threads, ObjectsOfADocumentInUseWhileItClosesKeepItsFreeingOnTheCloser) {
   };
   const long freedBefore = kestrel::test::DocumentsFreedLater();
 
+  // The target first: a write into it then takes the source's lock after
+  // its own, in lock order.
+  kestrel::PDDoc target = nullptr;
+  ASSERT_EQ(ErrorOf([&] { target = PDModel::CreateDocument(); }), 0);
   kestrel::PDDoc source = open();
   ASSERT_NE(source, nullptr);
   kestrel::PDEElement form = nullptr;
-  kestrel::PDDoc target = nullptr;
   kestrel::PDPage targetPage = nullptr;
   kestrel::PDEContent targetContent = nullptr;
   ASSERT_EQ(ErrorOf([&] {
@@ -424,7 +427,6 @@ TEST_F(Threads, ObjectsOfADocumentInUseWhileItClosesKeepItsFreeingOnTheCloser) {
               PDFEditRead::AcquireObject(form);  // kept past the close
               PagePDEContent::ReleasePageContent(page);
               PDModel::ReleasePage(page);
-              target = PDModel::CreateDocument();
               targetPage = PDModel::CreatePage(target, -1, kestrel::FixedRect{0, 792 << 16, 612 << 16, 0});
               targetContent = PagePDEContent::AcquirePageContent(targetPage, 0);
               PDFEditWrite::ContentAddElement(targetContent, kestrel::kInsertAfterLast, form);
@@ -489,6 +491,29 @@ TEST_F(Threads, ObjectsOfADocumentInUseWhileItClosesKeepItsFreeingOnTheCloser) {
   EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(third); }), 0);
   kestrel::test::WaitForFreedDocuments();
   EXPECT_EQ(kestrel::test::DocumentsFreedLater(), expected);
+
+  // Documents freed later while another thread reads its own document of
+  // the same file, more of them than the reaper takes at once.
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    kestrel::CLibrary own;
+    kestrel::PDDoc mine = open();
+    while (!done) {
+      if (ErrorOf([&] { PDModel::ReleasePage(PDModel::AcquirePage(mine, PDModel::GetNumPages(mine) - 1)); }) != 0) {
+        ++unexpected;
+      }
+    }
+    if (ErrorOf([&] { PDModel::CloseDocument(mine); }) != 0) ++unexpected;
+  });
+  for (int i = 0; i < 8; ++i) {
+    kestrel::PDDoc doc = open();
+    EXPECT_EQ(ErrorOf([&] { PDModel::ReleasePage(PDModel::AcquirePage(doc, kPages - 1)); }), 0);
+    EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(doc); }), 0);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  kestrel::test::WaitForFreedDocuments();
   EXPECT_EQ(kestrel::test::LiveDocuments(), 0);
 }
 
