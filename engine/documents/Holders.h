@@ -22,6 +22,16 @@ class HolderMark {
   ~HolderMark() { g_liveHolders.fetch_sub(1, std::memory_order_release); }
 };
 
+// A member of a content object that holds no qpdf objects (a system font,
+// kept for the life of the process): takes it out of the count again.
+class NotAHolder {
+ public:
+  NotAHolder() noexcept { g_liveHolders.fetch_sub(1, std::memory_order_relaxed); }
+  NotAHolder(const NotAHolder&) noexcept : NotAHolder() {}
+  NotAHolder& operator=(const NotAHolder&) noexcept { return *this; }
+  ~NotAHolder() { g_liveHolders.fetch_add(1, std::memory_order_relaxed); }
+};
+
 inline long LiveHolders() { return g_liveHolders.load(std::memory_order_acquire); }
 
 }  // namespace kestrel::engine

@@ -478,11 +478,11 @@ TEST_F(Threads, ObjectsOfADocumentInUseWhileItClosesKeepItsFreeingOnTheCloser) {
   EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(target); }), 0);
   kestrel::test::WaitForFreedDocuments();
 
-  // Nothing of it held: its freeing goes to the reaper (unless content
-  // objects that earlier tests left behind count as holders), and the
-  // file opens again at once.
+  // Nothing of it held: its freeing goes to the reaper, and the file opens
+  // again at once.
+  EXPECT_EQ(kestrel::test::LiveQpdfHolders(), 0);
   const long freedThen = kestrel::test::DocumentsFreedLater();
-  const long expected = kestrel::test::LiveQpdfHolders() == 0 ? freedThen + 2 : freedThen;
+  const long expected = freedThen + 2;
   kestrel::PDDoc again = open();
   EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(PDModel::GetNumPages(again), kPages); }), 0);
   EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(again); }), 0);
