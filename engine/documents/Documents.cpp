@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Handles.h"
+#include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
 #include "engine/documents/Holders.h"
 #include "engine/documents/Reaper.h"
@@ -104,8 +105,11 @@ struct Remains {
 // of what they hold, no holder of qpdf objects (a content, an element, a
 // resource) is alive anywhere, and no font the engine made still records a
 // dictionary of it. Otherwise, or when the reaper has enough to do, here.
-void FreeRemains(Remains remains, ASUns32 cosId) {
-  if (remains.cos == nullptr) return;
+// Only a large document goes: the reaper's frees contend with the caller's
+// next allocations for glibc's arena, which costs a caller that goes on to
+// the next document more than freeing a small one itself.
+void FreeRemains(Remains remains, ASUns32 cosId, bool large) {
+  if (remains.cos == nullptr || !large) return;
   const bool unshared = remains.cos.use_count() == 1 && (remains.outline == nullptr || remains.outline.use_count() == 1) &&
                         (remains.pageLabels == nullptr || remains.pageLabels.use_count() == 1);
   if (!unshared || LiveHolders() != 0 || fonts::MadeFontsHoldObjectsOf(cosId)) return;
@@ -118,6 +122,7 @@ void FreeRemains(Remains remains, ASUns32 cosId) {
 void DropReference(PDDoc doc) {
   Remains remains;
   ASUns32 cosId = 0;
+  bool large = false;
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (--document.references > 0) return;
@@ -126,7 +131,17 @@ void DropReference(PDDoc doc) {
     // as holders of the document's objects below.
     document.content.reset();
     document.fonts.reset();
-    if (document.cos != nullptr) cosId = cos::GetCosDocument(document.cos).Id();
+    if (document.cos != nullptr) {
+      cos::CosDocument& closing = cos::GetCosDocument(document.cos);
+      cosId = closing.Id();
+      // The file's count of objects, as its trailer gives it: a wrong one
+      // only moves the freeing from one thread to the other.
+      QPDFObjectHandle size = closing.Pdf().getTrailer().getKey("/Size");
+      // From the ReaperObjects budget up (a close then costs its caller some
+      // 60 ms or more).
+      large = size.isInteger() && size.getIntValue() >= 0 &&
+              static_cast<std::uint64_t>(size.getIntValue()) >= limits::BudgetOf(limits::Budget::kReaperObjects);
+    }
     remains.cos = cos::CloseCosDocument(document.cos);
     remains.outline = std::move(document.outline);
     remains.pageLabels = std::move(document.pageLabels);
@@ -134,7 +149,7 @@ void DropReference(PDDoc doc) {
     // Freed when the last thread using it lets go, after the lock is released.
     Registry().Remove(doc);
   });
-  FreeRemains(std::move(remains), cosId);
+  FreeRemains(std::move(remains), cosId, large);
 }
 
 }  // namespace

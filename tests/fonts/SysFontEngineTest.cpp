@@ -9,6 +9,7 @@
 #include "engine/include/KestrelCatalogue.h"
 #include "engine/testing/KestrelTestHooks.h"
 #include "model/binding/EngineCalls.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/LibraryTest.h"
 
 namespace {
@@ -164,6 +165,7 @@ TEST_F(SysFontEngineTest, CjkFacesAreType0AndVerticalOnRequest) {
 // even with every content object released; one without is freed later.
 TEST_F(SysFontEngineTest, ADocumentAMadeFontWasWrittenIntoIsFreedByItsCloser) {
   namespace PDModel = binding::PDModel;
+  const kestrel::test::LoweredBudget everyDocument("ReaperObjects", 0);  // small documents go too
   const PDSysFont face = Find("Helvetica");
   ASSERT_NE(face, nullptr);
   const kestrel::PDDoc written = PDModel::CreateDocument();

@@ -44,6 +44,7 @@
 #include "model/words/WordExports.h"
 #include "tests/fonts/FontFiles.h"
 #include "tests/host/Host.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/TestObjects.h"
 #include "tests/support/TestPdfs.h"
 
@@ -397,6 +398,8 @@ void WriteFormPages(const std::string& file, int count) {
 // meanwhile works.
 TEST_F(Threads, ObjectsOfADocumentInUseWhileItClosesKeepItsFreeingOnTheCloser) {
   kestrel::CLibrary library;
+  // A small file's documents go to the reaper too.
+  const kestrel::test::LoweredBudget everyDocument("ReaperObjects", 0);
   const std::string file = dir.File("forms.pdf");
   constexpr int kPages = 30;
   WriteFormPages(file, kPages);
