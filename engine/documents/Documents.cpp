@@ -143,8 +143,12 @@ void DropReference(PDDoc doc) {
               static_cast<std::uint64_t>(size.getIntValue()) >= limits::BudgetOf(limits::Budget::kReaperObjects);
     }
     remains.cos = cos::CloseCosDocument(document.cos);
-    remains.outline = std::move(document.outline);
-    remains.pageLabels = std::move(document.pageLabels);
+    if (large) {
+      remains.outline = std::move(document.outline);
+      remains.pageLabels = std::move(document.pageLabels);
+    } else {
+      remains.cos.reset();  // a small one is freed here, as it always was
+    }
     document.closed = true;
     // Freed when the last thread using it lets go, after the lock is released.
     Registry().Remove(doc);
