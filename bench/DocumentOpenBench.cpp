@@ -27,6 +27,13 @@
 // both sides, which does the merging left over, so that close_ms plus
 // settle_ms is the whole cost of the freeing on either side (free_ms and
 // cold_free_ms).
+//
+// Both are what the caller waits for. Our close hands a large document's
+// freeing to the engine's own thread, so its memory comes back shortly
+// after: returned_ms (and cold_returned_ms) is the time from the start of
+// the close until the memory is back, the engine's thread done (asked
+// through the engine's test interface) and the settle made; on qpdf's side
+// the close and the settle. The next run starts only then.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -43,6 +50,7 @@
 #include <string>
 
 #include "bench/LargeFiles.h"
+#include "engine/testing/KestrelTestHooks.h"
 #include "model/binding/Library.h"
 #include "model/documents/Document.h"
 #include "model/documents/Page.h"
@@ -81,7 +89,7 @@ double Settle() {
 // The seconds of each step, and the high-water marks (kB) before the open
 // and after the first page.
 struct Steps {
-  std::array<double, 5> seconds{};  // open, count, first page, close, settle
+  std::array<double, 6> seconds{};  // open, count, first page, close, settle, returned
   long baseKilobytes = 0;
   long peakKilobytes = 0;
 };
@@ -110,6 +118,8 @@ Steps ModelSteps(const std::string& file) {
   document.reset();
   steps.seconds[3] = Since(start);
   steps.seconds[4] = Settle();
+  kestrel::test::WaitForFreedDocuments();
+  steps.seconds[5] = Since(start);
   return steps;
 }
 
@@ -137,6 +147,7 @@ Steps QpdfSteps(const std::string& file) {
   pdf.reset();
   steps.seconds[3] = Since(start);
   steps.seconds[4] = Settle();
+  steps.seconds[5] = Since(start);
   return steps;
 }
 
@@ -170,6 +181,7 @@ Steps QpdfDescentSteps(const std::string& file) {
   pdf.reset();
   steps.seconds[3] = Since(start);
   steps.seconds[4] = Settle();
+  steps.seconds[5] = Since(start);
   return steps;
 }
 
@@ -196,24 +208,25 @@ void Run(benchmark::State& state, Side side, const std::string& file) {
     return;
   }
   kestrel::CLibrary library;
-  std::array<double, 5> total{};
+  std::array<double, 6> total{};
   for (auto _ : state) {
     const Steps steps = StepsOf(side, file);
-    for (int i = 0; i < 5; ++i) total[static_cast<std::size_t>(i)] += steps.seconds[static_cast<std::size_t>(i)];
+    for (int i = 0; i < 6; ++i) total[static_cast<std::size_t>(i)] += steps.seconds[static_cast<std::size_t>(i)];
     state.SetIterationTime(steps.seconds[0] + steps.seconds[1] + steps.seconds[2]);
   }
   const double runs = static_cast<double>(state.iterations());
-  const char* names[] = {"open_ms", "count_ms", "first_ms", "close_ms", "settle_ms"};
-  for (int i = 0; i < 5; ++i) state.counters[names[i]] = 1000 * total[static_cast<std::size_t>(i)] / runs;
+  const char* names[] = {"open_ms", "count_ms", "first_ms", "close_ms", "settle_ms", "returned_ms"};
+  for (int i = 0; i < 6; ++i) state.counters[names[i]] = 1000 * total[static_cast<std::size_t>(i)] / runs;
   state.counters["free_ms"] = 1000 * (total[3] + total[4]) / runs;
   // The cold run: a process of its own.
   const std::vector<double> cold = bench::RunChild(NameOf(side), file);
-  if (cold.size() == 7) {
-    const char* coldNames[] = {"cold_open_ms", "cold_count_ms", "cold_first_ms", "cold_close_ms", "cold_settle_ms"};
-    for (int i = 0; i < 5; ++i) state.counters[coldNames[i]] = cold[static_cast<std::size_t>(i)];
+  if (cold.size() == 8) {
+    const char* coldNames[] = {"cold_open_ms",   "cold_count_ms",  "cold_first_ms",
+                               "cold_close_ms",  "cold_settle_ms", "cold_returned_ms"};
+    for (int i = 0; i < 6; ++i) state.counters[coldNames[i]] = cold[static_cast<std::size_t>(i)];
     state.counters["cold_free_ms"] = cold[3] + cold[4];
-    state.counters["base_MB"] = cold[5] / 1024;
-    state.counters["peak_MB"] = cold[6] / 1024;
+    state.counters["base_MB"] = cold[6] / 1024;
+    state.counters["peak_MB"] = cold[7] / 1024;
   } else {
     state.SkipWithError("the measuring process failed");
   }
@@ -242,8 +255,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<kestrel::CLibrary> library;
     if (side == Side::kModel) library = std::make_unique<kestrel::CLibrary>();
     const Steps steps = StepsOf(side, argv[3]);
-    std::printf("%f %f %f %f %f %ld %ld\n", 1000 * steps.seconds[0], 1000 * steps.seconds[1], 1000 * steps.seconds[2],
-                1000 * steps.seconds[3], 1000 * steps.seconds[4], steps.baseKilobytes, steps.peakKilobytes);
+    std::printf("%f %f %f %f %f %f %ld %ld\n", 1000 * steps.seconds[0], 1000 * steps.seconds[1],
+                1000 * steps.seconds[2], 1000 * steps.seconds[3], 1000 * steps.seconds[4], 1000 * steps.seconds[5],
+                steps.baseKilobytes, steps.peakKilobytes);
     return 0;
   }
   benchmark::Initialize(&argc, argv);

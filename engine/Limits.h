@@ -124,6 +124,7 @@ enum class Budget : int {
   kOutlineItems,        // items of one outline
   kActionChain,         // actions of one /Next chain
   kRenderMilliseconds,  // the time one page's drawing may take
+  kReaperObjects,       // objects a closed document's file counts before the reaper frees it
   kCount
 };
 
@@ -142,6 +143,7 @@ inline constexpr BudgetDefault kBudgetDefaults[] = {
     {"OutlineItems", std::uint64_t{1} << 20},
     {"ActionChain", 4096},
     {"RenderMilliseconds", 120000},
+    {"ReaperObjects", 20000},
 };
 static_assert(sizeof kBudgetDefaults / sizeof kBudgetDefaults[0] == static_cast<std::size_t>(Budget::kCount));
 

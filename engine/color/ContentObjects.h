@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/EngineInternal.h"
+#include "engine/documents/Holders.h"
 #include "engine/include/KestrelColorTypes.h"
 
 namespace kestrel::engine::content {
@@ -14,6 +15,8 @@ class ContentObject {
   virtual ~ContentObject() = default;
   // Guarded by the registry's count lock.
   int references = 1;
+  // A content object may hold qpdf objects of any document.
+  HolderMark holderMark;
 };
 
 // Registers a new object, holding its maker's one reference.

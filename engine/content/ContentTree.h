@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/color/ContentObjects.h"
+#include "engine/documents/Holders.h"
 #include "engine/fonts/ContentFonts.h"
 #include "engine/include/KestrelContentTypes.h"
 #include "engine/include/KestrelDocumentTypes.h"
@@ -96,6 +97,8 @@ struct Resource {
   // For a direct object: the indirect one that holds it, which an edit of
   // it changes (none when unknown).
   QPDFObjGen holder;
+  // Resources outlive their contents in caches of their own.
+  HolderMark holderMark{};
 };
 using ResourcePtr = std::shared_ptr<const Resource>;
 

@@ -396,11 +396,11 @@ CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner) {
   return handle;
 }
 
-void CloseCosDocument(CosDoc doc) {
+std::shared_ptr<CosDocument> CloseCosDocument(CosDoc doc) {
   std::shared_ptr<CosDocument> document = Registered(doc);
-  if (document == nullptr) return;
+  if (document == nullptr) return nullptr;
   Hold(document->Lock());
-  if (document->closed) return;
+  if (document->closed) return nullptr;
   document->closed = true;
   document->Lock().StopServing(document->Id());
   {
@@ -409,7 +409,8 @@ void CloseCosDocument(CosDoc doc) {
     layer.documents.erase(document->Id());
   }
   // Its handles end with it; they are released before its qpdf document,
-  // here unless another thread still holds a reference.
+  // with the caller's share unless another thread still holds a reference.
+  return document;
 }
 
 long CosDocumentCount() {

@@ -348,7 +348,10 @@ CosDocument& GetCosDocument(CosDoc doc);  // fails with kErrBadParameter
 CosDoc OpenCosDocument(std::unique_ptr<QPDF> pdf, PDDoc owner);
 // The Cos document of a qpdf document; fails with kErrBadParameter.
 CosDocument& CosDocumentOf(const QPDF& pdf);
-void CloseCosDocument(CosDoc doc);
+// Closes a document: its handles die and it leaves the registry. Returns
+// the caller's share of it (null when it was closed already), so that the
+// caller chooses where it is freed.
+std::shared_ptr<CosDocument> CloseCosDocument(CosDoc doc);
 long CosDocumentCount();
 long CosHandleCount();
 

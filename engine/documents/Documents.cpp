@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "engine/Handles.h"
+#include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/documents/Holders.h"
+#include "engine/documents/Reaper.h"
 #include "engine/files/FileSysQpdf.h"
+#include "engine/fonts/ContentFonts.h"
 #include "engine/pages/PagesInternal.h"
 
 namespace kestrel::engine {
@@ -86,18 +90,70 @@ PDDoc Enter(std::shared_ptr<Document> document) {
   return Registry().Add(std::move(document));
 }
 
+// What a closed document leaves that holds its qpdf objects: its Cos
+// document (the qpdf document and the handle table) and the indexes read
+// from it. Declared so that the indexes go before the objects they name.
+struct Remains {
+  std::shared_ptr<cos::CosDocument> cos;
+  std::shared_ptr<navigation::OutlineIndex> outline;
+  std::shared_ptr<PageLabelIndex> pageLabels;
+};
+
+// Frees the remains of a closed document. Freeing a large qpdf document
+// takes about as long as reading it did, so it goes to the reaper's thread
+// when nothing else can reach its objects: the remains are the only share
+// of what they hold, no holder of qpdf objects (a content, an element, a
+// resource) is alive anywhere, and no font the engine made still records a
+// dictionary of it. Otherwise, or when the reaper has enough to do, here.
+// Only a large document goes: the reaper's frees contend with the caller's
+// next allocations for glibc's arena, which costs a caller that goes on to
+// the next document more than freeing a small one itself.
+void FreeRemains(Remains remains, ASUns32 cosId, bool large) {
+  if (remains.cos == nullptr || !large) return;
+  const bool unshared = remains.cos.use_count() == 1 && (remains.outline == nullptr || remains.outline.use_count() == 1) &&
+                        (remains.pageLabels == nullptr || remains.pageLabels.use_count() == 1);
+  if (!unshared || LiveHolders() != 0 || fonts::MadeFontsHoldObjectsOf(cosId)) return;
+  std::shared_ptr<void> handed = std::make_shared<Remains>(std::move(remains));
+  reaper::FreeLater(handed);  // else freed as handed goes, here
+}
+
 // Gives one reference back; the last one closes the document, its Cos
 // document and every handle of it.
 void DropReference(PDDoc doc) {
+  Remains remains;
+  ASUns32 cosId = 0;
+  bool large = false;
   cos::Run([&] {
     Document& document = LiveDocument(doc);
     if (--document.references > 0) return;
     pages::ForgetDocumentPages(doc);  // page handles end with their document
-    cos::CloseCosDocument(document.cos);
+    // The live contents and fonts end here, so that they are not counted
+    // as holders of the document's objects below.
+    document.content.reset();
+    document.fonts.reset();
+    if (document.cos != nullptr) {
+      cos::CosDocument& closing = cos::GetCosDocument(document.cos);
+      cosId = closing.Id();
+      // The file's count of objects, as its trailer gives it: a wrong one
+      // only moves the freeing from one thread to the other.
+      QPDFObjectHandle size = closing.Pdf().getTrailer().getKey("/Size");
+      // From the ReaperObjects budget up (a close then costs its caller some
+      // 60 ms or more).
+      large = size.isInteger() && size.getIntValue() >= 0 &&
+              static_cast<std::uint64_t>(size.getIntValue()) >= limits::BudgetOf(limits::Budget::kReaperObjects);
+    }
+    remains.cos = cos::CloseCosDocument(document.cos);
+    if (large) {
+      remains.outline = std::move(document.outline);
+      remains.pageLabels = std::move(document.pageLabels);
+    } else {
+      remains.cos.reset();  // a small one is freed here, as it always was
+    }
     document.closed = true;
     // Freed when the last thread using it lets go, after the lock is released.
     Registry().Remove(doc);
   });
+  FreeRemains(std::move(remains), cosId, large);
 }
 
 }  // namespace

@@ -99,4 +99,8 @@ FontMeasure MeasureOf(PDEFont font);
 // maker; an uninitialized handle when dict is no made font's.
 QPDFObjectHandle MadeFontDictIn(ASUns32 sourceId, QPDFObjectHandle dict, cos::CosDocument& target);
 
+// Whether the records of the fonts the engine made still hold a dictionary
+// of the Cos document cosId (they read them on any thread).
+bool MadeFontsHoldObjectsOf(ASUns32 cosId);
+
 }  // namespace kestrel::engine::fonts

@@ -664,6 +664,11 @@ QPDFObjectHandle FontMaker::DictIn(cos::CosDocument& doc) {
   return written.dict;
 }
 
+bool FontMaker::WroteInto(ASUns32 docId) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return written_.count(docId) != 0;
+}
+
 bool FontMaker::Embedded(ASUns32 docId) const {
   auto found = written_.find(docId);
   return found != written_.end() && found->second.embedded;

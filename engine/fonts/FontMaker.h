@@ -59,6 +59,8 @@ class FontMaker {
   // The dictionary in doc, written (without a program) when it is not there yet.
   QPDFObjectHandle DictIn(cos::CosDocument& doc);
   bool Embedded(ASUns32 docId) const;
+  // Whether it wrote a dictionary into the Cos document docId.
+  bool WroteInto(ASUns32 docId);
 
   // The encoding Use, CodeWidth and EmbedInto read a simple font's codes
   // in (WinAnsiEncoding unless told): a document's font keeps its own.

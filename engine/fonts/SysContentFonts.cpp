@@ -235,6 +235,18 @@ bool RepresentableInLoaded(const LoadedFont& font, std::u16string_view text, ASI
 
 }  // namespace
 
+bool MadeFontsHoldObjectsOf(ASUns32 cosId) {
+  MadeFonts& made = Made();
+  std::lock_guard<std::mutex> lock(made.mutex);
+  for (const auto& [key, record] : made.byDict) {
+    if (key.first == cosId || (record.maker != nullptr && record.maker->WroteInto(cosId))) return true;
+  }
+  for (const auto& [font, record] : made.byFont) {
+    if (record.maker != nullptr && record.maker->WroteInto(cosId)) return true;
+  }
+  return false;
+}
+
 void FontMeasure::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) const {
   loaded->Decode(bytes, out);
   if (maker == nullptr) return;

@@ -60,6 +60,8 @@ class SysFace : public content::ContentObject {
   // The vertical Type0 twin of a CJK face, made on first request.
   std::shared_ptr<SysFace> verticalTwin;
   PDSysFont verticalHandle = nullptr;
+  // Reads font files only: no qpdf object of any document.
+  NotAHolder notAHolder;
 
   // Whether the licence allows embedding the outlines: not restricted (bit
   // 1 alone), and not limited to the face's bitmaps (bit 9).

@@ -88,6 +88,13 @@ KESTREL_TEST_API long LiveCabinets();
 
 // Live documents, process-wide.
 KESTREL_TEST_API long LiveDocuments();
+// Closed documents whose qpdf state the engine's reaper thread freed,
+// since the process started; and a wait until it freed all it was given.
+KESTREL_TEST_API long DocumentsFreedLater();
+KESTREL_TEST_API void WaitForFreedDocuments();
+// Engine objects alive that may hold qpdf objects of a document (contents,
+// elements, resources), process-wide.
+KESTREL_TEST_API long LiveQpdfHolders();
 
 // Live text objects, process-wide.
 KESTREL_TEST_API long LiveTextObjects();

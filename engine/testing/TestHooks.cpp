@@ -1,6 +1,8 @@
 #include "engine/testing/KestrelTestHooks.h"
 
 #include "engine/EngineInternal.h"
+#include "engine/documents/Holders.h"
+#include "engine/documents/Reaper.h"
 #include "engine/files/ReadStreams.h"
 
 namespace kestrel::engine {
@@ -100,6 +102,9 @@ void ForcePermStatus(ASInt32 status) {
 }
 
 long LiveDocuments() { return engine::LiveDocumentCount(); }
+long DocumentsFreedLater() { return engine::reaper::FreedCount(); }
+void WaitForFreedDocuments() { engine::reaper::WaitUntilFreed(); }
+long LiveQpdfHolders() { return engine::LiveHolders(); }
 
 long LiveTextObjects() { return engine::LiveTextObjectCount(); }
 

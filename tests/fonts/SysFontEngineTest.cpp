@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/include/KestrelCatalogue.h"
+#include "engine/testing/KestrelTestHooks.h"
 #include "model/binding/EngineCalls.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/LibraryTest.h"
 
 namespace {
@@ -155,6 +157,30 @@ TEST_F(SysFontEngineTest, CjkFacesAreType0AndVerticalOnRequest) {
   EXPECT_EQ(v.writingMode, 1);
   // A Latin face asked for vertically stays horizontal.
   EXPECT_EQ(Find("DejaVuSans", 1), Find("DejaVuSans"));
+}
+
+// The engine's record of the fonts it made keeps the dictionaries they
+// wrote into documents and reads them on any thread, so a document a made
+// font was written into is freed by its closer, not on the reaper's thread,
+// even with every content object released; one without is freed later.
+TEST_F(SysFontEngineTest, ADocumentAMadeFontWasWrittenIntoIsFreedByItsCloser) {
+  namespace PDModel = binding::PDModel;
+  const kestrel::test::LoweredBudget everyDocument("ReaperObjects", 0);  // small documents go too
+  const PDSysFont face = Find("Helvetica");
+  ASSERT_NE(face, nullptr);
+  const kestrel::PDDoc written = PDModel::CreateDocument();
+  const kestrel::PDEFont font = binding::PDFEditWrite::FontCreateFromSysFont(face, 0);
+  binding::PDFEditWrite::FontCompleteMetrics(font, PDModel::GetCosDoc(written));
+  binding::PDFEditRead::ReleaseObject(font);
+  EXPECT_EQ(kestrel::test::LiveQpdfHolders(), 0);
+  const long before = kestrel::test::DocumentsFreedLater();
+  PDModel::CloseDocument(written);
+  kestrel::test::WaitForFreedDocuments();
+  EXPECT_EQ(kestrel::test::DocumentsFreedLater(), before);
+
+  PDModel::CloseDocument(PDModel::CreateDocument());
+  kestrel::test::WaitForFreedDocuments();
+  EXPECT_EQ(kestrel::test::DocumentsFreedLater(), before + 1);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFCryptoProvider.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,6 +44,7 @@
 #include "model/words/WordExports.h"
 #include "tests/fonts/FontFiles.h"
 #include "tests/host/Host.h"
+#include "tests/support/LoweredBudget.h"
 #include "tests/support/TestObjects.h"
 #include "tests/support/TestPdfs.h"
 
@@ -362,6 +365,158 @@ TEST_F(Threads, ADocumentClosedOnOneThreadIsACleanErrorOnAnother) {
     reader.join();
     EXPECT_EQ(unexpected.load(), 0);
   }
+  EXPECT_EQ(kestrel::test::LiveDocuments(), 0);
+}
+
+// Pages that each draw one form XObject, the same one on every page.
+void WriteFormPages(const std::string& file, int count) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(&pdf, "0 0 m 50 50 l S\n");
+  form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+  QPDFPageDocumentHelper pages(pdf);
+  for (int i = 0; i < count; ++i) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /XObject << >> >>");
+    resources.getKey("/XObject").replaceKey("/Fm1", form);
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q /Fm1 Do Q\n"));
+    pages.addPage(page, false);
+  }
+  QPDFWriter writer(pdf, file.c_str());
+  writer.write();
+}
+
+// A close hands the freeing of a document's qpdf objects to another thread
+// only when nothing else can read them: here an element of the closed
+// document, and a copy of it written into another document, are used on a
+// second thread while the close runs (the sanitizer build checks that
+// nothing races), so the closer frees it; closed with nothing of it held,
+// the same file's document is freed later, and opening the file again
+// meanwhile works.
+TEST_F(Threads, ObjectsOfADocumentInUseWhileItClosesKeepItsFreeingOnTheCloser) {
+  kestrel::CLibrary library;
+  // A small file's documents go to the reaper too.
+  const kestrel::test::LoweredBudget everyDocument("ReaperObjects", 0);
+  const std::string file = dir.File("forms.pdf");
+  constexpr int kPages = 30;
+  WriteFormPages(file, kPages);
+  namespace PDModel = kestrel::binding::PDModel;
+  namespace PagePDEContent = kestrel::binding::PagePDEContent;
+  namespace PDFEditRead = kestrel::binding::PDFEditRead;
+  namespace PDFEditWrite = kestrel::binding::PDFEditWrite;
+  const auto open = [&] {
+    kestrel::PDDoc doc = nullptr;
+    EXPECT_EQ(ErrorOf([&] { doc = PDModel::OpenDocument(kestrel::EnginePathName(Wide(file)).Get(), nullptr, nullptr, 1); }), 0);
+    return doc;
+  };
+  const long freedBefore = kestrel::test::DocumentsFreedLater();
+
+  // The target first: a write into it then takes the source's lock after
+  // its own, in lock order.
+  kestrel::PDDoc target = nullptr;
+  ASSERT_EQ(ErrorOf([&] { target = PDModel::CreateDocument(); }), 0);
+  kestrel::PDDoc source = open();
+  ASSERT_NE(source, nullptr);
+  kestrel::PDEElement form = nullptr;
+  kestrel::PDPage targetPage = nullptr;
+  kestrel::PDEContent targetContent = nullptr;
+  ASSERT_EQ(ErrorOf([&] {
+              const kestrel::PDPage page = PDModel::AcquirePage(source, 0);
+              const kestrel::PDEContent content = PagePDEContent::AcquirePageContent(page, 0);
+              form = PDFEditRead::ContentGetElement(content, 0);
+              PDFEditRead::AcquireObject(form);  // kept past the close
+              PagePDEContent::ReleasePageContent(page);
+              PDModel::ReleasePage(page);
+              targetPage = PDModel::CreatePage(target, -1, kestrel::FixedRect{0, 792 << 16, 612 << 16, 0});
+              targetContent = PagePDEContent::AcquirePageContent(targetPage, 0);
+              PDFEditWrite::ContentAddElement(targetContent, kestrel::kInsertAfterLast, form);
+              PagePDEContent::UpdatePageContent(targetPage, 0);  // the form copied in
+            }),
+            0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::atomic<bool> started{false};
+  std::thread user([&] {
+    kestrel::CLibrary own;
+    while (!stop) {
+      const kestrel::ASErrorCode code = ErrorOf([&] {
+        kestrel::FixedRect box{};
+        PDFEditRead::ElementGetBBox(form, &box);
+        const kestrel::PDEElement copy = PDFEditWrite::ElementCopy(form, 0);
+        PDFEditRead::ReleaseObject(copy);
+        PDFEditRead::ContentGetNumElements(targetContent);
+        PagePDEContent::UpdatePageContent(targetPage, 0);
+      });
+      started = true;
+      // Once the source is closed, what reads it may fail as a dead object.
+      if (code != 0 && code != kestrel::kErrCosInvalidObject && code != kestrel::kErrBadParameter) ++unexpected;
+    }
+  });
+  while (!started) std::this_thread::yield();
+  EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(source); }), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  stop = true;
+  user.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_EQ(kestrel::test::DocumentsFreedLater(), freedBefore);  // freed by its closer
+
+  // The copy in the other document stands on its own: its page reads back
+  // with the form.
+  EXPECT_EQ(ErrorOf([&] {
+              PDFEditRead::ReleaseObject(form);
+              PagePDEContent::ReleasePageContent(targetPage);
+              const kestrel::PDEContent reread = PagePDEContent::AcquirePageContent(targetPage, 0);
+              EXPECT_EQ(PDFEditRead::ContentGetNumElements(reread), 1);
+              kestrel::FixedRect box{};
+              PDFEditRead::ElementGetBBox(PDFEditRead::ContentGetElement(reread, 0), &box);
+              EXPECT_EQ(box.right, 100 << 16);  // the form's box
+              PagePDEContent::ReleasePageContent(targetPage);
+              PDModel::ReleasePage(targetPage);
+            }),
+            0);
+  EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(target); }), 0);
+  kestrel::test::WaitForFreedDocuments();
+
+  // Nothing of it held: its freeing goes to the reaper, and the file opens
+  // again at once.
+  EXPECT_EQ(kestrel::test::LiveQpdfHolders(), 0);
+  const long freedThen = kestrel::test::DocumentsFreedLater();
+  const long expected = freedThen + 2;
+  kestrel::PDDoc again = open();
+  EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(PDModel::GetNumPages(again), kPages); }), 0);
+  EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(again); }), 0);
+  kestrel::PDDoc third = open();
+  EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(PDModel::GetNumPages(third), kPages); }), 0);
+  EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(third); }), 0);
+  kestrel::test::WaitForFreedDocuments();
+  EXPECT_EQ(kestrel::test::DocumentsFreedLater(), expected);
+
+  // Documents freed later while another thread reads its own document of
+  // the same file, more of them than the reaper takes at once.
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    kestrel::CLibrary own;
+    kestrel::PDDoc mine = open();
+    while (!done) {
+      if (ErrorOf([&] { PDModel::ReleasePage(PDModel::AcquirePage(mine, PDModel::GetNumPages(mine) - 1)); }) != 0) {
+        ++unexpected;
+      }
+    }
+    if (ErrorOf([&] { PDModel::CloseDocument(mine); }) != 0) ++unexpected;
+  });
+  for (int i = 0; i < 8; ++i) {
+    kestrel::PDDoc doc = open();
+    EXPECT_EQ(ErrorOf([&] { PDModel::ReleasePage(PDModel::AcquirePage(doc, kPages - 1)); }), 0);
+    EXPECT_EQ(ErrorOf([&] { PDModel::CloseDocument(doc); }), 0);
+  }
+  done = true;
+  reader.join();
+  EXPECT_EQ(unexpected.load(), 0);
+  kestrel::test::WaitForFreedDocuments();
   EXPECT_EQ(kestrel::test::LiveDocuments(), 0);
 }
 
