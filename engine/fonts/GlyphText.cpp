@@ -29,13 +29,15 @@ bool Graphic(char32_t c) {
          type != U_FORMAT_CHAR;
 }
 
-// Controls other than the white space ones: a map or a Type 3 font's code
-// that gives only these tells no character.
-bool OnlyControls(const PDEGlyphInfo& glyph) {
+// Controls other than the white space ones, and the noncharacters of the
+// basic plane (U+FFFF is what some maps give the missing glyph): a map or
+// a Type 3 font's code that gives only these tells no character.
+bool TellsNothing(const PDEGlyphInfo& glyph) {
   for (int i = 0; i < glyph.unicodeLength; ++i) {
     const char16_t c = glyph.unicode[i];
     const bool control = (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c < 0xA0);
-    if (!control) return false;
+    const bool noncharacter = c == 0xFFFE || c == 0xFFFF || (c >= 0xFDD0 && c <= 0xFDEF);
+    if (!control && !noncharacter) return false;
   }
   return true;
 }
@@ -51,7 +53,7 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
     text = Graphic(glyph.code) ? std::u16string(1, static_cast<char16_t>(glyph.code)) : u" ";
     return true;
   }
-  if (glyph.unicodeLength > 0 && !OnlyControls(glyph)) {
+  if (glyph.unicodeLength > 0 && !TellsNothing(glyph)) {
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
     return true;
   }

@@ -835,7 +835,11 @@ class Builder {
       const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size);
       const bool near = config_.ignoreCharGaps != 0 ? gap > -g.size && gap < 3 * g.size
                                                     : gap < 0.1 * current_.last && gap > -std::max(g.size, current_.size);
-      if (!sameLine || !near || current_.spaceAfter) {
+      // But a word of only smaller raised glyphs (a footnote's number
+      // before its note, an affiliation's star before a name) ends where
+      // the text it marks begins: that word reads without it.
+      const bool leadingMark = current_.size < 0.8 * g.size && current_.b - o.b > 0.2 * g.size;
+      if (!sameLine || !near || current_.spaceAfter || leadingMark) {
         Finish();
       }
     }

@@ -2,8 +2,9 @@
 // line, in a file given with @) against pdftotext's. Per file: the order,
 // as the longest common subsequence of our words with the better of
 // pdftotext's default and -raw orders on each page, and the words in any
-// order, each over pdftotext's count, both without the glyphs a side could
-// not read (-u keeps them); then the totals and the files below
+// order, as many of the better of the two orders' words (-d: of the
+// default's only), each over pdftotext's count, both without the glyphs a
+// side could not read (-u keeps them); then the totals and the files below
 // the targets (order 0.97, words 0.99); an "empty" line names a file's
 // pages that give none of the words pdftotext reads there.
 #include <algorithm>
@@ -187,6 +188,7 @@ int main(int argc, char** argv) {
   bool contentOrder = false;
   bool resegment = true;
   bool unread = false;
+  bool defaultWords = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "-c") {
@@ -195,6 +197,8 @@ int main(int argc, char** argv) {
       resegment = false;  // words as each side splits them, to compare
     } else if (arg == "-u") {
       unread = true;  // glyphs neither side reads kept in the words, to compare
+    } else if (arg == "-d") {
+      defaultWords = true;  // the words in any order against the default order's only, to compare
     } else if (arg == "-p") {
       pagesToo = true;  // a line a page, with both sides' words
     } else {
@@ -228,7 +232,8 @@ int main(int argc, char** argv) {
     if (config != nullptr) CSharp_delete_WordFinderConfig(config);
     const int pages = CSharp_Document_NumPages_get(doc.get());
     double lcs = 0;
-    std::size_t common = 0, total = 0, ours = 0;
+    double common = 0;
+    std::size_t total = 0, ours = 0;
     std::string empty;
     std::size_t emptyHere = 0;
     for (int page = 0; page < pages; ++page) {
@@ -258,16 +263,23 @@ int main(int argc, char** argv) {
       double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
       if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
-      const std::size_t shared = Common(mine, a);
+      // The words in any order, like the order, against the better of the
+      // two: the default order puts a superscript on a line of its own and
+      // joins some spaced letters that the raw order keeps apart, and the
+      // parts split on a line can be joined only where they stand together.
+      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size());
+      const double wb =
+          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mine, b)) / static_cast<double>(b.size());
+      const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
         std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu)\n", page + 1, std::max(ra, rb),
-                    a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size()), mine.size(),
-                    a.size());
-        std::string x, y;
+                    std::max(wa, wb), mine.size(), a.size());
+        std::string x, y, z;
         for (const auto& w : mine) x += wordtest::Utf8(w) + " ";
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
-        std::printf("  ours: %s\n  pdftotext: %s\n", x.c_str(), y.c_str());
+        for (const auto& w : b) z += wordtest::Utf8(w) + " ";
+        std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
       }
       total += a.size();
       ours += mine.size();
@@ -283,7 +295,7 @@ int main(int argc, char** argv) {
       continue;
     }
     const double order = lcs / static_cast<double>(total);
-    const double words = static_cast<double>(common) / static_cast<double>(total);
+    const double words = common / static_cast<double>(total);
     ++counted;
     orderSum += order;
     wordsSum += words;

@@ -692,6 +692,32 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   std::vector<std::string> theirs;
   for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
   EXPECT_EQ(theirs, std::vector<std::string>{"de\x1Cnes"});
+
+  // A map's noncharacter (U+FFFF, which some makers give the missing
+  // glyph) tells no character either; pdftotext writes U+FFFD for it.
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 2 /Widths [500 500] >>"));
+  font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
+                                    &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /N def "
+                                          "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <01> <FFFF> "
+                                          "<02> <0061> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                                          "end end"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F2", font);
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F2 12 Tf 72 700 Td <020102> Tj ET"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("noncharacter.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
+  theirs.clear();
+  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
+  EXPECT_EQ(theirs, std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
 }
 
 // The dingbats' glyph names read as their characters whatever the maker
@@ -743,6 +769,44 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
     for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0))) theirs.push_back(S(w));
     std::vector<std::string> ours;
     for (const auto& w : wordtest::Normal(wordtest::PageWords(finder_.get(), 0))) ours.push_back(S(w));
+    EXPECT_EQ(theirs, ours) << "pdftotext";
+  }
+}
+
+// Raised glyphs stay in the word they follow (an exponent, a logo's
+// letter); a word of only smaller raised glyphs ends where the text it
+// marks begins, as a footnote's number before its note.
+TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = false;
+  };
+  const Case cases[] = {
+      {"a footnote's number before its note", "/F1 7 Tf 4 Ts (1) Tj /F1 10 Tf 0 Ts (The note) Tj", {"1", "The", "note"},
+       true},
+      {"a mark of two glyphs", "/F1 7 Tf 4 Ts (12) Tj /F1 10 Tf 0 Ts (Note) Tj", {"12", "Note"}, true},
+      {"an exponent after its letter", "(x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj", {"x2y"}},
+      {"a logo's raised letter", "(L) Tj /F1 7 Tf 2 Ts (A) Tj /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
+      {"raised glyphs of the text's size", "4 Ts (a) Tj 0 Ts (b) Tj", {"ab"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Helvetica")}};
+    made.pages = {"BT /F1 10 Tf 72 700 Td " + c.content + " ET"};
+    path_ = dir_.File("raised" + std::to_string(k++) + ".pdf");
+    made.Write(path_);
+    OpenFile(path_);
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0))) theirs.push_back(S(w));
+    std::sort(theirs.begin(), theirs.end());
+    std::vector<std::string> ours = c.words;
+    std::sort(ours.begin(), ours.end());
     EXPECT_EQ(theirs, ours) << "pdftotext";
   }
 }
