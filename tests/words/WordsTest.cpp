@@ -76,6 +76,16 @@ class WordsTest : public kestrel::test::LibraryTest {
     return out;
   }
 
+  // pdftotext's words of the first page of path_, as written or in the
+  // normal form the comparisons take.
+  std::vector<std::string> PdftotextTexts(bool normal = false) const {
+    auto words = wordtest::PdftotextWords(path_, 0);
+    if (normal) words = wordtest::Normal(words);
+    std::vector<std::string> out;
+    for (const auto& w : words) out.push_back(S(w));
+    return out;
+  }
+
   testpdf::TempDir dir_;
   std::string path_;
   contenttest::Document doc_;
@@ -669,9 +679,7 @@ TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
   OpenFile(path_);
   const std::vector<std::string> words = {"outer", "inner", "holding", "deep"};
   EXPECT_EQ(Texts(), words);
-  std::vector<std::string> theirs;
-  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
-  EXPECT_EQ(theirs, words) << "pdftotext";
+  EXPECT_EQ(PdftotextTexts(), words) << "pdftotext";
 }
 
 // A glyph whose text would be a control character tells no character: a
@@ -689,9 +697,7 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   Open(made);
   EXPECT_EQ(Texts(), std::vector<std::string>{"de\xEF\xBF\xBDnes"});
   // pdftotext writes the code itself.
-  std::vector<std::string> theirs;
-  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
-  EXPECT_EQ(theirs, std::vector<std::string>{"de\x1Cnes"});
+  EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"de\x1Cnes"});
 
   // A map's noncharacter (U+FFFF, which some makers give the missing
   // glyph) tells no character either; pdftotext writes U+FFFD for it.
@@ -715,9 +721,7 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   writer.write();
   OpenFile(path_);
   EXPECT_EQ(Texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
-  theirs.clear();
-  for (const auto& w : wordtest::PdftotextWords(path_, 0)) theirs.push_back(S(w));
-  EXPECT_EQ(theirs, std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
+  EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
 }
 
 // The dingbats' glyph names read as their characters whatever the maker
@@ -765,8 +769,7 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
     OpenFile(path_);
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs;
-    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0))) theirs.push_back(S(w));
+    std::vector<std::string> theirs = PdftotextTexts(true);
     std::vector<std::string> ours;
     for (const auto& w : wordtest::Normal(wordtest::PageWords(finder_.get(), 0))) ours.push_back(S(w));
     EXPECT_EQ(theirs, ours) << "pdftotext";
@@ -802,8 +805,7 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
     OpenFile(path_);
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs;
-    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0))) theirs.push_back(S(w));
+    std::vector<std::string> theirs = PdftotextTexts(true);
     std::sort(theirs.begin(), theirs.end());
     std::vector<std::string> ours = c.words;
     std::sort(ours.begin(), ours.end());
