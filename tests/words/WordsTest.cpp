@@ -58,8 +58,11 @@ class WordsTest : public kestrel::test::LibraryTest {
   }
 
   // Writes and opens a made document and makes a finder for it.
-  void Open(const Made& made, WordFinderConfig* config = nullptr) {
-    path_ = dir_.File("words.pdf");
+  void Open(const Made& made, WordFinderConfig* config = nullptr) { OpenAs(made, "words.pdf", config); }
+  // The same under a name of its own, for a table's cases that pdftotext
+  // reads too.
+  void OpenAs(const Made& made, const std::string& name, WordFinderConfig* config = nullptr) {
+    path_ = dir_.File(name);
     made.Write(path_);
     OpenFile(path_, config);
   }
@@ -633,14 +636,12 @@ TEST_F(WordsTest, HiddenLayersAndActualTextReadAsPdftotextReadsThem) {
   int k = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = dir_.File("layered" + std::to_string(k++) + ".pdf");
-    WriteLayered(path, c.content);
-    OpenFile(path);
+    path_ = dir_.File("layered" + std::to_string(k++) + ".pdf");
+    WriteLayered(path_, c.content);
+    OpenFile(path_);
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs;
-    for (const auto& w : wordtest::PdftotextWords(path, 0)) theirs.push_back(S(w));
-    EXPECT_EQ(theirs, c.words) << "pdftotext";
+    EXPECT_EQ(PdftotextTexts(), c.words) << "pdftotext";
   }
 }
 
@@ -764,9 +765,7 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
                   {"F2", "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 1 /LastChar 1 /Widths [0] "
                          "/Encoding << /Differences [1 /uni0302] >> >>"}};
     made.pages = {"BT /F1 12 Tf 72 700 Td " + c.content + " ET"};
-    path_ = dir_.File("accents" + std::to_string(k++) + ".pdf");
-    made.Write(path_);
-    OpenFile(path_);
+    OpenAs(made, "accents" + std::to_string(k++) + ".pdf");
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
     std::vector<std::string> theirs = PdftotextTexts(true);
@@ -800,9 +799,7 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
     Made made;
     made.fonts = {{"F1", Standard("Helvetica")}};
     made.pages = {"BT /F1 10 Tf 72 700 Td " + c.content + " ET"};
-    path_ = dir_.File("raised" + std::to_string(k++) + ".pdf");
-    made.Write(path_);
-    OpenFile(path_);
+    OpenAs(made, "raised" + std::to_string(k++) + ".pdf");
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
     std::vector<std::string> theirs = PdftotextTexts(true);
