@@ -512,9 +512,12 @@ struct Item {
   OutlineNode& Node() { return *node; }
 };
 
+// Fails for every handle BookmarkIsValid refuses (dead, unknown, no
+// dictionary), so a call that finds its item answers for its validity too.
 Item ItemOf(PDBookmark bm) {
   cos::Resolved object = cos::Resolve(WordsOf(bm));
   if (object.IsNull()) Fail(kErrBadParameter);
+  if (!object.entry->object.isDictionary()) Fail(kErrCosWrongType);
   Outline outline(*object.doc);
   const auto [og, node] = outline.Locate(*object.entry);
   return Item{std::move(outline), og, node};

@@ -19,6 +19,30 @@ namespace {
 
 CosObj DictOf(EngineBookmark bookmark) { return binding::PDModel::BookmarkGetCosObj(bookmark); }
 
+// A read whose one engine call answers for the item's validity too: the
+// engine finds the item in its outline, or fails for a handle that died
+// or is no item, under the one lock of the call. Only when it fails is the
+// object's own check made, which disposes an object no longer valid and
+// reports it as the guard of every other call does; any other failure goes
+// on as it came. Objects any thread may call keep their guard, which
+// serialises them.
+template <class Read>
+auto ReadItem(const framework::WrappedSharedPtr<CBookmarkImpl>& link, Read&& read) {
+  const boost::shared_ptr<CBookmarkImpl>& impl = link.Get();
+  if (impl == nullptr || impl->GetCallLock() != nullptr || impl->document == nullptr) {
+    return link.Read([&](const CBookmarkImpl& held) { return read(held.bookmark); });
+  }
+  impl->CheckThread();
+  if (impl->IsDisposed()) throw std::runtime_error(framework::kNoLongerValidMessage);
+  try {
+    // This object's own share keeps the implementation for the call.
+    return read(impl->bookmark);
+  } catch (...) {
+    impl->CheckValid();
+    throw;
+  }
+}
+
 
 // Objects made by a step that a later step failed, destroyed as the
 // failure goes on, and those no longer wanted once all went well.
@@ -55,6 +79,9 @@ FixedRect PageTop(const CPage& page) {
 }
 
 }  // namespace
+
+// The read of one PDModel query on this item.
+#define KESTREL_READ_ITEM(query) ReadItem(Impl(), [](EngineBookmark bm) { return binding::PDModel::query(bm); })
 
 // ---- CBookmarkImpl ----
 
@@ -107,25 +134,25 @@ CBookmark* CBookmark::Reached(EngineBookmark found) const {
   return new CBookmark(impl.GetParentContainer(), impl.document, found);
 }
 
-CBookmark* CBookmark::GetParent() const { return Reached(binding::PDModel::BookmarkGetParent(GetEngineBookmark())); }
+CBookmark* CBookmark::GetParent() const { return Reached(KESTREL_READ_ITEM(BookmarkGetParent)); }
 
-CBookmark* CBookmark::GetFirstChild() const {
-  return Reached(binding::PDModel::BookmarkGetFirstChild(GetEngineBookmark()));
-}
+CBookmark* CBookmark::GetFirstChild() const { return Reached(KESTREL_READ_ITEM(BookmarkGetFirstChild)); }
 
-CBookmark* CBookmark::GetLastChild() const { return Reached(binding::PDModel::BookmarkGetLastChild(GetEngineBookmark())); }
+CBookmark* CBookmark::GetLastChild() const { return Reached(KESTREL_READ_ITEM(BookmarkGetLastChild)); }
 
-CBookmark* CBookmark::GetNext() const { return Reached(binding::PDModel::BookmarkGetNext(GetEngineBookmark())); }
+CBookmark* CBookmark::GetNext() const { return Reached(KESTREL_READ_ITEM(BookmarkGetNext)); }
 
-CBookmark* CBookmark::GetPrevious() const { return Reached(binding::PDModel::BookmarkGetPrev(GetEngineBookmark())); }
+CBookmark* CBookmark::GetPrevious() const { return Reached(KESTREL_READ_ITEM(BookmarkGetPrev)); }
 
-bool CBookmark::HasChildren() const { return binding::PDModel::BookmarkHasChildren(GetEngineBookmark()) != 0; }
+bool CBookmark::HasChildren() const { return KESTREL_READ_ITEM(BookmarkHasChildren) != 0; }
 
 std::u16string CBookmark::GetTitle() const {
   // An item without /Title reads as the empty text.
-  const EngineText text;
-  binding::PDModel::BookmarkGetTitle(GetEngineBookmark(), text.Get());
-  return text.GetWString();
+  return ReadItem(Impl(), [](EngineBookmark bookmark) {
+    const EngineText text;
+    binding::PDModel::BookmarkGetTitle(bookmark, text.Get());
+    return text.GetWString();
+  });
 }
 
 void CBookmark::SetTitle(const std::u16string& title) const {
@@ -136,7 +163,8 @@ void CBookmark::SetTitle(const std::u16string& title) const {
 
 CColor* CBookmark::GetColor() const {
   PDColorValueRec record;
-  if (binding::PDModel::BookmarkGetColor(GetEngineBookmark(), &record) == 0) return nullptr;
+  const auto read = [&](EngineBookmark bookmark) { return binding::PDModel::BookmarkGetColor(bookmark, &record); };
+  if (ReadItem(Impl(), read) == 0) return nullptr;
   return new CColor(record);
 }
 
@@ -147,17 +175,17 @@ void CBookmark::SetColor(const CColor* color) const {
   binding::PDModel::BookmarkSetColor(bookmark, &record);
 }
 
-std::int32_t CBookmark::GetFlags() const { return binding::PDModel::BookmarkGetFlags(GetEngineBookmark()); }
+std::int32_t CBookmark::GetFlags() const { return KESTREL_READ_ITEM(BookmarkGetFlags); }
 
 void CBookmark::SetFlags(std::int32_t flags) const { binding::PDModel::BookmarkSetFlags(GetEngineBookmark(), flags); }
 
-bool CBookmark::GetOpen() const { return binding::PDModel::BookmarkIsOpen(GetEngineBookmark()) != 0; }
+bool CBookmark::GetOpen() const { return KESTREL_READ_ITEM(BookmarkIsOpen) != 0; }
 
 void CBookmark::SetOpen(bool open) const { binding::PDModel::BookmarkSetOpen(GetEngineBookmark(), open ? 1 : 0); }
 
-std::int32_t CBookmark::GetCount() const { return binding::PDModel::BookmarkGetCount(GetEngineBookmark()); }
+std::int32_t CBookmark::GetCount() const { return KESTREL_READ_ITEM(BookmarkGetCount); }
 
-std::int32_t CBookmark::GetIndent() const { return binding::PDModel::BookmarkGetIndent(GetEngineBookmark()); }
+std::int32_t CBookmark::GetIndent() const { return KESTREL_READ_ITEM(BookmarkGetIndent); }
 
 CAction* CBookmark::GetAction() const {
   const EngineAction action = binding::PDModel::BookmarkGetAction(GetEngineBookmark());
@@ -230,6 +258,8 @@ std::u16string CBookmark::ToString() const {
   out << u" ]";
   return out.str();
 }
+
+#undef KESTREL_READ_ITEM
 
 // ---- editing the tree ----
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <stdexcept>
+#include <thread>
 
 #include "engine/testing/KestrelCosTestHooks.h"
 #include "engine/testing/KestrelTestHooks.h"
@@ -592,6 +594,72 @@ TEST_F(Bookmarks, DestroyedItemsFailInEveryObjectThatHoldsThem) {
     CSharp_Bookmark_Title_get(held);
     host::ExpectPending(Kind::Application, kNoLongerValid);
   }
+}
+
+// Every read of an item that is gone refuses it as the guard of any call
+// does: the first read disposes the object (and what it handed out), and
+// later ones refuse it still. Reads of an item that stays are untouched.
+TEST_F(Bookmarks, EveryReadOfADestroyedItemDisposesItsObject) {
+  using Read = std::function<void(CBookmark*)>;
+  const std::vector<std::pair<const char*, Read>> reads = {
+      {"Title", [](CBookmark* bm) { CSharp_Bookmark_Title_get(bm); }},
+      {"FirstChild", [](CBookmark* bm) { CSharp_Bookmark_FirstChild_get(bm); }},
+      {"LastChild", [](CBookmark* bm) { CSharp_Bookmark_LastChild_get(bm); }},
+      {"Next", [](CBookmark* bm) { CSharp_Bookmark_Next_get(bm); }},
+      {"Previous", [](CBookmark* bm) { CSharp_Bookmark_Previous_get(bm); }},
+      {"Parent", [](CBookmark* bm) { CSharp_Bookmark_Parent_get(bm); }},
+      {"HasChildren", [](CBookmark* bm) { CSharp_Bookmark_HasChildren(bm); }},
+      {"Count", [](CBookmark* bm) { CSharp_Bookmark_Count_get(bm); }},
+      {"Indent", [](CBookmark* bm) { CSharp_Bookmark_Indent_get(bm); }},
+      {"Flags", [](CBookmark* bm) { CSharp_Bookmark_Flags_get(bm); }},
+      {"Open", [](CBookmark* bm) { CSharp_Bookmark_Open_get(bm); }},
+      {"IsOpen", [](CBookmark* bm) { CSharp_Bookmark_IsOpen(bm); }},
+      {"Color", [](CBookmark* bm) { CSharp_Bookmark_Color_get(bm); }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    CDocument* doc = OpenBytes(dir, FixtureFile());
+    CBookmark* root = Root(doc);
+    CBookmark* a = First(root);
+    CBookmark* held = Find(root, u"A1", 2);
+    CBookmark* other = Find(root, u"C1", 2);
+    ASSERT_NE(held, nullptr);
+    CSharp_Bookmark_PDFDict_get(held);
+    kestrel::CPDFDict* dict = host::Expect<kestrel::CPDFDict>(FactoryClass::PDFDict);
+    // The item goes with its parent, through another object.
+    CSharp_Bookmark_Destroy(a);
+    ASSERT_TRUE(host::NoPending());
+    read(held);
+    host::ExpectPending(Kind::Application, kNoLongerValid);
+    EXPECT_TRUE(host::Proxies().empty());
+    CSharp_PDFObject_ID_get(dict);
+    host::ExpectPending(Kind::Application, kNoLongerValid);
+    read(held);
+    host::ExpectPending(Kind::Application, kNoLongerValid);
+    EXPECT_EQ(Title(other), u"C1");
+    EXPECT_EQ(Title(Parent(other)), u"\u03A9\u0438 \U0001F600");
+    CSharp_Document_Close(doc);
+  }
+}
+
+TEST_F(Bookmarks, ReadsFromAnotherThreadAreRefusedBeforeTheEngine) {
+  TempDir dir;
+  CDocument* doc = OpenBytes(dir, FixtureFile());
+  CBookmark* a = First(Root(doc));
+  ASSERT_NE(a, nullptr);
+  std::thread([&] {
+    for (const std::function<void()>& read : std::vector<std::function<void()>>{
+             [&] { a->GetTitle(); }, [&] { delete a->GetNext(); }, [&] { a->GetCount(); }}) {
+      try {
+        read();
+        ADD_FAILURE() << "read on another thread";
+      } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), kestrel::framework::kForeignThreadMessage);
+      }
+    }
+  }).join();
+  EXPECT_EQ(Title(a), u"A");
 }
 
 // Walks that come back to the same items again and again, past as many
