@@ -9,6 +9,7 @@
 
 #include "engine/EngineInternal.h"
 #include "engine/Handles.h"
+#include "engine/text/TextCodec.h"
 #include "win/CodePage.h"
 
 namespace kestrel::engine {
@@ -167,6 +168,12 @@ ASText NewTextObject(std::u16string units) {
 
 std::u16string TextObjectUnits(ASText text) {
   return Guard([&] { return UnitsOf(text); });
+}
+
+// The units moved in under one hold of the store's lock, with no text
+// object made for them on the way.
+void SetTextObjectUnits(ASText text, std::u16string units) {
+  Guard([&] { Locked([&](Store& store) { Lookup(store, text) = std::move(units); }); });
 }
 
 long LiveTextObjectCount() {

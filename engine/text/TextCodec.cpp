@@ -39,21 +39,6 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 
 }  // namespace
 
-void SetTextObjectUnits(ASText text, std::u16string units) {
-  const ASText made = NewTextObject(std::move(units));
-  struct Destroy {
-    ASText text;
-    ~Destroy() {
-      try {
-        slots::ASExtra::DestroyText(text);
-      } catch (...) {
-        // A text just made cannot fail to go; nothing to report here.
-      }
-    }
-  } destroy{made};
-  slots::ASExtra::TextCopy(text, made);
-}
-
 std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
