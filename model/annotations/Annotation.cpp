@@ -47,6 +47,29 @@ bool Names(const std::array<const char16_t*, N>& list, const std::u16string& nam
   return std::any_of(list.begin(), list.end(), [&](const char16_t* item) { return name == item; });
 }
 
+// A read whose one engine call answers for the annotation's validity too:
+// the engine refuses a handle that died or is no dictionary, under the one
+// lock of the call. Only when it fails is the object's own check made,
+// which disposes an object no longer valid and reports it as the guard of
+// every other call does; any other failure goes on as it came. Objects any
+// thread may call keep their guard, which serialises them.
+template <class Read>
+auto ReadAnnotation(const framework::WrappedSharedPtr<CAnnotationImpl>& link, Read&& read) {
+  const boost::shared_ptr<CAnnotationImpl>& impl = link.Get();
+  if (impl == nullptr || impl->GetCallLock() != nullptr || !impl->check) {
+    return link.Read([&](const CAnnotationImpl& held) { return read(held.annotation); });
+  }
+  impl->CheckThread();
+  if (impl->IsDisposed()) throw std::runtime_error(framework::kNoLongerValidMessage);
+  try {
+    // This object's own share keeps the implementation for the call.
+    return read(impl->annotation);
+  } catch (...) {
+    impl->CheckValid();
+    throw;
+  }
+}
+
 }  // namespace
 
 // ---- CAnnotationImpl ----
@@ -113,7 +136,7 @@ std::string CAnnotation::GetInteriorColorKey() const { return "IC"; }
 
 CRect CAnnotation::GetRect() const {
   FixedRect rect;
-  binding::PDModel::AnnotGetRect(Impl()->annotation, &rect);
+  ReadAnnotation(Impl(), [&](CosObj annotation) { binding::PDModel::AnnotGetRect(annotation, &rect); });
   return CRect(rect);
 }
 
@@ -125,7 +148,7 @@ void CAnnotation::SetRect(const CRect& rect) const {
 
 CColor CAnnotation::GetColor() const {
   PDColorValueRec record;  // black gray when the annotation has no color
-  binding::PDModel::AnnotGetColor(Impl()->annotation, &record);
+  ReadAnnotation(Impl(), [&](CosObj annotation) { binding::PDModel::AnnotGetColor(annotation, &record); });
   return CColor(record);
 }
 
@@ -187,10 +210,11 @@ void CAnnotation::WriteInteriorColor(const CColor* color) const {
 }
 
 std::u16string CAnnotation::GetContents() const {
-  const CosObj annotation = Impl()->annotation;
-  EngineText text;
-  binding::PDModel::AnnotGetContents(annotation, text.Get());
-  return text.GetWString();
+  return ReadAnnotation(Impl(), [](CosObj annotation) {
+    const EngineText text;
+    binding::PDModel::AnnotGetContents(annotation, text.Get());
+    return text.GetWString();
+  });
 }
 
 void CAnnotation::SetContents(const std::u16string& value) const {
@@ -200,10 +224,11 @@ void CAnnotation::SetContents(const std::u16string& value) const {
 }
 
 std::u16string CAnnotation::GetTitle() const {
-  const CosObj annotation = Impl()->annotation;
-  EngineText text;
-  binding::PDModel::AnnotGetTitle(annotation, text.Get());
-  return text.GetWString();
+  return ReadAnnotation(Impl(), [](CosObj annotation) {
+    const EngineText text;
+    binding::PDModel::AnnotGetTitle(annotation, text.Get());
+    return text.GetWString();
+  });
 }
 
 void CAnnotation::SetTitle(const std::u16string& value) const {
@@ -212,7 +237,9 @@ void CAnnotation::SetTitle(const std::u16string& value) const {
   binding::PDModel::AnnotSetTitle(annotation, text.Get());
 }
 
-std::int32_t CAnnotation::GetFlags() const { return binding::PDModel::AnnotGetFlags(Impl()->annotation); }
+std::int32_t CAnnotation::GetFlags() const {
+  return ReadAnnotation(Impl(), [](CosObj annotation) { return binding::PDModel::AnnotGetFlags(annotation); });
+}
 
 void CAnnotation::SetFlags(std::int32_t flags) const { binding::PDModel::AnnotSetFlags(Impl()->annotation, flags); }
 
@@ -237,7 +264,8 @@ void CAnnotation::SetOpacity(double opacity) const {
 }
 
 std::u16string CAnnotation::GetSubtype() const {
-  const ASAtom atom = binding::PDModel::AnnotGetSubtype(Impl()->annotation);
+  const ASAtom atom =
+      ReadAnnotation(Impl(), [](CosObj annotation) { return binding::PDModel::AnnotGetSubtype(annotation); });
   return kestrel::framework::ToWideString(binding::Core::AtomGetString(atom));
 }
 

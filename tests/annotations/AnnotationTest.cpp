@@ -457,4 +457,42 @@ TEST_F(AnnotationTest, NullArgumentsAndDisposedPages) {
   host::ExpectPending(Kind::Application, gone);
 }
 
+// Every read of an annotation whose dictionary is gone refuses it as the
+// guard of any call does: the first read disposes the object (and what it
+// handed out), and later ones refuse it still; other annotations read on.
+TEST_F(AnnotationTest, EveryReadOfADestroyedAnnotationDisposesItsObject) {
+  const std::string gone = "Object is no longer valid (perhaps a parent object was already destroyed)";
+  using Read = std::function<void(CAnnotation*)>;
+  const std::vector<std::pair<const char*, Read>> reads = {
+      {"Rect", [](CAnnotation* a) { CSharp_Annotation_Rect_get(a); }},
+      {"Color", [](CAnnotation* a) { CSharp_Annotation_Color_get(a); }},
+      {"Subtype", [](CAnnotation* a) { CSharp_Annotation_Subtype_get(a); }},
+      {"Flags", [](CAnnotation* a) { CSharp_Annotation_Flags_get(a); }},
+      {"Contents", [](CAnnotation* a) { CSharp_Annotation_Contents_get(a); }},
+      {"Title", [](CAnnotation* a) { CSharp_Annotation_Title_get(a); }},
+  };
+  const std::string file = dir.File("destroyed.pdf");
+  MakeFile(file, {{Dict("Square", "/C [1 0 0] /Contents (c) /T (t) /F 4"), Dict("Circle")}});
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    Document doc = Open(file);
+    std::unique_ptr<CPage> p = Page(doc.get(), 0);
+    std::unique_ptr<CAnnotation> doomed = Annot(p.get(), 0), other = Annot(p.get(), 1);
+    CSharp_Annotation_PDFDict_get(doomed.get());
+    std::unique_ptr<kestrel::CPDFDict> dict = Taken<kestrel::CPDFDict>(FactoryClass::PDFDict);
+    {
+      kestrel::EngineExceptionFrame frame;
+      kestrel::binding::Cos::ObjDestroy(doomed->GetCosObj());
+    }
+    read(doomed.get());
+    host::ExpectPending(Kind::Application, gone);
+    EXPECT_TRUE(host::Proxies().empty());
+    Text(CSharp_PDFDict_ToString(dict.get()));
+    host::ExpectPending(Kind::Application, gone);
+    read(doomed.get());
+    host::ExpectPending(Kind::Application, gone);
+    EXPECT_EQ(Text(CSharp_Annotation_Subtype_get(other.get())), u"Circle");
+  }
+}
+
 }  // namespace
