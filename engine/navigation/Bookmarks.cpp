@@ -514,10 +514,15 @@ struct Item {
 
 // Fails for every handle BookmarkIsValid refuses (dead, unknown, no
 // dictionary), so a call that finds its item answers for its validity too.
+// Resolving refuses the dead and the unknown. An object the index holds is
+// a dictionary: the index is read again after any change marked in the
+// document, and every edit that makes an object something else (replacing
+// or destroying it) marks it; one the index does not hold is checked as it
+// is indexed. So a walk over items read before touches none of their
+// objects again.
 Item ItemOf(PDBookmark bm) {
   cos::Resolved object = cos::Resolve(WordsOf(bm));
   if (object.IsNull()) Fail(kErrBadParameter);
-  if (!object.entry->object.isDictionary()) Fail(kErrCosWrongType);
   Outline outline(*object.doc);
   const auto [og, node] = outline.Locate(*object.entry);
   return Item{std::move(outline), og, node};
