@@ -27,9 +27,32 @@ QPDFObjectHandle FixedNumber(ASFixed value) {
   return FixedReal(value);
 }
 
+namespace {
+
+// A real's value as qpdf reads it (strtod of its text, correctly rounded
+// as from_chars is), without qpdf's second look at the object's type.
+double RealOf(QPDFObjectHandle& real) {
+  const std::string text = real.getRealValue();
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error == std::errc() && end == last && first != last) return value;
+  return real.getNumericValue();  // beyond the range, or text only qpdf makes sense of
+}
+
+}  // namespace
+
 ASFixed FixedOf(QPDFObjectHandle object) {
-  if (!object.isNumber()) return kFixedNull;
-  const double scaled = std::round(object.getNumericValue() * 65536.0);
+  // The type asked once: numbers are most of what arrays of geometry hold.
+  double value = 0;
+  switch (object.getTypeCode()) {
+    case ::ot_integer: value = static_cast<double>(object.getIntValue()); break;
+    case ::ot_real: value = RealOf(object); break;
+    default: return kFixedNull;
+  }
+  const double scaled = std::round(value * 65536.0);
   if (std::isnan(scaled)) return kFixedNull;
   if (scaled >= kFixedMax) return kFixedMax;
   if (scaled <= kFixedMin) return kFixedMin;

@@ -495,4 +495,32 @@ TEST_F(AnnotationTest, EveryReadOfADestroyedAnnotationDisposesItsObject) {
   }
 }
 
+// Numbers in every form PDF writes them read back as their value: a sign,
+// no digits before or after the point, integers; beyond the 16.16 range
+// they saturate, below its step they round.
+TEST_F(AnnotationTest, RectanglesAndColorsReadNumbersInEveryForm) {
+  const std::string file = dir.File("numbers.pdf");
+  MakeFile(file, {{"<< /Type /Annot /Subtype /Square /Rect [+1.5 .5 -.25 5.] /C [0.25 +1 .5] >>",
+                   "<< /Type /Annot /Subtype /Square /Rect [100000.5 -99999 0.000001 -40000.25] /C [-0 1.0 3] >>"}});
+  Document doc = Open(file);
+  std::unique_ptr<CPage> p = Page(doc.get(), 0);
+  kestrel::EngineExceptionFrame frame;
+  // The largest and smallest 16.16 values, as the engine widens them.
+  const double kMax = kestrel::binding::OrbiSupport::FixedToDouble(kestrel::kFixedMax);
+  const double kMin = kestrel::binding::OrbiSupport::FixedToDouble(kestrel::kFixedMin);
+  struct Case {
+    std::vector<double> rect;  // left, bottom, right, top
+    std::vector<double> color;
+  };
+  const std::vector<Case> cases = {{{-0.25, 0.5, 1.5, 5.0}, {0.25, 1.0, 0.5}},
+                                   {{0.0, kMin, kMax, kMin}, {0.0, 1.0, 3.0}}};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::unique_ptr<CAnnotation> annot = Annot(p.get(), static_cast<int>(i));
+    const CRect rect = annot->GetRect();
+    EXPECT_EQ((std::vector<double>{rect.GetLeft(), rect.GetBottom(), rect.GetRight(), rect.GetTop()}), cases[i].rect);
+    EXPECT_EQ(annot->GetColor().GetValue(), cases[i].color);
+  }
+}
+
 }  // namespace
