@@ -124,18 +124,18 @@ DocumentLink RegisterDocumentImpl(PDDoc doc) {
   auto entry = map.find(doc);
   if (entry != map.end()) {
     if (boost::shared_ptr<CDocumentImpl> known = entry->second.Lock()) {
-      if (auto disposer = known->GetDisposer()) return {known, disposer};
+      if (auto disposer = known->GetDisposer()) return {known, std::move(disposer)};
       // No handle holds it any more and its disposal has not run yet.
       known->OnDispose();
     }
   }
 
   boost::shared_ptr<CDocumentImpl> impl = kestrel::framework::AdoptImplementation(new CDocumentImpl);
-  boost::shared_ptr<Disposable::Disposer> disposer = impl->CreateDisposer();
+  Disposable::Disposer disposer = impl->CreateDisposer();
   map[doc] = WrappedWeakPtr<CDocumentImpl>(boost::weak_ptr<CDocumentImpl>(impl));
   impl->Bind(doc);
   reference.Dismiss();
-  return {impl, disposer};
+  return {impl, std::move(disposer)};
 }
 
 boost::shared_ptr<CDocumentImpl> LookUpDocumentImpl(PDDoc doc) {

@@ -79,7 +79,7 @@ class CDocumentImpl : public ContainerImpl, public Disposable {
 // of its Disposer that a new handle counts on.
 struct DocumentLink {
   boost::shared_ptr<CDocumentImpl> impl;
-  boost::shared_ptr<Disposable::Disposer> disposer;
+  Disposable::Disposer disposer;
 };
 
 // Takes a document handle carrying one engine reference: shares the

@@ -89,7 +89,7 @@ class ContainerImpl {
 class Container {
  public:
   Container() = default;
-  Container(WrappedWeakPtr<ContainerImpl> link, boost::weak_ptr<Disposable::Disposer> disposer)
+  Container(WrappedWeakPtr<ContainerImpl> link, Disposable::WeakDisposer disposer)
       : link_(std::move(link)), disposer_(std::move(disposer)) {}
   virtual ~Container() = default;
   Container(const Container&) = default;
@@ -99,25 +99,24 @@ class Container {
 
   // Whether other names the same object through the same links.
   bool SameLinks(const Container& other) const {
-    return link_.SameLink(other.link_) && !disposer_.owner_before(other.disposer_) &&
-           !other.disposer_.owner_before(disposer_);
+    return link_.SameLink(other.link_) && disposer_.Same(other.disposer_);
   }
 
   // The manager of objects created under this container.
   virtual boost::shared_ptr<DisposalManager> GetDisposalManager() const { return GetThreadDisposalManager(); }
 
   const WrappedWeakPtr<ContainerImpl>& GetContainerLink() const { return link_; }
-  const boost::weak_ptr<Disposable::Disposer>& GetWeakDisposer() const { return disposer_; }
+  const Disposable::WeakDisposer& GetWeakDisposer() const { return disposer_; }
 
  protected:
-  void SetContainerLink(WrappedWeakPtr<ContainerImpl> link, boost::weak_ptr<Disposable::Disposer> disposer) {
+  void SetContainerLink(WrappedWeakPtr<ContainerImpl> link, Disposable::WeakDisposer disposer) {
     link_ = std::move(link);
     disposer_ = std::move(disposer);
   }
 
  private:
   WrappedWeakPtr<ContainerImpl> link_;
-  boost::weak_ptr<Disposable::Disposer> disposer_;
+  Disposable::WeakDisposer disposer_;
 };
 
 }  // namespace kestrel::framework

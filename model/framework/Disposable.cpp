@@ -84,7 +84,15 @@ void DisposalManager::RequestDeletion(Disposable* object) {
 
 bool DisposalManager::IsCurrentThread() const { return CurrentThreadSerial() == owningThreadSerial_; }
 
-std::int32_t DisposalManager::NewObjectId() { return nextObjectId_.fetch_add(1, std::memory_order_relaxed); }
+std::int32_t DisposalManager::NewObjectId() {
+  // A thread's own objects are made on that thread alone: no exchange needed.
+  if (!anyThread_) {
+    const std::int32_t id = nextObjectId_.load(std::memory_order_relaxed);
+    nextObjectId_.store(id + 1, std::memory_order_relaxed);
+    return id;
+  }
+  return nextObjectId_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void DisposalManager::ProcessPending(bool runCalls) {
   // Work queued by another thread just after this look is found by the
@@ -188,15 +196,42 @@ boost::shared_ptr<DisposalManager> GetGlobalDisposalManager() {
 
 // ---- Disposable ----
 
-Disposable::Disposer::~Disposer() {
-  if (!object_->IsDisposed()) object_->reason_ = "reference count (Disposer) went to zero";
-  Disposable* object = object_.get();
+namespace {
+
+// The low half of an object's count of users; the high half counts how
+// often the count started afresh.
+constexpr std::uint64_t kUserCountMask = 0xffffffffu;
+
+}  // namespace
+
+void Disposable::Disposer::Release() noexcept {
+  if (object_ == nullptr) return;
+  Disposable* object = object_;
+  object_ = nullptr;
+  // Held until the disposal has run, when this share is the one that keeps
+  // the object.
+  const boost::shared_ptr<void> keep = std::move(keep_);
+  const std::uint64_t before = object->users_.fetch_sub(1, std::memory_order_acq_rel);
+  if ((before & kUserCountMask) != 1) return;
+  // The last user is gone.
+  if (!object->IsDisposed()) object->reason_.store("reference count (Disposer) went to zero", std::memory_order_relaxed);
   // On the owning thread the disposal is run here, without building a call.
   if (object->manager_->IsCurrentThread()) {
     RunLogged([&] { object->Dispose(); });
     return;
   }
-  RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object_)); });
+  RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object->shared_from_this())); });
+}
+
+Disposable::Disposer Disposable::WeakDisposer::Lock(boost::shared_ptr<void> keep) const {
+  if (object_ == nullptr || !keep) return Disposer();
+  std::uint64_t users = object_->users_.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((users & kUserCountMask) == 0 || static_cast<std::uint32_t>(users >> 32) != generation_) return Disposer();
+    if (object_->users_.compare_exchange_weak(users, users + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+      return Disposer(object_, std::move(keep));
+    }
+  }
 }
 
 void Disposable::Deleter::operator()(Disposable* object) const {
@@ -213,20 +248,14 @@ void Disposable::Deleter::operator()(Disposable* object) const {
   RunLogged([&] { manager->RequestDeletion(object); });
 }
 
-namespace {
-
-boost::shared_ptr<Container> SharedParentCopy(const Container& parent) {
-  if (const boost::shared_ptr<ContainerImpl> impl = parent.GetContainerLink().Lock()) return impl->ChildrenParent(parent);
-  return boost::make_shared<Container>(parent);
-}
-
-}  // namespace
-
 Disposable::Disposable(const Container& parent)
     : manager_(parent.GetDisposalManager()),
       objectId_(manager_->NewObjectId()),
-      parent_(SharedParentCopy(parent)),
-      parentDisposer_(parent.GetWeakDisposer().lock()) {
+      connectTo_(parent.GetContainerLink().Lock()) {
+  // The parent's implementation, held here, keeps it alive for the share
+  // of its users taken below, and is what the object joins once owned.
+  parent_ = connectTo_ ? connectTo_->ChildrenParent(parent) : boost::make_shared<Container>(parent);
+  parentDisposer_ = parent.GetWeakDisposer().Lock(connectTo_);
   if (manager_->IsGlobal()) callLock_ = std::make_unique<boost::recursive_mutex>();
   manager_->ProcessPending(true);
 }
@@ -249,7 +278,8 @@ const Container& Disposable::GetParentContainer() const {
 }
 
 void Disposable::ConnectParentDisposal() {
-  boost::shared_ptr<ContainerImpl> parent(parent_->GetContainerLink().Lock());
+  boost::shared_ptr<ContainerImpl> parent = std::move(connectTo_);
+  if (!parent && parent_) parent = parent_->GetContainerLink().Lock();
   if (!parent) throw boost::bad_weak_ptr();
   parent->ConnectChild(*this);
 }
@@ -338,17 +368,54 @@ boost::shared_ptr<Container> ContainerImpl::ChildrenParent(const Container& pare
 }
 
 void Disposable::OnParentDisposed() {
-  reason_ = "parent disposed";
+  reason_.store("parent disposed", std::memory_order_relaxed);
   Dispose();
 }
 
-boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer() { return CreateDisposer(shared_from_this()); }
+namespace {
 
-boost::shared_ptr<Disposable::Disposer> Disposable::CreateDisposer(boost::shared_ptr<Disposable> self) {
-  // One block for the Disposer and its count.
-  boost::shared_ptr<Disposer> disposer = boost::make_shared<Disposer>(std::move(self));
-  disposer_ = disposer;
-  return disposer;
+// Counts one user more; from none, a new count, so that weak references to
+// the users before stay empty.
+void AddFirstOrNextUser(std::atomic<std::uint64_t>& users) {
+  std::uint64_t now = users.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::uint64_t next = (now & kUserCountMask) == 0 ? ((now >> 32) + 1) << 32 | 1 : now + 1;
+    if (users.compare_exchange_weak(now, next, std::memory_order_acq_rel, std::memory_order_relaxed)) return;
+  }
+}
+
+}  // namespace
+
+Disposable::Disposer Disposable::CreateDisposer() {
+  boost::shared_ptr<Disposable> self = shared_from_this();
+  AddFirstOrNextUser(users_);
+  return Disposer(this, std::move(self));
+}
+
+Disposable::Disposer Disposable::CreateHandleDisposer() {
+  AddFirstOrNextUser(users_);
+  return Disposer(this, nullptr);
+}
+
+Disposable::Disposer Disposable::GetDisposer() {
+  std::uint64_t users = users_.load(std::memory_order_relaxed);
+  for (;;) {
+    if ((users & kUserCountMask) == 0) return Disposer();
+    if (users_.compare_exchange_weak(users, users + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) break;
+  }
+  return Disposer(this, shared_from_this());
+}
+
+Disposable::WeakDisposer Disposable::GetWeakDisposer() {
+  const std::uint64_t users = users_.load(std::memory_order_acquire);
+  if ((users & kUserCountMask) == 0) return WeakDisposer();
+  return WeakDisposer(this, static_cast<std::uint32_t>(users >> 32));
+}
+
+Disposable::WeakDisposer Disposable::WeakDisposerOf(const Disposer& share) {
+  // While the share lives the count cannot start afresh.
+  if (share.object_ != this) return GetWeakDisposer();
+  return WeakDisposer(this, static_cast<std::uint32_t>(users_.load(std::memory_order_relaxed) >> 32));
 }
 
 void Disposable::Dispose() {
@@ -361,7 +428,7 @@ void Disposable::Dispose() {
 }
 
 void Disposable::DisposeLocked() {
-  if (disposed_.load() || disposing_) return;
+  if (disposed_.load(std::memory_order_acquire) || disposing_) return;
   disposing_ = true;
   try {
     OnDispose();
@@ -369,7 +436,7 @@ void Disposable::DisposeLocked() {
     disposing_ = false;
     throw;
   }
-  disposed_.store(true);
+  disposed_.store(true, std::memory_order_release);
   disposing_ = false;
   parentDisposer_.reset();
   manager_->ProcessPending(false);
@@ -400,7 +467,7 @@ void Disposable::CheckThread() const {
 void Disposable::CheckValid() {
   CheckThread();
   if (!IsDisposed() && !Valid()) {
-    reason_ = "object Valid() returned false";
+    reason_.store("object Valid() returned false", std::memory_order_relaxed);
     Dispose();
   }
   if (IsDisposed()) throw std::runtime_error(kNoLongerValidMessage);

@@ -17,6 +17,7 @@
 namespace kestrel::framework {
 
 class Container;
+class ContainerImpl;
 class Disposable;
 class DisposalChildren;
 
@@ -28,6 +29,7 @@ class DisposalManager {
  public:
   DisposalManager();
   virtual ~DisposalManager();
+  DisposalManager(bool anyThread) : DisposalManager() { anyThread_ = anyThread; }
   DisposalManager(const DisposalManager&) = delete;
   DisposalManager& operator=(const DisposalManager&) = delete;
 
@@ -66,11 +68,14 @@ class DisposalManager {
   // Unlike a thread id, never reused by a later thread.
   std::uint64_t owningThreadSerial_;
   std::atomic<bool> ended_{false};
+  // Whether objects are made under this manager on any thread.
+  bool anyThread_ = false;
 };
 
 // Treats every thread as its own and never queues.
 class GlobalDisposalManager final : public DisposalManager {
  public:
+  GlobalDisposalManager() : DisposalManager(true) {}
   void RequestCall(boost::function<void()> call) override;
   void RequestDeletion(Disposable* object) override;
   bool IsCurrentThread() const override { return true; }
@@ -84,17 +89,71 @@ boost::shared_ptr<DisposalManager> GetGlobalDisposalManager();
 
 class Disposable : public boost::enable_shared_from_this<Disposable> {
  public:
-  // The count of an object's users: its public handles and its undisposed
-  // children. When it dies the object is disposed on its own thread.
+  // A share of the count of an object's users: its public handles and its
+  // undisposed children. When the last share goes the object is disposed
+  // on its own thread. The count lives in the object itself, so a share is
+  // made without an allocation of its own; copies of a share count as one
+  // user more each. A share keeps the object alive, unless it is a
+  // handle's, whose link to the object does that.
   class Disposer {
    public:
-    explicit Disposer(boost::shared_ptr<Disposable> object) : object_(std::move(object)) {}
-    ~Disposer();
-    Disposer(const Disposer&) = delete;
-    Disposer& operator=(const Disposer&) = delete;
+    Disposer() = default;
+    Disposer(const Disposer& other) : object_(other.object_), keep_(other.keep_) {
+      if (object_ != nullptr) object_->users_.fetch_add(1, std::memory_order_relaxed);
+    }
+    Disposer(Disposer&& other) noexcept : object_(other.object_), keep_(std::move(other.keep_)) {
+      other.object_ = nullptr;
+    }
+    Disposer& operator=(const Disposer& other) {
+      Disposer copy(other);  // the new user is counted before the old goes
+      swap(copy);
+      return *this;
+    }
+    Disposer& operator=(Disposer&& other) noexcept {
+      Disposer taken(std::move(other));
+      swap(taken);
+      return *this;
+    }
+    ~Disposer() { Release(); }
+
+    explicit operator bool() const { return object_ != nullptr; }
+    void reset() noexcept {
+      Disposer gone;
+      swap(gone);
+    }
+    void swap(Disposer& other) noexcept {
+      std::swap(object_, other.object_);
+      keep_.swap(other.keep_);
+    }
 
    private:
-    boost::shared_ptr<Disposable> object_;
+    friend class Disposable;
+    // Takes over a user the object has already counted.
+    Disposer(Disposable* object, boost::shared_ptr<void> keep) noexcept : object_(object), keep_(std::move(keep)) {}
+    void Release() noexcept;
+
+    Disposable* object_ = nullptr;
+    boost::shared_ptr<void> keep_;
+  };
+
+  // Names the users of an object without counting one or keeping the
+  // object: it is read only with the object held (a container reads it
+  // with its own link to the object locked). Once those users are gone it
+  // gives no share, even when the object later gains users anew.
+  class WeakDisposer {
+   public:
+    WeakDisposer() = default;
+    bool Same(const WeakDisposer& other) const { return object_ == other.object_ && generation_ == other.generation_; }
+    // A share of the users it names, kept alive by keep (a hold on the
+    // object); empty when they are gone.
+    Disposer Lock(boost::shared_ptr<void> keep) const;
+
+   private:
+    friend class Disposable;
+    WeakDisposer(Disposable* object, std::uint32_t generation) : object_(object), generation_(generation) {}
+
+    Disposable* object_ = nullptr;
+    std::uint32_t generation_ = 0;
   };
 
   // The deleter of every shared pointer that owns an implementation object:
@@ -119,12 +178,17 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   void ConnectParentDisposal();
   void OnParentDisposed();
 
-  boost::shared_ptr<Disposer> CreateDisposer();
-  // The same for an owner that holds this object already: no look-up of
-  // the object's own weak count.
-  boost::shared_ptr<Disposer> CreateDisposer(boost::shared_ptr<Disposable> self);
-  boost::shared_ptr<Disposer> GetDisposer() const { return disposer_.lock(); }
-  const boost::weak_ptr<Disposer>& GetWeakDisposer() const { return disposer_; }
+  // A share of the object's users; the first of a new count when it has
+  // none (then earlier weak references stay empty).
+  Disposer CreateDisposer();
+  // The same for a public handle, whose link keeps the object alive for
+  // as long as the share lasts.
+  Disposer CreateHandleDisposer();
+  // A share of the users the object has now; empty when it has none.
+  Disposer GetDisposer();
+  WeakDisposer GetWeakDisposer();
+  // The same when a share of the users is at hand: no look at the count.
+  WeakDisposer WeakDisposerOf(const Disposer& share);
 
   void Dispose();
   // Disposes now on the owning thread, or queues the disposal there.
@@ -158,8 +222,14 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   bool disposing_ = false;
   std::atomic<const char*> reason_{"unknown"};
   boost::shared_ptr<Container> parent_;
-  boost::weak_ptr<Disposer> disposer_;
-  boost::shared_ptr<Disposer> parentDisposer_;
+  // The users: the number of their shares in the low half, in the high
+  // half the number of times the count started afresh from none (what
+  // tells a weak reference that the users it named are gone).
+  std::atomic<std::uint64_t> users_{0};
+  Disposer parentDisposer_;
+  // The parent's implementation, held from construction until this object
+  // joins its list of children.
+  boost::shared_ptr<ContainerImpl> connectTo_;
   std::unique_ptr<boost::recursive_mutex> callLock_;
   // This object as a link of its parent's list of children: the list is
   // set once, when the object connects; the links and the flag are read

@@ -47,21 +47,28 @@ class HasImplementation {
   // Builds a new implementation object: make() returns it on the heap,
   // already constructed under its parent.
   template <class Make, class = std::enable_if_t<std::is_invocable_v<Make&>>>
-  explicit HasImplementation(Make&& make) {
-    boost::shared_ptr<T> object = AdoptImplementation<T>(make());
-    disposer_ = object->CreateDisposer(object);
-    impl_ = GuardedLink(std::move(object));
+  explicit HasImplementation(Make&& make) : impl_(GuardedLink(AdoptImplementation<T>(make()))) {
+    disposer_ = impl_.Get()->CreateHandleDisposer();
   }
 
   // A handle on an object with the share of its Disposer that it counts on.
-  HasImplementation(const boost::shared_ptr<T>& object, boost::shared_ptr<Disposable::Disposer> disposer)
+  HasImplementation(const boost::shared_ptr<T>& object, Disposable::Disposer disposer)
       : impl_(GuardedLink(object)), disposer_(std::move(disposer)) {}
 
   // Another handle on an existing object; it counts on the object's live
   // Disposer, or on a new one when the object has none.
   explicit HasImplementation(const boost::shared_ptr<T>& object)
       : impl_(GuardedLink(object)), disposer_(object->GetDisposer()) {
-    if (!disposer_) disposer_ = object->CreateDisposer(object);
+    if (!disposer_) disposer_ = object->CreateHandleDisposer();
+  }
+  HasImplementation(const HasImplementation&) = default;
+  // A handle's share of the users relies on its link to keep the object:
+  // the share goes first, as in destruction (members in reverse order).
+  HasImplementation& operator=(const HasImplementation& other) {
+    HasImplementation copy(other);
+    impl_.swap(copy.impl_);
+    disposer_.swap(copy.disposer_);
+    return *this;
   }
 
   // The guarded link: every call through it checks the object first.
@@ -73,7 +80,7 @@ class HasImplementation {
  protected:
   // The Container part of a container class built on this holder.
   Container ContainerPart() const {
-    if (disposer_) return Container(WrappedWeakPtr<ContainerImpl>(impl_), boost::weak_ptr<Disposable::Disposer>(disposer_));
+    if (disposer_) return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->WeakDisposerOf(disposer_));
     return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->GetWeakDisposer());
   }
 
@@ -96,7 +103,7 @@ class HasImplementation {
   }
 
   WrappedSharedPtr<T> impl_;
-  boost::shared_ptr<Disposable::Disposer> disposer_;
+  Disposable::Disposer disposer_;
 };
 
 // The holder of a class whose implementation is one per thread.

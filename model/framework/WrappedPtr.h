@@ -78,6 +78,14 @@ class WrappedSharedPtr {
   virtual ~WrappedSharedPtr() = default;
   WrappedSharedPtr(const WrappedSharedPtr&) = default;
   WrappedSharedPtr& operator=(const WrappedSharedPtr&) = default;
+  // Moves hand the counts on without touching them.
+  WrappedSharedPtr(WrappedSharedPtr&&) noexcept = default;
+  WrappedSharedPtr& operator=(WrappedSharedPtr&&) noexcept = default;
+
+  void swap(WrappedSharedPtr& other) noexcept {
+    object_.swap(other.object_);
+    guard_.swap(other.guard_);
+  }
 
   // The same object seen as its Disposable part, without a guard.
   WrappedSharedPtr<Disposable> AsDisposable() const { return WrappedSharedPtr<Disposable>(object_, {}); }

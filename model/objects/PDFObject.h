@@ -129,7 +129,7 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
  protected:
   // Attaches the engine object a kind's constructor just made, with the
   // kind's own type code: the engine need not be asked what it just made.
-  void AttachNew(CosObj obj, ASInt32 type) { Impl()->Attach(obj, type); }
+  void AttachNew(CosObj obj, ASInt32 type) { Impl().Get()->Attach(obj, type); }
   // The engine object and the container this one was made under, through
   // one run of the guard: what a read that wraps its answer needs.
   struct HeldAndParent {

@@ -140,6 +140,28 @@ TEST_F(Disposal, CopiesShareOneImplementation) {
   EXPECT_EQ(journal.disposed, (std::vector<std::string>{"n"}));
 }
 
+TEST_F(Disposal, AContainerNamesOnlyTheUsersOfItsTime) {
+  auto node = std::make_unique<Node>(root, "n");
+  const boost::shared_ptr<NodeImpl> keep = node->Impl().Get();
+  const Container before(*node);
+  EXPECT_TRUE(before.GetWeakDisposer().Lock(keep));
+  node.reset();  // its users are gone: disposed
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"n"}));
+
+  // A new handle starts a new count: the old container gives no share of
+  // it, so nothing made under the old one keeps the object's new users.
+  Node again(keep);
+  const Container now(again);
+  EXPECT_FALSE(before.GetWeakDisposer().Lock(keep));
+  EXPECT_FALSE(before.SameLinks(now));
+  {
+    const Disposable::Disposer share = now.GetWeakDisposer().Lock(keep);
+    EXPECT_TRUE(share);
+    Node copy(again);
+  }
+  EXPECT_EQ(journal.disposed.size(), 1u);  // the new users are still there
+}
+
 TEST_F(Disposal, ForeignReleaseIsQueuedForTheOwningThread) {
   const win::DWORD owner = win::GetCurrentThreadId();
   auto manager = GetThreadDisposalManager();

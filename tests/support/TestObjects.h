@@ -73,6 +73,8 @@ class Node : public HasImplementation<NodeImpl>, public Container {
  public:
   Node(const Container& parent, std::string name)
       : HasImplementation([&] { return new NodeImpl(parent, std::move(name)); }), Container(ContainerPart()) {}
+  // Another handle on an existing implementation.
+  explicit Node(const boost::shared_ptr<NodeImpl>& impl) : HasImplementation(impl), Container(ContainerPart()) {}
   int Value() const { return Impl()->value; }
   void SetValue(int v) const { Impl()->value = v; }
   void DisposeChildren() const { GetDisposable().Get()->DisposeChildren(); }
