@@ -120,8 +120,9 @@ TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
       {"i8.bmp", "-colors 60 -type palette BMP3:", 0, 48, kestrel::kCompressionFlate, 1},
       {"i24.bmp", "BMP3:", 0, 48, kestrel::kCompressionFlate, 1},
       {"i.gif", "-colors 64 GIF:", 0, 48, kestrel::kCompressionFlate, 1},
-      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24, kestrel::kCompressionFlate, 1},
-      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48, kestrel::kCompressionFlate, 1},
+      // PNG files keep their compressed rows, with the PNG predictors.
+      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24, kestrel::kCompressionFlate, 15},
+      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48, kestrel::kCompressionFlate, 15},
       {"ibase.jpg", "-quality 90 -units PixelsPerInch -density 36 JPEG:", 0, 96, kestrel::kCompressionDCT, 1},
       {"iprog.jpg", "-quality 90 -interlace JPEG JPEG:", 20, 48, kestrel::kCompressionDCT, 1},
       // Compared as CMYK; the readers decode DCT and the inverting Decode with

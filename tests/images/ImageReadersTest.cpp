@@ -244,26 +244,32 @@ TEST_F(ImageReadersTest, CraftedBmpFilesAreRefused) {
 
 TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
   const char* source = "-size 17x9 gradient:yellow-navy -fill red -draw 'circle 8,4 8,1'";
+  // kept: the file's compressed rows are stored as they are, with the PNG
+  // predictors; the others are decoded by libpng.
   const struct {
     const char* name;
     const char* options;
     int bits;
     ImageColorFamily family;
     bool mask;
+    bool kept;
   } cases[] = {
-      {"g1.png", "-colorspace gray -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, ImageColorFamily::Gray, false},
-      {"g2.png", "-colorspace gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, ImageColorFamily::Gray, false},
-      {"g4.png", "-colorspace gray -depth 4 -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, ImageColorFamily::Gray, false},
-      {"g8.png", "-colorspace gray -depth 8 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false},
-      {"g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false},
-      {"rgb8.png", "PNG24:", 8, ImageColorFamily::RGB, false},
-      {"rgb16.png", "-depth 16 PNG48:", 8, ImageColorFamily::RGB, false},
-      {"rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, ImageColorFamily::RGB, true},
-      {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColorFamily::RGB, true},
+      {"g1.png", "-colorspace gray -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, ImageColorFamily::Gray, false, true},
+      {"g2.png", "-colorspace gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, ImageColorFamily::Gray, false, true},
+      {"g4.png", "-colorspace gray -depth 4 -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, ImageColorFamily::Gray, false, true},
+      {"g8.png", "-colorspace gray -depth 8 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false, true},
+      {"g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false, false},
+      {"rgb8.png", "PNG24:", 8, ImageColorFamily::RGB, false, true},
+      {"rgb16.png", "-depth 16 PNG48:", 8, ImageColorFamily::RGB, false, false},
+      {"rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, ImageColorFamily::RGB, true, false},
+      {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColorFamily::RGB, true, false},
       {"ga.png", "-colorspace gray -alpha set -channel a -fx 'i/w' +channel -define png:color-type=4 PNG:", 8,
-       ImageColorFamily::Gray, true},
-      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::RGB, false},
-      {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColorFamily::RGB, false},
+       ImageColorFamily::Gray, true, false},
+      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::Indexed, false, true},
+      {"p1.png", "-colors 2 -define png:color-type=3 -define png:bit-depth=1 PNG8:", 1, ImageColorFamily::Indexed, false, true},
+      {"p2.png", "-colors 4 -define png:color-type=3 -define png:bit-depth=2 PNG8:", 2, ImageColorFamily::Indexed, false, true},
+      {"p4.png", "-colors 12 -define png:color-type=3 -define png:bit-depth=4 PNG8:", 4, ImageColorFamily::Indexed, false, true},
+      {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColorFamily::RGB, false, false},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath(c.name);
@@ -274,11 +280,73 @@ TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
     EXPECT_EQ(image.bitsPerComponent, c.bits) << c.name;
     EXPECT_EQ(image.family, c.family) << c.name;
     EXPECT_EQ(image.mask.empty(), !c.mask) << c.name;
+    EXPECT_EQ(image.encoded, c.kept) << c.name;
     EXPECT_LE(MaxDifference(Expanded(image), MagickSamples(path, "rgb")), 1) << c.name;
     if (c.mask) {
       EXPECT_LE(MaxDifference(image.mask, MagickSamples(path, "gray", "-alpha extract")), 1) << c.name;
     }
   }
+}
+
+// Kept rows are what libpng decodes; files whose rows do not check out, or
+// that libpng corrects, are read through libpng as before.
+TEST_F(ImageReadersTest, PngRowsKeptOnlyWhenTheyInflateToTheImage) {
+  const std::string path = TempPath("keep.png");
+  Shell("convert -size 31x23 -seed 3 plasma:olive-pink -depth 8 PNG24:'" + path + "'");
+  const Bytes base = ReadFileBytes(path);
+  const DecodedImage kept = ReadImage(path);
+  ASSERT_TRUE(kept.encoded);
+  const std::vector<std::pair<std::string, std::int32_t>> params = {
+      {"Predictor", 15}, {"Colors", 3}, {"BitsPerComponent", 8}, {"Columns", 31}};
+  ASSERT_EQ(kept.decodeParams.size(), params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    EXPECT_EQ(kept.decodeParams[i].key, params[i].first);
+    EXPECT_EQ(kept.decodeParams[i].value, params[i].second);
+  }
+  const std::size_t idat = [&] {
+    for (std::size_t i = 0; i + 4 < base.size(); ++i) {
+      if (std::memcmp(&base[i], "IDAT", 4) == 0) return i;
+    }
+    return std::size_t{0};
+  }();
+  ASSERT_GT(idat, 4u);
+  const Bytes samples = RawSamples(kept);
+
+  // Cut anywhere, the file is refused with libpng's error; no half image is kept.
+  for (std::size_t n = idat; n < base.size(); n += 7) {
+    EXPECT_NE(Refusal(Bytes(base.begin(), base.begin() + n), "png-cut").find("libpng: "), std::string::npos) << n;
+  }
+  // A damaged byte inside the compressed rows: refused, or decoded by libpng
+  // as it decodes it; never kept.
+  for (std::size_t at : {idat + 8, idat + 40, idat + 200}) {
+    Bytes damaged = base;
+    damaged[at] ^= 0x5A;
+    const std::string name = TempPath("png-damaged");
+    WriteFile(name, damaged);
+    try {
+      EXPECT_FALSE(ReadImage(name).encoded) << at;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("libpng: "), std::string::npos) << at;
+    }
+  }
+  // A gamma libpng corrects (1.0 against the screen's 2.2) is applied by it.
+  Bytes gamma = base;
+  const Bytes chunk = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 1, 0x86, 0xA0, 0, 0, 0, 0};
+  gamma.insert(gamma.begin() + 33, chunk.begin(), chunk.end());  // after IHDR; its CRC is not checked
+  WriteFile(TempPath("gamma.png"), gamma);
+  const DecodedImage corrected = ReadImage(TempPath("gamma.png"));
+  EXPECT_FALSE(corrected.encoded);
+  EXPECT_NE(corrected.data, samples);
+  // The screen's own gamma changes nothing, and the rows are kept.
+  Bytes same = gamma;
+  same[41] = 0;
+  same[42] = 0;
+  same[43] = 0xB1;
+  same[44] = 0x8F;  // 45455
+  WriteFile(TempPath("same-gamma.png"), same);
+  const DecodedImage plain = ReadImage(TempPath("same-gamma.png"));
+  EXPECT_TRUE(plain.encoded);
+  EXPECT_EQ(RawSamples(plain), samples);
 }
 
 TEST_F(ImageReadersTest, PngTransparencyResolutionAndProfile) {
