@@ -243,36 +243,46 @@ constexpr std::size_t kQpdfOutput = 65536;
 // Whether the zlib stream inflates to exactly height rows of rowBytes
 // samples, each after a valid PNG filter byte, and reads clean in qpdf
 // (no piece of the input ends just as qpdf's output buffer fills). On
-// success the bytes after the stream's end are dropped.
+// success the bytes after the stream's end are dropped. The rows are
+// inflated the way qpdf reads them, into one buffer used again and again.
 bool InflatesToRows(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::size_t height) {
-  const std::size_t expected = (rowBytes + 1) * height;
-  std::vector<std::uint8_t> rows(expected + 1);
+  const std::size_t stride = rowBytes + 1;
+  const std::size_t expected = stride * height;
+  std::vector<std::uint8_t> window(kQpdfOutput);
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return false;
   struct End {
     z_stream& s;
     ~End() { inflateEnd(&s); }
   } end{stream};
+  std::size_t nextRow = 0;  // the offset of the next filter byte to check
   bool ended = false;
   std::size_t used = 0;
+  stream.next_out = window.data();
+  stream.avail_out = static_cast<uInt>(window.size());
   for (std::size_t at = 0; at < data.size() && !ended; at += kQpdfPiece) {
     const std::size_t piece = std::min(kQpdfPiece, data.size() - at);
     stream.next_in = data.data() + at;
     stream.avail_in = static_cast<uInt>(piece);
     for (;;) {
-      const std::size_t out = stream.total_out;
-      const std::size_t window = std::min(expected + 1, (out / kQpdfOutput + 1) * kQpdfOutput);
-      stream.next_out = rows.data() + out;
-      stream.avail_out = static_cast<uInt>(window - out);
+      const std::size_t before = stream.total_out;
+      const std::uint8_t* start = stream.next_out;
       const int err = inflate(&stream, Z_NO_FLUSH);
+      if (err != Z_OK && err != Z_STREAM_END) return false;
+      if (stream.total_out > expected) return false;  // more than the rows
+      for (; nextRow < stream.total_out; nextRow += stride) {
+        if (start[nextRow - before] > 4) return false;
+      }
       if (err == Z_STREAM_END) {
         ended = true;
         used = at + piece - stream.avail_in;
         break;
       }
-      if (err != Z_OK) return false;
-      const bool full = stream.avail_out == 0 && stream.total_out % kQpdfOutput == 0;
-      if (stream.avail_out == 0 && !full) return false;  // more than the rows
+      const bool full = stream.avail_out == 0;
+      if (full) {
+        stream.next_out = window.data();
+        stream.avail_out = static_cast<uInt>(window.size());
+      }
       if (stream.avail_in == 0) {
         if (full) return false;
         break;
@@ -280,9 +290,6 @@ bool InflatesToRows(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::
     }
   }
   if (!ended || stream.total_out != expected) return false;
-  for (std::size_t y = 0; y < height; ++y) {
-    if (rows[y * (rowBytes + 1)] > 4) return false;
-  }
   data.resize(used);
   return true;
 }
