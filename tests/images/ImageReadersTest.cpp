@@ -592,6 +592,70 @@ TEST_F(ImageReadersTest, GifFiles) {
   EXPECT_EQ(Refusal(past, "gif-past"), "Invalid File - is not a GIF file.");
 }
 
+// A 4 x 1 GIF with a table of four colors whose LZW data are the given
+// codes, each of the given width, packed as GIF packs them (least
+// significant bit first) into one sub-block.
+Bytes GifOfCodes(const std::vector<std::pair<unsigned, int>>& codes) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 1, 0, 0x81, 0, 0};
+  for (int i = 0; i < 4; ++i) b.insert(b.end(), {static_cast<std::uint8_t>(60 * i), 0, 0});
+  b.insert(b.end(), {0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0, 2});
+  Bytes data;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const auto& [code, width] : codes) {
+    bits |= code << held;
+    held += width;
+    for (; held >= 8; held -= 8, bits >>= 8) data.push_back(static_cast<std::uint8_t>(bits));
+  }
+  if (held > 0) data.push_back(static_cast<std::uint8_t>(bits));
+  b.push_back(static_cast<std::uint8_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  b.insert(b.end(), {0, 0x3B});
+  return b;
+}
+
+// A GIF cut before its last row or whose LZW data are damaged is refused;
+// no image with missing or made-up rows is made.
+TEST_F(ImageReadersTest, GifDataCutOrDamagedIsRefused) {
+  // Clear is 4 and end 5; codes grow to 4 bits once code 7 is defined.
+  const struct {
+    const char* name;
+    std::vector<std::pair<unsigned, int>> codes;
+    const char* refusal;  // empty: imported as 1 1 1 1
+  } cases[] = {
+      {"whole", {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 4}, {5, 4}}, ""},
+      {"a code for the string being defined", {{4, 3}, {1, 3}, {6, 3}, {1, 3}, {5, 4}}, ""},
+      {"a code naming no string", {{4, 3}, {1, 3}, {7, 3}, {1, 3}, {5, 4}}, "This is not a valid GIF file"},
+      {"a code naming no string, after the table grew", {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {9, 4}, {5, 4}},
+       "This is not a valid GIF file"},
+      {"a string code right after a clear", {{4, 3}, {6, 3}, {1, 3}, {1, 3}, {5, 4}}, "Invalid File - is not a GIF file."},
+      {"the end code before the last pixel", {{4, 3}, {1, 3}, {1, 3}, {5, 3}}, "Invalid File - is not a GIF file."},
+      // Three pixels in 15 bits: the last bit of the data makes no code.
+      {"the data ending before the last pixel", {{4, 3}, {1, 3}, {1, 3}, {4, 3}, {1, 3}}, "Invalid File - is not a GIF file."},
+  };
+  for (const auto& c : cases) {
+    const Bytes gif = GifOfCodes(c.codes);
+    EXPECT_EQ(Refusal(gif, "gif-codes"), c.refusal) << c.name;
+    if (*c.refusal == '\0') {
+      WriteFile(TempPath("gif-codes"), gif);
+      EXPECT_EQ(ReadImage(TempPath("gif-codes")).data, (Bytes{1, 1, 1, 1})) << c.name;
+    }
+  }
+  // A photograph-like file of many sub-blocks: whole, it reads as
+  // ImageMagick reads it; cut anywhere in its data, it is refused, also
+  // when the cut is closed with a block terminator and a trailer.
+  const std::string path = TempPath("plasma.gif");
+  Shell("convert -size 200x150 -seed 3 plasma:red-blue -colors 200 '" + path + "'");
+  EXPECT_EQ(Expanded(ReadImage(path)), MagickSamples(path, "rgb"));
+  const Bytes base = ReadFileBytes(path);
+  for (const double part : {0.1, 0.3, 0.5, 0.7, 0.9, 0.99}) {
+    Bytes cut(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(base.size() * part));
+    EXPECT_EQ(Refusal(cut, "gif-cut"), "Invalid File - is not a GIF file.") << part;
+    cut.insert(cut.end(), {0, 0x3B});
+    EXPECT_FALSE(Refusal(cut, "gif-cut").empty()) << part;
+  }
+}
+
 Bytes Inflate(const Bytes& data, std::size_t size) {
   Bytes out(size);
   uLongf length = size;
