@@ -299,10 +299,10 @@ void KeepAsStored(const PngState& state, std::vector<std::uint8_t>&& data, Decod
   if (state.colorType == PNG_COLOR_TYPE_PALETTE) {
     image.family = ImageColorFamily::Indexed;
     image.components = 1;
-    // Every index the depth can hold names a color; those past the file's
-    // palette are black, as libpng expands them.
-    image.palette.assign(std::size_t{3} << state.bitDepth, 0);
-    for (int i = 0; i < state.paletteCount && i < (1 << state.bitDepth); ++i) {
+    // The table has all 256 entries, so that any index names a color;
+    // those past the file's palette are black, as libpng expands them.
+    image.palette.assign(256 * 3, 0);
+    for (int i = 0; i < state.paletteCount && i < 256; ++i) {
       image.palette[3 * i] = state.palette[i].red;
       image.palette[3 * i + 1] = state.palette[i].green;
       image.palette[3 * i + 2] = state.palette[i].blue;
