@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -181,7 +182,7 @@ std::vector<std::string> Command(bool ours, const std::string& file, int times) 
 }
 
 struct ProcessFigures {
-  double startup = 1e300, once = 1e300, thrice = 1e300, first = -1;
+  double startup = 1e300, once = 1e300, thrice = 1e300;
 };
 
 ProcessFigures Measure(bool ours) {
@@ -191,7 +192,6 @@ ProcessFigures Measure(bool ours) {
     const double once = Spawn(Command(ours, LargePng(), 1));
     const double thrice = Spawn(Command(ours, LargePng(), 3));
     if (startup < 0 || once < 0 || thrice < 0) throw std::runtime_error("a run failed");
-    if (run == 0) f.first = once;
     f.startup = std::min(f.startup, startup);
     f.once = std::min(f.once, once);
     f.thrice = std::min(f.thrice, thrice);
@@ -210,6 +210,17 @@ void CompareWithImageMagick() {
   std::printf("%-12s %10.1f %10.1f %10.1f\n", "ImageMagick", peer.startup * 1000, cold(peer), warm(peer));
   std::printf("%-12s %10s %10.2f %10.2f\n", "ratio", "", cold(ours) / cold(peer), warm(ours) / warm(peer));
 }
+
+// The console's report, keeping each benchmark's real time for the ratios.
+class KeepingReporter : public benchmark::ConsoleReporter {
+ public:
+  KeepingReporter() : ConsoleReporter(OO_None) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
 
 }  // namespace
 
@@ -236,8 +247,14 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  KeepingReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const auto& t = reporter.times;
+  if (t.count("ImportAndReadPng") != 0 && t.count("PeerPng") != 0) {
+    std::printf("\nPNG 3000x2000 imported and read in this process / libpng's decode: %.2f\n",
+                t.at("ImportAndReadPng") / t.at("PeerPng"));
+  }
   CompareWithImageMagick();
   return 0;
 }
