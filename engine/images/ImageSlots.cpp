@@ -389,8 +389,15 @@ bool ReadFlateRows(const XObjectElement& image, const Description& d, unsigned c
       return false;
     }
   }
-  std::shared_ptr<Buffer> raw = image.xobject->object.getRawStreamData();
-  return DecodeFlateRows(raw->getBuffer(), raw->getSize(), rows, out);
+  std::shared_ptr<Buffer> raw;
+  try {
+    raw = image.xobject->object.getRawStreamData();
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;  // the general path reads what it can
+  }
+  return raw != nullptr && DecodeFlateRows(raw->getBuffer(), raw->getSize(), rows, out);
 }
 
 }  // namespace
