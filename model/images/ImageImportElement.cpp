@@ -65,9 +65,7 @@ PDEColorSpace ColorSpaceOf(const images::DecodedImage& image) {
     return MakeImageColorSpace(image.components, image.icc.empty() ? nullptr : image.icc.data(),
                                static_cast<std::int32_t>(image.icc.size()));
   }
-  // A palette's colors are in the file's profile when it has one.
-  const PDEColorSpace base = MakeImageColorSpace(3, image.icc.empty() ? nullptr : image.icc.data(),
-                                                 static_cast<std::int32_t>(image.icc.size()));
+  const PDEColorSpace base = FromName("DeviceRGB");
   ReleaseOnExit releaseBase{base};
   const std::size_t colors = std::min<std::size_t>(image.palette.size() / 3, 256);
   if (colors == 0) throw std::runtime_error("This is not a valid GIF file");

@@ -3,7 +3,7 @@
 // kept in the plain state record and raised as an exception afterwards.
 //
 // Where the samples need no transform (not interlaced, 8 bits or fewer, no
-// alpha or palette transparency to composite, no gamma correction), the
+// alpha to composite, no palette to expand, no gamma correction), the
 // file's compressed rows are kept as they are: the IDAT data become a Flate
 // stream with the PNG predictors. libpng reads the chunks before the data;
 // the data are checked to inflate to exactly the image's rows before they
@@ -50,8 +50,6 @@ struct PngState {
   // In: whether the compressed rows may be kept. Out: they are to be.
   int allowKeep;
   int keep;
-  png_colorp palette;
-  int paletteCount;
 };
 
 void PngErrorHandler(png_structp png, png_const_charp message) {
@@ -122,15 +120,11 @@ int DecodePng(PngState* state) {
     const long long product = (220000LL * fileGamma + 50000) / 100000;
     gammaCorrected = product < PNG_FP_1 - PNG_GAMMA_THRESHOLD_FIXED || product > PNG_FP_1 + PNG_GAMMA_THRESHOLD_FIXED;
   }
-  const bool plain = (type == PNG_COLOR_TYPE_GRAY && depth <= 8) || (type == PNG_COLOR_TYPE_RGB && depth == 8) ||
-                     (type == PNG_COLOR_TYPE_PALETTE && png_get_valid(png, info, PNG_INFO_tRNS) == 0);
+  // Palette images are read as RGB, so their indices cannot be kept.
+  const bool plain = (type == PNG_COLOR_TYPE_GRAY && depth <= 8) || (type == PNG_COLOR_TYPE_RGB && depth == 8);
   if (state->allowKeep != 0 && plain && !gammaCorrected &&
       png_get_interlace_type(png, info) == PNG_INTERLACE_NONE) {
     state->keep = 1;
-    if (type == PNG_COLOR_TYPE_PALETTE &&
-        (png_get_PLTE(png, info, &state->palette, &state->paletteCount) == 0 || state->palette == nullptr)) {
-      state->keep = 0;
-    }
   }
   png_set_strip_16(png);
   if (type == PNG_COLOR_TYPE_PALETTE) {
@@ -296,21 +290,8 @@ bool InflatesToRows(std::vector<std::uint8_t>& data, std::size_t rowBytes, std::
 
 void KeepAsStored(const PngState& state, std::vector<std::uint8_t>&& data, DecodedImage& image) {
   image.bitsPerComponent = state.bitDepth;
-  if (state.colorType == PNG_COLOR_TYPE_PALETTE) {
-    image.family = ImageColorFamily::Indexed;
-    image.components = 1;
-    // The table has all 256 entries, so that any index names a color;
-    // those past the file's palette are black, as libpng expands them.
-    image.palette.assign(256 * 3, 0);
-    for (int i = 0; i < state.paletteCount && i < 256; ++i) {
-      image.palette[3 * i] = state.palette[i].red;
-      image.palette[3 * i + 1] = state.palette[i].green;
-      image.palette[3 * i + 2] = state.palette[i].blue;
-    }
-  } else {
-    image.family = state.colorType == PNG_COLOR_TYPE_RGB ? ImageColorFamily::RGB : ImageColorFamily::Gray;
-    image.components = state.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
-  }
+  image.family = state.colorType == PNG_COLOR_TYPE_RGB ? ImageColorFamily::RGB : ImageColorFamily::Gray;
+  image.components = state.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   const int colors = state.colorType == PNG_COLOR_TYPE_RGB ? 3 : 1;
   image.data = std::move(data);
   image.encoded = true;

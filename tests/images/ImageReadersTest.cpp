@@ -265,10 +265,10 @@ TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
       {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColorFamily::RGB, true, false},
       {"ga.png", "-colorspace gray -alpha set -channel a -fx 'i/w' +channel -define png:color-type=4 PNG:", 8,
        ImageColorFamily::Gray, true, false},
-      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::Indexed, false, true},
-      {"p1.png", "-colors 2 -define png:color-type=3 -define png:bit-depth=1 PNG8:", 1, ImageColorFamily::Indexed, false, true},
-      {"p2.png", "-colors 4 -define png:color-type=3 -define png:bit-depth=2 PNG8:", 2, ImageColorFamily::Indexed, false, true},
-      {"p4.png", "-colors 12 -define png:color-type=3 -define png:bit-depth=4 PNG8:", 4, ImageColorFamily::Indexed, false, true},
+      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"p1.png", "-colors 2 -define png:color-type=3 -define png:bit-depth=1 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"p2.png", "-colors 4 -define png:color-type=3 -define png:bit-depth=2 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"p4.png", "-colors 12 -define png:color-type=3 -define png:bit-depth=4 PNG8:", 8, ImageColorFamily::RGB, false, false},
       {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColorFamily::RGB, false, false},
   };
   for (const auto& c : cases) {
