@@ -11,6 +11,7 @@
 #include "engine/cos/CosInternal.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/images/Codecs.h"
+#include "engine/images/FlateRows.h"
 #include "engine/images/ImagesInternal.h"
 #include "engine/include/KestrelImageLimits.h"
 
@@ -360,10 +361,55 @@ std::string DecodeSamples(const XObjectElement& image, const Description& descri
   return data;
 }
 
+namespace {
+
+// An XObject's rows stored with Flate alone, with no predictor or the PNG
+// ones over the image's own geometry, decoded straight into out when all
+// of them fit; false for any other stream, and for data that do not decode
+// to exactly the rows, which the general path reads as far as they go.
+bool ReadFlateRows(const XObjectElement& image, const Description& d, unsigned char* out, std::uint64_t size) {
+  if (image.xobject == nullptr || d.mask || d.filters.size() != 1 || d.filters[0].first != "/FlateDecode" ||
+      size < d.Length()) {
+    return false;
+  }
+  QPDFObjectHandle params = d.filters[0].second;
+  FlateRows rows;
+  rows.rowBytes = static_cast<std::size_t>(d.RowBytes());
+  rows.rows = static_cast<std::size_t>(d.height);
+  if (params.isDictionary()) {
+    const long long predictor = IntegerOf(params.getKey("/Predictor"), 1);
+    if (predictor >= 10) {
+      if (IntegerOf(params.getKey("/Colors"), 1) != d.components ||
+          IntegerOf(params.getKey("/BitsPerComponent"), 8) != d.bits || IntegerOf(params.getKey("/Columns"), 1) != d.width) {
+        return false;
+      }
+      rows.predicted = true;
+      rows.pixelBytes = static_cast<std::size_t>(std::max<long long>(1, (d.components * d.bits + 7) / 8));
+    } else if (predictor != 1) {
+      return false;
+    }
+  }
+  std::shared_ptr<Buffer> raw;
+  try {
+    raw = image.xobject->object.getRawStreamData();
+  } catch (const cos::CosError&) {
+    throw;
+  } catch (const std::exception&) {
+    return false;  // the general path reads what it can
+  }
+  return raw != nullptr && DecodeFlateRows(raw->getBuffer(), raw->getSize(), rows, out);
+}
+
+}  // namespace
+
 std::uint64_t ReadSamples(const XObjectElement& image, const Description& description, bool bgr, unsigned char* out,
                           std::uint64_t size) {
   bgr = bgr && description.components == 3 && description.bits == 8;
   const std::uint64_t length = description.Length();
+  if (ReadFlateRows(image, description, out, size)) {
+    if (bgr) SwapRedBlue(out, static_cast<std::size_t>(length));
+    return length;
+  }
   std::size_t special = 0;
   std::string data = BeforeEngineFilter(image, description, special);
   // DCT samples go straight where they are wanted, when all of them fit.

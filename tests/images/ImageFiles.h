@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include "engine/testing/KestrelFileSysTestHooks.h"
 #include "model/binding/EngineCalls.h"
@@ -88,20 +90,64 @@ inline DecodedImage ReadImage(const std::string& path) {
   return WithEngineFile(path, [](ASFile f) { return kestrel::images::ReadImageFile(f); });
 }
 
+// The samples of rows kept as Flate data with PNG predictors, decoded here
+// with zlib and the PNG filters as the PNG format defines them; the data of
+// any other image as they are.
+inline Bytes RawSamples(const DecodedImage& image) {
+  bool predicted = false;
+  for (const auto& p : image.decodeParams) predicted = predicted || (p.key == "Predictor" && p.value >= 10);
+  if (!image.encoded || image.filter != "FlateDecode" || !predicted) return image.data;
+  const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
+  const int bits = image.bitsPerComponent;
+  const std::size_t rowBytes = (w * image.components * bits + 7) / 8;
+  const std::size_t pixel = std::max<std::size_t>(1, (image.components * bits + 7) / 8);
+  Bytes filtered((rowBytes + 1) * h);
+  uLongf length = filtered.size();
+  EXPECT_EQ(uncompress(filtered.data(), &length, image.data.data(), image.data.size()), Z_OK);
+  EXPECT_EQ(length, filtered.size());
+  Bytes out(rowBytes * h);
+  for (std::size_t y = 0; y < h; ++y) {
+    const std::uint8_t* in = filtered.data() + y * (rowBytes + 1);
+    std::uint8_t* row = out.data() + y * rowBytes;
+    const std::uint8_t* up = y > 0 ? row - rowBytes : nullptr;
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      const int a = i >= pixel ? row[i - pixel] : 0;
+      const int b = up != nullptr ? up[i] : 0;
+      const int c = up != nullptr && i >= pixel ? up[i - pixel] : 0;
+      int predicted = 0;
+      switch (in[0]) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+          break;
+        }
+        default: break;
+      }
+      row[i] = static_cast<std::uint8_t>(in[1 + i] + predicted);
+    }
+  }
+  return out;
+}
+
 // The image's samples as 8-bit RGB (or its own components for CMYK).
 inline Bytes Expanded(const DecodedImage& image) {
   Bytes out;
   const std::size_t w = static_cast<std::size_t>(image.width), h = static_cast<std::size_t>(image.height);
   const int bits = image.bitsPerComponent;
   const std::size_t rowBytes = (w * image.components * bits + 7) / 8;
+  const Bytes data = RawSamples(image);
+  const bool indexed = image.family == kestrel::images::ImageColorFamily::Indexed;
   for (std::size_t y = 0; y < h; ++y) {
     for (std::size_t x = 0; x < w; ++x) {
       for (int c = 0; c < image.components; ++c) {
         const std::size_t bit = (x * image.components + c) * bits;
-        const std::uint8_t byte = image.data[y * rowBytes + bit / 8];
+        const std::uint8_t byte = data[y * rowBytes + bit / 8];
         int v = bits == 8 ? byte : (byte >> (8 - bits - bit % 8)) & ((1 << bits) - 1);
-        if (bits < 8) v = v * 255 / ((1 << bits) - 1);
-        if (image.family == kestrel::images::ImageColorFamily::Indexed) {
+        if (bits < 8 && !indexed) v = v * 255 / ((1 << bits) - 1);
+        if (indexed) {
           for (int k = 0; k < 3; ++k) out.push_back(image.palette[3 * v + k]);
         } else if (image.components == 1) {
           for (int k = 0; k < 3; ++k) out.push_back(static_cast<std::uint8_t>(v));

@@ -2,6 +2,7 @@
 // from a .NET stream, placed on a page, saved, reopened and extracted by
 // pdfimages, whose pixels must be ImageMagick's decode of the file.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -120,8 +121,9 @@ TEST_F(ImageImport, FilesImportedPlacedSavedAndExtractedKeepTheirPixels) {
       {"i8.bmp", "-colors 60 -type palette BMP3:", 0, 48, kestrel::kCompressionFlate, 1},
       {"i24.bmp", "BMP3:", 0, 48, kestrel::kCompressionFlate, 1},
       {"i.gif", "-colors 64 GIF:", 0, 48, kestrel::kCompressionFlate, 1},
-      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24, kestrel::kCompressionFlate, 1},
-      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48, kestrel::kCompressionFlate, 1},
+      // PNG files keep their compressed rows, with the PNG predictors.
+      {"i.png", "-units PixelsPerInch -density 144 PNG24:", 0, 24, kestrel::kCompressionFlate, 15},
+      {"ig.png", "-colorspace gray -define png:color-type=0 PNG:", 0, 48, kestrel::kCompressionFlate, 15},
       {"ibase.jpg", "-quality 90 -units PixelsPerInch -density 36 JPEG:", 0, 96, kestrel::kCompressionDCT, 1},
       {"iprog.jpg", "-quality 90 -interlace JPEG JPEG:", 20, 48, kestrel::kCompressionDCT, 1},
       // Compared as CMYK; the readers decode DCT and the inverting Decode with
@@ -214,6 +216,98 @@ Bytes TiffAroundJpeg(const Bytes& jpeg, std::uint16_t width, std::uint16_t heigh
   }
   out.insert(out.end(), jpeg.begin(), jpeg.end());
   return out;
+}
+
+// libpng's decode of the file's rows, with the given transforms.
+Bytes LibpngRows(const std::string& path, int transforms) {
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Bytes out;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_png(png, info, transforms, nullptr);
+    const png_bytepp rows = png_get_rows(png, info);
+    const std::size_t rowBytes = png_get_rowbytes(png, info);
+    for (png_uint_32 y = 0; y < png_get_image_height(png, info); ++y) out.insert(out.end(), rows[y], rows[y] + rowBytes);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return out;
+}
+
+Bytes SamplesOf(CImage* image) {
+  std::unique_ptr<KestrelImageBytes> bytes(CSharp_Image_Data_get(image));
+  if (bytes == nullptr) return {};
+  return {bytes->begin(), bytes->end()};
+}
+
+// Rows of one-sample pixels with the bits past the last sample of each row
+// cleared: libpng leaves those of its own buffer as they were.
+Bytes WithoutPadding(Bytes rows, std::size_t width, int bits) {
+  const std::size_t rowBytes = (width * bits + 7) / 8;
+  const int spare = static_cast<int>(rowBytes * 8 - width * bits);
+  for (std::size_t at = rowBytes - 1; spare > 0 && at < rows.size(); at += rowBytes) {
+    rows[at] = static_cast<std::uint8_t>(rows[at] & (0xFF << spare));
+  }
+  return rows;
+}
+
+// PNG files whose rows need no transform keep them: their samples read
+// back through the image are libpng's own rows, whatever filters the rows
+// use; the others are decoded on import and read back the same.
+TEST_F(ImageImport, PngRowsReadBackAsLibpngDecodesThem) {
+  const char* source = "-size 37x23 -seed 9 plasma:teal-orange -depth 8";
+  const std::string filter = "-define png:compression-filter=";
+  const struct {
+    std::string name;
+    std::string options;
+    int bits;
+    bool kept;
+    int transforms;  // libpng's, for the rows we keep or decode
+  } cases[] = {
+      {"k-g1.png", "-colorspace gray -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, true, 0},
+      {"k-g2.png", "-colorspace gray -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, true, 0},
+      {"k-g4.png", "-colorspace gray -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, true, 0},
+      {"k-g8-sub.png", "-colorspace gray -define png:color-type=0 " + filter + "1 PNG:", 8, true, 0},
+      {"k-g8-paeth.png", "-colorspace gray -define png:color-type=0 " + filter + "4 PNG:", 8, true, 0},
+      {"k-rgb-none.png", filter + "0 PNG24:", 8, true, 0},
+      {"k-rgb-sub.png", filter + "1 PNG24:", 8, true, 0},
+      {"k-rgb-up.png", filter + "2 PNG24:", 8, true, 0},
+      {"k-rgb-average.png", filter + "3 PNG24:", 8, true, 0},
+      {"k-rgb-paeth.png", filter + "4 PNG24:", 8, true, 0},
+      {"k-rgb-adaptive.png", filter + "5 PNG24:", 8, true, 0},
+      {"d-p1.png", "-colors 2 -define png:color-type=3 -define png:bit-depth=1 PNG8:", 8, false, PNG_TRANSFORM_EXPAND},
+      {"d-p2.png", "-colors 4 -define png:color-type=3 -define png:bit-depth=2 PNG8:", 8, false, PNG_TRANSFORM_EXPAND},
+      {"d-p4.png", "-colors 16 -define png:color-type=3 -define png:bit-depth=4 PNG8:", 8, false, PNG_TRANSFORM_EXPAND},
+      {"d-p8.png", "-colors 200 PNG8:", 8, false, PNG_TRANSFORM_EXPAND},
+      {"d-g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, false, PNG_TRANSFORM_STRIP_16},
+      {"d-interlaced.png", "-interlace PNG PNG24:", 8, false, 0},
+      {"d-rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, false, PNG_TRANSFORM_STRIP_ALPHA},
+  };
+  for (const auto& c : cases) {
+    const std::string path = TempPath(c.name);
+    Shell(std::string("convert ") + source + " " + c.options + "'" + path + "'");
+    std::unique_ptr<CImage> image = ImportPath(path);
+    ASSERT_NE(image, nullptr) << c.name;
+    EXPECT_EQ(CSharp_Image_Compression_get(image.get()), kestrel::kCompressionFlate) << c.name;
+    EXPECT_EQ(StoredPredictor(image.get()), c.kept ? 15 : 1) << c.name;
+    EXPECT_EQ(CSharp_Image_BitsPerComponent_get(image.get()), c.bits) << c.name;
+    const Bytes expected = LibpngRows(path, c.transforms);
+    ASSERT_FALSE(expected.empty()) << c.name;
+    EXPECT_TRUE(WithoutPadding(SamplesOf(image.get()), 37, c.bits) == WithoutPadding(expected, 37, c.bits)) << c.name;
+  }
+  // A cut file is refused with libpng's error, and no image is made.
+  const Bytes whole = ReadFileBytes(TempPath("k-rgb-paeth.png"));
+  for (const std::size_t keep : {whole.size() / 2, whole.size() - 12, whole.size() - 1}) {
+    WriteFile(TempPath("cut.png"), Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+    EXPECT_EQ(ImportPath(TempPath("cut.png")), nullptr) << keep;
+    const auto pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u) << keep;
+    EXPECT_EQ(pending[0].kind, Kind::Application) << keep;
+    EXPECT_EQ(pending[0].message.rfind("libpng: ", 0), 0u) << pending[0].message;
+  }
 }
 
 TEST_F(ImageImport, JpegTiffStripWithItsOwnTablesIsKeptAsItIs) {

@@ -244,26 +244,32 @@ TEST_F(ImageReadersTest, CraftedBmpFilesAreRefused) {
 
 TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
   const char* source = "-size 17x9 gradient:yellow-navy -fill red -draw 'circle 8,4 8,1'";
+  // kept: the file's compressed rows are stored as they are, with the PNG
+  // predictors; the others are decoded by libpng.
   const struct {
     const char* name;
     const char* options;
     int bits;
     ImageColorFamily family;
     bool mask;
+    bool kept;
   } cases[] = {
-      {"g1.png", "-colorspace gray -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, ImageColorFamily::Gray, false},
-      {"g2.png", "-colorspace gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, ImageColorFamily::Gray, false},
-      {"g4.png", "-colorspace gray -depth 4 -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, ImageColorFamily::Gray, false},
-      {"g8.png", "-colorspace gray -depth 8 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false},
-      {"g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false},
-      {"rgb8.png", "PNG24:", 8, ImageColorFamily::RGB, false},
-      {"rgb16.png", "-depth 16 PNG48:", 8, ImageColorFamily::RGB, false},
-      {"rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, ImageColorFamily::RGB, true},
-      {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColorFamily::RGB, true},
+      {"g1.png", "-colorspace gray -depth 1 -define png:color-type=0 -define png:bit-depth=1 PNG:", 1, ImageColorFamily::Gray, false, true},
+      {"g2.png", "-colorspace gray -depth 2 -define png:color-type=0 -define png:bit-depth=2 PNG:", 2, ImageColorFamily::Gray, false, true},
+      {"g4.png", "-colorspace gray -depth 4 -define png:color-type=0 -define png:bit-depth=4 PNG:", 4, ImageColorFamily::Gray, false, true},
+      {"g8.png", "-colorspace gray -depth 8 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false, true},
+      {"g16.png", "-colorspace gray -depth 16 -define png:color-type=0 PNG:", 8, ImageColorFamily::Gray, false, false},
+      {"rgb8.png", "PNG24:", 8, ImageColorFamily::RGB, false, true},
+      {"rgb16.png", "-depth 16 PNG48:", 8, ImageColorFamily::RGB, false, false},
+      {"rgba.png", "-alpha set -channel a -fx 'i/w' +channel PNG32:", 8, ImageColorFamily::RGB, true, false},
+      {"rgba16.png", "-alpha set -channel a -fx 'j/h' +channel PNG64:", 8, ImageColorFamily::RGB, true, false},
       {"ga.png", "-colorspace gray -alpha set -channel a -fx 'i/w' +channel -define png:color-type=4 PNG:", 8,
-       ImageColorFamily::Gray, true},
-      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::RGB, false},
-      {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColorFamily::RGB, false},
+       ImageColorFamily::Gray, true, false},
+      {"palette.png", "-colors 12 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"p1.png", "-colors 2 -define png:color-type=3 -define png:bit-depth=1 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"p2.png", "-colors 4 -define png:color-type=3 -define png:bit-depth=2 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"p4.png", "-colors 12 -define png:color-type=3 -define png:bit-depth=4 PNG8:", 8, ImageColorFamily::RGB, false, false},
+      {"interlaced.png", "-interlace PNG PNG24:", 8, ImageColorFamily::RGB, false, false},
   };
   for (const auto& c : cases) {
     const std::string path = TempPath(c.name);
@@ -274,11 +280,73 @@ TEST_F(ImageReadersTest, PngFilesDecodeAsImageMagickDecodesThem) {
     EXPECT_EQ(image.bitsPerComponent, c.bits) << c.name;
     EXPECT_EQ(image.family, c.family) << c.name;
     EXPECT_EQ(image.mask.empty(), !c.mask) << c.name;
+    EXPECT_EQ(image.encoded, c.kept) << c.name;
     EXPECT_LE(MaxDifference(Expanded(image), MagickSamples(path, "rgb")), 1) << c.name;
     if (c.mask) {
       EXPECT_LE(MaxDifference(image.mask, MagickSamples(path, "gray", "-alpha extract")), 1) << c.name;
     }
   }
+}
+
+// Kept rows are what libpng decodes; files whose rows do not check out, or
+// that libpng corrects, are read through libpng as before.
+TEST_F(ImageReadersTest, PngRowsKeptOnlyWhenTheyInflateToTheImage) {
+  const std::string path = TempPath("keep.png");
+  Shell("convert -size 31x23 -seed 3 plasma:olive-pink -depth 8 PNG24:'" + path + "'");
+  const Bytes base = ReadFileBytes(path);
+  const DecodedImage kept = ReadImage(path);
+  ASSERT_TRUE(kept.encoded);
+  const std::vector<std::pair<std::string, std::int32_t>> params = {
+      {"Predictor", 15}, {"Colors", 3}, {"BitsPerComponent", 8}, {"Columns", 31}};
+  ASSERT_EQ(kept.decodeParams.size(), params.size());
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    EXPECT_EQ(kept.decodeParams[i].key, params[i].first);
+    EXPECT_EQ(kept.decodeParams[i].value, params[i].second);
+  }
+  const std::size_t idat = [&] {
+    for (std::size_t i = 0; i + 4 < base.size(); ++i) {
+      if (std::memcmp(&base[i], "IDAT", 4) == 0) return i;
+    }
+    return std::size_t{0};
+  }();
+  ASSERT_GT(idat, 4u);
+  const Bytes samples = RawSamples(kept);
+
+  // Cut anywhere, the file is refused with libpng's error; no half image is kept.
+  for (std::size_t n = idat; n < base.size(); n += 7) {
+    EXPECT_NE(Refusal(Bytes(base.begin(), base.begin() + n), "png-cut").find("libpng: "), std::string::npos) << n;
+  }
+  // A damaged byte inside the compressed rows: refused, or decoded by libpng
+  // as it decodes it; never kept.
+  for (std::size_t at : {idat + 8, idat + 40, idat + 200}) {
+    Bytes damaged = base;
+    damaged[at] ^= 0x5A;
+    const std::string name = TempPath("png-damaged");
+    WriteFile(name, damaged);
+    try {
+      EXPECT_FALSE(ReadImage(name).encoded) << at;
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find("libpng: "), std::string::npos) << at;
+    }
+  }
+  // A gamma libpng corrects (1.0 against the screen's 2.2) is applied by it.
+  Bytes gamma = base;
+  const Bytes chunk = {0, 0, 0, 4, 'g', 'A', 'M', 'A', 0, 1, 0x86, 0xA0, 0, 0, 0, 0};
+  gamma.insert(gamma.begin() + 33, chunk.begin(), chunk.end());  // after IHDR; its CRC is not checked
+  WriteFile(TempPath("gamma.png"), gamma);
+  const DecodedImage corrected = ReadImage(TempPath("gamma.png"));
+  EXPECT_FALSE(corrected.encoded);
+  EXPECT_NE(corrected.data, samples);
+  // The screen's own gamma changes nothing, and the rows are kept.
+  Bytes same = gamma;
+  same[41] = 0;
+  same[42] = 0;
+  same[43] = 0xB1;
+  same[44] = 0x8F;  // 45455
+  WriteFile(TempPath("same-gamma.png"), same);
+  const DecodedImage plain = ReadImage(TempPath("same-gamma.png"));
+  EXPECT_TRUE(plain.encoded);
+  EXPECT_EQ(RawSamples(plain), samples);
 }
 
 TEST_F(ImageReadersTest, PngTransparencyResolutionAndProfile) {
@@ -522,6 +590,70 @@ TEST_F(ImageReadersTest, GifFiles) {
   Bytes past = bare;
   past[14] = 1;  // left 1 + width 2 > screen 2
   EXPECT_EQ(Refusal(past, "gif-past"), "Invalid File - is not a GIF file.");
+}
+
+// A 4 x 1 GIF with a table of four colors whose LZW data are the given
+// codes, each of the given width, packed as GIF packs them (least
+// significant bit first) into one sub-block.
+Bytes GifOfCodes(const std::vector<std::pair<unsigned, int>>& codes) {
+  Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 1, 0, 0x81, 0, 0};
+  for (int i = 0; i < 4; ++i) b.insert(b.end(), {static_cast<std::uint8_t>(60 * i), 0, 0});
+  b.insert(b.end(), {0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0, 2});
+  Bytes data;
+  std::uint32_t bits = 0;
+  int held = 0;
+  for (const auto& [code, width] : codes) {
+    bits |= code << held;
+    held += width;
+    for (; held >= 8; held -= 8, bits >>= 8) data.push_back(static_cast<std::uint8_t>(bits));
+  }
+  if (held > 0) data.push_back(static_cast<std::uint8_t>(bits));
+  b.push_back(static_cast<std::uint8_t>(data.size()));
+  b.insert(b.end(), data.begin(), data.end());
+  b.insert(b.end(), {0, 0x3B});
+  return b;
+}
+
+// A GIF cut before its last row or whose LZW data are damaged is refused;
+// no image with missing or made-up rows is made.
+TEST_F(ImageReadersTest, GifDataCutOrDamagedIsRefused) {
+  // Clear is 4 and end 5; codes grow to 4 bits once code 7 is defined.
+  const struct {
+    const char* name;
+    std::vector<std::pair<unsigned, int>> codes;
+    const char* refusal;  // empty: imported as 1 1 1 1
+  } cases[] = {
+      {"whole", {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {1, 4}, {5, 4}}, ""},
+      {"a code for the string being defined", {{4, 3}, {1, 3}, {6, 3}, {1, 3}, {5, 4}}, ""},
+      {"a code naming no string", {{4, 3}, {1, 3}, {7, 3}, {1, 3}, {5, 4}}, "This is not a valid GIF file"},
+      {"a code naming no string, after the table grew", {{4, 3}, {1, 3}, {1, 3}, {1, 3}, {9, 4}, {5, 4}},
+       "This is not a valid GIF file"},
+      {"a string code right after a clear", {{4, 3}, {6, 3}, {1, 3}, {1, 3}, {5, 4}}, "Invalid File - is not a GIF file."},
+      {"the end code before the last pixel", {{4, 3}, {1, 3}, {1, 3}, {5, 3}}, "Invalid File - is not a GIF file."},
+      // Three pixels in 15 bits: the last bit of the data makes no code.
+      {"the data ending before the last pixel", {{4, 3}, {1, 3}, {1, 3}, {4, 3}, {1, 3}}, "Invalid File - is not a GIF file."},
+  };
+  for (const auto& c : cases) {
+    const Bytes gif = GifOfCodes(c.codes);
+    EXPECT_EQ(Refusal(gif, "gif-codes"), c.refusal) << c.name;
+    if (*c.refusal == '\0') {
+      WriteFile(TempPath("gif-codes"), gif);
+      EXPECT_EQ(ReadImage(TempPath("gif-codes")).data, (Bytes{1, 1, 1, 1})) << c.name;
+    }
+  }
+  // A photograph-like file of many sub-blocks: whole, it reads as
+  // ImageMagick reads it; cut anywhere in its data, it is refused, also
+  // when the cut is closed with a block terminator and a trailer.
+  const std::string path = TempPath("plasma.gif");
+  Shell("convert -size 200x150 -seed 3 plasma:red-blue -colors 200 '" + path + "'");
+  EXPECT_EQ(Expanded(ReadImage(path)), MagickSamples(path, "rgb"));
+  const Bytes base = ReadFileBytes(path);
+  for (const double part : {0.1, 0.3, 0.5, 0.7, 0.9, 0.99}) {
+    Bytes cut(base.begin(), base.begin() + static_cast<std::ptrdiff_t>(base.size() * part));
+    EXPECT_EQ(Refusal(cut, "gif-cut"), "Invalid File - is not a GIF file.") << part;
+    cut.insert(cut.end(), {0, 0x3B});
+    EXPECT_FALSE(Refusal(cut, "gif-cut").empty()) << part;
+  }
 }
 
 Bytes Inflate(const Bytes& data, std::size_t size) {

@@ -349,6 +349,91 @@ TEST_F(ImageTest, RecompressionAnnouncesOnlyThePredictorItApplied) {
   }
 }
 
+// Rows filtered as PNG filters them, the filter of row y being filters(y).
+template <class Filters>
+std::string PngFiltered(const std::string& samples, std::size_t rowBytes, std::size_t pixel, Filters filters) {
+  std::string out;
+  const auto at = [&](std::size_t row, std::size_t i) { return static_cast<unsigned char>(samples[row * rowBytes + i]); };
+  for (std::size_t y = 0; y * rowBytes < samples.size(); ++y) {
+    const int filter = filters(y);
+    out.push_back(static_cast<char>(filter));
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      const int a = i >= pixel ? at(y, i - pixel) : 0;
+      const int b = y > 0 ? at(y - 1, i) : 0;
+      const int c = y > 0 && i >= pixel ? at(y - 1, i - pixel) : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+      out.push_back(static_cast<char>(at(y, i) - predicted[filter % 5]));
+    }
+  }
+  return out;
+}
+
+// Flate rows with the PNG predictors read back for every pixel width;
+// streams that do not decode to exactly the rows read as far as they go.
+TEST_F(ImageTest, FlateRowsWithPngPredictorsReadBackForEveryPixelWidth) {
+  const struct {
+    const char* space;
+    int colors;
+    int bits;
+  } cases[] = {
+      {"/DeviceGray", 1, 1}, {"/DeviceGray", 1, 4}, {"/DeviceGray", 1, 8}, {"/DeviceGray", 1, 16},
+      {"/DeviceRGB", 3, 4},  {"/DeviceRGB", 3, 8},  {"/DeviceCMYK", 4, 8}, {"/DeviceRGB", 3, 16},
+      {"/DeviceCMYK", 4, 16},
+  };
+  const int w = 29, h = 11;
+  std::uint32_t seed = 12345;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.space) + " " + std::to_string(c.bits));
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) * c.colors * c.bits + 7) / 8;
+    const std::size_t pixel = std::max(1, (c.colors * c.bits + 7) / 8);
+    std::string samples;
+    for (std::size_t i = 0; i < rowBytes * h; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      // Smooth with noise, so that every predictor has work to do.
+      samples.push_back(static_cast<char>((i % rowBytes) * 3 + (seed >> 28)));
+    }
+    // The bits past a row's last sample are the writer's; clear them.
+    const int spare = static_cast<int>(rowBytes * 8 - static_cast<std::size_t>(w) * c.colors * c.bits);
+    for (std::size_t at = rowBytes - 1; at < samples.size(); at += rowBytes) {
+      samples[at] = static_cast<char>(samples[at] & (0xFF << spare));
+    }
+    const std::string filtered = PngFiltered(samples, rowBytes, pixel, [](std::size_t y) { return int(y % 5); });
+    const std::string dict = "<< /Width " + std::to_string(w) + " /Height " + std::to_string(h) + " /ColorSpace " +
+                             c.space + " /BitsPerComponent " + std::to_string(c.bits) +
+                             " /Filter /FlateDecode /DecodeParms << /Predictor 15 /Colors " + std::to_string(c.colors) +
+                             " /BitsPerComponent " + std::to_string(c.bits) + " /Columns " + std::to_string(w) + " >> >>";
+    const std::string bad = PngFiltered(samples, rowBytes, pixel, [](std::size_t y) { return y == 6 ? 7 : int(y % 5); });
+    const std::string z = Deflate(filtered);
+    const struct {
+      const char* name;
+      std::string data;
+      std::size_t rowsRight;  // rows that must read back right
+    } streams[] = {
+        {"whole", z, static_cast<std::size_t>(h)},
+        {"cut", z.substr(0, z.size() / 2), 1},
+        {"a filter PNG does not have", Deflate(bad), 6},
+        {"more rows than the image", Deflate(filtered + filtered.substr(0, rowBytes + 1)), static_cast<std::size_t>(h)},
+    };
+    for (const auto& stream : streams) {
+      SCOPED_TRACE(stream.name);
+      const std::string file = dir.File("flate-rows.pdf");
+      WriteImagePdf(file, dict, stream.data);
+      Document doc = Open(file);
+      std::unique_ptr<CPage> page = Page(doc.get(), 0);
+      std::unique_ptr<CContent> content = ContentOf(page.get());
+      std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+      ASSERT_NE(image, nullptr);
+      const std::vector<std::uint8_t> data = DataOf(image.get());
+      EXPECT_TRUE(host::NoPending());
+      ASSERT_EQ(data.size(), samples.size());
+      const std::size_t right = stream.rowsRight * rowBytes;
+      EXPECT_TRUE(std::equal(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(right), samples.begin(),
+                             [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }));
+    }
+  }
+}
+
 TEST_F(ImageTest, BilevelImagesRecompressAsG3AndG4AndOthersAreRefused) {
   // 1-bit rows of 19 pixels, three bytes a row.
   std::string bits;
