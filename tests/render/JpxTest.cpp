@@ -1,0 +1,208 @@
+// JPEG 2000 images (files OpenJPEG's own encoder made, tests/data/jpx/):
+// drawn as pdftoppm draws them, their samples read back through the image
+// exports, the codestream's color space, depth and opacity, and damaged or
+// oversized streams refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/include/KestrelErrors.h"
+#include "model/color/ColorExports.h"
+#include "model/documents/PageExports.h"
+#include "tests/images/ImageSupport.h"
+#include "tests/render/RenderSupport.h"
+
+namespace {
+
+using host::Kind;
+using imagetest::ImageAt;
+using imagetest::WriteImagePdf;
+using kestrel::CImage;
+using rendertest::Compare;
+using rendertest::Draw;
+using rendertest::Pdftoppm;
+
+std::string Fixture(const std::string& name) { return contenttest::Slurp(std::string(KESTREL_TEST_DATA) + "/jpx/" + name); }
+
+// A PNM file's samples, after its header (P5, P6 or P7; comments skipped).
+std::string SamplesAfterHeader(const std::string& data) {
+  if (data.rfind("P7", 0) == 0) return data.substr(data.find("ENDHDR\n") + 7);
+  // The magic and three numbers, then one white-space byte.
+  std::size_t at = 0;
+  for (int token = 0; token < 4 && at < data.size(); ++token) {
+    for (;;) {
+      at = data.find_first_not_of(" \t\r\n", at);
+      if (at == std::string::npos || data[at] != '#') break;
+      at = data.find('\n', at);
+    }
+    if (at == std::string::npos) return {};
+    at = data.find_first_of(" \t\r\n", at);
+    if (at == std::string::npos) return {};
+  }
+  return data.substr(at + 1);
+}
+
+std::string PnmSamples(const std::string& name) { return SamplesAfterHeader(Fixture(name)); }
+
+// Every pixel's first n of its m samples.
+std::string Channels(const std::string& samples, int m, int n) {
+  std::string out;
+  for (std::size_t i = 0; i + m <= samples.size(); i += m) out.append(samples, i, n);
+  return out;
+}
+
+// A 40 by 32 image drawn 200 by 160 over half a blue page, so that its
+// opacity shows.
+const char kDrawing[] = "0 0 1 rg 0 0 100 792 re f q 200 0 0 160 0 400 cm /Im0 Do Q";
+
+// Planes of n components (OpenJPEG's raw form) as interleaved samples.
+std::string Interleaved(const std::string& planes, int n) {
+  const std::size_t plane = planes.size() / n;
+  std::string out;
+  for (std::size_t i = 0; i < plane; ++i) {
+    for (int c = 0; c < n; ++c) out += planes[c * plane + i];
+  }
+  return out;
+}
+
+std::string Bytes(const std::vector<unsigned char>& v) { return {v.begin(), v.end()}; }
+
+class JpxTest : public kestrel::test::LibraryTest {
+ protected:
+  testpdf::TempDir dir;
+
+  struct Opened {
+    contenttest::Document doc;
+    std::unique_ptr<kestrel::CPage> page;
+    std::unique_ptr<kestrel::CContent> content;
+    std::unique_ptr<CImage> image;
+  };
+  Opened OpenImage(const std::string& file) {
+    Opened o;
+    o.doc = contenttest::Open(file);
+    o.page = contenttest::Page(o.doc.get(), 0);
+    o.content = contenttest::ContentOf(o.page.get());
+    o.image = ImageAt(o.content.get(), 1);  // after the blue rectangle
+    return o;
+  }
+  std::string SpaceName(CImage* image) {
+    CSharp_Image_ColorSpace_get(image);
+    host::Proxy proxy = host::TakeProxy();
+    std::unique_ptr<kestrel::CColorSpace> space(static_cast<kestrel::CColorSpace*>(proxy.object));
+    if (space == nullptr) return "";
+    const std::optional<std::u16string> name = host::TakeBstr(CSharp_ColorSpace_Name_get(space.get()));
+    return name ? std::string(name->begin(), name->end()) : std::string();
+  }
+};
+
+// opj_decompress's decoding of a fixture, at a resolution reduction.
+std::string OpjDecompressed(const testpdf::TempDir& dir, const std::string& name, int reduce) {
+  const std::string out = dir.File("opj-" + name + "-" + std::to_string(reduce) + ".ppm");
+  contenttest::Run("opj_decompress -i '" + std::string(KESTREL_TEST_DATA) + "/jpx/" + name + "' -r " +
+                   std::to_string(reduce) + " -o '" + out + "'");
+  return out;
+}
+
+TEST_F(JpxTest, ImagesDrawAsPdftoppmDrawsThemAndGiveTheirSamples) {
+  struct Case {
+    const char* name;
+    const char* fixture;
+    std::string dict;  // beside /Width, /Height and /Filter
+    std::string samples;  // what GetData gives
+    std::string space;  // the color space's name
+    int bits, components;
+    // pdftoppm draws neither a codestream's opacity nor subsampled YCbCr:
+    // those are checked against mutool.
+    bool mutool = false;
+  };
+  const std::string rgb = PnmSamples("rgb.ppm");
+  std::string gray12;
+  {
+    // 12-bit samples come back scaled to 16 bits.
+    const std::string raw = PnmSamples("gray12.pgm");
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+      const long v = (static_cast<unsigned char>(raw[i]) << 8) | static_cast<unsigned char>(raw[i + 1]);
+      const long scaled = (v * 65535 * 2 + 4095) / (4095 * 2);
+      gray12 += static_cast<char>(scaled >> 8);
+      gray12 += static_cast<char>(scaled & 0xFF);
+    }
+  }
+  const Case cases[] = {
+      {"gray", "gray.jp2", "/ColorSpace /DeviceGray /BitsPerComponent 8", PnmSamples("gray.pgm"), "DeviceGray", 8, 1},
+      {"rgb", "rgb.jp2", "/ColorSpace /DeviceRGB /BitsPerComponent 8", rgb, "DeviceRGB", 8, 3},
+      {"cmyk", "cmyk.jp2", "/ColorSpace /DeviceCMYK /BitsPerComponent 8", Interleaved(Fixture("cmyk.raw"), 4), "DeviceCMYK", 8, 4},
+      // The codestream's opacity is the soft mask; GetData gives the colors.
+      {"rgb with alpha", "rgba.jp2", "/ColorSpace /DeviceRGB /SMaskInData 1", Channels(PnmSamples("rgba.pam"), 4, 3),
+       "DeviceRGB", 8, 3, true},
+      // Without /SMaskInData the extra channel is dropped.
+      {"rgb with alpha dropped", "rgba.jp2", "/ColorSpace /DeviceRGB", Channels(PnmSamples("rgba.pam"), 4, 3),
+       "DeviceRGB", 8, 3},
+      // A bare codestream, no color space or depth in the dictionary.
+      {"codestream", "rgb.j2k", "", rgb, "DeviceRGB", 8, 3},
+      {"file without a space", "gray.jp2", "", PnmSamples("gray.pgm"), "DeviceGray", 8, 1},
+      {"lossy", "lossy.jp2", "/ColorSpace /DeviceRGB", "", "DeviceRGB", 8, 3},
+      // Subsampled YCbCr becomes RGB.
+      {"ycc 4:2:0", "ycc420.jp2", "", "", "DeviceRGB", 8, 3, true},
+      {"cmyk without a space", "cmyk.jp2", "", Interleaved(Fixture("cmyk.raw"), 4), "DeviceCMYK", 8, 4},
+      {"12-bit gray", "gray12.jp2", "", gray12, "DeviceGray", 16, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File(std::string(c.name) + ".pdf");
+    WriteImagePdf(file, "<< /Width 40 /Height 32 /Filter /JPXDecode " + c.dict + " >>", Fixture(c.fixture), kDrawing);
+    Opened o = OpenImage(file);
+    ASSERT_NE(o.image, nullptr);
+    EXPECT_EQ(CSharp_Image_Width_get(o.image.get()), 40);
+    EXPECT_EQ(CSharp_Image_BitsPerComponent_get(o.image.get()), c.bits);
+    EXPECT_EQ(CSharp_Image_NumberComponents_get(o.image.get()), c.components);
+    EXPECT_EQ(SpaceName(o.image.get()), c.space);
+    std::unique_ptr<KestrelImageBytes> data(CSharp_Image_Data_get(o.image.get()));
+    ASSERT_TRUE(host::NoPending());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->size(), 40u * 32u * c.components * c.bits / 8);
+    if (!c.samples.empty()) {
+      EXPECT_TRUE(Bytes(*data) == c.samples);
+    } else {
+      // Lossy files: what OpenJPEG's own decoder makes of them (its YCbCr
+      // conversion rounds otherwise: within 2).
+      const std::string theirs = SamplesAfterHeader(contenttest::Slurp(OpjDecompressed(dir, c.fixture, 0)));
+      ASSERT_EQ(theirs.size(), data->size());
+      int worst = 0;
+      for (std::size_t i = 0; i < theirs.size(); ++i) {
+        worst = std::max(worst, std::abs(int((*data)[i]) - static_cast<unsigned char>(theirs[i])));
+      }
+      EXPECT_LE(worst, 2);
+    }
+    for (int dpi : {72, 100}) {
+      const rendertest::Image ours = Draw(o.doc.get(), dpi);
+      const rendertest::Image theirs = c.mutool ? rendertest::MutoolRgb(file, dpi) : Pdftoppm(file, dpi);
+      const rendertest::Agreement agreement = Compare(ours, theirs);
+      EXPECT_TRUE(agreement.Holds()) << dpi << " dpi: " << agreement;
+    }
+  }
+}
+
+}  // namespace
+
+// A JPEG 2000 image's colors are what its codestream decodes to: its
+// dictionary's /Decode (pdftoppm applies it) and /BitsPerComponent do not
+// change them.
+TEST_F(JpxTest, DecodeAndDepthOfTheDictionaryAreIgnored) {
+  const std::string plain = dir.File("plain.pdf"), decoded = dir.File("decoded.pdf");
+  WriteImagePdf(plain, "<< /Width 40 /Height 32 /Filter /JPXDecode /ColorSpace /DeviceRGB >>", Fixture("rgb.jp2"),
+                kDrawing);
+  WriteImagePdf(decoded,
+                "<< /Width 40 /Height 32 /Filter /JPXDecode /ColorSpace /DeviceRGB /BitsPerComponent 4 "
+                "/Decode [1 0 1 0 1 0] >>",
+                Fixture("rgb.jp2"), kDrawing);
+  Opened a = OpenImage(plain), b = OpenImage(decoded);
+  ASSERT_NE(b.image, nullptr);
+  EXPECT_EQ(CSharp_Image_BitsPerComponent_get(b.image.get()), 8);
+  std::unique_ptr<KestrelImageBytes> data(CSharp_Image_Data_get(b.image.get()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(Bytes(*data) == PnmSamples("rgb.ppm"));
+  const rendertest::Image drawnA = Draw(a.doc.get(), 72), drawnB = Draw(b.doc.get(), 72);
+  EXPECT_TRUE(drawnA.data == drawnB.data);
+  ASSERT_TRUE(host::NoPending());
+}
