@@ -501,6 +501,27 @@ DrawnSamples DecodeForDrawing(const XObjectElement& image, const Description& de
   return drawn;
 }
 
+QPDFObjectHandle JpxSoftMask(const XObjectElement& image, const Description& description, bool markChanged) {
+  if (!description.IsJpx() || description.jpx.alphaChannel < 0 || image.xobject == nullptr) {
+    return QPDFObjectHandle::newNull();
+  }
+  cos::CosDocument* doc = cos::FindCosDocument(image.xobject->cosId);
+  if (doc == nullptr) Fail(kErrCosInvalidObject);
+  const DrawnSamples drawn = DecodeForDrawing(image, description, 0, 0);
+  QPDFObjectHandle mask = doc->Pdf().newStream();
+  QPDFObjectHandle dict = mask.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(drawn.description.width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(drawn.description.height));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  mask.replaceStreamData(cos::Deflated(drawn.alpha), QPDFObjectHandle::newName("/FlateDecode"),
+                         QPDFObjectHandle::newNull());
+  if (markChanged) doc->MarkChanged(mask.getObjGen());
+  return mask;
+}
+
 std::uint64_t ReadSamples(const XObjectElement& image, const Description& description, bool bgr, unsigned char* out,
                           std::uint64_t size) {
   bgr = bgr && description.components == 3 && description.bits == 8;
@@ -806,8 +827,10 @@ void ImageRemoveSMask(PDEElement handle) {
   cos::Run([&] {
     cos::CosDocument& doc = HeldDocument(image->xobject->cosId);
     QPDFObjectHandle dict = image->xobject->object.getDict();
-    if (!dict.hasKey("/SMask")) return;
+    // A JPEG 2000 image's own opacity goes too.
+    if (!dict.hasKey("/SMask") && !dict.hasKey("/SMaskInData")) return;
     dict.removeKey("/SMask");
+    dict.removeKey("/SMaskInData");
     doc.MarkChanged(image->xobject->object);
   });
 }
@@ -868,7 +891,11 @@ ASBool ImageHasSMask(PDEElement handle) {
   if (image->xobject == nullptr) return 0;
   return cos::Run([&] {
     HeldDocument(image->xobject->cosId);
-    return static_cast<ASBool>(image->xobject->object.getDict().getKey("/SMask").isStream() ? 1 : 0);
+    if (image->xobject->object.getDict().getKey("/SMask").isStream()) return ASBool{1};
+    // A JPEG 2000 image's opacity (/SMaskInData) is its soft mask too.
+    if (!image->xobject->object.getDict().hasKey("/SMaskInData")) return ASBool{0};
+    const Description d = Describe(*image);
+    return static_cast<ASBool>(d.jpx.alphaChannel >= 0 ? 1 : 0);
   });
 }
 
@@ -878,6 +905,9 @@ PDEElement ImageGetSMask(PDEElement handle) {
   std::shared_ptr<XObjectElement> mask = cos::Run([&]() -> std::shared_ptr<XObjectElement> {
     HeldDocument(image->xobject->cosId);
     QPDFObjectHandle smask = image->xobject->object.getDict().getKey("/SMask");
+    if (!smask.isStream() && image->xobject->object.getDict().hasKey("/SMaskInData")) {
+      smask = JpxSoftMask(*image, Describe(*image), false);
+    }
     if (!smask.isStream()) return nullptr;
     auto made = std::make_shared<XObjectElement>(kElementImage);
     made->xobject =

@@ -67,6 +67,13 @@ struct DrawnSamples {
 };
 DrawnSamples DecodeForDrawing(const content::XObjectElement& image, const Description& description, long minWidth,
                               long minHeight);
+// A JPEG 2000 image's opacity (/SMaskInData) as a soft-mask image XObject
+// of its document (8-bit DeviceGray, Flate), for when its samples are
+// written anew without their codestream or handed out as its soft mask
+// (then left unmarked: the document is not changed until something places
+// it); null when it has none. Inside cos::Run.
+QPDFObjectHandle JpxSoftMask(const content::XObjectElement& image, const Description& description,
+                             bool markChanged = true);
 // The components of a color space object (names spelt out); 0 when the
 // engine cannot tell.
 int ComponentsOf(QPDFObjectHandle space, int depth = 0);

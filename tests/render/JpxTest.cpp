@@ -10,6 +10,7 @@
 #include "engine/include/KestrelErrors.h"
 #include "model/color/ColorExports.h"
 #include "model/documents/PageExports.h"
+#include "model/images/ImageSaveExports.h"
 #include "tests/images/ImageSupport.h"
 #include "tests/render/RenderSupport.h"
 
@@ -78,12 +79,12 @@ class JpxTest : public kestrel::test::LibraryTest {
     std::unique_ptr<kestrel::CContent> content;
     std::unique_ptr<CImage> image;
   };
-  Opened OpenImage(const std::string& file) {
+  Opened OpenImage(const std::string& file, int index = 1) {
     Opened o;
     o.doc = contenttest::Open(file);
     o.page = contenttest::Page(o.doc.get(), 0);
     o.content = contenttest::ContentOf(o.page.get());
-    o.image = ImageAt(o.content.get(), 1);  // after the blue rectangle
+    o.image = ImageAt(o.content.get(), index);  // by default after the blue rectangle
     return o;
   }
   std::string SpaceName(CImage* image) {
@@ -98,7 +99,7 @@ class JpxTest : public kestrel::test::LibraryTest {
 
 // opj_decompress's decoding of a fixture, at a resolution reduction.
 std::string OpjDecompressed(const testpdf::TempDir& dir, const std::string& name, int reduce) {
-  const std::string out = dir.File("opj-" + name + "-" + std::to_string(reduce) + ".ppm");
+  const std::string out = dir.File("opj-" + name + "-" + std::to_string(reduce) + (name.rfind("stripes", 0) == 0 ? ".pgm" : ".ppm"));
   contenttest::Run("opj_decompress -i '" + std::string(KESTREL_TEST_DATA) + "/jpx/" + name + "' -r " +
                    std::to_string(reduce) + " -o '" + out + "'");
   return out;
@@ -205,4 +206,138 @@ TEST_F(JpxTest, DecodeAndDepthOfTheDictionaryAreIgnored) {
   const rendertest::Image drawnA = Draw(a.doc.get(), 72), drawnB = Draw(b.doc.get(), 72);
   EXPECT_TRUE(drawnA.data == drawnB.data);
   ASSERT_TRUE(host::NoPending());
+}
+
+namespace {
+
+std::unique_ptr<CImage> SoftMaskOf(CImage* image) {
+  CSharp_Image_SoftMask_get(image);
+  if (host::Proxies().empty()) return nullptr;
+  return std::unique_ptr<CImage>(static_cast<CImage*>(host::TakeProxy().object));
+}
+
+std::string DataOf(CImage* image) {
+  std::unique_ptr<KestrelImageBytes> data(CSharp_Image_Data_get(image));
+  return data != nullptr ? Bytes(*data) : std::string();
+}
+
+}  // namespace
+
+// The codestream's opacity (/SMaskInData) is the image's soft mask for
+// readers too: read, saved as PNG alpha, kept through color conversion, and
+// gone when the soft mask is taken away.
+TEST_F(JpxTest, TheCodestreamsOpacityIsTheSoftMask) {
+  const std::string pam = PnmSamples("rgba.pam");
+  std::string opacity;
+  for (std::size_t i = 3; i < pam.size(); i += 4) opacity += pam[i];
+  const std::string with = dir.File("with.pdf"), without = dir.File("without.pdf");
+  WriteImagePdf(with, "<< /Width 40 /Height 32 /Filter /JPXDecode /ColorSpace /DeviceRGB /SMaskInData 1 >>",
+                Fixture("rgba.jp2"), kDrawing);
+  WriteImagePdf(without, "<< /Width 40 /Height 32 /Filter /JPXDecode /ColorSpace /DeviceRGB >>", Fixture("rgba.jp2"),
+                kDrawing);
+  Opened plain = OpenImage(without);
+  EXPECT_EQ(SoftMaskOf(plain.image.get()), nullptr);
+  Opened o = OpenImage(with);
+  std::unique_ptr<CImage> mask = SoftMaskOf(o.image.get());
+  ASSERT_TRUE(host::NoPending());
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(CSharp_Image_Width_get(mask.get()), 40);
+  EXPECT_EQ(CSharp_Image_NumberComponents_get(mask.get()), 1);
+  EXPECT_TRUE(DataOf(mask.get()) == opacity);
+
+  // Saved as PNG, the opacity is the file's alpha.
+  const std::string png = dir.File("saved.png"), extracted = dir.File("alpha.gray");
+  CSharp_Image_Save__SWIG_1(o.image.get(), host::Bstr(std::u16string(png.begin(), png.end())), 4);
+  ASSERT_TRUE(host::NoPending());
+  ASSERT_EQ(contenttest::Run("convert '" + png + "' -alpha extract -depth 8 'gray:" + extracted + "'"), 0);
+  EXPECT_TRUE(contenttest::Slurp(extracted) == opacity);
+
+  // A color-converted copy carries it as a soft mask of its own.
+  CSharp_Image_ColorConvert(o.image.get(), o.doc.get(), 9, 1, 0);  // to gray, relative colorimetric
+  ASSERT_FALSE(host::Proxies().empty());
+  std::unique_ptr<CImage> gray(static_cast<CImage*>(host::TakeProxy().object));
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(CSharp_Image_NumberComponents_get(gray.get()), 1);
+  std::unique_ptr<CImage> grayMask = SoftMaskOf(gray.get());
+  ASSERT_NE(grayMask, nullptr);
+  EXPECT_TRUE(DataOf(grayMask.get()) == opacity);
+
+  // Taken away, the image draws opaque, as it does without /SMaskInData.
+  CSharp_Image_SoftMask_set(o.image.get(), nullptr);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(SoftMaskOf(o.image.get()), nullptr);
+  EXPECT_TRUE(Draw(o.doc.get(), 72).data == Draw(plain.doc.get(), 72).data);
+  ASSERT_TRUE(host::NoPending());
+}
+
+// Drawn small, the image is decoded at the smallest resolution that still
+// gives the pixels it covers: 10 by 8 pixels of a 40 by 32 image with three
+// resolutions are OpenJPEG's decoding reduced twice (stripes three pixels
+// apart, which no averaging of the whole image gives). GetData stays whole.
+TEST_F(JpxTest, DrawnSmallTheImageIsDecodedAtAReducedResolution) {
+  const std::string file = dir.File("small.pdf");
+  WriteImagePdf(file, "<< /Width 40 /Height 32 /Filter /JPXDecode >>", Fixture("stripes.jp2"),
+                "q 10 0 0 8 0 0 cm /Im0 Do Q");
+  Opened o = OpenImage(file, 0);
+  const std::string reduced = SamplesAfterHeader(contenttest::Slurp(OpjDecompressed(dir, "stripes.jp2", 2)));
+  ASSERT_EQ(reduced.size(), 10u * 8u);
+  const rendertest::Image drawn = Draw(o.doc.get(), 72);
+  ASSERT_EQ(drawn.height, 792);
+  int worst = 0;
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const int theirs = static_cast<unsigned char>(reduced[static_cast<std::size_t>(y) * 10 + x]);
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(drawn.At(x, 784 + y)[c] - theirs));
+    }
+  }
+  EXPECT_LE(worst, 1);
+  std::unique_ptr<KestrelImageBytes> data(CSharp_Image_Data_get(o.image.get()));
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->size(), 40u * 32u);
+  ASSERT_TRUE(host::NoPending());
+}
+
+// Streams that cannot be decoded are refused with the engine's error, and
+// the page still draws (without them).
+TEST_F(JpxTest, DamagedAndOversizedStreamsAreRefused) {
+  const std::string rgb = Fixture("rgb.jp2"), j2k = Fixture("rgb.j2k");
+  // A made header: the codestream's sizes (and its one tile's) far beyond
+  // the image budget, refused before anything is decoded.
+  std::string huge = j2k;
+  for (int offset : {8, 12, 24, 28}) {
+    const std::uint32_t v = 100000;
+    for (int i = 0; i < 4; ++i) huge[offset + i] = static_cast<char>(v >> (24 - 8 * i));
+  }
+  const struct {
+    const char* name;
+    std::string dict;
+    std::string data;
+    kestrel::ASErrorCode code;
+  } cases[] = {
+      {"cut file", "/Width 40 /Height 32 /ColorSpace /DeviceRGB", rgb.substr(0, rgb.size() / 2),
+       kestrel::kErrImageDataDamaged},
+      {"cut codestream", "", j2k.substr(0, j2k.size() - 100), kestrel::kErrImageDataDamaged},
+      {"header only", "", j2k.substr(0, 100), kestrel::kErrImageDataDamaged},
+      {"garbage", "/Width 40 /Height 32 /ColorSpace /DeviceRGB", std::string(300, 'J'), kestrel::kErrImageDataDamaged},
+      {"empty", "/Width 40 /Height 32 /ColorSpace /DeviceRGB", "", kestrel::kErrImageDataDamaged},
+      {"beyond the budget", "", huge, kestrel::kErrImageTooLarge},
+      {"too few components for the space", "/Width 40 /Height 32 /ColorSpace /DeviceCMYK", rgb, kestrel::kErrBadImage},
+      {"too many components for the space", "/Width 40 /Height 32 /ColorSpace /DeviceGray", rgb, kestrel::kErrBadImage},
+      {"sizes disagreeing", "/Width 41 /Height 32 /ColorSpace /DeviceRGB", rgb, kestrel::kErrBadImage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("damaged.pdf");
+    WriteImagePdf(file, "<< /Filter /JPXDecode " + c.dict + " >>", c.data, kDrawing);
+    Opened o = OpenImage(file);
+    ASSERT_NE(o.image, nullptr);
+    EXPECT_EQ(CSharp_Image_Data_get(o.image.get()), nullptr);
+    const std::vector<host::Pending> pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].kind, Kind::Library);
+    EXPECT_EQ(pending[0].code, c.code);
+    const rendertest::Image drawn = Draw(o.doc.get(), 36);
+    EXPECT_EQ(drawn.width, 306);
+    EXPECT_TRUE(host::NoPending());
+  }
 }
