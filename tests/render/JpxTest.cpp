@@ -245,6 +245,22 @@ TEST_F(JpxTest, TheCodestreamsOpacityIsTheSoftMask) {
   EXPECT_EQ(CSharp_Image_NumberComponents_get(mask.get()), 1);
   EXPECT_TRUE(DataOf(mask.get()) == opacity);
 
+  // With /SMaskInData 2 the colors were multiplied by the opacity: they are
+  // divided back.
+  const std::string premultiplied = dir.File("premultiplied.pdf");
+  WriteImagePdf(premultiplied, "<< /Width 40 /Height 32 /Filter /JPXDecode /ColorSpace /DeviceRGB /SMaskInData 2 >>",
+                Fixture("rgba.jp2"), kDrawing);
+  std::string divided;
+  for (std::size_t i = 0; i < pam.size(); i += 4) {
+    const int a = static_cast<unsigned char>(pam[i + 3]);
+    for (int k = 0; k < 3; ++k) {
+      const int c = static_cast<unsigned char>(pam[i + k]);
+      divided += static_cast<char>(a == 0 || a == 255 ? c : std::min(255, (c * 255 + a / 2) / a));
+    }
+  }
+  Opened multiplied = OpenImage(premultiplied);
+  EXPECT_TRUE(DataOf(multiplied.image.get()) == divided);
+
   // Saved as PNG, the opacity is the file's alpha.
   const std::string png = dir.File("saved.png"), extracted = dir.File("alpha.gray");
   CSharp_Image_Save__SWIG_1(o.image.get(), host::Bstr(std::u16string(png.begin(), png.end())), 4);
@@ -340,4 +356,44 @@ TEST_F(JpxTest, DamagedAndOversizedStreamsAreRefused) {
     EXPECT_EQ(drawn.width, 306);
     EXPECT_TRUE(host::NoPending());
   }
+}
+
+// An ICC profile in the file's color box is the image's ICCBased color
+// space: the image draws as the same samples in that space do, not as
+// DeviceRGB draws them.
+TEST_F(JpxTest, TheFilesIccProfileIsItsColorSpace) {
+  const std::string withIcc = dir.File("icc.pdf"), flate = dir.File("flate.pdf"), plain = dir.File("plain.pdf");
+  WriteImagePdf(withIcc, "<< /Width 40 /Height 32 /Filter /JPXDecode >>", Fixture("rgb-icc.jp2"), kDrawing);
+  WriteImagePdf(plain, "<< /Width 40 /Height 32 /Filter /JPXDecode >>", Fixture("rgb.jp2"), kDrawing);
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle profile = QPDFObjectHandle::newStream(&pdf, Fixture("rgb-icc.icc"));
+    profile.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(3));
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, PnmSamples("rgb.ppm"));
+    QPDFObjectHandle dict = image.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(40));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(32));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newArray({QPDFObjectHandle::newName("/ICCBased"), profile}));
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Contents", pdf.newStream(kDrawing));
+    page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /XObject << >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    QPDFWriter writer(pdf, flate.c_str());
+    writer.write();
+  }
+  Opened o = OpenImage(withIcc), same = OpenImage(flate), rgb = OpenImage(plain);
+  ASSERT_NE(o.image, nullptr);
+  EXPECT_EQ(SpaceName(o.image.get()), "ICCBased");
+  EXPECT_EQ(CSharp_Image_NumberComponents_get(o.image.get()), 3);
+  EXPECT_TRUE(DataOf(o.image.get()) == PnmSamples("rgb.ppm"));
+  const rendertest::Image drawn = Draw(o.doc.get(), 72);
+  EXPECT_TRUE(drawn.data == Draw(same.doc.get(), 72).data);
+  const rendertest::Agreement asRgb = Compare(drawn, Draw(rgb.doc.get(), 72));
+  EXPECT_GT(asRgb.mean, 1) << asRgb;
+  ASSERT_TRUE(host::NoPending());
 }
