@@ -348,7 +348,9 @@ void DescribeJpx(const XObjectElement& image, Description& d) {
   d.jpx.ycc = header.color == JpxColor::kYcc && wanted == 3 && !indexed;
   if (d.mask) return;
   // Depths readers take as they are; others are scaled to the next one.
-  const int precision = header.precision.empty() ? 8 : header.precision.front();
+  // The first color's (the opacity may come first).
+  const std::size_t first = header.alphaChannel == 0 && header.precision.size() > 1 ? 1 : 0;
+  const int precision = header.precision.empty() ? 8 : header.precision[first];
   if (precision == 1 || precision == 2 || precision == 4 || precision == 8 || precision == 16) {
     d.bits = precision;
   } else {

@@ -175,6 +175,20 @@ TEST_F(JpxTest, ImagesDrawAsPdftoppmDrawsThemAndGiveTheirSamples) {
       }
       EXPECT_LE(worst, 2);
     }
+    // Exported as a bitmap's rows: blue first for RGB.
+    struct {
+      std::int32_t width = 40, height = 32, stride = 120, format = 137224;
+      std::uint8_t* scan0 = nullptr;
+    } bitmap;
+    std::vector<std::uint8_t> pixels(120 * 32);
+    bitmap.scan0 = pixels.data();
+    CSharp_Image_InternalGetData(o.image.get(), &bitmap);
+    ASSERT_TRUE(host::NoPending());
+    if (c.space == "DeviceRGB" && !c.samples.empty()) {
+      std::string bgr = c.samples;
+      for (std::size_t i = 0; i + 2 < bgr.size(); i += 3) std::swap(bgr[i], bgr[i + 2]);
+      EXPECT_TRUE(std::string(pixels.begin(), pixels.end()) == bgr);
+    }
     for (int dpi : {72, 100}) {
       const rendertest::Image ours = Draw(o.doc.get(), dpi);
       const rendertest::Image theirs = c.mutool ? rendertest::MutoolRgb(file, dpi) : Pdftoppm(file, dpi);
