@@ -1017,6 +1017,24 @@ class Redactor {
       copy.replaceStreamData(CompressContent(samples), QPDFObjectHandle::newName("/FlateDecode"),
                              QPDFObjectHandle::newNull());
       copy.getDict().removeKey("/DecodeParms");
+      if (d.IsJpx()) {
+        // The samples are no longer a codestream's: the dictionary says
+        // what the codestream did, and its opacity becomes a soft mask.
+        copy.getDict().removeKey("/SMaskInData");
+        if (!d.mask) {
+          copy.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(d.bits));
+          copy.getDict().replaceKey("/ColorSpace", d.space);
+          copy.getDict().removeKey("/Decode");
+        }
+        QPDFObjectHandle softMask;
+        try {
+          softMask = images::JpxSoftMask(image, d);
+        } catch (const cos::CosError&) {
+          *remove = true;
+          return true;
+        }
+        if (softMask.isStream()) copy.getDict().replaceKey("/SMask", softMask);
+      }
       // Its soft mask or stencil mask would still show the shapes under
       // the area.
       for (const char* key : {"/SMask", "/Mask"}) {

@@ -1,40 +1,19 @@
 // Images of flattened areas: RGB samples compressed as the flattener's
 // record asks (JPEG through libjpeg, Flate, JPEG 2000 through OpenJPEG).
-#include <openjpeg.h>
-
 #include <cstring>
 #include <memory>
 
 #include "engine/convert/Convert.h"
 #include "engine/cos/Deflate.h"
 #include "engine/images/Codecs.h"
-#include "engine/include/KestrelLazy.h"
+#include "engine/include/KestrelLazyOpenJpeg.h"
 
 namespace kestrel::engine::convert {
 namespace {
 
-// OpenJPEG is loaded on the first JPEG 2000 image written rather than with
-// the library, so that processes that write none do not map it. Without it
-// every call returns its type's zero (a null codec: the image is not made).
-namespace opj {
-
-KESTREL_LAZY_LIBRARY("libopenjp2.so.7")
-
-KESTREL_LAZY_CALL(opj_create_compress)
-KESTREL_LAZY_CALL(opj_destroy_codec)
-KESTREL_LAZY_CALL(opj_encode)
-KESTREL_LAZY_CALL(opj_end_compress)
-KESTREL_LAZY_CALL(opj_image_create)
-KESTREL_LAZY_CALL(opj_image_destroy)
-KESTREL_LAZY_CALL(opj_set_default_encoder_parameters)
-KESTREL_LAZY_CALL(opj_setup_encoder)
-KESTREL_LAZY_CALL(opj_start_compress)
-KESTREL_LAZY_CALL(opj_stream_create)
-KESTREL_LAZY_CALL(opj_stream_destroy)
-KESTREL_LAZY_CALL(opj_stream_set_user_data)
-KESTREL_LAZY_CALL(opj_stream_set_write_function)
-
-}  // namespace opj
+// OpenJPEG is loaded on the first JPEG 2000 image (engine/include/
+// KestrelLazyOpenJpeg.h); without it the image is not made.
+namespace opj = kestrel::openjpeg;
 
 // The record's image qualities, Minimum to Maximum, as JPEG qualities.
 int JpegQuality(ASInt32 quality) {

@@ -185,7 +185,7 @@ void ConvertGeneral(const XObjectElement& image, const Description& d, const std
 // The stream dictionary's entries that stay with the samples' new form.
 bool KeptEntry(const std::string& key) {
   return key != "/Filter" && key != "/DecodeParms" && key != "/Decode" && key != "/ColorSpace" &&
-         key != "/BitsPerComponent" && key != "/Length";
+         key != "/BitsPerComponent" && key != "/Length" && key != "/SMaskInData";
 }
 
 }  // namespace
@@ -324,6 +324,9 @@ bool ConvertImage(XObjectElement& image, const Target& target, const DeviceDefau
   }
   dict.replaceKey("/ColorSpace", space);
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  // The opacity a JPEG 2000 codestream carried becomes a soft mask of its own.
+  QPDFObjectHandle softMask = images::JpxSoftMask(image, d);
+  if (softMask.isStream()) dict.replaceKey("/SMask", softMask);
   stream.replaceStreamData(encoded, filter, QPDFObjectHandle::newNull());
   doc->MarkChanged(stream.getObjGen());
   image.xobject = std::make_shared<content::Resource>(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 
 #include "engine/cos/Deflate.h"
 #include "engine/cos/CosInternal.h"
@@ -164,8 +165,33 @@ DctFrame CheckedFrame(const std::string& encoded, const Description& description
   return frame;
 }
 
+// How a JPEG 2000 image's components become the description's samples.
+JpxRequest JpxRequestOf(const Description& description) {
+  JpxRequest request;
+  request.channels = description.mask ? 1 : description.components;
+  request.bits = static_cast<int>(description.bits);
+  request.scale = !description.jpx.indices;
+  request.ycc = description.jpx.ycc;
+  request.ignorePalette = description.jpx.indices;
+  request.alphaChannel = description.jpx.alphaChannel;
+  request.premultiplied = description.jpx.premultiplied;
+  return request;
+}
+
+JpxImage DecodedJpx(const std::string& encoded, const Description& description, long minWidth, long minHeight) {
+  JpxRequest request = JpxRequestOf(description);
+  request.minWidth = minWidth;
+  request.minHeight = minHeight;
+  JpxImage decoded = DecodeJpx(encoded, request);
+  if (minWidth <= 0 && (decoded.width != description.width || decoded.height != description.height)) {
+    Fail(kErrBadImage, "JPXDecode");
+  }
+  return decoded;
+}
+
 std::string ApplyEngineFilter(const std::string& name, QPDFObjectHandle params, const std::string& encoded,
                               const Description& description) {
+  if (name == "/JPXDecode") return DecodedJpx(encoded, description, 0, 0).samples;
   if (name == "/DCTDecode") {
     const DctFrame frame = CheckedFrame(encoded, description);
     std::string out(static_cast<std::size_t>(description.Length()), '\0');
@@ -233,6 +259,109 @@ int ComponentsOf(QPDFObjectHandle space, int depth) {
   return ComponentsOf(family, depth + 1);
 }
 
+namespace {
+
+std::string BeforeEngineFilter(const XObjectElement& image, const Description& description, std::size_t& special);
+
+QPDFObjectHandle DeviceSpace(int components) {
+  if (components == 1) return QPDFObjectHandle::newName("/DeviceGray");
+  if (components == 3) return QPDFObjectHandle::newName("/DeviceRGB");
+  if (components == 4) return QPDFObjectHandle::newName("/DeviceCMYK");
+  return QPDFObjectHandle::newNull();
+}
+
+// A codestream's ICC profile as an ICCBased space of the image's document.
+// The stream is made once for each image (and thread) and stays
+// unreferenced until something places the space, so neither saving nor the
+// document's changes see it.
+QPDFObjectHandle IccSpace(const XObjectElement& image, const std::string& profile, int components) {
+  if (image.xobject == nullptr || !image.xobject->object.isIndirect() || components < 1 || components > 4) {
+    return DeviceSpace(components);
+  }
+  cos::CosDocument* doc = cos::FindCosDocument(image.xobject->cosId);
+  if (doc == nullptr) return DeviceSpace(components);
+  using Key = std::pair<ASUns32, std::string>;
+  thread_local std::map<Key, QPDFObjectHandle> made;
+  const Key key{image.xobject->cosId, image.xobject->object.getObjGen().unparse(' ') + " " + std::to_string(profile.size())};
+  auto found = made.find(key);
+  if (found == made.end()) {
+    if (made.size() >= 64) made.clear();
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc->Pdf(), profile);
+    stream.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(components));
+    found = made.emplace(key, stream).first;
+  }
+  QPDFObjectHandle space = QPDFObjectHandle::newArray();
+  space.appendItem(QPDFObjectHandle::newName("/ICCBased"));
+  space.appendItem(found->second);
+  return space;
+}
+
+// What a JPEG 2000 image's codestream settles: its depth, its color space
+// when the dictionary gives none, its soft mask (/SMaskInData) and how its
+// components become samples.
+void DescribeJpx(const XObjectElement& image, Description& d) {
+  std::size_t special = 0;
+  const std::string encoded = BeforeEngineFilter(image, d, special);
+  const bool indexed = !d.mask && d.space.isArray() && d.space.getArrayNItems() > 0 &&
+                       d.space.getArrayItem(0).isName() &&
+                       (d.space.getArrayItem(0).getName() == "/Indexed" || d.space.getArrayItem(0).getName() == "/I");
+  const JpxHeader header = ReadJpxHeader(encoded, indexed);
+  if (d.width <= 0) d.width = header.width;
+  if (d.height <= 0) d.height = header.height;
+  if (header.width != d.width || header.height != d.height) Fail(kErrBadImage, "JPXDecode");
+  const QPDFObjectHandle inData = Entry(image, "/SMaskInData", nullptr);
+  // A soft mask of its own (/SMask) overrides the one in the data.
+  const bool ownMask = Entry(image, "/SMask", nullptr).isStream();
+  const long long smaskInData = d.mask || ownMask ? 0 : IntegerOf(inData, 0);
+  // The color channels: all but the one the file marks as opacity.
+  int colors = header.channels - (header.alphaChannel >= 0 ? 1 : 0);
+  if (!d.mask && d.space.isNull()) {
+    int expected = 0;
+    switch (header.color) {
+      case JpxColor::kGray: expected = 1; break;
+      case JpxColor::kRgb:
+      case JpxColor::kYcc: expected = 3; break;
+      case JpxColor::kCmyk: expected = 4; break;
+      case JpxColor::kIcc:
+      case JpxColor::kUnspecified: break;
+    }
+    // Without a stated space, a soft mask in the data is the channel past
+    // the colors (gray or RGB with opacity).
+    if (expected == 0) {
+      expected = colors;
+      if (smaskInData != 0 && header.alphaChannel < 0 && (colors == 2 || colors == 4)) expected = colors - 1;
+    }
+    if (expected < 1 || expected > colors) Fail(kErrBadImage, "JPXDecode");
+    d.space = header.color == JpxColor::kIcc ? IccSpace(image, header.icc, expected) : DeviceSpace(expected);
+    if (d.space.isNull()) Fail(kErrBadImage, "JPXDecode");
+    d.components = expected;
+  }
+  const int wanted = d.mask ? 1 : d.components;
+  // The codestream gives the colors the space needs, and at most one
+  // channel more (its opacity), which is the soft mask with /SMaskInData
+  // and is dropped without.
+  if (wanted <= 0 || colors < wanted || header.channels > wanted + 1) Fail(kErrBadImage, "JPXDecode");
+  if (smaskInData != 0 && header.channels == wanted + 1) {
+    d.jpx.alphaChannel = header.alphaChannel >= 0 ? header.alphaChannel : wanted;
+    d.jpx.premultiplied = smaskInData == 2;
+  }
+  d.jpx.indices = indexed;
+  d.jpx.ycc = header.color == JpxColor::kYcc && wanted == 3 && !indexed;
+  if (d.mask) return;
+  // Depths readers take as they are; others are scaled to the next one.
+  // The first color's (the opacity may come first).
+  const std::size_t first = header.alphaChannel == 0 && header.precision.size() > 1 ? 1 : 0;
+  const int precision = header.precision.empty() ? 8 : header.precision[first];
+  if (precision == 1 || precision == 2 || precision == 4 || precision == 8 || precision == 16) {
+    d.bits = precision;
+  } else {
+    d.bits = precision < 8 ? 8 : 16;
+  }
+  if (d.jpx.ycc) d.bits = std::max<long long>(d.bits, 8);
+}
+
+}  // namespace
+
 Description Describe(const XObjectElement& image) {
   if (image.xobject != nullptr && !image.xobject->object.isStream()) Fail(kErrBadImage);
   Description d;
@@ -255,19 +384,13 @@ Description Describe(const XObjectElement& image) {
                              params.isArray() ? params.getArrayItem(i) : QPDFObjectHandle::newNull());
     }
   }
-  // A JPX image may leave its depth to its codestream.
-  if (!d.mask && d.bits == 0 && !d.filters.empty() && d.filters.back().first == "/JPXDecode") {
-    Fail(kErrImageFilterUnsupported, "JPXDecode");
-  }
   if (!d.mask) {
     d.space = Entry(image, "/ColorSpace", "/CS");
     if (image.xobject == nullptr) d.space = SpelledOut(d.space);
     d.components = ComponentsOf(d.space);
-    if (d.components <= 0 && !d.filters.empty() && d.filters.back().first == "/JPXDecode") {
-      Fail(kErrImageFilterUnsupported, "JPXDecode");
-    }
-    if (d.components <= 0) Fail(kErrBadImage);
   }
+  if (d.IsJpx()) DescribeJpx(image, d);
+  if (!d.mask && d.components <= 0) Fail(kErrBadImage);
   if (d.width <= 0 || d.height <= 0 || (d.bits != 1 && d.bits != 2 && d.bits != 4 && d.bits != 8 && d.bits != 16)) {
     Fail(kErrBadImage);
   }
@@ -276,7 +399,9 @@ Description Describe(const XObjectElement& image) {
     Fail(kErrImageTooLarge);
   }
   QPDFObjectHandle decode = Entry(image, "/Decode", "/D");
-  if (decode.isArray()) {
+  // A JPEG 2000 image's samples are its colors as decoded: its Decode
+  // array counts only for an image mask.
+  if (decode.isArray() && (d.mask || !d.IsJpx())) {
     for (auto& value : decode.aitems()) {
       if (IsNumber(value)) d.decode.push_back(value.getNumericValue());
     }
@@ -401,6 +526,45 @@ bool ReadFlateRows(const XObjectElement& image, const Description& d, unsigned c
 }
 
 }  // namespace
+
+DrawnSamples DecodeForDrawing(const XObjectElement& image, const Description& description, long minWidth,
+                              long minHeight) {
+  DrawnSamples drawn;
+  drawn.description = description;
+  if (!description.IsJpx()) {
+    drawn.samples = DecodeSamples(image, description);
+    return drawn;
+  }
+  std::size_t special = 0;
+  const std::string encoded = BeforeEngineFilter(image, description, special);
+  JpxImage decoded = DecodedJpx(encoded, description, minWidth, minHeight);
+  drawn.description.width = decoded.width;
+  drawn.description.height = decoded.height;
+  drawn.samples = std::move(decoded.samples);
+  drawn.alpha = std::move(decoded.alpha);
+  return drawn;
+}
+
+QPDFObjectHandle JpxSoftMask(const XObjectElement& image, const Description& description, bool markChanged) {
+  if (!description.IsJpx() || description.jpx.alphaChannel < 0 || image.xobject == nullptr) {
+    return QPDFObjectHandle::newNull();
+  }
+  cos::CosDocument* doc = cos::FindCosDocument(image.xobject->cosId);
+  if (doc == nullptr) Fail(kErrCosInvalidObject);
+  const DrawnSamples drawn = DecodeForDrawing(image, description, 0, 0);
+  QPDFObjectHandle mask = doc->Pdf().newStream();
+  QPDFObjectHandle dict = mask.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(drawn.description.width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(drawn.description.height));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  mask.replaceStreamData(cos::Deflated(drawn.alpha), QPDFObjectHandle::newName("/FlateDecode"),
+                         QPDFObjectHandle::newNull());
+  if (markChanged) doc->MarkChanged(mask.getObjGen());
+  return mask;
+}
 
 std::uint64_t ReadSamples(const XObjectElement& image, const Description& description, bool bgr, unsigned char* out,
                           std::uint64_t size) {
@@ -711,8 +875,10 @@ void ImageRemoveSMask(PDEElement handle) {
   cos::Run([&] {
     cos::CosDocument& doc = HeldDocument(image->xobject->cosId);
     QPDFObjectHandle dict = image->xobject->object.getDict();
-    if (!dict.hasKey("/SMask")) return;
+    // A JPEG 2000 image's own opacity goes too.
+    if (!dict.hasKey("/SMask") && !dict.hasKey("/SMaskInData")) return;
     dict.removeKey("/SMask");
+    dict.removeKey("/SMaskInData");
     doc.MarkChanged(image->xobject->object);
   });
 }
@@ -773,7 +939,11 @@ ASBool ImageHasSMask(PDEElement handle) {
   if (image->xobject == nullptr) return 0;
   return cos::Run([&] {
     HeldDocument(image->xobject->cosId);
-    return static_cast<ASBool>(image->xobject->object.getDict().getKey("/SMask").isStream() ? 1 : 0);
+    if (image->xobject->object.getDict().getKey("/SMask").isStream()) return ASBool{1};
+    // A JPEG 2000 image's opacity (/SMaskInData) is its soft mask too.
+    if (!image->xobject->object.getDict().hasKey("/SMaskInData")) return ASBool{0};
+    const Description d = Describe(*image);
+    return static_cast<ASBool>(d.jpx.alphaChannel >= 0 ? 1 : 0);
   });
 }
 
@@ -783,6 +953,9 @@ PDEElement ImageGetSMask(PDEElement handle) {
   std::shared_ptr<XObjectElement> mask = cos::Run([&]() -> std::shared_ptr<XObjectElement> {
     HeldDocument(image->xobject->cosId);
     QPDFObjectHandle smask = image->xobject->object.getDict().getKey("/SMask");
+    if (!smask.isStream() && image->xobject->object.getDict().hasKey("/SMaskInData")) {
+      smask = JpxSoftMask(*image, Describe(*image), false);
+    }
     if (!smask.isStream()) return nullptr;
     auto made = std::make_shared<XObjectElement>(kElementImage);
     made->xobject =

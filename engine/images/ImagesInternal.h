@@ -29,6 +29,15 @@ struct Description {
   std::vector<std::pair<std::string, QPDFObjectHandle>> filters;
   std::string intent;  // without the solidus; empty when none
   QPDFObjectHandle smask;  // the soft mask stream, or null
+  // A JPEG 2000 image: how its components become the samples. Its depth
+  // and, without /ColorSpace, its color space are its codestream's.
+  struct Jpx {
+    bool ycc = false;          // YCbCr components delivered as RGB
+    bool indices = false;      // an indexed image's values are not scaled
+    int alphaChannel = -1;     // the opacity channel that is the soft mask (/SMaskInData)
+    bool premultiplied = false;  // /SMaskInData 2: colors multiplied by the opacity
+  } jpx;
+  bool IsJpx() const { return !filters.empty() && filters.back().first == "/JPXDecode"; }
   // Bytes of the decoded samples: rows start on byte boundaries.
   std::uint64_t RowBytes() const;
   std::uint64_t Length() const { return RowBytes() * static_cast<std::uint64_t>(height); }
@@ -46,6 +55,25 @@ std::string DecodeSamples(const content::XObjectElement& image, const Descriptio
 // answers the bytes written. Inside cos::Run.
 std::uint64_t ReadSamples(const content::XObjectElement& image, const Description& description, bool bgr,
                           unsigned char* out, std::uint64_t size);
+// The samples to draw, with the soft mask a JPEG 2000 image carries in
+// its codestream (one byte a pixel; empty when there is none). A JPEG 2000
+// image is decoded at the smallest resolution that still gives at least
+// minWidth by minHeight pixels (0 by 0: full size), and the description's
+// width and height become the decoded ones. Inside cos::Run.
+struct DrawnSamples {
+  Description description;
+  std::string samples;
+  std::string alpha;
+};
+DrawnSamples DecodeForDrawing(const content::XObjectElement& image, const Description& description, long minWidth,
+                              long minHeight);
+// A JPEG 2000 image's opacity (/SMaskInData) as a soft-mask image XObject
+// of its document (8-bit DeviceGray, Flate), for when its samples are
+// written anew without their codestream or handed out as its soft mask
+// (then left unmarked: the document is not changed until something places
+// it); null when it has none. Inside cos::Run.
+QPDFObjectHandle JpxSoftMask(const content::XObjectElement& image, const Description& description,
+                             bool markChanged = true);
 // The components of a color space object (names spelt out); 0 when the
 // engine cannot tell.
 int ComponentsOf(QPDFObjectHandle space, int depth = 0);

@@ -290,6 +290,8 @@ Transparency TransparencyOf(const GraphicState& state) {
 struct ImageSurface {
   Surface surface;
   int width = 0, height = 0;
+  // The opacity a JPEG 2000 image carries in its codestream (A8), if any.
+  std::shared_ptr<ImageSurface> softMask;
 };
 
 // A surface for a page's pass. The thread keeps the last few surfaces it
@@ -1680,6 +1682,29 @@ class Renderer {
     return out;
   }
 
+  static bool LastFilterIsJpx(QPDFObjectHandle filter) {
+    if (filter.isArray() && filter.getArrayNItems() > 0) filter = filter.getArrayItem(filter.getArrayNItems() - 1);
+    return filter.isName() && filter.getName() == "/JPXDecode";
+  }
+
+  // The opacity decoded with an image's samples as alpha (A8).
+  static ImageSurface AlphaOf(const images::DrawnSamples& drawn) {
+    ImageSurface out;
+    out.width = static_cast<int>(drawn.description.width);
+    out.height = static_cast<int>(drawn.description.height);
+    out.surface.reset(cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, out.width, out.height));
+    if (cairo::cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) Fail(kErrNoMemory);
+    unsigned char* base = cairo::cairo_image_surface_get_data(out.surface.get());
+    const int stride = cairo::cairo_image_surface_get_stride(out.surface.get());
+    const auto* alpha = reinterpret_cast<const unsigned char*>(drawn.alpha.data());
+    for (int y = 0; y < out.height; ++y) {
+      std::memcpy(base + static_cast<std::size_t>(y) * stride, alpha + static_cast<std::size_t>(y) * out.width,
+                  static_cast<std::size_t>(out.width));
+    }
+    cairo::cairo_surface_mark_dirty(out.surface.get());
+    return out;
+  }
+
   // A soft mask or stencil mask image as alpha (A8).
   ImageSurface MakeAlpha(QPDFObjectHandle stream, bool stencil) {
     ImageSurface out;
@@ -1787,23 +1812,34 @@ class Renderer {
     // Images are known by what they are, not by their elements: those may
     // be a glyph procedure's, gone once the glyph is drawn, and the next
     // glyph's may take their place in memory.
-    const std::string key = image.xobject != nullptr ? ObjectKey(image.xobject.get()) : InlineImageKey(image);
+    std::string key = image.xobject != nullptr ? ObjectKey(image.xobject.get()) : InlineImageKey(image);
+    // A JPEG 2000 image drawn small is decoded at the smallest resolution
+    // that still gives the pixels it covers (on a raster of our own; a
+    // caller's vector target gets every pixel).
+    long minWidth = 0, minHeight = 0;
+    if (job_.target == nullptr && Has(dict) && LastFilterIsJpx(dict.getKey("/Filter"))) {
+      minWidth = std::max(1L, static_cast<long>(std::ceil(std::min(1e9, std::hypot(m.m[0], m.m[1])))));
+      minHeight = std::max(1L, static_cast<long>(std::ceil(std::min(1e9, std::hypot(m.m[2], m.m[3])))));
+      key += " at least " + std::to_string(minWidth) + "x" + std::to_string(minHeight);
+    }
     auto found = images_.find(key);
     if (found == images_.end()) {
       std::shared_ptr<ImageSurface> made;
       try {
-        const images::Description d = images::Describe(image);
-        const std::string samples = images::DecodeSamples(image, d);
-        made = std::make_shared<ImageSurface>(MakeImage(image, d, samples, Has(dict) ? dict : QPDFObjectHandle::newDictionary()));
+        const images::Description described = images::Describe(image);
+        const images::DrawnSamples drawn = images::DecodeForDrawing(image, described, minWidth, minHeight);
+        made = std::make_shared<ImageSurface>(
+            MakeImage(image, drawn.description, drawn.samples, Has(dict) ? dict : QPDFObjectHandle::newDictionary()));
+        if (!drawn.alpha.empty()) made->softMask = std::make_shared<ImageSurface>(AlphaOf(drawn));
       } catch (const cos::CosError& e) {
         if (e.code == kErrRenderCancelled || e.code == kErrNoMemory) throw;
         warned = true;
       }
       // The images of a drawing are kept while they fit a budget.
-      if (made != nullptr) imageBytes_ += static_cast<std::uint64_t>(made->width) * made->height * 4;
+      if (made != nullptr) imageBytes_ += static_cast<std::uint64_t>(made->width) * made->height * 5;
       if (imageBytes_ > kImageBudget) {
         images_.clear();
-        imageBytes_ = made != nullptr ? static_cast<std::uint64_t>(made->width) * made->height * 4 : 0;
+        imageBytes_ = made != nullptr ? static_cast<std::uint64_t>(made->width) * made->height * 5 : 0;
       }
       found = images_.emplace(key, made).first;
     }
@@ -1829,6 +1865,7 @@ class Renderer {
       try {
         if (smask.isStream()) alpha = std::make_shared<ImageSurface>(MakeAlpha(smask, false));
         else if (mask.isStream()) alpha = std::make_shared<ImageSurface>(MakeAlpha(mask, true));
+        else alpha = surface.softMask;
       } catch (const cos::CosError& e) {
         if (e.code == kErrRenderCancelled || e.code == kErrNoMemory) throw;
         warned = true;

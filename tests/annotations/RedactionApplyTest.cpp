@@ -803,3 +803,73 @@ TEST_F(RedactionShapeTest, SelfCrossingAndDegenerateFillsAreCut) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace annottest;
+
+// A JPEG 2000 image whose codestream carries its opacity (/SMaskInData),
+// 40 x 32 samples drawn 200 x 160 (cells of 5 points): redacted, its samples
+// are written anew in the depth and space its codestream gave, and its
+// opacity becomes a soft mask whose cells under the area are transparent.
+TEST_F(RedactionImageTest, AJpeg2000ImagesOpacityBecomesASoftMask) {
+  const std::string data = std::string(KESTREL_TEST_DATA) + "/jpx/";
+  const std::string pam = Slurp(data + "rgba.pam");
+  const std::string samples = pam.substr(pam.find("ENDHDR\n") + 7);
+  ASSERT_EQ(samples.size(), 40u * 32u * 4u);
+  const std::string file = dir.File("jpx.pdf");
+  {
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&pdf, Slurp(data + "rgba.jp2"));
+    QPDFObjectHandle entries = QPDFObjectHandle::parse(
+        "<< /Type /XObject /Subtype /Image /Width 40 /Height 32 /ColorSpace /DeviceRGB /SMaskInData 1 >>");
+    for (const std::string& key : entries.getKeys()) image.getDict().replaceKey(key, entries.getKey(key));
+    image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/JPXDecode"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 300 300] /Resources << /XObject << >> >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 200 0 0 160 0 0 cm /Im1 Do Q"));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+    QPDFWriter writer(pdf, file.c_str());
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+  }
+  // Columns 0 to 4 of rows 0 to 3 (from the top).
+  RedactFirstPage(file, {Box(1, 141, 24, 159)}, 1, dir.File("out.pdf"));
+  EXPECT_TRUE(QpdfCheck(dir.File("out.pdf")));
+  QPDF out;
+  out.processFile(dir.File("out.pdf").c_str());
+  QPDFObjectHandle xobjects =
+      QPDFPageDocumentHelper(out).getAllPages().at(0).getObjectHandle().getKey("/Resources").getKey("/XObject");
+  QPDFObjectHandle redacted;  // beside the mark's overlay
+  for (const std::string& key : xobjects.getKeys()) {
+    if (xobjects.getKey(key).getDict().getKey("/Subtype").isNameAndEquals("/Image")) redacted = xobjects.getKey(key);
+  }
+  ASSERT_TRUE(redacted.isStream());
+  QPDFObjectHandle dict = redacted.getDict();
+  EXPECT_FALSE(dict.hasKey("/SMaskInData"));
+  EXPECT_EQ(dict.getKey("/BitsPerComponent").getIntValue(), 8);
+  EXPECT_EQ(dict.getKey("/ColorSpace").getName(), "/DeviceRGB");
+  ASSERT_TRUE(dict.getKey("/SMask").isStream());
+  const auto colors = redacted.getStreamData(qpdf_dl_all);
+  const auto opacity = dict.getKey("/SMask").getStreamData(qpdf_dl_all);
+  ASSERT_EQ(colors->getSize(), 40u * 32u * 3u);
+  ASSERT_EQ(opacity->getSize(), 40u * 32u);
+  int wrong = 0;
+  for (int r = 0; r < 32; ++r) {
+    for (int c = 0; c < 40; ++c) {
+      const bool covered = r < 4 && c < 5;
+      const std::size_t pixel = static_cast<std::size_t>(r) * 40 + c;
+      const int alpha = covered ? 0 : static_cast<unsigned char>(samples[pixel * 4 + 3]);
+      if (opacity->getBuffer()[pixel] != alpha) ++wrong;
+      for (int k = 0; k < 3 && !covered; ++k) {
+        if (colors->getBuffer()[pixel * 3 + k] != static_cast<unsigned char>(samples[pixel * 4 + k])) ++wrong;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace

@@ -846,7 +846,7 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
         std::string("\x26\xa0", 2)},
        kestrel::kErrImageDataDamaged},
       {{"jpx", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode >>", "xx"},
-       kestrel::kErrImageFilterUnsupported},
+       kestrel::kErrImageDataDamaged},
       {{"jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
        kestrel::kErrImageFilterUnsupported},
       // A filter no one knows: its raw bytes are no samples, however many.

@@ -33,19 +33,30 @@
 // copies at most size of them into buffer and answers how many it copied
 // (flags: kImageDataBGR or 0).
 // Decoding: Flate, LZW, RunLength, the ASCII filters and predictors (qpdf),
-// DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec); JPXDecode and
-// JBIG2Decode raise kErrImageFilterUnsupported naming the filter. Sizes
-// outside the budgets raise kErrImageTooLarge before decoding; damaged or
-// cut DCT and CCITT data, and data no filter can decode,
-// kErrImageDataDamaged; a DCT frame of other sizes than the image's
-// dictionary kErrBadImage. Data that decode to fewer bytes than the
+// DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec), JPXDecode
+// (OpenJPEG); JBIG2Decode raises kErrImageFilterUnsupported naming the
+// filter. A JPXDecode image's depth is its codestream's (precisions other
+// than 1, 2, 4, 8 and 16 scaled to the next of them), and so is its color
+// space when the dictionary names none (the JP2 color box: gray, sRGB,
+// sYCC delivered as RGB, CMYK, an ICC profile as ICCBased; else by the
+// component count); its /Decode counts only for an image mask; with
+// /SMaskInData 1 or 2 (and no /SMask) the codestream's opacity channel is
+// its soft mask (ImageHasSMask, ImageGetSMask: a new 8-bit gray image,
+// unplaced), without it an extra channel is dropped. Sizes outside the
+// budgets raise kErrImageTooLarge before decoding (a JPEG 2000 codestream's
+// on its header, before OpenJPEG decodes anything); damaged or cut DCT,
+// CCITT and JPEG 2000 data, and data no filter can decode,
+// kErrImageDataDamaged; a DCT frame or JPEG 2000 codestream of other sizes
+// than the image's dictionary, or a codestream with fewer components than
+// its color space needs (or more than one beyond them), kErrBadImage. Data that decode to fewer bytes than the
 // samples need are read as readers draw them, the missing samples 0;
 // extra decoded bytes are dropped. CCITT data are encoded with /K,
 // /Columns and /Rows (and /EndOfLine for Group 3) written into the decode
 // parameters.
 //
 // ImageSetSMask makes mask (an image XObject of the image's document, or
-// copied there) the image's /SMask; ImageRemoveSMask takes it out.
+// copied there) the image's /SMask; ImageRemoveSMask takes it out (and a
+// JPEG 2000 image's /SMaskInData).
 //
 // ImageToBaseSpace (an Indexed image) and ImageToSRGB (any image) make a
 // new image element, not placed, in the image's document with one reference
