@@ -1,0 +1,245 @@
+// Bitmap composition, generic regions (arithmetic coding, the four
+// templates, typical prediction, adaptive pixels) and generic refinement.
+#include <algorithm>
+#include <array>
+
+#include "engine/images/Jbig2Internal.h"
+
+namespace kestrel::engine::images::jbig2 {
+
+namespace {
+
+// Eight bits of a row from bit position s on (s may start before the row:
+// those bits are 0). The caller keeps s below the row's width.
+std::uint32_t SourceByte(const std::uint8_t* row, std::size_t stride, std::int64_t s) {
+  if (s < 0) return std::uint32_t{row[0]} >> (-s);
+  const std::size_t i = static_cast<std::size_t>(s >> 3);
+  const unsigned shift = static_cast<unsigned>(s & 7);
+  const std::uint32_t pair = (std::uint32_t{row[i]} << 8) | (i + 1 < stride ? row[i + 1] : 0u);
+  return ((pair << shift) >> 8) & 0xFF;
+}
+
+std::uint8_t Combine(std::uint8_t d, std::uint32_t v, std::uint32_t mask, ComposeOp op) {
+  std::uint32_t r;
+  switch (op) {
+    case ComposeOp::Or: r = d | (v & mask); break;
+    case ComposeOp::And: r = d & (v | ~mask); break;
+    case ComposeOp::Xor: r = d ^ (v & mask); break;
+    case ComposeOp::Xnor: r = (d & ~mask) | (~(d ^ v) & mask); break;
+    default: r = (d & ~mask) | (v & mask); break;
+  }
+  return static_cast<std::uint8_t>(r);
+}
+
+// Rows as one byte a pixel with zero margins wide enough for any adaptive
+// pixel, so that the templates read past either edge without tests.
+constexpr std::int64_t kMargin = 136;
+
+struct GenericShape {
+  int bits2, right2, shift2;  // the row two above: width, reach right, place
+  int bits1, right1, shift1;  // the row above
+  int bits0;                  // the pixels decoded before on this row
+  int atCount;
+  int atShift[4];
+  std::uint16_t typical;  // the context of the typical-prediction bit
+};
+
+constexpr GenericShape kShapes[4] = {
+    {3, 1, 12, 5, 2, 5, 4, 4, {4, 10, 11, 15}, 0x9B25},
+    {4, 2, 9, 5, 2, 4, 3, 1, {3, 0, 0, 0}, 0x0795},
+    {3, 1, 7, 4, 1, 3, 2, 1, {2, 0, 0, 0}, 0x00E5},
+    {0, 0, 0, 5, 1, 5, 4, 1, {4, 0, 0, 0}, 0x0195},
+};
+
+std::uint32_t StartWindow(const std::uint8_t* line, int right) {
+  std::uint32_t w = 0;
+  for (int k = 0; k < right; ++k) w = (w << 1) | line[k];
+  return w;
+}
+
+template <int T>
+void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
+  constexpr GenericShape s = kShapes[T];
+  const std::uint32_t width = p.width;
+  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
+  std::vector<std::uint8_t> storage(lineSize * 3, 0);
+  std::uint8_t* lines[3] = {storage.data(), storage.data() + lineSize, storage.data() + 2 * lineSize};
+  std::uint8_t* ctx = contexts.data();
+  int ltp = 0;
+  for (std::uint32_t y = 0; y < p.height; ++y) {
+    std::uint8_t* l0 = lines[0] + kMargin;
+    const std::uint8_t* l1 = lines[1] + kMargin;
+    const std::uint8_t* l2 = lines[2] + kMargin;
+    std::uint8_t* row = out.Row(y);
+    bool copied = false;
+    if (p.tpgdon) {
+      ltp ^= decoder.Decode(ctx[s.typical]);
+      if (ltp) {
+        if (y > 0) std::memcpy(row, out.Row(y - 1), out.Stride());
+        std::memcpy(l0, l1, width);
+        copied = true;
+      }
+    }
+    if (!copied) {
+      // Where each adaptive pixel is read from on this row.
+      const std::uint8_t* atLine[4] = {};
+      std::int64_t atDx[4] = {};
+      std::int64_t atDy[4] = {};
+      for (int i = 0; i < s.atCount; ++i) {
+        atDx[i] = p.at[2 * i];
+        atDy[i] = p.at[2 * i + 1];
+        if (atDy[i] == 0) atLine[i] = l0;
+        else if (atDy[i] == -1) atLine[i] = l1;
+        else if (atDy[i] == -2) atLine[i] = l2;
+      }
+      std::uint32_t w2 = s.bits2 ? StartWindow(l2, s.right2) : 0;
+      std::uint32_t w1 = StartWindow(l1, s.right1);
+      std::uint32_t w0 = 0;
+      constexpr std::uint32_t mask2 = (1u << s.bits2) - 1;
+      constexpr std::uint32_t mask1 = (1u << s.bits1) - 1;
+      constexpr std::uint32_t mask0 = (1u << s.bits0) - 1;
+      for (std::uint32_t x = 0; x < width; ++x) {
+        if constexpr (s.bits2 > 0) w2 = ((w2 << 1) | l2[x + s.right2]) & mask2;
+        w1 = ((w1 << 1) | l1[x + s.right1]) & mask1;
+        if (p.skip && p.skip->Get(x, y)) {
+          w0 = (w0 << 1) & mask0;
+          continue;
+        }
+        std::uint32_t cx = (w2 << s.shift2) | (w1 << s.shift1) | w0;
+        for (int i = 0; i < s.atCount; ++i) {
+          const std::uint32_t bit =
+              atLine[i] ? atLine[i][static_cast<std::int64_t>(x) + atDx[i]]
+                        : static_cast<std::uint32_t>(out.Get(static_cast<std::int64_t>(x) + atDx[i],
+                                                             static_cast<std::int64_t>(y) + atDy[i]));
+          cx |= bit << s.atShift[i];
+        }
+        const int pixel = decoder.Decode(ctx[cx]);
+        w0 = ((w0 << 1) | static_cast<std::uint32_t>(pixel)) & mask0;
+        if (pixel) {
+          l0[x] = 1;
+          row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+        }
+      }
+    }
+    // The row two above leaves; its storage takes the next row.
+    std::uint8_t* oldest = lines[2];
+    lines[2] = lines[1];
+    lines[1] = lines[0];
+    lines[0] = oldest;
+    std::memset(oldest, 0, lineSize);
+  }
+}
+
+}  // namespace
+
+void Bitmap::Compose(const Bitmap& source, std::int64_t x, std::int64_t y, ComposeOp op) {
+  if (source.Empty() || Empty()) return;
+  const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+  const std::int64_t x1 = std::min<std::int64_t>(x + source.Width(), width_);
+  const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+  const std::int64_t y1 = std::min<std::int64_t>(y + source.Height(), height_);
+  if (x0 >= x1 || y0 >= y1) return;
+  for (std::int64_t row = y0; row < y1; ++row) {
+    std::uint8_t* d = Row(static_cast<std::uint32_t>(row));
+    const std::uint8_t* s = source.Row(static_cast<std::uint32_t>(row - y));
+    for (std::int64_t b = x0 >> 3; b <= (x1 - 1) >> 3; ++b) {
+      const std::int64_t lo = std::max(x0, b * 8);
+      const std::int64_t hi = std::min(x1, b * 8 + 8);
+      const std::uint32_t mask = (0xFFu >> (lo - b * 8)) & (0xFFu << (b * 8 + 8 - hi)) & 0xFFu;
+      const std::uint32_t v = SourceByte(s, source.Stride(), b * 8 - x);
+      d[b] = Combine(d[b], v, mask, op);
+    }
+  }
+}
+
+void Bitmap::Grow(std::uint32_t height, int value) {
+  if (height <= height_) return;
+  bits_.resize(stride_ * height, value ? 0xFF : 0);
+  height_ = height;
+}
+
+std::size_t GenericContextCount(int templ) {
+  switch (templ) {
+    case 0: return 65536;
+    case 1: return 8192;
+    default: return 1024;
+  }
+}
+
+Bitmap DecodeGeneric(const GenericParams& params, ArithDecoder& decoder, Contexts& contexts, Budget& budget) {
+  if (params.templ < 0 || params.templ > 3) throw Jbig2Error("JBIG2 generic region template out of range");
+  budget.Allow(params.width, params.height);
+  budget.Spend(std::uint64_t{params.width} * params.height);
+  Bitmap out(params.width, params.height);
+  if (out.Empty()) return out;
+  const std::size_t need = GenericContextCount(params.templ);
+  if (contexts.size() < need) contexts.resize(need, 0);
+  switch (params.templ) {
+    case 0: DecodeGenericRows<0>(params, decoder, contexts, out); break;
+    case 1: DecodeGenericRows<1>(params, decoder, contexts, out); break;
+    case 2: DecodeGenericRows<2>(params, decoder, contexts, out); break;
+    default: DecodeGenericRows<3>(params, decoder, contexts, out); break;
+  }
+  return out;
+}
+
+std::size_t RefinementContextCount(int templ) { return templ == 0 ? 8192 : 1024; }
+
+Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, Contexts& contexts, Budget& budget) {
+  if (params.templ < 0 || params.templ > 1) throw Jbig2Error("JBIG2 refinement template out of range");
+  if (!params.reference) throw Jbig2Error("JBIG2 refinement without a reference bitmap");
+  budget.Allow(params.width, params.height);
+  budget.Spend(std::uint64_t{params.width} * params.height);
+  Bitmap out(params.width, params.height);
+  if (out.Empty()) return out;
+  const std::size_t need = RefinementContextCount(params.templ);
+  if (contexts.size() < need) contexts.resize(need, 0);
+  const Bitmap& ref = *params.reference;
+  const std::int64_t rdx = params.dx;
+  const std::int64_t rdy = params.dy;
+  const std::uint16_t typical = params.templ == 0 ? 0x0100 : 0x0080;
+  std::uint8_t* ctx = contexts.data();
+  int ltp = 0;
+  for (std::int64_t y = 0; y < params.height; ++y) {
+    if (params.tpgron) ltp ^= decoder.Decode(ctx[typical]);
+    const std::int64_t ry = y - rdy;
+    for (std::int64_t x = 0; x < params.width; ++x) {
+      const std::int64_t rx = x - rdx;
+      if (ltp) {
+        // Where the reference is uniform around the pixel, the pixel
+        // takes its value unread.
+        const int first = ref.Get(rx - 1, ry - 1);
+        bool uniform = true;
+        for (int j = -1; j <= 1 && uniform; ++j) {
+          for (int i = -1; i <= 1; ++i) {
+            if (ref.Get(rx + i, ry + j) != first) {
+              uniform = false;
+              break;
+            }
+          }
+        }
+        if (uniform) {
+          if (first) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+          continue;
+        }
+      }
+      std::uint32_t cx;
+      if (params.templ == 0) {
+        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
+             (out.Get(x + params.at[0], y + params.at[1]) << 3) | (ref.Get(rx + 1, ry + 1) << 4) |
+             (ref.Get(rx, ry + 1) << 5) | (ref.Get(rx - 1, ry + 1) << 6) | (ref.Get(rx + 1, ry) << 7) |
+             (ref.Get(rx, ry) << 8) | (ref.Get(rx - 1, ry) << 9) | (ref.Get(rx + 1, ry - 1) << 10) |
+             (ref.Get(rx, ry - 1) << 11) | (ref.Get(rx + params.at[2], ry + params.at[3]) << 12);
+      } else {
+        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
+             (out.Get(x - 1, y - 1) << 3) | (ref.Get(rx + 1, ry + 1) << 4) | (ref.Get(rx, ry + 1) << 5) |
+             (ref.Get(rx + 1, ry) << 6) | (ref.Get(rx, ry) << 7) | (ref.Get(rx - 1, ry) << 8) |
+             (ref.Get(rx, ry - 1) << 9);
+      }
+      if (decoder.Decode(ctx[cx])) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+    }
+  }
+  return out;
+}
+
+}  // namespace kestrel::engine::images::jbig2
