@@ -78,7 +78,7 @@ Stored DecodePatternDictionary(Reader& data, Budget& budget) {
   const std::uint32_t patternHeight = data.U8();
   const std::uint64_t count = std::uint64_t{data.U32()} + 1;
   if (patternWidth == 0 || patternHeight == 0) throw Jbig2Error("JBIG2 pattern dictionary with empty patterns");
-  if (count > budget.maxSymbols) throw Jbig2Error("JBIG2 pattern dictionary holds more patterns than the budget");
+  if (count > budget.maxSymbols) throw Jbig2TooLarge("JBIG2 pattern dictionary holds more patterns than the budget");
   const std::uint64_t collectiveWidth = count * patternWidth;
   budget.Allow(collectiveWidth, patternHeight);
   const auto width = static_cast<std::uint32_t>(collectiveWidth);
@@ -148,7 +148,7 @@ Bitmap DecodeHalftoneRegion(const RegionInfo& region, Reader& data, const Referr
   while ((std::uint64_t{1} << bits) < patterns.size()) ++bits;
   budget.Allow(gridWidth, gridHeight);
   const std::uint64_t cells = std::uint64_t{gridWidth} * gridHeight;
-  if (cells * bits > budget.maxPixels) throw Jbig2Error("JBIG2 halftone grid larger than the image budget");
+  if (cells * bits > budget.maxPixels) throw Jbig2TooLarge("JBIG2 halftone grid larger than the image budget");
   budget.Spend(cells);
   if (cells == 0) return out;
 
