@@ -93,6 +93,67 @@ std::int64_t Checked(std::int64_t coordinate) {
   return coordinate;
 }
 
+// A symbol instance drawn into the region, a byte of the region at a time:
+// text regions place thousands of small symbols, so each row is shifted
+// into place whole rather than pixel by pixel. Pixels past the symbol's
+// width (its rows' padding) never reach the region.
+template <ComposeOp Op>
+std::uint8_t Combine(std::uint8_t dst, unsigned src, unsigned mask) {
+  unsigned d = dst;
+  if constexpr (Op == ComposeOp::Or) d |= src & mask;
+  else if constexpr (Op == ComposeOp::And) d &= src | ~mask;
+  else if constexpr (Op == ComposeOp::Xor) d ^= src & mask;
+  else if constexpr (Op == ComposeOp::Xnor) d ^= ~src & mask;
+  else d = (d & ~mask) | (src & mask);
+  return static_cast<std::uint8_t>(d);
+}
+
+template <ComposeOp Op>
+void PlaceRows(Bitmap& region, const Bitmap& symbol, std::int64_t x, std::int64_t y) {
+  const std::int64_t sx0 = std::max<std::int64_t>(0, -x);
+  const std::int64_t sx1 = std::min<std::int64_t>(symbol.Width(), static_cast<std::int64_t>(region.Width()) - x);
+  const std::int64_t sy0 = std::max<std::int64_t>(0, -y);
+  const std::int64_t sy1 = std::min<std::int64_t>(symbol.Height(), static_cast<std::int64_t>(region.Height()) - y);
+  if (sx0 >= sx1 || sy0 >= sy1) return;
+  const std::int64_t dx0 = x + sx0;
+  const std::int64_t dx1 = x + sx1;  // one past the last pixel drawn
+  const std::int64_t first = dx0 >> 3;
+  const std::int64_t last = (dx1 - 1) >> 3;
+  const unsigned firstMask = 0xFFu >> (dx0 & 7);
+  const unsigned lastMask = (0xFF00u >> (((dx1 - 1) & 7) + 1)) & 0xFFu;
+  // Region pixel p is symbol pixel p - x; with x = 8q + r, region byte d
+  // takes the low 8 - r bits of symbol byte d - q - 1 and the high r.
+  const std::int64_t q = x >> 3;
+  const unsigned r = static_cast<unsigned>(x & 7);
+  const std::int64_t stride = static_cast<std::int64_t>(symbol.Stride());
+  for (std::int64_t sy = sy0; sy < sy1; ++sy) {
+    const std::uint8_t* s = symbol.Row(static_cast<std::uint32_t>(sy));
+    std::uint8_t* d = region.Row(static_cast<std::uint32_t>(y + sy));
+    std::int64_t i = first - q;
+    unsigned carry = (i >= 1 && i - 1 < stride) ? s[i - 1] : 0;
+    for (std::int64_t b = first; b <= last; ++b, ++i) {
+      const unsigned cur = (i >= 0 && i < stride) ? s[i] : 0;
+      const unsigned v = ((carry << (8 - r)) | (cur >> r)) & 0xFFu;
+      carry = cur;
+      unsigned mask = 0xFFu;
+      if (b == first) mask &= firstMask;
+      if (b == last) mask &= lastMask;
+      d[b] = Combine<Op>(d[b], v, mask);
+    }
+  }
+}
+
+void Place(Bitmap& region, const Bitmap& symbol, std::int64_t x, std::int64_t y, ComposeOp op) {
+  if (symbol.Empty() || region.Empty()) return;
+  switch (op) {
+    case ComposeOp::Or: PlaceRows<ComposeOp::Or>(region, symbol, x, y); break;
+    case ComposeOp::And: PlaceRows<ComposeOp::And>(region, symbol, x, y); break;
+    case ComposeOp::Xor: PlaceRows<ComposeOp::Xor>(region, symbol, x, y); break;
+    case ComposeOp::Xnor: PlaceRows<ComposeOp::Xnor>(region, symbol, x, y); break;
+    case ComposeOp::Replace: PlaceRows<ComposeOp::Replace>(region, symbol, x, y); break;
+  }
+}
+
 // The arithmetic coder's integer contexts of a dictionary or text region;
 // a dictionary's refinements and aggregates share them with it.
 struct IntContexts {
@@ -248,7 +309,7 @@ Bitmap DecodeText(const TextParams& p, const std::vector<const Bitmap*>& symbols
       std::int64_t y = p.transposed ? sI : tI;
       if (p.corner == TopRight || p.corner == BottomRight) x -= w - 1;
       if (p.corner == BottomLeft || p.corner == BottomRight) y -= h - 1;
-      region.Compose(*symbol, x, y, p.op);
+      Place(region, *symbol, x, y, p.op);
       if (!p.transposed && (p.corner == TopLeft || p.corner == BottomLeft)) curS += w - 1;
       if (p.transposed && (p.corner == TopLeft || p.corner == TopRight)) curS += h - 1;
       ++placed;
