@@ -20,6 +20,11 @@ namespace kestrel::engine::images::jbig2 {
 struct Jbig2Error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A stream asking for more than its Budget: the image is refused as too
+// large rather than as damaged.
+struct Jbig2TooLarge : Jbig2Error {
+  using Jbig2Error::Jbig2Error;
+};
 
 // What one stream may cost. Sizes come from the stream and are checked
 // against it before anything is allocated; work counts decoded pixels
@@ -32,11 +37,11 @@ struct Budget {
 
   void Allow(std::uint64_t width, std::uint64_t height) const {
     if (width > maxPixels || height > maxPixels || width * height > maxPixels) {
-      throw Jbig2Error("JBIG2 bitmap larger than the image budget");
+      throw Jbig2TooLarge("JBIG2 bitmap larger than the image budget");
     }
   }
   void Spend(std::uint64_t pixels) {
-    if (pixels > work) throw Jbig2Error("JBIG2 stream decodes more than its budget");
+    if (pixels > work) throw Jbig2TooLarge("JBIG2 stream decodes more than its budget");
     work -= pixels;
   }
 };
@@ -76,8 +81,8 @@ class Bitmap {
 
   // source drawn with its top left at (x, y) of this bitmap, clipped to it.
   void Compose(const Bitmap& source, std::int64_t x, std::int64_t y, ComposeOp op);
-  // Rows added at the bottom (a page of unknown height grows by stripes),
-  // filled with value.
+  // Rows added at the bottom up to height in all (a page of unknown height
+  // grows by stripes), filled with value; never shrinks.
   void Grow(std::uint32_t height, int value);
 
  private:
