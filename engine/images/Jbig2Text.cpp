@@ -33,7 +33,7 @@ constexpr std::size_t kIntContexts = 512;
 constexpr std::int64_t kMaxCoordinate = std::int64_t{1} << 40;
 // What placing one symbol instance costs beyond its pixels, so that many
 // empty instances still spend the budget.
-constexpr std::uint64_t kInstanceCost = 16;
+constexpr std::uint64_t kInstanceCost = 64;
 
 // An integer coded with the arithmetic coder: a sign, a prefix choosing how
 // many bits follow and from what offset; minus zero is out-of-band.
