@@ -1,6 +1,6 @@
 // Decoding a JBIG2 text page, ours against the jbig2dec program. The page
-// is a text page of the TeX Live class guide drawn at 300 dpi in black and
-// white by pdftoppm, coded losslessly (bench/Jbig2TextEncoder.h) as a symbol
+// is a text page of the TeX Live class guide drawn at 300 dpi by pdftoppm
+// (gray, without anti-aliasing, made black and white), coded losslessly (bench/Jbig2TextEncoder.h) as a symbol
 // dictionary and one text region, as a PDF embeds it. Both sides read the
 // stream from a file, decode it and write the page as PBM to a file.
 //
@@ -42,9 +42,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kSource[] = "/usr/share/doc/texlive-doc/latex/base/clsguide.pdf";
-constexpr char kSourcePage[] = "2";
+constexpr char kSourcePage[] = "3";
 constexpr int kCopies = 5;
-constexpr int kIterations = 9;
+constexpr int kIterations = 21;
 
 fs::path WorkDir() {
   static const fs::path dir = [] {
@@ -85,20 +85,32 @@ double Spawn(const std::vector<std::string>& args) {
 struct Input {
   std::string error;  // why there is none
   std::uint32_t width = 0, height = 0;
+  bench::jbig2enc::Counts counts;
   std::string source;        // the drawn page's rows, 1 black
   fs::path page, copies, blank;  // the streams
 };
 
-bench::jbig2enc::Page ReadPbm(const fs::path& path) {
+// A gray page made black and white at half way (pdftoppm's own black and
+// white output is dithered a little differently on each run).
+bench::jbig2enc::Page ReadPgm(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::string magic;
+  int maximum = 0;
   bench::jbig2enc::Page page;
-  in >> magic >> page.width >> page.height;
+  in >> magic >> page.width >> page.height >> maximum;
   in.get();
-  if (magic != "P4" || page.width == 0 || page.height == 0) return {};
-  page.bits.resize(page.Stride() * page.height);
-  in.read(reinterpret_cast<char*>(page.bits.data()), static_cast<std::streamsize>(page.bits.size()));
+  if (magic != "P5" || page.width == 0 || page.height == 0 || maximum != 255) return {};
+  std::vector<unsigned char> gray(static_cast<std::size_t>(page.width) * page.height);
+  in.read(reinterpret_cast<char*>(gray.data()), static_cast<std::streamsize>(gray.size()));
   if (!in) return {};
+  page.bits.assign(page.Stride() * page.height, 0);
+  for (std::uint32_t y = 0; y < page.height; ++y) {
+    for (std::uint32_t x = 0; x < page.width; ++x) {
+      if (gray[static_cast<std::size_t>(y) * page.width + x] < 128) {
+        page.bits[page.Stride() * y + (x >> 3)] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+      }
+    }
+  }
   return page;
 }
 
@@ -107,14 +119,14 @@ const Input& TheInput() {
     Input made;
     const fs::path drawn = WorkDir() / "source";
     if (!fs::exists(kSource) ||
-        Spawn({"pdftoppm", "-r", "300", "-mono", "-f", kSourcePage, "-l", kSourcePage, "-singlefile", kSource,
-               drawn.string()}) < 0) {
+        Spawn({"pdftoppm", "-r", "300", "-gray", "-aa", "no", "-aaVector", "no", "-f", kSourcePage, "-l", kSourcePage,
+               "-singlefile", kSource, drawn.string()}) < 0) {
       made.error = std::string("could not draw page ") + kSourcePage + " of " + kSource + " with pdftoppm";
       return made;
     }
-    const bench::jbig2enc::Page page = ReadPbm(drawn.string() + ".pbm");
+    const bench::jbig2enc::Page page = ReadPgm(drawn.string() + ".pgm");
     if (page.width == 0) {
-      made.error = "pdftoppm wrote no PBM page";
+      made.error = "pdftoppm wrote no gray page";
       return made;
     }
     made.width = page.width;
@@ -123,7 +135,7 @@ const Input& TheInput() {
     made.page = WorkDir() / "page.jb2";
     made.copies = WorkDir() / "copies.jb2";
     made.blank = WorkDir() / "blank.jb2";
-    WriteFile(made.page, bench::jbig2enc::EncodeTextPage(page));
+    WriteFile(made.page, bench::jbig2enc::EncodeTextPage(page, 1, 0, &made.counts));
     std::string copies;
     for (int i = 0; i < kCopies; ++i) {
       copies += bench::jbig2enc::EncodeTextPage(page, static_cast<std::uint8_t>(i + 1), static_cast<std::uint32_t>(4 * i));
@@ -140,9 +152,11 @@ const Input& TheInput() {
 
 // The image's samples (0 black, as PDF reads the filter's output) as PBM.
 std::string Pbm(const std::string& samples, std::uint32_t width, std::uint32_t height) {
-  std::string out = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
-  out.reserve(out.size() + samples.size());
-  for (char c : samples) out.push_back(static_cast<char>(~static_cast<unsigned char>(c)));
+  const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  std::string out(header.size() + samples.size(), '\0');
+  std::copy(header.begin(), header.end(), out.begin());
+  std::transform(samples.begin(), samples.end(), out.begin() + static_cast<std::ptrdiff_t>(header.size()),
+                 [](char c) { return static_cast<char>(~static_cast<unsigned char>(c)); });
   return out;
 }
 
@@ -310,8 +324,9 @@ void PrintRatios() {
   auto& f = Figures();
   const Input& input = TheInput();
   if (!input.error.empty()) return;
-  std::printf("\na %u x %u text page, %s page %s at 300 dpi: %ju bytes of JBIG2\n", input.width, input.height, kSource,
-              kSourcePage, static_cast<std::uintmax_t>(fs::file_size(input.page)));
+  std::printf("\na %u x %u text page, %s page %s at 300 dpi: %ju bytes of JBIG2, %zu symbols placed %zu times\n",
+              input.width, input.height, kSource, kSourcePage, static_cast<std::uintmax_t>(fs::file_size(input.page)),
+              input.counts.symbols, input.counts.instances);
   auto line = [&](const char* what) {
     const std::string ours = std::string("ours ") + what;
     const std::string peer = std::string("jbig2dec ") + what;

@@ -273,10 +273,17 @@ inline void Segment(std::string& out, std::uint32_t number, std::uint8_t type, c
 
 // The page as page pageNumber, its segments numbered from first on: page
 // information, the dictionary, the region, the end of the page.
-inline std::string EncodeTextPage(const Page& page, std::uint8_t pageNumber = 1, std::uint32_t first = 0) {
+struct Counts {
+  std::size_t symbols = 0;
+  std::size_t instances = 0;
+};
+
+inline std::string EncodeTextPage(const Page& page, std::uint8_t pageNumber = 1, std::uint32_t first = 0,
+                                  Counts* counts = nullptr) {
   std::vector<Symbol> found;
   std::vector<Placed> placed;
   Components(page, found, placed);
+  if (counts != nullptr) *counts = {found.size(), placed.size()};
 
   // The dictionary holds its symbols by height, then width; the region
   // names them by their place there.
