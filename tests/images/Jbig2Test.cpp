@@ -86,15 +86,30 @@ class Jbig2Test : public ImageTest {};
 TEST_F(Jbig2Test, SuiteImagesReadAndDrawAsTheirSamples) {
   const struct {
     const char* name;
-    // Where pdfimages misreads a file (it predicts no refinement rows),
-    // the samples of the file that codes the same picture plainly.
+    // Where pdfimages misreads a file (it predicts no refinement rows, draws
+    // halftone regions with a skip bitmap blank and some combined halftone
+    // regions with a byte-wide band astray), the samples of the file that
+    // codes the same picture plainly.
     const char* expected;
   } files[] = {
       {"bitmap-composite-and-xnor", nullptr},
       {"bitmap-composite-and-xnor-refine", nullptr},
       {"bitmap-composite-or-xor-replace", nullptr},
+      {"bitmap-composite-and-xnor-halftone", "bitmap-composite-and-xnor"},
+      {"bitmap-composite-or-xor-replace-halftone", nullptr},
       {"bitmap-customat", nullptr},
       {"bitmap-customat-tpgdon", nullptr},
+      {"bitmap-halftone-10bpp-mmr", nullptr},
+      {"bitmap-halftone-composite", "bitmap-halftone-grid"},
+      {"bitmap-halftone-grid", nullptr},
+      {"bitmap-halftone-refine", nullptr},
+      {"bitmap-halftone-skip-dummy", "bitmap-halftone-grid"},
+      {"bitmap-halftone-skip-grid", "bitmap-halftone-grid"},
+      {"bitmap-halftone-skip-grid-template1", "bitmap-halftone-grid"},
+      {"bitmap-halftone-skip-grid-template3", "bitmap-halftone-grid"},
+      {"bitmap-halftone-template1", nullptr},
+      {"bitmap-halftone-template2", nullptr},
+      {"bitmap-halftone-template3", nullptr},
       {"bitmap-initially-unknown-size", nullptr},
       {"bitmap-mmr", nullptr},
       {"bitmap-p32-eof", nullptr},
@@ -223,6 +238,75 @@ TEST_F(Jbig2Test, DamagedAndOversizedStreamsAreRefused) {
     const std::vector<host::Pending> pending = host::TakePending();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].code, c.code);
+  }
+}
+
+// A pattern dictionary segment (number 1): MMR coded when asked, patterns
+// of width x height, count of them, then its coded data.
+std::string PatternDictionary(bool mmr, int width, int height, std::uint64_t count, const std::string& coded) {
+  return Segment(1, 16, {},
+                 std::string{static_cast<char>(mmr ? 1 : 0), static_cast<char>(width), static_cast<char>(height)} +
+                     U32(static_cast<std::uint32_t>(count - 1)) + coded);
+}
+
+// An MMR halftone region (segment 2, over the dictionary) of an 8 x 8
+// region: its grid of gridWidth x gridHeight cells, one pattern apart.
+std::string MmrHalftone(std::uint32_t gridWidth, std::uint32_t gridHeight, int patternSize, const std::string& coded) {
+  const std::string step{static_cast<char>(0), static_cast<char>(patternSize)};
+  return Segment(2, 22, {1}, RegionAt(8, 8) + '\x01' + U32(gridWidth) + U32(gridHeight) + U32(0) + U32(0) +
+                                 step + std::string(2, '\0') + coded);
+}
+
+// MMR rows of one pixel, each plane's data a byte of its own: "1" codes a
+// white pixel (no change before the end), "0101" a black one (a change one
+// to the left of the reference's, then the end).
+const std::string kMmrWhite = "\x80";
+const std::string kMmrBlack = "\x50";
+
+TEST_F(Jbig2Test, HalftoneRegionsCheckTheirPatternsAndGrid) {
+  const struct {
+    const char* name;
+    std::string data;
+    kestrel::ASErrorCode code;
+    const char* message;  // a part of the error's message, or null
+  } cases[] = {
+      {"patterns of no width", PageInformation(8, 8) + PatternDictionary(true, 0, 4, 2, ""),
+       kestrel::kErrImageDataDamaged, "empty patterns"},
+      // Four thousand million one-pixel patterns: refused from the count.
+      {"more patterns than the budget", PageInformation(8, 8) + PatternDictionary(true, 1, 1, std::uint64_t{1} << 32, ""),
+       kestrel::kErrImageTooLarge, nullptr},
+      {"a region without a dictionary",
+       PageInformation(8, 8) + Segment(2, 22, {}, RegionAt(8, 8) + std::string(21, '\0')),
+       kestrel::kErrImageDataDamaged, "without patterns"},
+      // Three patterns take two bit planes; the planes 1 and 0 code the
+      // value 3 (its Gray code 10), which names no pattern.
+      {"a gray value beyond the patterns",
+       PageInformation(8, 8) + PatternDictionary(false, 4, 4, 3, std::string(16, '\0')) +
+           MmrHalftone(1, 1, 4, kMmrBlack + kMmrWhite),
+       kestrel::kErrImageDataDamaged, "beyond its patterns"},
+      {"a grid beyond the budget",
+       PageInformation(8, 8) + PatternDictionary(false, 4, 4, 2, std::string(16, '\0')) +
+           MmrHalftone(1u << 16, 1u << 16, 4, ""),
+       kestrel::kErrImageTooLarge, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("halftone.pdf");
+    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                  c.data);
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CSharp_Image_Data_get(image.get()), nullptr);
+    const std::vector<host::Pending> pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].code, c.code);
+    if (c.message != nullptr) {
+      const std::string all = pending[0].message + " " + std::string(pending[0].info.begin(), pending[0].info.end());
+      EXPECT_NE(all.find(c.message), std::string::npos) << all;
+    }
   }
 }
 
