@@ -324,7 +324,7 @@ std::vector<const Bitmap*> ReferredSymbols(const Referred& referred, const Budge
   for (const Stored* stored : referred) {
     if (stored->type != 0) continue;
     if (stored->symbols.size() > budget.maxSymbols - symbols.size()) {
-      throw Jbig2Error("JBIG2 segment refers to more symbols than its budget");
+      throw Jbig2TooLarge("JBIG2 segment refers to more symbols than its budget");
     }
     for (const Bitmap& symbol : stored->symbols) symbols.push_back(&symbol);
   }
@@ -397,7 +397,7 @@ Stored DecodeSymbolDictionary(Reader& data, const Referred& referred, Budget& bu
   const std::vector<const Bitmap*> input = ReferredSymbols(referred, budget);
   const std::uint64_t total = input.size() + fresh;
   if (fresh > budget.maxSymbols || total > budget.maxSymbols) {
-    throw Jbig2Error("JBIG2 symbol dictionary larger than its budget");
+    throw Jbig2TooLarge("JBIG2 symbol dictionary larger than its budget");
   }
   if (exported > total) throw Jbig2Error("JBIG2 symbol dictionary exports more symbols than it has");
 
