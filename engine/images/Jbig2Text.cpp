@@ -34,6 +34,10 @@ constexpr std::int64_t kMaxCoordinate = std::int64_t{1} << 40;
 // What placing one symbol instance costs beyond its pixels, so that many
 // empty instances still spend the budget.
 constexpr std::uint64_t kInstanceCost = 64;
+// What each symbol a dictionary makes or exports costs beyond its pixels:
+// dictionaries that export what they were given, again and again, would
+// otherwise hold ever more copies for nothing.
+constexpr std::uint64_t kSymbolCost = 1024;
 
 // An integer coded with the arithmetic coder: a sign, a prefix choosing how
 // many bits follow and from what offset; minus zero is out-of-band.
@@ -324,7 +328,7 @@ std::vector<const Bitmap*> ReferredSymbols(const Referred& referred, const Budge
   for (const Stored* stored : referred) {
     if (stored->type != 0) continue;
     if (stored->symbols.size() > budget.maxSymbols - symbols.size()) {
-      throw Jbig2Error("JBIG2 segment refers to more symbols than its budget");
+      throw Jbig2TooLarge("JBIG2 segment refers to more symbols than its budget");
     }
     for (const Bitmap& symbol : stored->symbols) symbols.push_back(&symbol);
   }
@@ -397,7 +401,7 @@ Stored DecodeSymbolDictionary(Reader& data, const Referred& referred, Budget& bu
   const std::vector<const Bitmap*> input = ReferredSymbols(referred, budget);
   const std::uint64_t total = input.size() + fresh;
   if (fresh > budget.maxSymbols || total > budget.maxSymbols) {
-    throw Jbig2Error("JBIG2 symbol dictionary larger than its budget");
+    throw Jbig2TooLarge("JBIG2 symbol dictionary larger than its budget");
   }
   if (exported > total) throw Jbig2Error("JBIG2 symbol dictionary exports more symbols than it has");
 
@@ -479,6 +483,7 @@ Stored DecodeSymbolDictionary(Reader& data, const Referred& referred, Budget& bu
       const std::optional<std::int64_t> dw = value(tDw, ints->dw);
       if (!dw) break;
       if (decoded >= fresh) throw Jbig2Error("JBIG2 symbol dictionary holds more symbols than it says");
+      budget.Spend(kSymbolCost);
       symbolWidth += *dw;
       if (symbolWidth < 0 || symbolWidth > INT32_MAX) throw Jbig2Error("JBIG2 symbol width out of range");
       totalWidth += static_cast<std::uint64_t>(symbolWidth);
@@ -609,7 +614,9 @@ Stored DecodeSymbolDictionary(Reader& data, const Referred& referred, Budget& bu
   stored.type = 0;
   stored.symbols.reserve(exportCount);
   for (std::uint64_t i = 0; i < total; ++i) {
-    if (exportFlags[i]) stored.symbols.push_back(*all[i]);
+    if (!exportFlags[i]) continue;
+    budget.Spend(std::uint64_t{all[i]->Width()} * all[i]->Height() + kSymbolCost);
+    stored.symbols.push_back(*all[i]);
   }
   if (contextRetained) stored.retained = std::move(state);
   data.Skip(data.Remaining());

@@ -86,10 +86,11 @@ class Jbig2Test : public ImageTest {};
 TEST_F(Jbig2Test, SuiteImagesReadAndDrawAsTheirSamples) {
   const struct {
     const char* name;
-    // Where pdfimages misreads a file (it predicts no refinement rows, draws
-    // halftone regions with a skip bitmap blank and some combined halftone
-    // regions with a byte-wide band astray), the samples of the file that
-    // codes the same picture plainly.
+    // Where pdfimages misreads a file (it predicts no refinement rows; it
+    // draws Huffman coded dictionaries and reused contexts blank or with a
+    // stray mark, halftone regions with a skip bitmap blank and some
+    // combined halftone regions with a byte-wide band astray), the samples
+    // of the file that codes the same picture plainly.
     const char* expected;
   } files[] = {
       {"bitmap-composite-and-xnor", nullptr},
@@ -139,6 +140,39 @@ TEST_F(Jbig2Test, SuiteImagesReadAndDrawAsTheirSamples) {
       {"bitmap-tpgdon", nullptr},
       {"bitmap-trailing-7fff-stripped-harder", nullptr},
       {"bitmap-trailing-7fff-stripped-harder-refine", nullptr},
+      {"bitmap-composite-and-xnor-text", nullptr},
+      {"bitmap-composite-or-xor-replace-text", nullptr},
+      {"bitmap-symbol", nullptr},
+      {"bitmap-symbol-big-segmentid", nullptr},
+      {"bitmap-symbol-context-reuse", "bitmap-symbol"},
+      {"bitmap-symbol-empty", nullptr},
+      {"bitmap-symbol-negative-sbdsoffset", nullptr},
+      {"bitmap-symbol-symbolrefine-textrefine", nullptr},
+      {"bitmap-symbol-symbolrefineone", nullptr},
+      {"bitmap-symbol-symbolrefineone-customat", nullptr},
+      {"bitmap-symbol-symbolrefineone-template1", nullptr},
+      {"bitmap-symbol-symbolrefineseveral", nullptr},
+      {"bitmap-symbol-symhuff-texthuffB10B13", "bitmap-symbol"},
+      {"bitmap-symbol-symhuffB5B3-texthuffB7B9B12", "bitmap-symbol"},
+      {"bitmap-symbol-symhuffcustom-texthuffcustom", "bitmap-symbol"},
+      {"bitmap-symbol-symhuffrefine-textrefine", "bitmap-symbol"},
+      {"bitmap-symbol-symhuffrefineone", nullptr},
+      {"bitmap-symbol-symhuffuncompressed-texthuff", "bitmap-symbol"},
+      {"bitmap-symbol-textbottomleft", nullptr},
+      {"bitmap-symbol-textbottomlefttranspose", nullptr},
+      {"bitmap-symbol-textbottomright", nullptr},
+      {"bitmap-symbol-textbottomrighttranspose", nullptr},
+      {"bitmap-symbol-texthuffrefine", nullptr},
+      {"bitmap-symbol-texthuffrefineB15", nullptr},
+      {"bitmap-symbol-texthuffrefinecustom", nullptr},
+      {"bitmap-symbol-texthuffrefinecustomdims", nullptr},
+      {"bitmap-symbol-texthuffrefinecustompos", nullptr},
+      {"bitmap-symbol-texthuffrefinecustomsize", nullptr},
+      {"bitmap-symbol-textrefine", nullptr},
+      {"bitmap-symbol-textrefine-customat", nullptr},
+      {"bitmap-symbol-textrefine-negative-delta-width", nullptr},
+      {"bitmap-symbol-texttopright", nullptr},
+      {"bitmap-symbol-texttranspose", nullptr},
   };
   for (const auto& f : files) {
     SCOPED_TRACE(f.name);
@@ -166,6 +200,19 @@ TEST_F(Jbig2Test, SuiteImagesReadAndDrawAsTheirSamples) {
     }
     EXPECT_EQ(off, 0u) << "pixels drawn differently";
   }
+}
+
+TEST_F(Jbig2Test, TextImageOnALargerPageReadsAsItsSamples) {
+  // The page is not the image here, so only its samples are compared.
+  const Pixels expected = ReadPng(SuiteFile("jbig2_symbol_offset-000.png"));
+  ASSERT_GT(expected.width, 0);
+  int width = 0, height = 0;
+  const std::vector<std::uint8_t> read = ImagePixels(SuiteFile("jbig2_symbol_offset.pdf"), width, height);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(width, expected.width);
+  EXPECT_EQ(height, expected.height);
+  EXPECT_TRUE(read == expected.white);
+  EXPECT_GT(std::count(read.begin(), read.end(), 0), 100);
 }
 
 // A segment of a stream: its header (one-byte referred numbers and page)
@@ -222,6 +269,54 @@ TEST_F(Jbig2Test, DamagedAndOversizedStreamsAreRefused) {
       // A region of unknown length must end in its marker and row count.
       {"unknown length without its end",
        PageInformation(8, 8) + Segment(1, 38, {}, RegionAt(8, 8) + std::string(40, '\x11'), 0xFFFFFFFFu),
+       kestrel::kErrImageDataDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("crafted.pdf");
+    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                  c.data);
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(CSharp_Image_Data_get(image.get()), nullptr);
+    const std::vector<host::Pending> pending = host::TakePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].code, c.code);
+  }
+}
+
+TEST_F(Jbig2Test, DamagedAndOversizedTextStreamsAreRefused) {
+  const std::string u16zero(2, '\0');
+  const std::string arithAt = u16zero + std::string(8, '\0');  // flags, then template 0's adaptive pixels
+  const struct {
+    const char* name;
+    std::string data;
+    kestrel::ASErrorCode code;
+  } cases[] = {
+      // Counted against the budget before any symbol is made.
+      {"dictionary of a billion symbols",
+       PageInformation(8, 8) + Segment(1, 0, {}, arithAt + U32(1) + U32(1u << 30) + std::string(16, '\0')),
+       kestrel::kErrImageTooLarge},
+      {"dictionary exporting more than it has",
+       PageInformation(8, 8) + Segment(1, 0, {}, arithAt + U32(5) + U32(1) + std::string(16, '\0')),
+       kestrel::kErrImageDataDamaged},
+      {"text region without symbols",
+       PageInformation(8, 8) + Segment(1, 6, {}, RegionAt(8, 8) + u16zero + U32(1) + std::string(16, '\0')),
+       kestrel::kErrImageDataDamaged},
+      // Custom first-symbol codes, and no table segment referred to.
+      {"Huffman text region without its table",
+       PageInformation(8, 8) + Segment(1, 6, {}, RegionAt(8, 8) + std::string("\0\x01\0\x03", 4) + U32(1) +
+                                                     std::string(32, '\0')),
+       kestrel::kErrImageDataDamaged},
+      // Four codes of one bit: no prefix code.
+      {"code table of too many short codes",
+       PageInformation(8, 8) + Segment(1, 53, {}, std::string(1, '\0') + U32(0) + U32(4) + std::string(2, '\xFF')),
+       kestrel::kErrImageDataDamaged},
+      {"code table whose range is empty",
+       PageInformation(8, 8) + Segment(1, 53, {}, std::string(1, '\0') + U32(4) + U32(4) + std::string(2, '\0')),
        kestrel::kErrImageDataDamaged},
   };
   for (const auto& c : cases) {
