@@ -141,7 +141,7 @@ Bitmap DecodeHalftoneRegion(const RegionInfo& region, Reader& data, const Referr
 
   budget.Allow(region.width, region.height);
   Bitmap out(region.width, region.height);
-  out.Fill(defaultPixel);
+  if (!out.Bits().empty()) out.Fill(defaultPixel);
 
   // Bits a gray value needs to name every pattern: none for one pattern.
   unsigned bits = 0;
