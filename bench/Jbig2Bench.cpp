@@ -1,7 +1,8 @@
 // Decoding a JBIG2 text page, ours against the jbig2dec program. The page
 // is a text page of the TeX Live class guide drawn at 300 dpi by pdftoppm
-// (gray, without anti-aliasing, made black and white), coded losslessly (bench/Jbig2TextEncoder.h) as a symbol
-// dictionary and one text region, as a PDF embeds it. Both sides read the
+// (gray, without anti-aliasing, made black and white), coded losslessly
+// (bench/Jbig2TextEncoder.h) as a symbol dictionary and one text region, as
+// a PDF embeds it. Both sides read the
 // stream from a file, decode it and write the page as PBM to a file.
 //
 // cold: ours in a fresh thread; jbig2dec in a fresh process, less the time
