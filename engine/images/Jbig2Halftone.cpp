@@ -130,10 +130,13 @@ Bitmap DecodeHalftoneRegion(const RegionInfo& region, Reader& data, const Referr
   if (combine > static_cast<int>(ComposeOp::Replace)) throw Jbig2Error("JBIG2 halftone region with an unknown combination operator");
   const auto op = static_cast<ComposeOp>(combine);
 
+  // A region draws with one dictionary; where a stream refers to more, the
+  // first is the one, as other readers take it.
   std::vector<const Bitmap*> patterns;
   for (const Stored* stored : referred) {
     if (stored == nullptr || stored->type != kPatternDictionaryType) continue;
     for (const Bitmap& pattern : stored->patterns) patterns.push_back(&pattern);
+    break;
   }
   if (patterns.empty()) throw Jbig2Error("JBIG2 halftone region without patterns");
   const std::int64_t patternWidth = patterns[0]->Width();

@@ -405,6 +405,49 @@ TEST_F(Jbig2Test, HalftoneRegionsCheckTheirPatternsAndGrid) {
   }
 }
 
+// Two MMR coded dictionaries of two 4 x 4 patterns: white then black, and
+// black twice; an 8 x 8 halftone region (segment 3, with its flags) whose
+// MMR plane gives its 2 x 2 grid, 4 pixels apart, the gray values 0 1 / 1 0.
+std::string CheckerHalftone(const std::vector<int>& referred, int flags) {
+  const std::string whiteBlack = "\x36\xff", blackBlack = "\x26\xa2\xfe";
+  const std::string dictionaries = Segment(1, 16, {}, std::string("\x01\x04\x04", 3) + U32(1) + whiteBlack) +
+                                   Segment(2, 16, {}, std::string("\x01\x04\x04", 3) + U32(1) + blackBlack);
+  const std::string grid = U32(2) + U32(2) + U32(0) + U32(0) + std::string("\x04\x00\x00\x00", 4);
+  return PageInformation(8, 8) + dictionaries +
+         Segment(3, 22, referred, RegionAt(8, 8) + static_cast<char>(flags) + grid + "\x54\xa0");
+}
+
+TEST_F(Jbig2Test, HalftoneCellsDrawTheirPatterns) {
+  const std::uint8_t checker[8] = {0x0f, 0x0f, 0x0f, 0x0f, 0xf0, 0xf0, 0xf0, 0xf0};  // 1 black
+  const struct {
+    const char* name;
+    std::string data;
+    bool inverted;
+  } cases[] = {
+      {"a grid of two patterns", CheckerHalftone({1}, 0x01), false},
+      // A region draws with one dictionary: the first it names.
+      {"the first of two dictionaries", CheckerHalftone({1, 2}, 0x01), false},
+      // Patterns combined by exclusive or over a black default pixel.
+      {"exclusive or over black", CheckerHalftone({1}, 0x01 | 0x20 | 0x80), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.File("checker.pdf");
+    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                  c.data);
+    int width = 0, height = 0;
+    const std::vector<std::uint8_t> white = ImagePixels(file, width, height);
+    ASSERT_TRUE(host::NoPending());
+    ASSERT_EQ(white.size(), 64u);
+    for (int y = 0; y < 8; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool black = ((checker[y] >> (7 - x)) & 1) != c.inverted;
+        EXPECT_EQ(white[static_cast<std::size_t>(y) * 8 + x], black ? 0 : 1) << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST_F(Jbig2Test, StreamsWithTheFileHeaderDecodeAsWithout) {
   // pdfimages draws this file blank; its picture is the stream behind the
   // file header (the identification bytes, flags and page count).
