@@ -145,6 +145,101 @@ void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& 
   }
 }
 
+// Rows wider than this are decoded pixel by pixel from the bitmaps
+// themselves, so that unpacked rows never cost more memory than a bitmap.
+constexpr std::uint32_t kWideRow = 1u << 17;
+
+struct TemplatePixel {
+  std::int8_t dx, dy;
+  std::uint8_t bit;
+};
+// The fixed pixels of each template and their places in the context.
+constexpr TemplatePixel kFixed[4][12] = {
+    {{-1, 0, 0}, {-2, 0, 1}, {-3, 0, 2}, {-4, 0, 3}, {2, -1, 5}, {1, -1, 6}, {0, -1, 7}, {-1, -1, 8}, {-2, -1, 9},
+     {1, -2, 12}, {0, -2, 13}, {-1, -2, 14}},
+    {{-1, 0, 0}, {-2, 0, 1}, {-3, 0, 2}, {2, -1, 4}, {1, -1, 5}, {0, -1, 6}, {-1, -1, 7}, {-2, -1, 8}, {2, -2, 9},
+     {1, -2, 10}, {0, -2, 11}, {-1, -2, 12}},
+    {{-1, 0, 0}, {-2, 0, 1}, {1, -1, 3}, {0, -1, 4}, {-1, -1, 5}, {-2, -1, 6}, {1, -2, 7}, {0, -2, 8}, {-1, -2, 9}},
+    {{-1, 0, 0}, {-2, 0, 1}, {-3, 0, 2}, {-4, 0, 3}, {1, -1, 5}, {0, -1, 6}, {-1, -1, 7}, {-2, -1, 8}, {-3, -1, 9}},
+};
+constexpr int kFixedCount[4] = {12, 12, 9, 9};
+
+void DecodeGenericWide(const GenericParams& p, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
+  const GenericShape& s = kShapes[p.templ];
+  std::uint8_t* ctx = contexts.data();
+  int ltp = 0;
+  for (std::int64_t y = 0; y < p.height; ++y) {
+    if (p.tpgdon) {
+      ltp ^= decoder.Decode(ctx[s.typical]);
+      if (ltp) {
+        if (y > 0) std::memcpy(out.Row(static_cast<std::uint32_t>(y)), out.Row(static_cast<std::uint32_t>(y - 1)), out.Stride());
+        continue;
+      }
+    }
+    for (std::int64_t x = 0; x < p.width; ++x) {
+      if (p.skip && p.skip->Get(x, y)) continue;
+      std::uint32_t cx = 0;
+      for (int i = 0; i < kFixedCount[p.templ]; ++i) {
+        const TemplatePixel& t = kFixed[p.templ][i];
+        cx |= static_cast<std::uint32_t>(out.Get(x + t.dx, y + t.dy)) << t.bit;
+      }
+      for (int i = 0; i < s.atCount; ++i) {
+        cx |= static_cast<std::uint32_t>(out.Get(x + p.at[2 * i], y + p.at[2 * i + 1])) << s.atShift[i];
+      }
+      if (decoder.Decode(ctx[cx])) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+    }
+  }
+}
+
+// Refinement of rows too wide to unpack, pixel by pixel.
+void DecodeRefinementWide(const RefinementParams& params, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
+  const Bitmap& ref = *params.reference;
+  const std::int64_t rdx = params.dx;
+  const std::int64_t rdy = params.dy;
+  const std::uint16_t typical = params.templ == 0 ? 0x0100 : 0x0080;
+  std::uint8_t* ctx = contexts.data();
+  int ltp = 0;
+  for (std::int64_t y = 0; y < params.height; ++y) {
+    if (params.tpgron) ltp ^= decoder.Decode(ctx[typical]);
+    const std::int64_t ry = y - rdy;
+    for (std::int64_t x = 0; x < params.width; ++x) {
+      const std::int64_t rx = x - rdx;
+      if (ltp) {
+        // Where the reference is uniform around the pixel, the pixel
+        // takes its value unread.
+        const int first = ref.Get(rx - 1, ry - 1);
+        bool uniform = true;
+        for (int j = -1; j <= 1 && uniform; ++j) {
+          for (int i = -1; i <= 1; ++i) {
+            if (ref.Get(rx + i, ry + j) != first) {
+              uniform = false;
+              break;
+            }
+          }
+        }
+        if (uniform) {
+          if (first) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+          continue;
+        }
+      }
+      std::uint32_t cx;
+      if (params.templ == 0) {
+        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
+             (out.Get(x + params.at[0], y + params.at[1]) << 3) | (ref.Get(rx + 1, ry + 1) << 4) |
+             (ref.Get(rx, ry + 1) << 5) | (ref.Get(rx - 1, ry + 1) << 6) | (ref.Get(rx + 1, ry) << 7) |
+             (ref.Get(rx, ry) << 8) | (ref.Get(rx - 1, ry) << 9) | (ref.Get(rx + 1, ry - 1) << 10) |
+             (ref.Get(rx, ry - 1) << 11) | (ref.Get(rx + params.at[2], ry + params.at[3]) << 12);
+      } else {
+        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
+             (out.Get(x - 1, y - 1) << 3) | (ref.Get(rx + 1, ry + 1) << 4) | (ref.Get(rx, ry + 1) << 5) |
+             (ref.Get(rx + 1, ry) << 6) | (ref.Get(rx, ry) << 7) | (ref.Get(rx - 1, ry) << 8) |
+             (ref.Get(rx, ry - 1) << 9);
+      }
+      if (decoder.Decode(ctx[cx])) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+    }
+  }
+}
+
 }  // namespace
 
 void Bitmap::Compose(const Bitmap& source, std::int64_t x, std::int64_t y, ComposeOp op) {
@@ -189,6 +284,10 @@ Bitmap DecodeGeneric(const GenericParams& params, ArithDecoder& decoder, Context
   if (out.Empty()) return out;
   const std::size_t need = GenericContextCount(params.templ);
   if (contexts.size() < need) contexts.resize(need, 0);
+  if (params.width > kWideRow) {
+    DecodeGenericWide(params, decoder, contexts, out);
+    return out;
+  }
   const bool nominal = NominalAt(params);
   const bool skip = params.skip != nullptr;
   switch (params.templ * 4 + (nominal ? 2 : 0) + (skip ? 1 : 0)) {
@@ -223,6 +322,10 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   if (out.Empty()) return out;
   const std::size_t need = RefinementContextCount(params.templ);
   if (contexts.size() < need) contexts.resize(need, 0);
+  if (params.width > kWideRow) {
+    DecodeRefinementWide(params, decoder, contexts, out);
+    return out;
+  }
   const Bitmap& ref = *params.reference;
   const std::int64_t rdx = params.dx;
   const std::int64_t rdy = params.dy;
