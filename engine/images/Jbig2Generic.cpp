@@ -76,15 +76,18 @@ template <int T, bool Nominal, bool Skip>
 void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
   constexpr GenericShape s = Nominal ? kNominalShapes[T] : kShapes[T];
   const std::uint32_t width = p.width;
-  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
+  // The usual adaptive pixels reach at most four columns to either side:
+  // small margins keep the rows of a symbol's bitmap small.
+  constexpr std::int64_t margin = Nominal ? 4 : kMargin;
+  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * margin;
   std::vector<std::uint8_t> storage(lineSize * 3, 0);
   std::uint8_t* lines[3] = {storage.data(), storage.data() + lineSize, storage.data() + 2 * lineSize};
   std::uint8_t* ctx = contexts.data();
   int ltp = 0;
   for (std::uint32_t y = 0; y < p.height; ++y) {
-    std::uint8_t* l0 = lines[0] + kMargin;
-    const std::uint8_t* l1 = lines[1] + kMargin;
-    const std::uint8_t* l2 = lines[2] + kMargin;
+    std::uint8_t* l0 = lines[0] + margin;
+    const std::uint8_t* l1 = lines[1] + margin;
+    const std::uint8_t* l2 = lines[2] + margin;
     std::uint8_t* row = out.Row(y);
     bool copied = false;
     if (p.tpgdon) {
@@ -337,7 +340,10 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   // Rows as one byte a pixel in the new bitmap's columns, with margins for
   // the adaptive pixels: the new rows y - 1 and y, and the reference rows
   // that sit at y - 1, y and y + 1.
-  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
+  bool nearAt = true;
+  for (const std::int8_t a : params.at) nearAt = nearAt && a >= -3 && a <= 3;
+  const std::int64_t margin = nearAt ? 4 : kMargin;
+  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(margin);
   std::vector<std::uint8_t> storage(lineSize * 5, 0);
   std::uint8_t* cur[2] = {storage.data(), storage.data() + lineSize};  // y - 1, y
   std::uint8_t* refs[3] = {storage.data() + 2 * lineSize, storage.data() + 3 * lineSize,
@@ -347,11 +353,11 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
     const std::int64_t ry = y - rdy;
     if (ry < 0 || ry >= ref.Height()) return;
     const std::uint8_t* row = ref.Row(static_cast<std::uint32_t>(ry));
-    const std::int64_t from = std::max<std::int64_t>(-kMargin, rdx);
-    const std::int64_t to = std::min<std::int64_t>(width + kMargin, rdx + ref.Width());
+    const std::int64_t from = std::max<std::int64_t>(-margin, rdx);
+    const std::int64_t to = std::min<std::int64_t>(width + margin, rdx + ref.Width());
     for (std::int64_t x = from; x < to; ++x) {
       const std::int64_t rx = x - rdx;
-      line[x + kMargin] = (row[rx >> 3] >> (7 - (rx & 7))) & 1;
+      line[x + margin] = (row[rx >> 3] >> (7 - (rx & 7))) & 1;
     }
   };
   loadReference(refs[0], -1);
@@ -364,11 +370,11 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   int ltp = 0;
   for (std::int64_t y = 0; y < params.height; ++y) {
     if (params.tpgron) ltp ^= decoder.Decode(ctx[typical]);
-    const std::uint8_t* c1 = cur[0] + kMargin;
-    std::uint8_t* c0 = cur[1] + kMargin;
-    const std::uint8_t* rm = refs[0] + kMargin;
-    const std::uint8_t* r0 = refs[1] + kMargin;
-    const std::uint8_t* rp = refs[2] + kMargin;
+    const std::uint8_t* c1 = cur[0] + margin;
+    std::uint8_t* c0 = cur[1] + margin;
+    const std::uint8_t* rm = refs[0] + margin;
+    const std::uint8_t* r0 = refs[1] + margin;
+    const std::uint8_t* rp = refs[2] + margin;
     const std::uint8_t* at1Line = at1y == 0 ? c0 : at1y == -1 ? c1 : nullptr;
     const std::uint8_t* at2Line = at2y == -1 ? rm : at2y == 0 ? r0 : at2y == 1 ? rp : nullptr;
     std::uint8_t* row = out.Row(static_cast<std::uint32_t>(y));
