@@ -322,11 +322,9 @@ class PageDecoder {
     params.reference = reference;
     ArithDecoder decoder(data.Here(), data.Remaining());
     Contexts contexts(RefinementContextCount(params.templ), 0);
-    Bitmap bitmap = DecodeRefinement(params, decoder, contexts, budget_);
-    RegionInfo placed = info;
-    // A refinement of the page replaces what it refines.
-    if (pagePart.Width() != 0 || pagePart.Height() != 0) placed.op = ComposeOp::Replace;
-    Place(h, std::move(bitmap), placed);
+    // Placed with its own operator: a refinement of the page replaces what
+    // it refines when its operator says so.
+    Place(h, DecodeRefinement(params, decoder, contexts, budget_), info);
   }
 
   void Place(const Header& h, Bitmap bitmap, const RegionInfo& info) {

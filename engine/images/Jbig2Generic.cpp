@@ -76,15 +76,18 @@ template <int T, bool Nominal, bool Skip>
 void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
   constexpr GenericShape s = Nominal ? kNominalShapes[T] : kShapes[T];
   const std::uint32_t width = p.width;
-  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
+  // The usual adaptive pixels reach at most four columns to either side:
+  // small margins keep the rows of a symbol's bitmap small.
+  constexpr std::int64_t margin = Nominal ? 4 : kMargin;
+  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * margin;
   std::vector<std::uint8_t> storage(lineSize * 3, 0);
   std::uint8_t* lines[3] = {storage.data(), storage.data() + lineSize, storage.data() + 2 * lineSize};
   std::uint8_t* ctx = contexts.data();
   int ltp = 0;
   for (std::uint32_t y = 0; y < p.height; ++y) {
-    std::uint8_t* l0 = lines[0] + kMargin;
-    const std::uint8_t* l1 = lines[1] + kMargin;
-    const std::uint8_t* l2 = lines[2] + kMargin;
+    std::uint8_t* l0 = lines[0] + margin;
+    const std::uint8_t* l1 = lines[1] + margin;
+    const std::uint8_t* l2 = lines[2] + margin;
     std::uint8_t* row = out.Row(y);
     bool copied = false;
     if (p.tpgdon) {
@@ -145,6 +148,101 @@ void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& 
   }
 }
 
+// Rows wider than this are decoded pixel by pixel from the bitmaps
+// themselves, so that unpacked rows never cost more memory than a bitmap.
+constexpr std::uint32_t kWideRow = 1u << 17;
+
+struct TemplatePixel {
+  std::int8_t dx, dy;
+  std::uint8_t bit;
+};
+// The fixed pixels of each template and their places in the context.
+constexpr TemplatePixel kFixed[4][12] = {
+    {{-1, 0, 0}, {-2, 0, 1}, {-3, 0, 2}, {-4, 0, 3}, {2, -1, 5}, {1, -1, 6}, {0, -1, 7}, {-1, -1, 8}, {-2, -1, 9},
+     {1, -2, 12}, {0, -2, 13}, {-1, -2, 14}},
+    {{-1, 0, 0}, {-2, 0, 1}, {-3, 0, 2}, {2, -1, 4}, {1, -1, 5}, {0, -1, 6}, {-1, -1, 7}, {-2, -1, 8}, {2, -2, 9},
+     {1, -2, 10}, {0, -2, 11}, {-1, -2, 12}},
+    {{-1, 0, 0}, {-2, 0, 1}, {1, -1, 3}, {0, -1, 4}, {-1, -1, 5}, {-2, -1, 6}, {1, -2, 7}, {0, -2, 8}, {-1, -2, 9}},
+    {{-1, 0, 0}, {-2, 0, 1}, {-3, 0, 2}, {-4, 0, 3}, {1, -1, 5}, {0, -1, 6}, {-1, -1, 7}, {-2, -1, 8}, {-3, -1, 9}},
+};
+constexpr int kFixedCount[4] = {12, 12, 9, 9};
+
+void DecodeGenericWide(const GenericParams& p, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
+  const GenericShape& s = kShapes[p.templ];
+  std::uint8_t* ctx = contexts.data();
+  int ltp = 0;
+  for (std::int64_t y = 0; y < p.height; ++y) {
+    if (p.tpgdon) {
+      ltp ^= decoder.Decode(ctx[s.typical]);
+      if (ltp) {
+        if (y > 0) std::memcpy(out.Row(static_cast<std::uint32_t>(y)), out.Row(static_cast<std::uint32_t>(y - 1)), out.Stride());
+        continue;
+      }
+    }
+    for (std::int64_t x = 0; x < p.width; ++x) {
+      if (p.skip && p.skip->Get(x, y)) continue;
+      std::uint32_t cx = 0;
+      for (int i = 0; i < kFixedCount[p.templ]; ++i) {
+        const TemplatePixel& t = kFixed[p.templ][i];
+        cx |= static_cast<std::uint32_t>(out.Get(x + t.dx, y + t.dy)) << t.bit;
+      }
+      for (int i = 0; i < s.atCount; ++i) {
+        cx |= static_cast<std::uint32_t>(out.Get(x + p.at[2 * i], y + p.at[2 * i + 1])) << s.atShift[i];
+      }
+      if (decoder.Decode(ctx[cx])) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+    }
+  }
+}
+
+// Refinement of rows too wide to unpack, pixel by pixel.
+void DecodeRefinementWide(const RefinementParams& params, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
+  const Bitmap& ref = *params.reference;
+  const std::int64_t rdx = params.dx;
+  const std::int64_t rdy = params.dy;
+  const std::uint16_t typical = params.templ == 0 ? 0x0100 : 0x0080;
+  std::uint8_t* ctx = contexts.data();
+  int ltp = 0;
+  for (std::int64_t y = 0; y < params.height; ++y) {
+    if (params.tpgron) ltp ^= decoder.Decode(ctx[typical]);
+    const std::int64_t ry = y - rdy;
+    for (std::int64_t x = 0; x < params.width; ++x) {
+      const std::int64_t rx = x - rdx;
+      if (ltp) {
+        // Where the reference is uniform around the pixel, the pixel
+        // takes its value unread.
+        const int first = ref.Get(rx - 1, ry - 1);
+        bool uniform = true;
+        for (int j = -1; j <= 1 && uniform; ++j) {
+          for (int i = -1; i <= 1; ++i) {
+            if (ref.Get(rx + i, ry + j) != first) {
+              uniform = false;
+              break;
+            }
+          }
+        }
+        if (uniform) {
+          if (first) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+          continue;
+        }
+      }
+      std::uint32_t cx;
+      if (params.templ == 0) {
+        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
+             (out.Get(x + params.at[0], y + params.at[1]) << 3) | (ref.Get(rx + 1, ry + 1) << 4) |
+             (ref.Get(rx, ry + 1) << 5) | (ref.Get(rx - 1, ry + 1) << 6) | (ref.Get(rx + 1, ry) << 7) |
+             (ref.Get(rx, ry) << 8) | (ref.Get(rx - 1, ry) << 9) | (ref.Get(rx + 1, ry - 1) << 10) |
+             (ref.Get(rx, ry - 1) << 11) | (ref.Get(rx + params.at[2], ry + params.at[3]) << 12);
+      } else {
+        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
+             (out.Get(x - 1, y - 1) << 3) | (ref.Get(rx + 1, ry + 1) << 4) | (ref.Get(rx, ry + 1) << 5) |
+             (ref.Get(rx + 1, ry) << 6) | (ref.Get(rx, ry) << 7) | (ref.Get(rx - 1, ry) << 8) |
+             (ref.Get(rx, ry - 1) << 9);
+      }
+      if (decoder.Decode(ctx[cx])) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+    }
+  }
+}
+
 }  // namespace
 
 void Bitmap::Compose(const Bitmap& source, std::int64_t x, std::int64_t y, ComposeOp op) {
@@ -189,6 +287,10 @@ Bitmap DecodeGeneric(const GenericParams& params, ArithDecoder& decoder, Context
   if (out.Empty()) return out;
   const std::size_t need = GenericContextCount(params.templ);
   if (contexts.size() < need) contexts.resize(need, 0);
+  if (params.width > kWideRow) {
+    DecodeGenericWide(params, decoder, contexts, out);
+    return out;
+  }
   const bool nominal = NominalAt(params);
   const bool skip = params.skip != nullptr;
   switch (params.templ * 4 + (nominal ? 2 : 0) + (skip ? 1 : 0)) {
@@ -223,6 +325,10 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   if (out.Empty()) return out;
   const std::size_t need = RefinementContextCount(params.templ);
   if (contexts.size() < need) contexts.resize(need, 0);
+  if (params.width > kWideRow) {
+    DecodeRefinementWide(params, decoder, contexts, out);
+    return out;
+  }
   const Bitmap& ref = *params.reference;
   const std::int64_t rdx = params.dx;
   const std::int64_t rdy = params.dy;
@@ -234,7 +340,10 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   // Rows as one byte a pixel in the new bitmap's columns, with margins for
   // the adaptive pixels: the new rows y - 1 and y, and the reference rows
   // that sit at y - 1, y and y + 1.
-  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
+  bool nearAt = true;
+  for (const std::int8_t a : params.at) nearAt = nearAt && a >= -3 && a <= 3;
+  const std::int64_t margin = nearAt ? 4 : kMargin;
+  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(margin);
   std::vector<std::uint8_t> storage(lineSize * 5, 0);
   std::uint8_t* cur[2] = {storage.data(), storage.data() + lineSize};  // y - 1, y
   std::uint8_t* refs[3] = {storage.data() + 2 * lineSize, storage.data() + 3 * lineSize,
@@ -244,11 +353,11 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
     const std::int64_t ry = y - rdy;
     if (ry < 0 || ry >= ref.Height()) return;
     const std::uint8_t* row = ref.Row(static_cast<std::uint32_t>(ry));
-    const std::int64_t from = std::max<std::int64_t>(-kMargin, rdx);
-    const std::int64_t to = std::min<std::int64_t>(width + kMargin, rdx + ref.Width());
+    const std::int64_t from = std::max<std::int64_t>(-margin, rdx);
+    const std::int64_t to = std::min<std::int64_t>(width + margin, rdx + ref.Width());
     for (std::int64_t x = from; x < to; ++x) {
       const std::int64_t rx = x - rdx;
-      line[x + kMargin] = (row[rx >> 3] >> (7 - (rx & 7))) & 1;
+      line[x + margin] = (row[rx >> 3] >> (7 - (rx & 7))) & 1;
     }
   };
   loadReference(refs[0], -1);
@@ -261,11 +370,11 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   int ltp = 0;
   for (std::int64_t y = 0; y < params.height; ++y) {
     if (params.tpgron) ltp ^= decoder.Decode(ctx[typical]);
-    const std::uint8_t* c1 = cur[0] + kMargin;
-    std::uint8_t* c0 = cur[1] + kMargin;
-    const std::uint8_t* rm = refs[0] + kMargin;
-    const std::uint8_t* r0 = refs[1] + kMargin;
-    const std::uint8_t* rp = refs[2] + kMargin;
+    const std::uint8_t* c1 = cur[0] + margin;
+    std::uint8_t* c0 = cur[1] + margin;
+    const std::uint8_t* rm = refs[0] + margin;
+    const std::uint8_t* r0 = refs[1] + margin;
+    const std::uint8_t* rp = refs[2] + margin;
     const std::uint8_t* at1Line = at1y == 0 ? c0 : at1y == -1 ? c1 : nullptr;
     const std::uint8_t* at2Line = at2y == -1 ? rm : at2y == 0 ? r0 : at2y == 1 ? rp : nullptr;
     std::uint8_t* row = out.Row(static_cast<std::uint32_t>(y));

@@ -465,4 +465,31 @@ TEST_F(Jbig2Test, StreamsWithTheFileHeaderDecodeAsWithout) {
   EXPECT_GT(std::count(with.begin(), with.end(), 0), 1000);
 }
 
+TEST_F(Jbig2Test, ImageMasksPaintTheirBlackPixels) {
+  // A scan's usual form: the stream as a stencil, filled with the current
+  // colour where its pixels are black.
+  const Pixels expected = ReadPng(SuiteFile("bitmap-mmr-000.png"));
+  ASSERT_EQ(expected.width, 399);
+  const std::string file = dir.File("mask.pdf");
+  WriteImagePdf(file, "<< /Width 399 /Height 400 /ImageMask true /Filter /JBIG2Decode >>", RawImage("bitmap-mmr"),
+                "q 1 0 0 rg 399 0 0 400 0 0 cm /Im0 Do Q");
+  Document doc = Open(file);
+  const rendertest::Image drawn = rendertest::Draw(doc.get(), 72);
+  ASSERT_TRUE(host::NoPending());
+  ASSERT_EQ(drawn.height, 792);
+  std::size_t off = 0, painted = 0;
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      const unsigned char* p = drawn.At(x, 792 - 400 + y);
+      const bool red = p[0] > 200 && p[1] < 60 && p[2] < 60;
+      const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+      const bool black = expected.white[static_cast<std::size_t>(y) * expected.width + x] == 0;
+      if (black ? !red : !white) ++off;
+      if (black) ++painted;
+    }
+  }
+  EXPECT_GT(painted, 1000u);
+  EXPECT_EQ(off, 0u);
+}
+
 }  // namespace
