@@ -365,11 +365,7 @@ const HuffmanTable* Select(int selection, std::initializer_list<int> standard, C
 // Columns x .. x + width - 1 of a height class's collective bitmap.
 Bitmap Columns(const Bitmap& all, std::uint32_t x, std::uint32_t width) {
   Bitmap symbol(width, all.Height());
-  for (std::uint32_t row = 0; row < all.Height(); ++row) {
-    for (std::uint32_t col = 0; col < width; ++col) {
-      if (all.Get(x + col, row)) symbol.Set(col, row, 1);
-    }
-  }
+  Place(symbol, all, -static_cast<std::int64_t>(x), 0, ComposeOp::Replace);
   return symbol;
 }
 
