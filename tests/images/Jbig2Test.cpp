@@ -388,6 +388,34 @@ TEST_F(Jbig2Test, HuffmanTextPlacesClippedAndOverlappingSymbolsByItsOperator) {
   }
 }
 
+TEST_F(Jbig2Test, TableSegmentsCodeValuesBelowAboveAndInTheirRangeAndOutOfBand) {
+  // The dictionary and placements of the test above, the first S and the S
+  // steps coded by two table segments (one each, in order): 0 .. 1 in one
+  // bit after 0, below 0 after 10, from 2 after 110, out-of-band 111.
+  const std::string dictionary = std::string("\0\x01", 2) + U32(1) + U32(1) +
+                                 Bits("10 1110000 111111 00000") + "\xE0\xA0" + Bits("00000 00001");
+  // Out-of-band, two bits a prefix length, one a range length.
+  const std::string table = std::string("\x03", 1) + U32(0) + U32(2) + Bits("01 1 10 11 11");
+  const int flags = 0x01 | 0x10;
+  const std::string text = RegionAt(8, 2) + static_cast<char>(flags >> 8) + static_cast<char>(flags & 0xFF) +
+                           std::string("\0\x0F", 2) + U32(3) +
+                           Bits(std::string(4, '0') + "0001" + std::string(33 * 4, '0') + "0") +
+                           Bits("0"
+                                "0 10" + std::string(32, '0') + " 0"  // T + 1; first S -1 (below); symbol 0
+                                "110" + std::string(30, '0') + "11 0 111"  // S + 5 (above); symbol 0; end
+                                "0 01 0 111");  // T + 1; first S + 1; symbol 0; end
+  const std::string file = dir.File("tables.pdf");
+  WriteImagePdf(file, "<< /Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                PageInformation(8, 2) + Segment(1, 0, {}, dictionary) + Segment(2, 53, {}, table) +
+                    Segment(3, 53, {}, table) + Segment(4, 6, {1, 2, 3}, text));
+  int width = 0, height = 0;
+  const std::vector<std::uint8_t> read = ImagePixels(file, width, height);
+  ASSERT_TRUE(host::NoPending());
+  const std::vector<std::uint8_t> expected = {0, 0, 1, 1, 1, 1, 0, 0,   // 11000011, 1 white
+                                              0, 0, 0, 1, 1, 1, 0, 1};  // 11100010
+  EXPECT_EQ(read, expected);
+}
+
 TEST_F(Jbig2Test, StreamsWithTheFileHeaderDecodeAsWithout) {
   // pdfimages draws this file blank; its picture is the stream behind the
   // file header (the identification bytes, flags and page count).
