@@ -118,6 +118,8 @@ class PageDecoder {
   explicit PageDecoder(Budget& budget) : budget_(budget) {}
 
   void Run(const std::string& bytes, bool globals) {
+    // The globals' end (of a page or file) does not end the stream.
+    done_ = false;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     Reader r(data, bytes.size());
     bool randomAccess = false;
@@ -299,9 +301,14 @@ class PageDecoder {
     // the part of the page it covers.
     Bitmap pagePart;
     const Bitmap* reference = nullptr;
+    Bitmap referred;
     for (const std::uint32_t n : h.referred) {
       if (const auto it = regions_.find(n); it != regions_.end()) {
-        reference = &it->second;
+        // An intermediate region serves the one refinement of it.
+        referred = std::move(it->second);
+        kept_ -= std::uint64_t{referred.Width()} * referred.Height();
+        regions_.erase(it);
+        reference = &referred;
         break;
       }
     }
@@ -325,6 +332,15 @@ class PageDecoder {
   void Place(const Header& h, Bitmap bitmap, const RegionInfo& info) {
     if (h.type == kIntermediateText || h.type == kIntermediateHalftone || h.type == kIntermediateGeneric ||
         h.type == kIntermediateRefinement) {
+      // What waits to be refined is held within one bitmap's budget.
+      const std::uint64_t pixels = std::uint64_t{bitmap.Width()} * bitmap.Height();
+      if (pixels > budget_.maxPixels - std::min(kept_, budget_.maxPixels)) {
+        throw Jbig2TooLarge("JBIG2 intermediate regions beyond the image budget");
+      }
+      if (const auto it = regions_.find(h.number); it != regions_.end()) {
+        kept_ -= std::uint64_t{it->second.Width()} * it->second.Height();
+      }
+      kept_ += pixels;
       regions_[h.number] = std::move(bitmap);
       return;
     }
@@ -347,7 +363,7 @@ class PageDecoder {
     unknownHeight_ = height == kUnknown;
     budget_.Allow(width, unknownHeight_ ? 0 : height);
     page_ = Bitmap(width, unknownHeight_ ? 0 : height);
-    if (defaultPixel_) page_.Fill(1);
+    if (defaultPixel_ && !page_.Bits().empty()) page_.Fill(1);
     pageNumber_ = h.page;
     havePage_ = true;
   }
@@ -360,7 +376,8 @@ class PageDecoder {
 
   Budget& budget_;
   std::map<std::uint32_t, Stored> stored_;
-  std::map<std::uint32_t, Bitmap> regions_;
+  std::map<std::uint32_t, Bitmap> regions_;  // intermediate results, until refined
+  std::uint64_t kept_ = 0;                    // their pixels
   std::set<std::uint32_t> seen_;
   Bitmap page_;
   std::uint32_t pageNumber_ = 0;

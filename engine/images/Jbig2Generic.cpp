@@ -50,6 +50,21 @@ constexpr GenericShape kShapes[4] = {
     {3, 1, 7, 4, 1, 3, 2, 1, {2, 0, 0, 0}, 0x00E5},
     {0, 0, 0, 5, 1, 5, 4, 1, {4, 0, 0, 0}, 0x0195},
 };
+// With the adaptive pixels where they usually are, they extend the windows
+// of the rows above and the context is three windows side by side.
+constexpr GenericShape kNominalShapes[4] = {
+    {5, 2, 11, 7, 3, 4, 4, 0, {}, 0x9B25},
+    {4, 2, 9, 6, 3, 3, 3, 0, {}, 0x0795},
+    {3, 1, 7, 5, 2, 2, 2, 0, {}, 0x00E5},
+    {0, 0, 0, 6, 2, 4, 4, 0, {}, 0x0195},
+};
+constexpr std::int8_t kNominalAt[4][8] = {
+    {3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+
+bool NominalAt(const GenericParams& p) {
+  const int count = p.templ == 0 ? 8 : 2;
+  return std::memcmp(p.at, kNominalAt[p.templ], static_cast<std::size_t>(count)) == 0;
+}
 
 std::uint32_t StartWindow(const std::uint8_t* line, int right) {
   std::uint32_t w = 0;
@@ -57,9 +72,9 @@ std::uint32_t StartWindow(const std::uint8_t* line, int right) {
   return w;
 }
 
-template <int T>
+template <int T, bool Nominal, bool Skip>
 void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& contexts, Bitmap& out) {
-  constexpr GenericShape s = kShapes[T];
+  constexpr GenericShape s = Nominal ? kNominalShapes[T] : kShapes[T];
   const std::uint32_t width = p.width;
   const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
   std::vector<std::uint8_t> storage(lineSize * 3, 0);
@@ -101,7 +116,7 @@ void DecodeGenericRows(const GenericParams& p, ArithDecoder& decoder, Contexts& 
       for (std::uint32_t x = 0; x < width; ++x) {
         if constexpr (s.bits2 > 0) w2 = ((w2 << 1) | l2[x + s.right2]) & mask2;
         w1 = ((w1 << 1) | l1[x + s.right1]) & mask1;
-        if (p.skip && p.skip->Get(x, y)) {
+        if (Skip && p.skip->Get(x, y)) {
           w0 = (w0 << 1) & mask0;
           continue;
         }
@@ -174,11 +189,25 @@ Bitmap DecodeGeneric(const GenericParams& params, ArithDecoder& decoder, Context
   if (out.Empty()) return out;
   const std::size_t need = GenericContextCount(params.templ);
   if (contexts.size() < need) contexts.resize(need, 0);
-  switch (params.templ) {
-    case 0: DecodeGenericRows<0>(params, decoder, contexts, out); break;
-    case 1: DecodeGenericRows<1>(params, decoder, contexts, out); break;
-    case 2: DecodeGenericRows<2>(params, decoder, contexts, out); break;
-    default: DecodeGenericRows<3>(params, decoder, contexts, out); break;
+  const bool nominal = NominalAt(params);
+  const bool skip = params.skip != nullptr;
+  switch (params.templ * 4 + (nominal ? 2 : 0) + (skip ? 1 : 0)) {
+    case 0: DecodeGenericRows<0, false, false>(params, decoder, contexts, out); break;
+    case 1: DecodeGenericRows<0, false, true>(params, decoder, contexts, out); break;
+    case 2: DecodeGenericRows<0, true, false>(params, decoder, contexts, out); break;
+    case 3: DecodeGenericRows<0, true, true>(params, decoder, contexts, out); break;
+    case 4: DecodeGenericRows<1, false, false>(params, decoder, contexts, out); break;
+    case 5: DecodeGenericRows<1, false, true>(params, decoder, contexts, out); break;
+    case 6: DecodeGenericRows<1, true, false>(params, decoder, contexts, out); break;
+    case 7: DecodeGenericRows<1, true, true>(params, decoder, contexts, out); break;
+    case 8: DecodeGenericRows<2, false, false>(params, decoder, contexts, out); break;
+    case 9: DecodeGenericRows<2, false, true>(params, decoder, contexts, out); break;
+    case 10: DecodeGenericRows<2, true, false>(params, decoder, contexts, out); break;
+    case 11: DecodeGenericRows<2, true, true>(params, decoder, contexts, out); break;
+    case 12: DecodeGenericRows<3, false, false>(params, decoder, contexts, out); break;
+    case 13: DecodeGenericRows<3, false, true>(params, decoder, contexts, out); break;
+    case 14: DecodeGenericRows<3, true, false>(params, decoder, contexts, out); break;
+    default: DecodeGenericRows<3, true, true>(params, decoder, contexts, out); break;
   }
   return out;
 }
@@ -197,47 +226,89 @@ Bitmap DecodeRefinement(const RefinementParams& params, ArithDecoder& decoder, C
   const Bitmap& ref = *params.reference;
   const std::int64_t rdx = params.dx;
   const std::int64_t rdy = params.dy;
-  const std::uint16_t typical = params.templ == 0 ? 0x0100 : 0x0080;
+  const std::int64_t width = params.width;
+  const bool t0 = params.templ == 0;
+  const std::uint16_t typical = t0 ? 0x0100 : 0x0080;
   std::uint8_t* ctx = contexts.data();
+
+  // Rows as one byte a pixel in the new bitmap's columns, with margins for
+  // the adaptive pixels: the new rows y - 1 and y, and the reference rows
+  // that sit at y - 1, y and y + 1.
+  const std::size_t lineSize = static_cast<std::size_t>(width) + 2 * kMargin;
+  std::vector<std::uint8_t> storage(lineSize * 5, 0);
+  std::uint8_t* cur[2] = {storage.data(), storage.data() + lineSize};  // y - 1, y
+  std::uint8_t* refs[3] = {storage.data() + 2 * lineSize, storage.data() + 3 * lineSize,
+                           storage.data() + 4 * lineSize};  // y - 1, y, y + 1
+  auto loadReference = [&](std::uint8_t* line, std::int64_t y) {
+    std::memset(line, 0, lineSize);
+    const std::int64_t ry = y - rdy;
+    if (ry < 0 || ry >= ref.Height()) return;
+    const std::uint8_t* row = ref.Row(static_cast<std::uint32_t>(ry));
+    const std::int64_t from = std::max<std::int64_t>(-kMargin, rdx);
+    const std::int64_t to = std::min<std::int64_t>(width + kMargin, rdx + ref.Width());
+    for (std::int64_t x = from; x < to; ++x) {
+      const std::int64_t rx = x - rdx;
+      line[x + kMargin] = (row[rx >> 3] >> (7 - (rx & 7))) & 1;
+    }
+  };
+  loadReference(refs[0], -1);
+  loadReference(refs[1], 0);
+  loadReference(refs[2], 1);
+
+  // The adaptive pixels: read from the lines when they fall in them.
+  const std::int64_t at1x = params.at[0], at1y = params.at[1];
+  const std::int64_t at2x = params.at[2], at2y = params.at[3];
   int ltp = 0;
   for (std::int64_t y = 0; y < params.height; ++y) {
     if (params.tpgron) ltp ^= decoder.Decode(ctx[typical]);
-    const std::int64_t ry = y - rdy;
-    for (std::int64_t x = 0; x < params.width; ++x) {
-      const std::int64_t rx = x - rdx;
-      if (ltp) {
-        // Where the reference is uniform around the pixel, the pixel
-        // takes its value unread.
-        const int first = ref.Get(rx - 1, ry - 1);
-        bool uniform = true;
-        for (int j = -1; j <= 1 && uniform; ++j) {
-          for (int i = -1; i <= 1; ++i) {
-            if (ref.Get(rx + i, ry + j) != first) {
-              uniform = false;
-              break;
-            }
-          }
-        }
-        if (uniform) {
-          if (first) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
-          continue;
-        }
-      }
-      std::uint32_t cx;
-      if (params.templ == 0) {
-        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
-             (out.Get(x + params.at[0], y + params.at[1]) << 3) | (ref.Get(rx + 1, ry + 1) << 4) |
-             (ref.Get(rx, ry + 1) << 5) | (ref.Get(rx - 1, ry + 1) << 6) | (ref.Get(rx + 1, ry) << 7) |
-             (ref.Get(rx, ry) << 8) | (ref.Get(rx - 1, ry) << 9) | (ref.Get(rx + 1, ry - 1) << 10) |
-             (ref.Get(rx, ry - 1) << 11) | (ref.Get(rx + params.at[2], ry + params.at[3]) << 12);
+    const std::uint8_t* c1 = cur[0] + kMargin;
+    std::uint8_t* c0 = cur[1] + kMargin;
+    const std::uint8_t* rm = refs[0] + kMargin;
+    const std::uint8_t* r0 = refs[1] + kMargin;
+    const std::uint8_t* rp = refs[2] + kMargin;
+    const std::uint8_t* at1Line = at1y == 0 ? c0 : at1y == -1 ? c1 : nullptr;
+    const std::uint8_t* at2Line = at2y == -1 ? rm : at2y == 0 ? r0 : at2y == 1 ? rp : nullptr;
+    std::uint8_t* row = out.Row(static_cast<std::uint32_t>(y));
+    // Three-pixel windows centred on x of the rows above and of the
+    // reference, and the pixel decoded last.
+    std::uint32_t wc = c1[0];
+    std::uint32_t wm = (rm[-1] << 1) | rm[0], w0 = (r0[-1] << 1) | r0[0], wp = (rp[-1] << 1) | rp[0];
+    std::uint32_t last = 0;
+    for (std::int64_t x = 0; x < width; ++x) {
+      wc = ((wc << 1) | c1[x + 1]) & 7;
+      wm = ((wm << 1) | rm[x + 1]) & 7;
+      w0 = ((w0 << 1) | r0[x + 1]) & 7;
+      wp = ((wp << 1) | rp[x + 1]) & 7;
+      int pixel;
+      if (ltp && (wm | w0 | wp) == 0) {
+        pixel = 0;  // where the reference is uniform, the pixel takes its value unread
+      } else if (ltp && (wm & w0 & wp) == 7) {
+        pixel = 1;
       } else {
-        cx = static_cast<std::uint32_t>(out.Get(x - 1, y)) | (out.Get(x + 1, y - 1) << 1) | (out.Get(x, y - 1) << 2) |
-             (out.Get(x - 1, y - 1) << 3) | (ref.Get(rx + 1, ry + 1) << 4) | (ref.Get(rx, ry + 1) << 5) |
-             (ref.Get(rx + 1, ry) << 6) | (ref.Get(rx, ry) << 7) | (ref.Get(rx - 1, ry) << 8) |
-             (ref.Get(rx, ry - 1) << 9);
+        std::uint32_t cx;
+        if (t0) {
+          const std::uint32_t a1 = at1Line ? at1Line[x + at1x] : static_cast<std::uint32_t>(out.Get(x + at1x, y + at1y));
+          const std::uint32_t a2 = at2Line ? at2Line[x + at2x]
+                                           : static_cast<std::uint32_t>(ref.Get(x - rdx + at2x, y - rdy + at2y));
+          cx = last | ((wc & 3) << 1) | (a1 << 3) | (wp << 4) | (w0 << 7) | ((wm & 3) << 10) | (a2 << 12);
+        } else {
+          cx = last | (wc << 1) | ((wp & 3) << 4) | (w0 << 6) | (((wm >> 1) & 1) << 9);
+        }
+        pixel = decoder.Decode(ctx[cx]);
       }
-      if (decoder.Decode(ctx[cx])) out.Set(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 1);
+      last = static_cast<std::uint32_t>(pixel);
+      if (pixel) {
+        c0[x] = 1;
+        row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80u >> (x & 7)));
+      }
     }
+    std::swap(cur[0], cur[1]);
+    std::memset(cur[1], 0, lineSize);
+    std::uint8_t* oldest = refs[0];
+    refs[0] = refs[1];
+    refs[1] = refs[2];
+    refs[2] = oldest;
+    loadReference(refs[2], y + 2);
   }
   return out;
 }

@@ -33,10 +33,12 @@
 // copies at most size of them into buffer and answers how many it copied
 // (flags: kImageDataBGR or 0).
 // Decoding: Flate, LZW, RunLength, the ASCII filters and predictors (qpdf),
-// DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec); JPXDecode and
-// JBIG2Decode raise kErrImageFilterUnsupported naming the filter. Sizes
-// outside the budgets raise kErrImageTooLarge before decoding; damaged or
-// cut DCT and CCITT data, and data no filter can decode,
+// DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec), JBIG2Decode
+// (our own decoder, with the /JBIG2Globals of the decode parameters; the
+// first page is the image); JPXDecode raises kErrImageFilterUnsupported
+// naming the filter. Sizes outside the budgets (a JBIG2 page or region
+// included) raise kErrImageTooLarge before decoding; damaged or cut DCT,
+// CCITT and JBIG2 data, and data no filter can decode,
 // kErrImageDataDamaged; a DCT frame of other sizes than the image's
 // dictionary kErrBadImage. Data that decode to fewer bytes than the
 // samples need are read as readers draw them, the missing samples 0;
