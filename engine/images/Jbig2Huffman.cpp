@@ -143,7 +143,6 @@ HuffmanTable::HuffmanTable(std::vector<HuffmanLine> lines) : lines_(std::move(li
   std::uint32_t start = 0;
   for (int length = 1; length <= maxLength; ++length) {
     first = (first + count[static_cast<std::size_t>(length - 1)]) << 1;
-    if (length == 1) first = 0;
     const std::uint64_t end = first + count[static_cast<std::size_t>(length)];
     if (end > (std::uint64_t{1} << length)) throw Jbig2Error("JBIG2 code table whose lengths make no prefix code");
     LengthRun& run = runs_[static_cast<std::size_t>(length)];
@@ -182,7 +181,9 @@ std::optional<std::int64_t> HuffmanTable::Decode(BitReader& bits) const {
 const HuffmanTable& StandardTable(int n) {
   static const std::array<std::unique_ptr<HuffmanTable>, 15> tables = [] {
     std::array<std::unique_ptr<HuffmanTable>, 15> built;
-    for (int i = 0; i < 15; ++i) built[static_cast<std::size_t>(i)] = std::make_unique<HuffmanTable>(StandardLines(i + 1));
+    for (int i = 0; i < 15; ++i) {
+      built[static_cast<std::size_t>(i)] = std::make_unique<HuffmanTable>(StandardLines(i + 1));
+    }
     return built;
   }();
   if (n < 1 || n > 15) throw Jbig2Error("JBIG2 standard code table out of range");

@@ -45,7 +45,9 @@ std::optional<std::int64_t> DecodeInt(ArithDecoder& decoder, Contexts& cx) {
   unsigned prev = 1;
   auto bit = [&] {
     const int b = decoder.Decode(cx[prev]);
-    prev = prev < 256 ? ((prev << 1) | static_cast<unsigned>(b)) : ((((prev << 1) | static_cast<unsigned>(b)) & 511) | 256);
+    const unsigned next = (prev << 1) | static_cast<unsigned>(b);
+    // Past eight bits the context keeps the last eight and a marker bit.
+    prev = prev < 256 ? next : ((next & 511) | 256);
     return b;
   };
   const int sign = bit();
@@ -245,7 +247,8 @@ Bitmap DecodeText(const TextParams& p, const std::vector<const Bitmap*>& symbols
       if (placed >= p.instances) break;
       std::int64_t curT = 0;
       if (strips > 1) {
-        curT = huffman ? static_cast<std::int64_t>(src.bits->Bits(p.logStrips)) : Required(DecodeInt(*src.arith, src.ints->it));
+        curT = huffman ? static_cast<std::int64_t>(src.bits->Bits(p.logStrips))
+                       : Required(DecodeInt(*src.arith, src.ints->it));
       }
       const std::int64_t tI = stripT + curT;
 
@@ -365,11 +368,7 @@ const HuffmanTable* Select(int selection, std::initializer_list<int> standard, C
 // Columns x .. x + width - 1 of a height class's collective bitmap.
 Bitmap Columns(const Bitmap& all, std::uint32_t x, std::uint32_t width) {
   Bitmap symbol(width, all.Height());
-  for (std::uint32_t row = 0; row < all.Height(); ++row) {
-    for (std::uint32_t col = 0; col < width; ++col) {
-      if (all.Get(x + col, row)) symbol.Set(col, row, 1);
-    }
-  }
+  Place(symbol, all, -static_cast<std::int64_t>(x), 0, ComposeOp::Replace);
   return symbol;
 }
 

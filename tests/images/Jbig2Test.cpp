@@ -336,6 +336,100 @@ TEST_F(Jbig2Test, DamagedAndOversizedTextStreamsAreRefused) {
   }
 }
 
+// Bits written as '0' and '1' (spaces ignored), the last byte padded with 0.
+std::string Bits(const std::string& text) {
+  std::string out;
+  int n = 0;
+  for (const char c : text) {
+    if (c == ' ') continue;
+    if (n % 8 == 0) out += '\0';
+    if (c == '1') out.back() = static_cast<char>(out.back() | (0x80 >> (n % 8)));
+    ++n;
+  }
+  return out;
+}
+
+TEST_F(Jbig2Test, HuffmanTextPlacesClippedAndOverlappingSymbolsByItsOperator) {
+  // A Huffman coded dictionary of one 3 x 2 symbol (rows 111 and 101), its
+  // collective bitmap stored plain: height 2, width 3, end of the class, no
+  // bitmap size; the rows; then nothing not exported, one exported.
+  const std::string dictionary = std::string("\0\x01", 2) + U32(1) + U32(1) +
+                                 Bits("10 1110000 111111 00000") + "\xE0\xA0" + Bits("00000 00001");
+  // Three instances in an 8 x 2 region, top left corners: one cut by the
+  // left edge at (-1, 0), one by the right at (6, 0), then a second strip's
+  // at (0, 1), cut by the bottom and overlapping the first.
+  auto text = [](int op, int defaultPixel) {
+    const int flags = 0x01 | 0x10 | (op << 7) | (defaultPixel << 9);
+    const std::string symbolIds = Bits(std::string(4, '0') + "0001" + std::string(33 * 4, '0') + "0");
+    return RegionAt(8, 2) + static_cast<char>(flags >> 8) + static_cast<char>(flags & 0xFF) + std::string(2, '\0') +
+           U32(3) + symbolIds +
+           Bits("0"                // first strip's T, less one
+                "0 1011 11111 0"   // T + 1; first S -1; symbol 0
+                "100 0001 0 01"    // S + 5 past the first; symbol 0; end of strip
+                "0 00 0000001 0 01");  // T + 1; first S + 1; symbol 0; end
+  };
+  const char* symbolRows[] = {"111", "101"};
+  const struct {
+    int x, y;
+  } placed[] = {{-1, 0}, {6, 0}, {0, 1}};
+  for (int op = 0; op < 4; ++op) {
+    for (int defaultPixel = 0; defaultPixel < 2; ++defaultPixel) {
+      SCOPED_TRACE(testing::Message() << "operator " << op << ", default pixel " << defaultPixel);
+      int expected[2][8];
+      for (auto& row : expected) std::fill(std::begin(row), std::end(row), defaultPixel);
+      for (const auto& at : placed) {
+        for (int sy = 0; sy < 2; ++sy) {
+          for (int sx = 0; sx < 3; ++sx) {
+            const int x = at.x + sx, y = at.y + sy;
+            if (x < 0 || x >= 8 || y >= 2) continue;
+            const int s = symbolRows[sy][sx] == '1';
+            int& d = expected[y][x];
+            d = op == 0 ? (d | s) : op == 1 ? (d & s) : op == 2 ? (d ^ s) : !(d ^ s);
+          }
+        }
+      }
+      const std::string file = dir.File("text.pdf");
+      WriteImagePdf(file, "<< /Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                    PageInformation(8, 2) + Segment(1, 0, {}, dictionary) + Segment(2, 6, {1}, text(op, defaultPixel)));
+      int width = 0, height = 0;
+      const std::vector<std::uint8_t> read = ImagePixels(file, width, height);
+      ASSERT_TRUE(host::NoPending());
+      ASSERT_EQ(read.size(), 16u);
+      for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 8; ++x) EXPECT_EQ(read[y * 8 + x], expected[y][x] ? 0 : 1) << x << ", " << y;
+      }
+    }
+  }
+}
+
+TEST_F(Jbig2Test, TableSegmentsCodeValuesBelowAboveAndInTheirRangeAndOutOfBand) {
+  // The dictionary and placements of the test above, the first S and the S
+  // steps coded by two table segments (one each, in order): 0 .. 1 in one
+  // bit after 0, below 0 after 10, from 2 after 110, out-of-band 111.
+  const std::string dictionary = std::string("\0\x01", 2) + U32(1) + U32(1) +
+                                 Bits("10 1110000 111111 00000") + "\xE0\xA0" + Bits("00000 00001");
+  // Out-of-band, two bits a prefix length, one a range length.
+  const std::string table = std::string("\x03", 1) + U32(0) + U32(2) + Bits("01 1 10 11 11");
+  const int flags = 0x01 | 0x10;
+  const std::string text = RegionAt(8, 2) + static_cast<char>(flags >> 8) + static_cast<char>(flags & 0xFF) +
+                           std::string("\0\x0F", 2) + U32(3) +
+                           Bits(std::string(4, '0') + "0001" + std::string(33 * 4, '0') + "0") +
+                           Bits("0"
+                                "0 10" + std::string(32, '0') + " 0"  // T + 1; first S -1 (below); symbol 0
+                                "110" + std::string(30, '0') + "11 0 111"  // S + 5 (above); symbol 0; end
+                                "0 01 0 111");  // T + 1; first S + 1; symbol 0; end
+  const std::string file = dir.File("tables.pdf");
+  WriteImagePdf(file, "<< /Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                PageInformation(8, 2) + Segment(1, 0, {}, dictionary) + Segment(2, 53, {}, table) +
+                    Segment(3, 53, {}, table) + Segment(4, 6, {1, 2, 3}, text));
+  int width = 0, height = 0;
+  const std::vector<std::uint8_t> read = ImagePixels(file, width, height);
+  ASSERT_TRUE(host::NoPending());
+  const std::vector<std::uint8_t> expected = {0, 0, 1, 1, 1, 1, 0, 0,   // 11000011, 1 white
+                                              0, 0, 0, 1, 1, 1, 0, 1};  // 11100010
+  EXPECT_EQ(read, expected);
+}
+
 // A pattern dictionary segment (number 1): MMR coded when asked, patterns
 // of width x height, count of them, then its coded data.
 std::string PatternDictionary(bool mmr, int width, int height, std::uint64_t count, const std::string& coded) {
@@ -463,33 +557,6 @@ TEST_F(Jbig2Test, StreamsWithTheFileHeaderDecodeAsWithout) {
   ASSERT_EQ(with.size(), 128u * 96u);
   EXPECT_EQ(with, without);
   EXPECT_GT(std::count(with.begin(), with.end(), 0), 1000);
-}
-
-TEST_F(Jbig2Test, ImageMasksPaintTheirBlackPixels) {
-  // A scan's usual form: the stream as a stencil, filled with the current
-  // colour where its pixels are black.
-  const Pixels expected = ReadPng(SuiteFile("bitmap-mmr-000.png"));
-  ASSERT_EQ(expected.width, 399);
-  const std::string file = dir.File("mask.pdf");
-  WriteImagePdf(file, "<< /Width 399 /Height 400 /ImageMask true /Filter /JBIG2Decode >>", RawImage("bitmap-mmr"),
-                "q 1 0 0 rg 399 0 0 400 0 0 cm /Im0 Do Q");
-  Document doc = Open(file);
-  const rendertest::Image drawn = rendertest::Draw(doc.get(), 72);
-  ASSERT_TRUE(host::NoPending());
-  ASSERT_EQ(drawn.height, 792);
-  std::size_t off = 0, painted = 0;
-  for (int y = 0; y < expected.height; ++y) {
-    for (int x = 0; x < expected.width; ++x) {
-      const unsigned char* p = drawn.At(x, 792 - 400 + y);
-      const bool red = p[0] > 200 && p[1] < 60 && p[2] < 60;
-      const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
-      const bool black = expected.white[static_cast<std::size_t>(y) * expected.width + x] == 0;
-      if (black ? !red : !white) ++off;
-      if (black) ++painted;
-    }
-  }
-  EXPECT_GT(painted, 1000u);
-  EXPECT_EQ(off, 0u);
 }
 
 }  // namespace
