@@ -47,20 +47,28 @@ void ComposeRows(Bitmap& dest, const Bitmap& source, std::int64_t x, std::int64_
   for (std::int64_t row = y0; row < y1; ++row) {
     std::uint8_t* d = dest.Row(static_cast<std::uint32_t>(row));
     const std::uint8_t* s = source.Row(static_cast<std::uint32_t>(row - y));
-    for (std::int64_t b = b0; b <= b1; ++b) {
-      const std::int64_t at = b * 8 - x;
-      if (b != b0 && b != b1) {
-        const std::size_t i = static_cast<std::size_t>(at >> 3);
-        const std::uint32_t v = shift ? ((std::uint32_t{s[i]} << shift) | (std::uint32_t{s[i + 1]} >> (8 - shift))) & 0xFF
-                                      : std::uint32_t{s[i]};
-        d[b] = Combine<Op>(d[b], v, 0xFF);
-        continue;
-      }
+    auto edge = [&](std::int64_t b) {
       const std::int64_t lo = std::max(x0, b * 8);
       const std::int64_t hi = std::min(x1, b * 8 + 8);
       const std::uint32_t mask = (0xFFu >> (lo - b * 8)) & (0xFFu << (b * 8 + 8 - hi)) & 0xFFu;
-      d[b] = Combine<Op>(d[b], SourceByte(s, source.Stride(), at), mask);
+      d[b] = Combine<Op>(d[b], SourceByte(s, source.Stride(), b * 8 - x), mask);
+    };
+    edge(b0);
+    if (b1 > b0 + 1) {
+      // Whole bytes: every source bit they take lies in the source row.
+      std::uint8_t* out = d + b0 + 1;
+      const std::size_t count = static_cast<std::size_t>(b1 - b0 - 1);
+      const std::uint8_t* in = s + static_cast<std::size_t>(((b0 + 1) * 8 - x) >> 3);
+      if (shift == 0) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = Combine<Op>(out[i], in[i], 0xFF);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint32_t v = ((std::uint32_t{in[i]} << shift) | (std::uint32_t{in[i + 1]} >> (8 - shift))) & 0xFF;
+          out[i] = Combine<Op>(out[i], v, 0xFF);
+        }
+      }
     }
+    if (b1 != b0) edge(b1);
   }
 }
 
