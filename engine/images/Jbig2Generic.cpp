@@ -19,16 +19,57 @@ std::uint32_t SourceByte(const std::uint8_t* row, std::size_t stride, std::int64
   return ((pair << shift) >> 8) & 0xFF;
 }
 
-std::uint8_t Combine(std::uint8_t d, std::uint32_t v, std::uint32_t mask, ComposeOp op) {
+template <ComposeOp Op>
+std::uint8_t Combine(std::uint8_t d, std::uint32_t v, std::uint32_t mask) {
   std::uint32_t r;
-  switch (op) {
-    case ComposeOp::Or: r = d | (v & mask); break;
-    case ComposeOp::And: r = d & (v | ~mask); break;
-    case ComposeOp::Xor: r = d ^ (v & mask); break;
-    case ComposeOp::Xnor: r = (d & ~mask) | (~(d ^ v) & mask); break;
-    default: r = (d & ~mask) | (v & mask); break;
+  if constexpr (Op == ComposeOp::Or) {
+    r = d | (v & mask);
+  } else if constexpr (Op == ComposeOp::And) {
+    r = d & (v | ~mask);
+  } else if constexpr (Op == ComposeOp::Xor) {
+    r = d ^ (v & mask);
+  } else if constexpr (Op == ComposeOp::Xnor) {
+    r = (d & ~mask) | (~(d ^ v) & mask);
+  } else {
+    r = (d & ~mask) | (v & mask);
   }
   return static_cast<std::uint8_t>(r);
+}
+
+// The rows of source drawn at (x, y) over the clipped columns [x0, x1) and
+// rows [y0, y1): the bytes at either end masked, those between whole.
+template <ComposeOp Op>
+void ComposeRows(Bitmap& dest, const Bitmap& source, std::int64_t x, std::int64_t y, std::int64_t x0, std::int64_t x1,
+                 std::int64_t y0, std::int64_t y1) {
+  const std::int64_t b0 = x0 >> 3;
+  const std::int64_t b1 = (x1 - 1) >> 3;
+  const unsigned shift = static_cast<unsigned>((b0 * 8 - x) & 7);
+  for (std::int64_t row = y0; row < y1; ++row) {
+    std::uint8_t* d = dest.Row(static_cast<std::uint32_t>(row));
+    const std::uint8_t* s = source.Row(static_cast<std::uint32_t>(row - y));
+    auto edge = [&](std::int64_t b) {
+      const std::int64_t lo = std::max(x0, b * 8);
+      const std::int64_t hi = std::min(x1, b * 8 + 8);
+      const std::uint32_t mask = (0xFFu >> (lo - b * 8)) & (0xFFu << (b * 8 + 8 - hi)) & 0xFFu;
+      d[b] = Combine<Op>(d[b], SourceByte(s, source.Stride(), b * 8 - x), mask);
+    };
+    edge(b0);
+    if (b1 > b0 + 1) {
+      // Whole bytes: every source bit they take lies in the source row.
+      std::uint8_t* out = d + b0 + 1;
+      const std::size_t count = static_cast<std::size_t>(b1 - b0 - 1);
+      const std::uint8_t* in = s + static_cast<std::size_t>(((b0 + 1) * 8 - x) >> 3);
+      if (shift == 0) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = Combine<Op>(out[i], in[i], 0xFF);
+      } else {
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint32_t v = ((std::uint32_t{in[i]} << shift) | (std::uint32_t{in[i + 1]} >> (8 - shift))) & 0xFF;
+          out[i] = Combine<Op>(out[i], v, 0xFF);
+        }
+      }
+    }
+    if (b1 != b0) edge(b1);
+  }
 }
 
 // Rows as one byte a pixel with zero margins wide enough for any adaptive
@@ -252,16 +293,12 @@ void Bitmap::Compose(const Bitmap& source, std::int64_t x, std::int64_t y, Compo
   const std::int64_t y0 = std::max<std::int64_t>(y, 0);
   const std::int64_t y1 = std::min<std::int64_t>(y + source.Height(), height_);
   if (x0 >= x1 || y0 >= y1) return;
-  for (std::int64_t row = y0; row < y1; ++row) {
-    std::uint8_t* d = Row(static_cast<std::uint32_t>(row));
-    const std::uint8_t* s = source.Row(static_cast<std::uint32_t>(row - y));
-    for (std::int64_t b = x0 >> 3; b <= (x1 - 1) >> 3; ++b) {
-      const std::int64_t lo = std::max(x0, b * 8);
-      const std::int64_t hi = std::min(x1, b * 8 + 8);
-      const std::uint32_t mask = (0xFFu >> (lo - b * 8)) & (0xFFu << (b * 8 + 8 - hi)) & 0xFFu;
-      const std::uint32_t v = SourceByte(s, source.Stride(), b * 8 - x);
-      d[b] = Combine(d[b], v, mask, op);
-    }
+  switch (op) {
+    case ComposeOp::Or: ComposeRows<ComposeOp::Or>(*this, source, x, y, x0, x1, y0, y1); break;
+    case ComposeOp::And: ComposeRows<ComposeOp::And>(*this, source, x, y, x0, x1, y0, y1); break;
+    case ComposeOp::Xor: ComposeRows<ComposeOp::Xor>(*this, source, x, y, x0, x1, y0, y1); break;
+    case ComposeOp::Xnor: ComposeRows<ComposeOp::Xnor>(*this, source, x, y, x0, x1, y0, y1); break;
+    default: ComposeRows<ComposeOp::Replace>(*this, source, x, y, x0, x1, y0, y1); break;
   }
 }
 

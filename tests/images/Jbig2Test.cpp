@@ -248,6 +248,33 @@ std::string RawImage(const std::string& name) {
   return FirstImageRaw(SuiteFile(name + ".pdf"));
 }
 
+// A JBIG2 image of 8 x 8 pixels, with its globals as a stream of their own
+// when there are any.
+void WriteJbig2Pdf(const std::string& file, const std::string& data, const std::string& globals) {
+  if (globals.empty()) {
+    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                  data);
+    return;
+  }
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle shared = pdf.newStream(globals);
+  QPDFObjectHandle image = pdf.newStream();
+  image.replaceDict(QPDFObjectHandle::parse(
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 >>"));
+  image.replaceStreamData(data, QPDFObjectHandle::newName("/JBIG2Decode"),
+                          QPDFObjectHandle::newDictionary({{"/JBIG2Globals", shared}}));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Contents", pdf.newStream("q 100 0 0 100 0 0 cm /Im0 Do Q"));
+  page.replaceKey("/Resources", QPDFObjectHandle::newDictionary(
+                                    {{"/XObject", QPDFObjectHandle::newDictionary({{"/Im0", image}})}}));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  QPDFWriter writer(pdf, file.c_str());
+  writer.setStaticID(true);
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.write();
+}
+
 TEST_F(Jbig2Test, DamagedAndOversizedStreamsAreRefused) {
   const std::string mmr = RawImage("bitmap-mmr");
   ASSERT_GT(mmr.size(), 100u);
@@ -255,7 +282,10 @@ TEST_F(Jbig2Test, DamagedAndOversizedStreamsAreRefused) {
     const char* name;
     std::string data;
     kestrel::ASErrorCode code;
+    std::string globals = {};
   } cases[] = {
+      // The globals are read first: cut, they fail the image.
+      {"globals cut short", mmr, kestrel::kErrImageDataDamaged, Segment(0, 62, {}, std::string(8, '\0')).substr(0, 14)},
       {"cut in its region", mmr.substr(0, mmr.size() / 2), kestrel::kErrImageDataDamaged},
       // Refused from the page's sizes, before its bitmap is made.
       {"page beyond the budget", PageInformation(1u << 20, 1u << 20), kestrel::kErrImageTooLarge},
@@ -274,8 +304,7 @@ TEST_F(Jbig2Test, DamagedAndOversizedStreamsAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string file = dir.File("crafted.pdf");
-    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
-                  c.data);
+    WriteJbig2Pdf(file, c.data, c.globals);
     Document doc = Open(file);
     std::unique_ptr<CPage> page = Page(doc.get(), 0);
     std::unique_ptr<CContent> content = ContentOf(page.get());
