@@ -77,7 +77,10 @@ class Bitmap {
     const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (x & 7));
     byte = value ? static_cast<std::uint8_t>(byte | bit) : static_cast<std::uint8_t>(byte & ~bit);
   }
-  void Fill(int value) { std::memset(bits_.data(), value ? 0xff : 0, bits_.size()); }
+  // An empty bitmap has no storage to fill (its data pointer may be null).
+  void Fill(int value) {
+    if (!bits_.empty()) std::memset(bits_.data(), value ? 0xff : 0, bits_.size());
+  }
 
   // source drawn with its top left at (x, y) of this bitmap, clipped to it.
   void Compose(const Bitmap& source, std::int64_t x, std::int64_t y, ComposeOp op);

@@ -571,6 +571,18 @@ TEST_F(Jbig2Test, HalftoneCellsDrawTheirPatterns) {
   }
 }
 
+TEST_F(Jbig2Test, AnEmptyTextRegionOfBlackDefaultPixelsLeavesThePageWhite) {
+  // No pixels to fill black, and no instances.
+  const std::string text = RegionAt(0, 0) + std::string("\x02\0", 2) + U32(0) + std::string(8, '\0');
+  const std::string file = dir.File("empty.pdf");
+  WriteImagePdf(file, "<< /Width 8 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                PageInformation(8, 2) + Segment(1, 6, {}, text));
+  int width = 0, height = 0;
+  const std::vector<std::uint8_t> read = ImagePixels(file, width, height);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_EQ(read, std::vector<std::uint8_t>(16, 1));
+}
+
 TEST_F(Jbig2Test, StreamsWithTheFileHeaderDecodeAsWithout) {
   // pdfimages draws this file blank; its picture is the stream behind the
   // file header (the identification bytes, flags and page count).
