@@ -14,6 +14,7 @@
 #include "engine/images/Codecs.h"
 #include "engine/images/FlateRows.h"
 #include "engine/images/ImagesInternal.h"
+#include "engine/images/Jbig2.h"
 #include "engine/include/KestrelImageLimits.h"
 
 namespace kestrel::engine::images {
@@ -216,6 +217,15 @@ std::string ApplyEngineFilter(const std::string& name, QPDFObjectHandle params, 
     std::string out;
     DecodeFax(encoded, fax, out);
     return out;
+  }
+  if (name == "/JBIG2Decode") {
+    if (description.bits != 1 || description.components != 1) Fail(kErrBadImage, "JBIG2Decode");
+    // Segments several images share (their dictionaries) come first.
+    std::string globals;
+    if (params.isDictionary() && params.getKey("/JBIG2Globals").isStream()) {
+      globals = Pipe(params.getKey("/JBIG2Globals"), limits::kMaxImageBytes);
+    }
+    return DecodeJbig2(encoded, globals, static_cast<long>(description.width), static_cast<long>(description.height));
   }
   Fail(kErrImageFilterUnsupported, name.substr(1));
 }

@@ -20,6 +20,11 @@ namespace kestrel::engine::images::jbig2 {
 struct Jbig2Error : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A stream asking for more than its Budget: the image is refused as too
+// large rather than as damaged.
+struct Jbig2TooLarge : Jbig2Error {
+  using Jbig2Error::Jbig2Error;
+};
 
 // What one stream may cost. Sizes come from the stream and are checked
 // against it before anything is allocated; work counts decoded pixels
@@ -32,11 +37,11 @@ struct Budget {
 
   void Allow(std::uint64_t width, std::uint64_t height) const {
     if (width > maxPixels || height > maxPixels || width * height > maxPixels) {
-      throw Jbig2Error("JBIG2 bitmap larger than the image budget");
+      throw Jbig2TooLarge("JBIG2 bitmap larger than the image budget");
     }
   }
   void Spend(std::uint64_t pixels) {
-    if (pixels > work) throw Jbig2Error("JBIG2 stream decodes more than its budget");
+    if (pixels > work) throw Jbig2TooLarge("JBIG2 stream decodes more than its budget");
     work -= pixels;
   }
 };
@@ -72,12 +77,15 @@ class Bitmap {
     const std::uint8_t bit = static_cast<std::uint8_t>(0x80u >> (x & 7));
     byte = value ? static_cast<std::uint8_t>(byte | bit) : static_cast<std::uint8_t>(byte & ~bit);
   }
-  void Fill(int value) { std::memset(bits_.data(), value ? 0xff : 0, bits_.size()); }
+  // An empty bitmap has no storage to fill (its data pointer may be null).
+  void Fill(int value) {
+    if (!bits_.empty()) std::memset(bits_.data(), value ? 0xff : 0, bits_.size());
+  }
 
   // source drawn with its top left at (x, y) of this bitmap, clipped to it.
   void Compose(const Bitmap& source, std::int64_t x, std::int64_t y, ComposeOp op);
-  // Rows added at the bottom (a page of unknown height grows by stripes),
-  // filled with value.
+  // Rows added at the bottom up to height in all (a page of unknown height
+  // grows by stripes), filled with value; never shrinks.
   void Grow(std::uint32_t height, int value);
 
  private:

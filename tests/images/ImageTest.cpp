@@ -847,8 +847,8 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
        kestrel::kErrImageDataDamaged},
       {{"jpx", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode >>", "xx"},
        kestrel::kErrImageDataDamaged},
-      {{"jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
-       kestrel::kErrImageFilterUnsupported},
+      {{"cut jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
+       kestrel::kErrImageDataDamaged},
       // A filter no one knows: its raw bytes are no samples, however many.
       {{"unknown filter", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FooDecode >>",
         std::string(8192, 'x')},

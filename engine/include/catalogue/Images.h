@@ -34,22 +34,24 @@
 // (flags: kImageDataBGR or 0).
 // Decoding: Flate, LZW, RunLength, the ASCII filters and predictors (qpdf),
 // DCTDecode (libjpeg), CCITTFaxDecode (libtiff's fax codec), JPXDecode
-// (OpenJPEG); JBIG2Decode raises kErrImageFilterUnsupported naming the
-// filter. A JPXDecode image's depth is its codestream's (precisions other
-// than 1, 2, 4, 8 and 16 scaled to the next of them), and so is its color
-// space when the dictionary names none (the JP2 color box: gray, sRGB,
-// sYCC delivered as RGB, CMYK, an ICC profile as ICCBased; else by the
-// component count); its /Decode counts only for an image mask; with
-// /SMaskInData 1 or 2 (and no /SMask) the codestream's opacity channel is
-// its soft mask (ImageHasSMask, ImageGetSMask: a new 8-bit gray image,
-// unplaced), without it an extra channel is dropped. Sizes outside the
-// budgets raise kErrImageTooLarge before decoding (a JPEG 2000 codestream's
-// on its header, before OpenJPEG decodes anything); damaged or cut DCT,
-// CCITT and JPEG 2000 data, and data no filter can decode,
+// (OpenJPEG), JBIG2Decode (our own decoder, with the /JBIG2Globals of the
+// decode parameters; the first page is the image). A JPXDecode image's
+// depth is its codestream's (precisions other than 1, 2, 4, 8 and 16
+// scaled to the next of them), and so is its color space when the
+// dictionary names none (the JP2 color box: gray, sRGB, sYCC delivered as
+// RGB, CMYK, an ICC profile as ICCBased; else by the component count); its
+// /Decode counts only for an image mask; with /SMaskInData 1 or 2 (and no
+// /SMask) the codestream's opacity channel is its soft mask (ImageHasSMask,
+// ImageGetSMask: a new 8-bit gray image, unplaced), without it an extra
+// channel is dropped. Sizes outside the budgets raise kErrImageTooLarge
+// before decoding (a JPEG 2000 codestream's on its header, before OpenJPEG
+// decodes anything; a JBIG2 page or region before it is made); damaged or
+// cut DCT, CCITT, JPEG 2000 and JBIG2 data, and data no filter can decode,
 // kErrImageDataDamaged; a DCT frame or JPEG 2000 codestream of other sizes
 // than the image's dictionary, or a codestream with fewer components than
-// its color space needs (or more than one beyond them), kErrBadImage. Data that decode to fewer bytes than the
-// samples need are read as readers draw them, the missing samples 0;
+// its color space needs (or more than one beyond them), kErrBadImage. Data
+// that decode to fewer bytes than the samples need are read as readers
+// draw them, the missing samples 0;
 // extra decoded bytes are dropped. CCITT data are encoded with /K,
 // /Columns and /Rows (and /EndOfLine for Group 3) written into the decode
 // parameters.
