@@ -600,4 +600,77 @@ TEST_F(Jbig2Test, StreamsWithTheFileHeaderDecodeAsWithout) {
   EXPECT_GT(std::count(with.begin(), with.end(), 0), 1000);
 }
 
+TEST_F(Jbig2Test, ImageMasksPaintTheirBlackPixels) {
+  // A scan's usual form: the stream as a stencil, filled with the current
+  // colour where its pixels are black.
+  const Pixels expected = ReadPng(SuiteFile("bitmap-mmr-000.png"));
+  ASSERT_EQ(expected.width, 399);
+  const std::string file = dir.File("mask.pdf");
+  WriteImagePdf(file, "<< /Width 399 /Height 400 /ImageMask true /Filter /JBIG2Decode >>", RawImage("bitmap-mmr"),
+                "q 1 0 0 rg 399 0 0 400 0 0 cm /Im0 Do Q");
+  Document doc = Open(file);
+  const rendertest::Image drawn = rendertest::Draw(doc.get(), 72);
+  ASSERT_TRUE(host::NoPending());
+  ASSERT_EQ(drawn.height, 792);
+  std::size_t off = 0, painted = 0;
+  for (int y = 0; y < expected.height; ++y) {
+    for (int x = 0; x < expected.width; ++x) {
+      const unsigned char* p = drawn.At(x, 792 - 400 + y);
+      const bool red = p[0] > 200 && p[1] < 60 && p[2] < 60;
+      const bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
+      const bool black = expected.white[static_cast<std::size_t>(y) * expected.width + x] == 0;
+      if (black ? !red : !white) ++off;
+      if (black) ++painted;
+    }
+  }
+  EXPECT_GT(painted, 1000u);
+  EXPECT_EQ(off, 0u);
+}
+
+TEST_F(Jbig2Test, MmrRegionsReadWhatTheGroup4CoderWrote) {
+  // Rows of every run length up to the longest make-up codes, each row a
+  // little different from the one above, coded by our Group 4 writer; the
+  // same data as a region's MMR coding must read back the same rows.
+  const int width = 2900, height = 24;
+  const std::size_t stride = (width + 7) / 8;
+  std::string bits(stride * height, '\0');
+  for (int y = 0; y < height; ++y) {
+    int x = 0, run = 1 + y * 3;
+    bool white = (y % 3) != 0;
+    while (x < width) {
+      for (int i = 0; i < run && x < width; ++i, ++x) {
+        if (white) bits[y * stride + x / 8] = static_cast<char>(bits[y * stride + x / 8] | (0x80 >> (x % 8)));
+      }
+      white = !white;
+      run = run * 7 % 2677 + 1;
+    }
+  }
+  const std::string plain = dir.File("plain.pdf");
+  WriteImagePdf(plain, "<< /Width 2900 /Height 24 /ColorSpace /DeviceGray /BitsPerComponent 1 >>", bits);
+  const std::string faxed = dir.File("faxed.pdf");
+  {
+    Document doc = Open(plain);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+    CSharp_Image_Compression_set(image.get(), kestrel::kCompressionG4);
+    CSharp_Content_RemoveElement(content.get(), 0);
+    CSharp_Content_AddElement__SWIG_0(content.get(), CSharp_ImageUpcast(image.get()));
+    CSharp_Page_UpdateContent(page.get());
+    Save(doc.get(), 1, faxed);
+    ASSERT_TRUE(host::NoPending());
+  }
+  const std::string g4 = FirstImageRaw(faxed);
+  ASSERT_GT(g4.size(), 50u);
+  const std::string stream = PageInformation(width, height) +
+                             Segment(1, 38, {}, RegionAt(width, height) + '\x01' + g4) + Segment(2, 49, {}, "");
+  const std::string file = dir.File("mmr.pdf");
+  WriteImagePdf(file, "<< /Width 2900 /Height 24 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
+                stream);
+  int w = 0, h = 0;
+  const std::vector<std::uint8_t> read = ImagePixels(file, w, h);
+  ASSERT_TRUE(host::NoPending());
+  EXPECT_TRUE(read == Unpacked(std::vector<std::uint8_t>(bits.begin(), bits.end()), width, height));
+}
+
 }  // namespace
