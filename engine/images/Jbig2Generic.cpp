@@ -99,12 +99,12 @@ constexpr GenericShape kNominalShapes[4] = {
     {3, 1, 7, 5, 2, 2, 2, 0, {}, 0x00E5},
     {0, 0, 0, 6, 2, 4, 4, 0, {}, 0x0195},
 };
-constexpr std::int8_t kNominalAt[4][8] = {
+constexpr std::int16_t kNominalAt[4][8] = {
     {3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
 
 bool NominalAt(const GenericParams& p) {
   const int count = p.templ == 0 ? 8 : 2;
-  return std::memcmp(p.at, kNominalAt[p.templ], static_cast<std::size_t>(count)) == 0;
+  return std::memcmp(p.at, kNominalAt[p.templ], static_cast<std::size_t>(count) * sizeof p.at[0]) == 0;
 }
 
 std::uint32_t StartWindow(const std::uint8_t* line, int right) {
@@ -324,7 +324,10 @@ Bitmap DecodeGeneric(const GenericParams& params, ArithDecoder& decoder, Context
   if (out.Empty()) return out;
   const std::size_t need = GenericContextCount(params.templ);
   if (contexts.size() < need) contexts.resize(need, 0);
-  if (params.width > kWideRow) {
+  // Adaptive pixels beyond the rows' margins are read from the bitmap.
+  bool farAt = false;
+  for (int i = 0; i < (params.templ == 0 ? 4 : 1); ++i) farAt = farAt || params.at[2 * i] < -kMargin || params.at[2 * i] > kMargin;
+  if (params.width > kWideRow || farAt) {
     DecodeGenericWide(params, decoder, contexts, out);
     return out;
   }

@@ -88,13 +88,12 @@ Stored DecodePatternDictionary(Reader& data, Budget& budget) {
     collective = DecodeMmr(width, patternHeight, data, budget);
   } else {
     // The first adaptive pixel sits one pattern to the left, where the
-    // same place of the previous pattern is; the offsets are signed bytes.
-    if (patternWidth > 128) throw Jbig2Error("JBIG2 patterns wider than 128 pixels are not decoded with arithmetic coding");
+    // same place of the previous pattern is.
     GenericParams params;
     params.width = width;
     params.height = patternHeight;
     params.templ = templ;
-    const std::int8_t at[8] = {static_cast<std::int8_t>(-static_cast<int>(patternWidth)), 0, -3, -1, 2, -2, -2, -2};
+    const std::int16_t at[8] = {static_cast<std::int16_t>(-static_cast<int>(patternWidth)), 0, -3, -1, 2, -2, -2, -2};
     std::copy(std::begin(at), std::end(at), params.at);
     ArithDecoder decoder(data.Here(), data.Remaining());
     Contexts contexts(GenericContextCount(templ), 0);

@@ -167,7 +167,7 @@ struct GenericParams {
   int templ = 0;
   bool tpgdon = false;
   const Bitmap* skip = nullptr;
-  std::int8_t at[8] = {};
+  std::int16_t at[8] = {};  // a pattern dictionary's first reaches one pattern (up to 255) left
 };
 
 // Contexts a template needs: 65,536 for template 0, 8,192 for 1, 1,024 for

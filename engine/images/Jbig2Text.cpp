@@ -500,7 +500,7 @@ Stored DecodeSymbolDictionary(Reader& data, const Referred& referred, Budget& bu
         gp.width = w;
         gp.height = h;
         gp.templ = templ;
-        std::memcpy(gp.at, at, sizeof at);
+        std::copy(std::begin(at), std::end(at), gp.at);
         made.push_back(DecodeGeneric(gp, *arith, state->generic, budget));
       } else {
         const std::int64_t instances = Required(value(tAggInst, ints->ai));
