@@ -701,28 +701,31 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"de\x1Cnes"});
 
   // A map's noncharacter (U+FFFF, which some makers give the missing
-  // glyph) tells no character either; pdftotext writes U+FFFD for it.
+  // glyph) tells no character either, nor half a surrogate pair alone
+  // (font manuals map a code to <D800>): pdftotext writes U+FFFD for them,
+  // and the word's text stays valid UTF-16.
   QPDF pdf;
   pdf.emptyPDF();
   QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 2 /Widths [500 500] >>"));
   font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
                                     &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /N def "
-                                          "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <01> <FFFF> "
-                                          "<02> <0061> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                                          "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <FFFF> "
+                                          "<02> <0061> <03> <D800> <04> <DC000062> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
                                           "end end"));
   QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
   QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
   resources.getKey("/Font").replaceKey("/F2", font);
   page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F2 12 Tf 72 700 Td <020102> Tj ET"));
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F2 12 Tf 72 700 Td <020102> Tj 40 0 Td <020302> Tj 40 0 Td <0204> Tj ET"));
   QPDFPageDocumentHelper(pdf).addPage(page, false);
   path_ = dir_.File("noncharacter.pdf");
   QPDFWriter writer(pdf, path_.c_str());
   writer.write();
   OpenFile(path_);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
-  EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
+  const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
+  EXPECT_EQ(Texts(), expected);
+  EXPECT_EQ(PdftotextTexts(), expected);
 }
 
 // The dingbats' glyph names read as their characters whatever the maker
