@@ -1132,7 +1132,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
   // than half the narrower's width, in one column) the one wholly above
-  // comes first, and of two side by side at a common height the left
+  // and at most six lines above comes first, and of two side by side at a common height the left
   // one. Other regions (labels and boxes over a drawing, headings, a
   // column of line numbers, text of another turn) keep the content's
   // order.
@@ -1160,7 +1160,11 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     const bool oneColumn = std::fabs(a.s0 - b.s0) <= slack || (a.s0 >= b.s0 - slack && a.s1 <= b.s1 + slack) ||
                            (b.s0 >= a.s0 - slack && b.s1 <= a.s1 + slack);
     if (common > 0.5 * narrower && !oneColumn) return false;
-    if (common > 0.5 * narrower) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
+    // Far apart (a page's foot in a font of its own below a table or
+    // columns of another size, drawn before them), they keep the content's
+    // order: only neighbours in a column are read down it.
+    if (common > 0.5 * narrower)
+      return a.bottom >= b.top - 0.25 * std::min(a.size, b.size) && a.bottom - b.top <= 6 * std::max(a.size, b.size);
     return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
   };
   if (m <= 1000) {

@@ -446,7 +446,7 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
   const std::string twice = "BT /F1 10 Tf 72 700 Td (bold) Tj ET BT /F1 10 Tf 72.2 700 Td (bold) Tj ET";
   const FlagCase cases[] = {
       {"NoXYSort", &CSharp_WordFinderConfig_NoXYSort_set,
-       "BT /F1 10 Tf 72 600 Td (low) Tj 130 0 Td (lower) Tj ET BT /F1 10 Tf 72 588 Td (low) Tj 130 0 Td (end) Tj ET "
+       "BT /F1 10 Tf 72 660 Td (low) Tj 130 0 Td (lower) Tj ET BT /F1 10 Tf 72 648 Td (low) Tj 130 0 Td (end) Tj ET "
        "BT /F1 10 Tf 72 700 Td (high) Tj 130 0 Td (higher) Tj ET BT /F1 10 Tf 72 688 Td (high) Tj 130 0 Td (end) Tj ET",
        {"high", "higher", "high", "end", "low", "lower", "low", "end"},
        {"low", "lower", "low", "end", "high", "higher", "high", "end"}},
@@ -1041,6 +1041,16 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (const auto& [tag, x] : {std::pair{"A", 72}, std::pair{"B", 180}})
       for (const int top : {700, 640})
         for (int i = 0; i < 3; ++i) row(c, tag + std::to_string(top / 10 + i), x, top - 10 * i, 17);
+    cases.push_back(c);
+  }
+  {
+    // A page's foot of two lines, drawn before the paragraph far above it
+    // in the same stretch: read where the content draws it, not moved
+    // down after the paragraph.
+    Case c{"a page's foot drawn first", "", {}};
+    row(c, "Foot0", 72, 60, 9);
+    row(c, "Foot1", 72, 50, 9);
+    for (int i = 0; i < 3; ++i) row(c, "Text" + std::to_string(i), 72, 700 - 10 * i, 9);
     cases.push_back(c);
   }
   // A note in the margin just left of a line, drawn after it on its
