@@ -94,7 +94,10 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
     Append(glyph.cid, text);
     return true;
   }
-  if (guessCodes && glyph.code >= 0x20 && glyph.code < 0x7F && glyph.byteLength == 1)
+  // A one-byte code read as the Latin-1 character of that number, when
+  // it is one that prints, as readers guess it.
+  const bool printable = (glyph.code >= 0x20 && glyph.code < 0x7F) || (glyph.code >= 0xA1 && glyph.code <= 0xFF);
+  if (guessCodes && printable && glyph.byteLength == 1)
     text = std::u16string(1, static_cast<char16_t>(glyph.code));
   else
     text = u"\uFFFD";

@@ -685,20 +685,23 @@ TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
 
 // A glyph whose text would be a control character tells no character: a
 // Type 3 font's freely named glyph at a control's code (a ligature of a
-// bitmap font) reads as unknown, as a glyph nothing names does.
+// bitmap font) reads as unknown, as a glyph nothing names does. At a
+// printable code (here 0x41 and 0xD5) the code reads as the Latin-1
+// character of that number, as pdftotext guesses it.
 TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   std::string widths;
-  for (int code = 28; code <= 115; ++code) widths += "500 ";
+  for (int code = 28; code <= 213; ++code) widths += "500 ";
   Made made;
   made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
                        "/CharProcs << >> /Encoding << /Type /Encoding "
-                       "/Differences [28 /a28 100 /d /e 110 /n 115 /s] >> /FirstChar 28 /LastChar 115 /Widths [" +
+                       "/Differences [28 /a28 65 /a65 100 /d /e 110 /n 115 /s 213 /a213] >> /FirstChar 28 /LastChar 213 "
+                       "/Widths [" +
                            widths + "] >>"}};
-  made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes) Tj ET"};
+  made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes A\\325) Tj ET"};
   Open(made);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"de\xEF\xBF\xBDnes"});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"de\xEF\xBF\xBDnes", "A\xC3\x95"}));
   // pdftotext writes the code itself.
-  EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"de\x1Cnes"});
+  EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"de\x1Cnes", "A\xC3\x95"}));
 
   // A map's noncharacter (U+FFFF, which some makers give the missing
   // glyph) tells no character either, nor half a surrogate pair alone
