@@ -731,6 +731,23 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   EXPECT_EQ(PdftotextTexts(), expected);
 }
 
+// Text drawn wholly off the page (its media box) never shows, and is not
+// read, as pdftotext leaves it out: words set below the page's edge, left
+// of it and past its right side. A word across the edge keeps the glyphs
+// that begin on the page; a crop box hides nothing from the words.
+TEST_F(WordsTest, TextOffThePageIsNotRead) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.mediaBox = "[0 0 400 792] /CropBox [0 0 200 792]";
+  made.pages = {"BT /F1 10 Tf 72 700 Td (shown) Tj ET BT /F1 10 Tf 72 -30 Td (below) Tj ET "
+                "BT /F1 10 Tf 450 600 Td (beyond) Tj ET BT /F1 10 Tf -60 600 Td (left) Tj ET "
+                "BT /F1 10 Tf 390 500 Td (edge) Tj ET BT /F1 10 Tf 300 400 Td (cropped) Tj ET"};
+  Open(made);
+  const std::vector<std::string> expected{"shown", "ed", "cropped"};
+  EXPECT_EQ(Texts(), expected);
+  EXPECT_EQ(PdftotextTexts(), expected) << "pdftotext";
+}
+
 // The dingbats' glyph names read as their characters whatever the maker
 // calls the font (pdftotext reads them so only for ZapfDingbats).
 TEST_F(WordsTest, DingbatsNamesReadAsTheirCharacters) {
