@@ -177,8 +177,10 @@ std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<
         const std::size_t size = oursEnds[i] - oursEnds[i - k];
         while (l < kRun && l < j && theirsEnds[j] - theirsEnds[j - l] < size) ++l;
         if (theirsEnds[j] - theirsEnds[j - l] != size) continue;
-        if ((k > 1 || l > 1) && SameLetters({ours, oursEnds, i, k}, {theirs, theirsEnds, j, l}))
-          best = std::max(best, rows[(i - k) % (kRun + 1)][j - l] + l);
+        // The letters compared only where the match would count for more.
+        const std::size_t reach = rows[(i - k) % (kRun + 1)][j - l] + l;
+        if ((k > 1 || l > 1) && reach > best && SameLetters({ours, oursEnds, i, k}, {theirs, theirsEnds, j, l}))
+          best = reach;
       }
       row[j] = best;
     }
