@@ -568,8 +568,11 @@ class Extractor {
   // the page: readers leave such text out, as it never shows.
   bool OffPage(Point from, Point to) const {
     if (!boxed_) return false;
-    return std::max(from.x, to.x) < boxX0_ || std::min(from.x, to.x) > boxX1_ || std::max(from.y, to.y) < boxY0_ ||
-           std::min(from.y, to.y) > boxY1_;
+    // A baseline on the edge (a page number set at the page's foot) is
+    // on the page, rounding aside.
+    constexpr double kSlack = 0.01;
+    return std::max(from.x, to.x) < boxX0_ - kSlack || std::min(from.x, to.x) > boxX1_ + kSlack ||
+           std::max(from.y, to.y) < boxY0_ - kSlack || std::min(from.y, to.y) > boxY1_ + kSlack;
   }
 };
 

@@ -734,16 +734,18 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
 // Text drawn wholly off the page (its media box) never shows, and is not
 // read, as pdftotext leaves it out: words set below the page's edge, left
 // of it and past its right side. A word across the edge keeps the glyphs
-// that begin on the page; a crop box hides nothing from the words.
+// that begin on the page, a word set on the bottom edge (a page number)
+// is read, and a crop box hides nothing from the words.
 TEST_F(WordsTest, TextOffThePageIsNotRead) {
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}};
   made.mediaBox = "[0 0 400 792] /CropBox [0 0 200 792]";
   made.pages = {"BT /F1 10 Tf 72 700 Td (shown) Tj ET BT /F1 10 Tf 72 -30 Td (below) Tj ET "
                 "BT /F1 10 Tf 450 600 Td (beyond) Tj ET BT /F1 10 Tf -60 600 Td (left) Tj ET "
-                "BT /F1 10 Tf 390 500 Td (edge) Tj ET BT /F1 10 Tf 300 400 Td (cropped) Tj ET"};
+                "BT /F1 10 Tf 390 500 Td (edge) Tj ET BT /F1 10 Tf 300 400 Td (cropped) Tj ET "
+                "BT /F1 10 Tf 72 0 Td (foot) Tj ET"};
   Open(made);
-  const std::vector<std::string> expected{"shown", "ed", "cropped"};
+  const std::vector<std::string> expected{"shown", "ed", "cropped", "foot"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected) << "pdftotext";
 }
