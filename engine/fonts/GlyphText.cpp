@@ -29,6 +29,16 @@ bool Graphic(char32_t c) {
          type != U_FORMAT_CHAR;
 }
 
+// Whether unit i of a text is half of a surrogate pair without its other
+// half.
+template <class Unit>
+bool Lone(const Unit* text, int length, int i) {
+  const char16_t c = static_cast<char16_t>(text[i]);
+  if (U16_IS_LEAD(c)) return i + 1 >= length || !U16_IS_TRAIL(static_cast<char16_t>(text[i + 1]));
+  if (U16_IS_TRAIL(c)) return i == 0 || !U16_IS_LEAD(static_cast<char16_t>(text[i - 1]));
+  return false;
+}
+
 // Controls other than the white space ones, and the noncharacters of the
 // basic plane (U+FFFF is what some maps give the missing glyph): a map or
 // a Type 3 font's code that gives only these tells no character.
@@ -37,9 +47,18 @@ bool TellsNothing(const PDEGlyphInfo& glyph) {
     const char16_t c = glyph.unicode[i];
     const bool control = (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c < 0xA0);
     const bool noncharacter = c == 0xFFFE || c == 0xFFFF || (c >= 0xFDD0 && c <= 0xFDEF);
-    if (!control && !noncharacter) return false;
+    if (!control && !noncharacter && !Lone(glyph.unicode, glyph.unicodeLength, i)) return false;
   }
   return true;
+}
+
+// Half a pair that a map or a glyph name gives alone is no character: it
+// reads as unknown (U+FFFD), so that the word's text stays valid UTF-16
+// for whoever converts it.
+void Pair(std::u16string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (Lone(text.data(), static_cast<int>(text.size()), static_cast<int>(i))) text[i] = 0xFFFD;
+    else if (U16_IS_LEAD(text[i])) ++i;
 }
 
 }  // namespace
@@ -55,6 +74,7 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
   }
   if (glyph.unicodeLength > 0 && !TellsNothing(glyph)) {
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
+    Pair(text);
     return true;
   }
   if (font.composite && font.toUnicode == nullptr && glyph.glyph != 0) {
@@ -66,6 +86,7 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
     const auto& names = font.program.glyphNames;
     if (glyph.glyph < names.size() && !names[glyph.glyph].empty()) {
       text = UnicodeOfGlyphName(names[glyph.glyph]);
+      Pair(text);
       if (!text.empty()) return true;
     }
   }
@@ -73,7 +94,10 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
     Append(glyph.cid, text);
     return true;
   }
-  if (guessCodes && glyph.code >= 0x20 && glyph.code < 0x7F && glyph.byteLength == 1)
+  // A one-byte code read as the Latin-1 character of that number, when
+  // it is one that prints, as readers guess it.
+  const bool printable = (glyph.code >= 0x20 && glyph.code < 0x7F) || (glyph.code >= 0xA1 && glyph.code <= 0xFF);
+  if (guessCodes && printable && glyph.byteLength == 1)
     text = std::u16string(1, static_cast<char16_t>(glyph.code));
   else
     text = u"\uFFFD";

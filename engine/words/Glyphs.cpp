@@ -193,6 +193,7 @@ class Extractor {
 
   // The page's content, read as the content tree reads it.
   void ReadPage(QPDFObjectHandle page) {
+    PageBox(page);
     std::vector<content::Repair> repairs;
     const std::string data = content::ReadPageStreams(page, repairs);
     QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
@@ -511,7 +512,7 @@ class Extractor {
         g.annotation = annotation_;
         const Matrix placed = tm.Then(ctm);
         g.style = StyleOf(look, fontState, std::fabs(look.size) * std::hypot(placed.c, placed.d));
-        if (g.size > 0 && std::isfinite(g.size)) glyphs_.push_back(std::move(g));
+        if (g.size > 0 && std::isfinite(g.size) && !OffPage(g.origin, g.end)) glyphs_.push_back(std::move(g));
       }
       // The pen moves as the renderer moves it.
       const double spacing = look.charSpace + (info.byteLength == 1 && info.code == 32 ? look.wordSpace : 0);
@@ -537,6 +538,42 @@ class Extractor {
   PDOCContext context_ = nullptr;
   std::unordered_map<const QPDFObject*, bool> visible_;
   int hidden_ = 0;  // open sequences inside a text that hide their glyphs
+  // The page's media box, when it has a readable one: a glyph drawn wholly
+  // outside it shows nothing.
+  bool boxed_ = false;
+  double boxX0_ = 0, boxY0_ = 0, boxX1_ = 0, boxY1_ = 0;
+
+  static bool BoxOf(QPDFObjectHandle box, double (&out)[4]) {
+    if (!content::Has(box) || !box.isArray() || box.getArrayNItems() != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+      QPDFObjectHandle n = box.getArrayItem(i);
+      if (!n.isNumber()) return false;
+      out[i] = n.getNumericValue();
+      if (!std::isfinite(out[i])) return false;
+    }
+    if (out[0] > out[2]) std::swap(out[0], out[2]);
+    if (out[1] > out[3]) std::swap(out[1], out[3]);
+    return out[2] > out[0] && out[3] > out[1];
+  }
+
+  // The media box, not the crop box: text a crop box hides is still on
+  // the page (pdftotext reads it too, unless asked for the crop box).
+  void PageBox(QPDFObjectHandle page) {
+    double media[4];
+    boxed_ = BoxOf(pages::Inherited(page, "/MediaBox"), media);
+    if (boxed_) boxX0_ = media[0], boxY0_ = media[1], boxX1_ = media[2], boxY1_ = media[3];
+  }
+
+  // Whether a glyph from `from` to `to` on its baseline lies wholly off
+  // the page: readers leave such text out, as it never shows.
+  bool OffPage(Point from, Point to) const {
+    if (!boxed_) return false;
+    // A baseline on the edge (a page number set at the page's foot) is
+    // on the page, rounding aside.
+    constexpr double kSlack = 0.01;
+    return std::max(from.x, to.x) < boxX0_ - kSlack || std::min(from.x, to.x) > boxX1_ + kSlack ||
+           std::max(from.y, to.y) < boxY0_ - kSlack || std::min(from.y, to.y) > boxY1_ + kSlack;
+  }
 };
 
 // The annotations' normal appearances, drawn where a viewer draws them.
@@ -1132,7 +1169,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
   // than half the narrower's width, in one column) the one wholly above
-  // comes first, and of two side by side at a common height the left
+  // and at most six lines above comes first, and of two side by side at a common height the left
   // one. Other regions (labels and boxes over a drawing, headings, a
   // column of line numbers, text of another turn) keep the content's
   // order.
@@ -1160,7 +1197,11 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     const bool oneColumn = std::fabs(a.s0 - b.s0) <= slack || (a.s0 >= b.s0 - slack && a.s1 <= b.s1 + slack) ||
                            (b.s0 >= a.s0 - slack && b.s1 <= a.s1 + slack);
     if (common > 0.5 * narrower && !oneColumn) return false;
-    if (common > 0.5 * narrower) return a.bottom >= b.top - 0.25 * std::min(a.size, b.size);
+    // Far apart (a page's foot in a font of its own below a table or
+    // columns of another size, drawn before them), they keep the content's
+    // order: only neighbours in a column are read down it.
+    if (common > 0.5 * narrower)
+      return a.bottom >= b.top - 0.25 * std::min(a.size, b.size) && a.bottom - b.top <= 6 * std::max(a.size, b.size);
     return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
   };
   if (m <= 1000) {

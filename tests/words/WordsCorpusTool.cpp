@@ -146,11 +146,13 @@ bool SameLetters(const Run& a, const Run& b) {
 
 // The longest common subsequence of our words with theirs, in their
 // words, where the two sides split a stretch apart differently: runs of
-// up to six words on each side whose letters together are the same
-// match (counting each of their words). Letters and order must agree;
-// only the splitting may differ, and only in place.
+// up to sixteen words on each side whose letters together are the same
+// match (counting each of their words; a rule of glyphs that one side
+// splits into a word a glyph). Letters and order must agree; only the
+// splitting may differ, and only in place. Words are never empty, so for
+// each run of ours at most one run of theirs has as many letters.
 std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
-  constexpr std::size_t kRun = 6;
+  constexpr std::size_t kRun = 16;
   const std::size_t n = ours.size(), m = theirs.size();
   std::vector<std::size_t> oursEnds(n + 1, 0), theirsEnds(m + 1, 0);
   for (std::size_t i = 0; i < n; ++i) oursEnds[i + 1] = oursEnds[i] + ours[i].size();
@@ -170,10 +172,16 @@ std::size_t SplitLcs(const std::vector<std::u16string>& ours, const std::vector<
         continue;
       }
       if (x == y) best = std::max(best, up[j - 1] + 1);
-      for (std::size_t k = 1; k <= kRun && k <= i; ++k)
-        for (std::size_t l = 1; l <= kRun && l <= j; ++l)
-          if ((k > 1 || l > 1) && SameLetters({ours, oursEnds, i, k}, {theirs, theirsEnds, j, l}))
-            best = std::max(best, rows[(i - k) % (kRun + 1)][j - l] + l);
+      std::size_t l = 1;
+      for (std::size_t k = 1; k <= kRun && k <= i; ++k) {
+        const std::size_t size = oursEnds[i] - oursEnds[i - k];
+        while (l < kRun && l < j && theirsEnds[j] - theirsEnds[j - l] < size) ++l;
+        if (theirsEnds[j] - theirsEnds[j - l] != size) continue;
+        // The letters compared only where the match would count for more.
+        const std::size_t reach = rows[(i - k) % (kRun + 1)][j - l] + l;
+        if ((k > 1 || l > 1) && reach > best && SameLetters({ours, oursEnds, i, k}, {theirs, theirsEnds, j, l}))
+          best = reach;
+      }
       row[j] = best;
     }
   }

@@ -446,7 +446,7 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
   const std::string twice = "BT /F1 10 Tf 72 700 Td (bold) Tj ET BT /F1 10 Tf 72.2 700 Td (bold) Tj ET";
   const FlagCase cases[] = {
       {"NoXYSort", &CSharp_WordFinderConfig_NoXYSort_set,
-       "BT /F1 10 Tf 72 600 Td (low) Tj 130 0 Td (lower) Tj ET BT /F1 10 Tf 72 588 Td (low) Tj 130 0 Td (end) Tj ET "
+       "BT /F1 10 Tf 72 660 Td (low) Tj 130 0 Td (lower) Tj ET BT /F1 10 Tf 72 648 Td (low) Tj 130 0 Td (end) Tj ET "
        "BT /F1 10 Tf 72 700 Td (high) Tj 130 0 Td (higher) Tj ET BT /F1 10 Tf 72 688 Td (high) Tj 130 0 Td (end) Tj ET",
        {"high", "higher", "high", "end", "low", "lower", "low", "end"},
        {"low", "lower", "low", "end", "high", "higher", "high", "end"}},
@@ -685,44 +685,69 @@ TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
 
 // A glyph whose text would be a control character tells no character: a
 // Type 3 font's freely named glyph at a control's code (a ligature of a
-// bitmap font) reads as unknown, as a glyph nothing names does.
+// bitmap font) reads as unknown, as a glyph nothing names does. At a
+// printable code (here 0x41 and 0xD5) the code reads as the Latin-1
+// character of that number, as pdftotext guesses it.
 TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   std::string widths;
-  for (int code = 28; code <= 115; ++code) widths += "500 ";
+  for (int code = 28; code <= 213; ++code) widths += "500 ";
   Made made;
   made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
                        "/CharProcs << >> /Encoding << /Type /Encoding "
-                       "/Differences [28 /a28 100 /d /e 110 /n 115 /s] >> /FirstChar 28 /LastChar 115 /Widths [" +
+                       "/Differences [28 /a28 65 /a65 100 /d /e 110 /n 115 /s 213 /a213] >> /FirstChar 28 /LastChar 213 "
+                       "/Widths [" +
                            widths + "] >>"}};
-  made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes) Tj ET"};
+  made.pages = {"BT /F3 12 Tf 72 700 Td (de\\034nes A\\325) Tj ET"};
   Open(made);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"de\xEF\xBF\xBDnes"});
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"de\xEF\xBF\xBDnes", "A\xC3\x95"}));
   // pdftotext writes the code itself.
-  EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"de\x1Cnes"});
+  EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"de\x1Cnes", "A\xC3\x95"}));
 
   // A map's noncharacter (U+FFFF, which some makers give the missing
-  // glyph) tells no character either; pdftotext writes U+FFFD for it.
+  // glyph) tells no character either, nor half a surrogate pair alone
+  // (font manuals map a code to <D800>): pdftotext writes U+FFFD for them,
+  // and the word's text stays valid UTF-16.
   QPDF pdf;
   pdf.emptyPDF();
   QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 2 /Widths [500 500] >>"));
   font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
                                     &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /N def "
-                                          "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <01> <FFFF> "
-                                          "<02> <0061> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
+                                          "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <FFFF> "
+                                          "<02> <0061> <03> <D800> <04> <DC000062> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
                                           "end end"));
   QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
   QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
   resources.getKey("/Font").replaceKey("/F2", font);
   page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F2 12 Tf 72 700 Td <020102> Tj ET"));
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F2 12 Tf 72 700 Td <020102> Tj 40 0 Td <020302> Tj 40 0 Td <0204> Tj ET"));
   QPDFPageDocumentHelper(pdf).addPage(page, false);
   path_ = dir_.File("noncharacter.pdf");
   QPDFWriter writer(pdf, path_.c_str());
   writer.write();
   OpenFile(path_);
-  EXPECT_EQ(Texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
-  EXPECT_EQ(PdftotextTexts(), std::vector<std::string>{"a\xEF\xBF\xBD" "a"});
+  const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
+  EXPECT_EQ(Texts(), expected);
+  EXPECT_EQ(PdftotextTexts(), expected);
+}
+
+// Text drawn wholly off the page (its media box) never shows, and is not
+// read, as pdftotext leaves it out: words set below the page's edge, left
+// of it and past its right side. A word across the edge keeps the glyphs
+// that begin on the page, a word set on the bottom edge (a page number)
+// is read, and a crop box hides nothing from the words.
+TEST_F(WordsTest, TextOffThePageIsNotRead) {
+  Made made;
+  made.fonts = {{"F1", Standard("Helvetica")}};
+  made.mediaBox = "[0 0 400 792] /CropBox [0 0 200 792]";
+  made.pages = {"BT /F1 10 Tf 72 700 Td (shown) Tj ET BT /F1 10 Tf 72 -30 Td (below) Tj ET "
+                "BT /F1 10 Tf 450 600 Td (beyond) Tj ET BT /F1 10 Tf -60 600 Td (left) Tj ET "
+                "BT /F1 10 Tf 390 500 Td (edge) Tj ET BT /F1 10 Tf 300 400 Td (cropped) Tj ET "
+                "BT /F1 10 Tf 72 0 Td (foot) Tj ET"};
+  Open(made);
+  const std::vector<std::string> expected{"shown", "ed", "cropped", "foot"};
+  EXPECT_EQ(Texts(), expected);
+  EXPECT_EQ(PdftotextTexts(), expected) << "pdftotext";
 }
 
 // The dingbats' glyph names read as their characters whatever the maker
@@ -1038,6 +1063,16 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (const auto& [tag, x] : {std::pair{"A", 72}, std::pair{"B", 180}})
       for (const int top : {700, 640})
         for (int i = 0; i < 3; ++i) row(c, tag + std::to_string(top / 10 + i), x, top - 10 * i, 17);
+    cases.push_back(c);
+  }
+  {
+    // A page's foot of two lines, drawn before the paragraph far above it
+    // in the same stretch: read where the content draws it, not moved
+    // down after the paragraph.
+    Case c{"a page's foot drawn first", "", {}};
+    row(c, "Foot0", 72, 60, 9);
+    row(c, "Foot1", 72, 50, 9);
+    for (int i = 0; i < 3; ++i) row(c, "Text" + std::to_string(i), 72, 700 - 10 * i, 9);
     cases.push_back(c);
   }
   // A note in the margin just left of a line, drawn after it on its
