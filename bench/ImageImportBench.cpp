@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Programs.h"
 #include "model/binding/EngineCalls.h"
 #include "model/binding/EnginePathName.h"
 #include "model/binding/Library.h"
@@ -40,7 +41,6 @@
 #include "model/images/Image.h"
 #include "model/images/ImageReaders.h"
 
-extern char** environ;
 
 namespace {
 
@@ -144,25 +144,6 @@ void PeerBaselineJpeg(benchmark::State& s) { LibjpegDecode(s, File("baseline.jpg
 void ImportProgressiveJpeg(benchmark::State& s) { Import(s, File("progressive.jpg", "-quality 85 -interlace JPEG")); }
 void PeerProgressiveJpeg(benchmark::State& s) { LibjpegDecode(s, File("progressive.jpg", "-quality 85 -interlace JPEG")); }
 
-// The wall time of a program run with its output to /dev/null; negative
-// when it fails.
-double Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 std::string& Self() {
   static std::string self;
@@ -188,9 +169,9 @@ struct ProcessFigures {
 ProcessFigures Measure(bool ours) {
   ProcessFigures f;
   for (int run = 0; run < 5; ++run) {
-    const double startup = Spawn(Command(ours, TinyPng(), 1));
-    const double once = Spawn(Command(ours, LargePng(), 1));
-    const double thrice = Spawn(Command(ours, LargePng(), 3));
+    const double startup = bench::RunQuiet(Command(ours, TinyPng(), 1));
+    const double once = bench::RunQuiet(Command(ours, LargePng(), 1));
+    const double thrice = bench::RunQuiet(Command(ours, LargePng(), 3));
     if (startup < 0 || once < 0 || thrice < 0) throw std::runtime_error("a run failed");
     f.startup = std::min(f.startup, startup);
     f.once = std::min(f.once, once);

@@ -34,9 +34,9 @@
 #include <vector>
 
 #include "bench/Jbig2TextEncoder.h"
+#include "bench/Programs.h"
 #include "engine/images/Jbig2.h"
 
-extern char** environ;
 
 namespace {
 
@@ -48,14 +48,10 @@ constexpr int kCopies = 5;
 constexpr int kIterations = 21;
 
 fs::path WorkDir() {
-  static const fs::path dir = [] {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("kestrel-jbig2-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = bench::ScratchDir("jbig2");
   return dir;
 }
+
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,24 +60,6 @@ std::string ReadFile(const fs::path& path) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
-// Seconds a program takes, its output to /dev/null; -1 when it fails.
-double Spawn(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Input {
   std::string error;  // why there is none
@@ -120,7 +98,7 @@ const Input& TheInput() {
     Input made;
     const fs::path drawn = WorkDir() / "source";
     if (!fs::exists(kSource) ||
-        Spawn({"pdftoppm", "-r", "300", "-gray", "-aa", "no", "-aaVector", "no", "-f", kSourcePage, "-l", kSourcePage,
+        bench::RunQuiet({"pdftoppm", "-r", "300", "-gray", "-aa", "no", "-aaVector", "no", "-f", kSourcePage, "-l", kSourcePage,
                "-singlefile", kSource, drawn.string()}) < 0) {
       made.error = std::string("could not draw page ") + kSourcePage + " of " + kSource + " with pdftoppm";
       return made;
@@ -216,7 +194,7 @@ std::string Check(const Input& input) {
   } catch (...) {
     return "our decoder failed";
   }
-  if (Spawn(Jbig2dec(input.page, peer)) < 0) return "jbig2dec failed";
+  if (bench::RunQuiet(Jbig2dec(input.page, peer)) < 0) return "jbig2dec failed";
   const std::string a = PbmRows(ReadFile(ours), input.width, input.height);
   const std::string b = PbmRows(ReadFile(peer), input.width, input.height);
   if (!SamePixels(a, b, input.width, input.height)) return "our page differs from jbig2dec's";
@@ -288,8 +266,8 @@ void BM_Jbig2decCold(benchmark::State& state) {
   const Input& input = TheInput();
   std::vector<double> seconds, startups;
   for (auto _ : state) {
-    const double startup = Spawn(Jbig2dec(input.blank, WorkDir() / "blank.pbm"));
-    const double once = Spawn(Jbig2dec(input.page, WorkDir() / "peer.pbm"));
+    const double startup = bench::RunQuiet(Jbig2dec(input.blank, WorkDir() / "blank.pbm"));
+    const double once = bench::RunQuiet(Jbig2dec(input.page, WorkDir() / "peer.pbm"));
     if (startup < 0 || once < 0) {
       state.SkipWithError("jbig2dec failed");
       return;
@@ -308,8 +286,8 @@ void BM_Jbig2decWarm(benchmark::State& state) {
   const Input& input = TheInput();
   std::vector<double> seconds;
   for (auto _ : state) {
-    const double once = Spawn(Jbig2dec(input.page, WorkDir() / "peer.pbm"));
-    const double copies = Spawn(Jbig2dec(input.copies, WorkDir() / "peer.pbm"));
+    const double once = bench::RunQuiet(Jbig2dec(input.page, WorkDir() / "peer.pbm"));
+    const double copies = bench::RunQuiet(Jbig2dec(input.copies, WorkDir() / "peer.pbm"));
     if (once < 0 || copies < 0) {
       state.SkipWithError("jbig2dec failed");
       return;

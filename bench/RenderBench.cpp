@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "bench/PageTarget.h"
+#include "bench/Programs.h"
 #include "model/binding/Library.h"
 #include "model/documents/Document.h"
 #include "model/documents/Page.h"
@@ -128,12 +129,7 @@ Run Spawn(const std::vector<std::string>& args) {
 }
 
 fs::path WorkDir() {
-  static const fs::path dir = [] {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("kestrel-render-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
+  static const fs::path dir = bench::ScratchDir("render");
   return dir;
 }
 

@@ -81,7 +81,28 @@ std::string FirstImageRaw(const std::string& file) {
   return {};
 }
 
-class Jbig2Test : public ImageTest {};
+void WriteJbig2Pdf(const std::string& file, const std::string& data, const std::string& globals);
+
+class Jbig2Test : public ImageTest {
+ protected:
+  // The one error pending after the 8 x 8 image of a crafted stream was
+  // asked for its samples, which it must not give.
+  host::Pending Refusal(const std::string& data, const std::string& globals = "") {
+    const std::string file = dir.File("crafted.pdf");
+    WriteJbig2Pdf(file, data, globals);
+    Document doc = Open(file);
+    std::unique_ptr<CPage> page = Page(doc.get(), 0);
+    std::unique_ptr<CContent> content = ContentOf(page.get());
+    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
+    EXPECT_NE(image, nullptr);
+    if (image != nullptr) {
+      EXPECT_EQ(CSharp_Image_Data_get(image.get()), nullptr);
+    }
+    const std::vector<host::Pending> pending = host::TakePending();
+    EXPECT_EQ(pending.size(), 1u);
+    return pending.empty() ? host::Pending{} : pending[0];
+  }
+};
 
 TEST_F(Jbig2Test, SuiteImagesReadAndDrawAsTheirSamples) {
   const struct {
@@ -303,17 +324,7 @@ TEST_F(Jbig2Test, DamagedAndOversizedStreamsAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = dir.File("crafted.pdf");
-    WriteJbig2Pdf(file, c.data, c.globals);
-    Document doc = Open(file);
-    std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    std::unique_ptr<CContent> content = ContentOf(page.get());
-    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(CSharp_Image_Data_get(image.get()), nullptr);
-    const std::vector<host::Pending> pending = host::TakePending();
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].code, c.code);
+    EXPECT_EQ(Refusal(c.data, c.globals).code, c.code);
   }
 }
 
@@ -350,18 +361,7 @@ TEST_F(Jbig2Test, DamagedAndOversizedTextStreamsAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = dir.File("crafted.pdf");
-    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
-                  c.data);
-    Document doc = Open(file);
-    std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    std::unique_ptr<CContent> content = ContentOf(page.get());
-    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(CSharp_Image_Data_get(image.get()), nullptr);
-    const std::vector<host::Pending> pending = host::TakePending();
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].code, c.code);
+    EXPECT_EQ(Refusal(c.data).code, c.code);
   }
 }
 
@@ -509,20 +509,10 @@ TEST_F(Jbig2Test, HalftoneRegionsCheckTheirPatternsAndGrid) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string file = dir.File("halftone.pdf");
-    WriteImagePdf(file, "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>",
-                  c.data);
-    Document doc = Open(file);
-    std::unique_ptr<CPage> page = Page(doc.get(), 0);
-    std::unique_ptr<CContent> content = ContentOf(page.get());
-    std::unique_ptr<CImage> image = ImageAt(content.get(), 0);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(CSharp_Image_Data_get(image.get()), nullptr);
-    const std::vector<host::Pending> pending = host::TakePending();
-    ASSERT_EQ(pending.size(), 1u);
-    EXPECT_EQ(pending[0].code, c.code);
+    const host::Pending refusal = Refusal(c.data);
+    EXPECT_EQ(refusal.code, c.code);
     if (c.message != nullptr) {
-      const std::string all = pending[0].message + " " + std::string(pending[0].info.begin(), pending[0].info.end());
+      const std::string all = refusal.message + " " + std::string(refusal.info.begin(), refusal.info.end());
       EXPECT_NE(all.find(c.message), std::string::npos) << all;
     }
   }
