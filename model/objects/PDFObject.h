@@ -67,12 +67,16 @@ class CPDFObjectImpl : public ContainerImpl, public Disposable {
   bool Valid() override;
 
   void Attach(CosObj obj);
-  // The same for an object whose type the caller has just read.
-  void Attach(CosObj obj, ASInt32 type);
+  // The same for an object whose type the caller has just read, with the
+  // engine's stamp of that answer when it has one.
+  void Attach(CosObj obj, ASInt32 type, ASUns64 stamp = 0);
 
   CosObj cosObj;
   ASInt32 expectedType = 0;
   bool checkType = false;
+  // The engine's handle count when the type was last confirmed, while that
+  // answer holds until the count moves; 0 when it must be asked each time.
+  ASUns64 typeStamp = 0;
 };
 
 class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
