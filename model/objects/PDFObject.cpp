@@ -24,7 +24,31 @@ ASErrorCode CurrentEngineError() { return binding::Core::GetErrorCode(); }
 
 // ---- CPDFObjectImpl ----
 
-CPDFObjectImpl::CPDFObjectImpl(const Container& parent) : Disposable(parent) {}
+namespace {
+
+// The engine's count of the events that may change a live handle's type,
+// found on first use: the same for every thread and for the life of the
+// process.
+std::atomic<const std::atomic<ASUns64>*> handleEpoch{nullptr};
+
+const std::atomic<ASUns64>* HandleEpoch() {
+  const std::atomic<ASUns64>* epoch = handleEpoch.load(std::memory_order_acquire);
+  if (epoch == nullptr) {
+    epoch = binding::Cos::HandleEpoch();
+    handleEpoch.store(epoch, std::memory_order_release);
+  }
+  return epoch;
+}
+
+// The count as it is now, when it is known on this process already; else 0.
+ASUns64 KnownHandleEpoch() {
+  const std::atomic<ASUns64>* epoch = handleEpoch.load(std::memory_order_acquire);
+  return epoch == nullptr ? 0 : epoch->load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+CPDFObjectImpl::CPDFObjectImpl(const Container& parent) : Disposable(parent), typeStamp(KnownHandleEpoch()) {}
 
 CPDFObjectImpl::~CPDFObjectImpl() {
   try {
@@ -39,24 +63,6 @@ void CPDFObjectImpl::OnDispose() {
   // The null object is the handle of no document, made without the engine.
   cosObj = CosObj{};
 }
-
-namespace {
-
-// The engine's count of the events that may change a live handle's type,
-// found on first use: the same for every thread and for the life of the
-// process.
-std::atomic<const std::atomic<ASUns64>*> t_handleEpoch{nullptr};
-
-const std::atomic<ASUns64>* HandleEpoch() {
-  const std::atomic<ASUns64>* epoch = t_handleEpoch.load(std::memory_order_acquire);
-  if (epoch == nullptr) {
-    epoch = binding::Cos::HandleEpoch();
-    t_handleEpoch.store(epoch, std::memory_order_release);
-  }
-  return epoch;
-}
-
-}  // namespace
 
 bool CPDFObjectImpl::Valid() {
   if (!checkType) return true;

@@ -283,6 +283,21 @@ TEST_F(PDFObjects, ConfirmedWrappersNoticeAHandleEndedElsewhere) {
     EXPECT_EQ(CSharp_PDFInteger_Value_get(static_cast<kestrel::CPDFInteger*>(sibling)), 9);
     EXPECT_TRUE(host::NoPending());
   }
+
+  // A direct object a class made itself, ended in the engine after its
+  // first calls.
+  for (const bool indirect : {false, true}) {
+    SCOPED_TRACE(indirect ? "made indirect" : "made direct");
+    ASSERT_EQ(CSharp_new_PDFInteger__SWIG_0(11, document, indirect ? 1 : 0), 0);
+    auto* made = host::Expect<kestrel::CPDFInteger>(FactoryClass::PDFInteger);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CSharp_PDFInteger_Value_get(made), 11);
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::ObjDestroy(made->GetCosObj());
+    }
+    CSharp_PDFInteger_Value_get(made);
+    host::ExpectPending(Kind::Application, kNoLongerValid);
+  }
 }
 
 TEST_F(PDFObjects, OwnerOfAnEngineObject) {
