@@ -118,6 +118,9 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
       indirect_.emplace(og, serial);
       direct_.Erase(identity);
       Entry& entry = Slot(serial);
+      // From now on the handle names an indirect object, whose type an edit
+      // of its number may change.
+      NoteHandlesChanged();
       entry.indirect = true;
       entry.objGen = og;
       entry.identity = nullptr;
@@ -346,6 +349,7 @@ void CosDocument::Forget(ASUns32 serial) {
   }
   *entry = Entry();
   --liveHandles_;
+  NoteHandlesChanged();
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {
@@ -402,6 +406,7 @@ std::shared_ptr<CosDocument> CloseCosDocument(CosDoc doc) {
   Hold(document->Lock());
   if (document->closed) return nullptr;
   document->closed = true;
+  NoteHandlesChanged();  // every handle of it reads as null from here
   document->Lock().StopServing(document->Id());
   {
     Layer& layer = TheLayer();
@@ -537,6 +542,11 @@ bool WouldHoldItself(QPDFObjectHandle value, const QPDFObjectHandle& target) {
 
 namespace kestrel::engine::cos {
 
+std::atomic<std::uint64_t>& HandleEpoch() noexcept {
+  static std::atomic<std::uint64_t> epoch{1};
+  return epoch;
+}
+
 void DestroyObject(CosDocument& document, QPDFObjectHandle target) {
   ForEachDirectInside(target, [&](QPDFObjectHandle& inner) {
     if (Entry* entry = document.FindByObject(inner)) document.Forget(entry->serial);
@@ -567,6 +577,27 @@ ASInt32 ObjGetType(CosObj obj) {
     return kCosNull;
   }
 }
+
+ASInt32 ObjGetTypeStamped(CosObj obj, ASUns64* stamp) {
+  if (stamp != nullptr) *stamp = 0;
+  try {
+    Scope scope;
+    // Read before the handle is looked at: whatever ends it afterwards
+    // moves the count past this stamp.
+    const ASUns64 now = cos::HandleEpoch().load(std::memory_order_acquire);
+    Entry* entry = TryResolve(obj);
+    if (entry == nullptr) return kCosNull;
+    const ASInt32 type = TypeOf(entry->object);
+    // A direct object's type is fixed for as long as its handle lives; an
+    // indirect one's number may be given another object at any time.
+    if (!entry->indirect && stamp != nullptr) *stamp = now;
+    return type;
+  } catch (...) {
+    return kCosNull;
+  }
+}
+
+const std::atomic<ASUns64>* HandleEpoch() { return &cos::HandleEpoch(); }
 
 CosDoc ObjGetDoc(CosObj obj) {
   return Run([&] {

@@ -127,6 +127,12 @@ class Scope {
 void Hold(DocumentLock& lock);
 // Holds two locks, in lock order; either may be null.
 void HoldBoth(const LockRef& x, const LockRef& y);
+// Counts the events after which a live direct object's handle may answer
+// another type: a handle ended, a document closed, a direct object made
+// indirect. Never 0, so 0 can stand for no stamp. What Cos
+// ObjGetTypeStamped and HandleEpoch hand out.
+std::atomic<std::uint64_t>& HandleEpoch() noexcept;
+inline void NoteHandlesChanged() noexcept { HandleEpoch().fetch_add(1, std::memory_order_acq_rel); }
 class CosDocument;
 // The calling thread's last found Cos document of this id, its lock held
 // now; null when the thread found another one last or it has closed.

@@ -7,6 +7,7 @@
 namespace kestrel {
 
 using ASUns8 = std::uint8_t;
+using ASUns64 = std::uint64_t;
 // Reals are held at single precision.
 using ASReal = float;
 

@@ -9,11 +9,11 @@ namespace Cos = binding::Cos;
 CosObj ValueCosObj(const CPDFObject* value) { return value == nullptr ? Cos::NewNull() : value->GetCosObj(); }
 
 CPDFArray::CPDFArray(CDocument& document, bool indirect) : CPDFObject(DocumentContainer(document)) {
-  AttachNew(Cos::NewArray(CosDocOf(document), indirect ? 1 : 0, 2), kCosArray);
+  AttachNew(Cos::NewArray(CosDocOf(document), indirect ? 1 : 0, 2), kCosArray, !indirect);
 }
 
 CPDFArray::CPDFArray(const CPDFObject& neighbour, bool indirect) : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(Cos::NewArray(CosDocOf(neighbour), indirect ? 1 : 0, 2), kCosArray);
+  AttachNew(Cos::NewArray(CosDocOf(neighbour), indirect ? 1 : 0, 2), kCosArray, !indirect);
 }
 
 std::int32_t CPDFArray::GetLength() const { return Cos::ArrayLength(GetCosObj()); }

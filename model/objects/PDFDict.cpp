@@ -31,11 +31,11 @@ ASBool CollectKey(CosObj key, CosObj, void* data) {
 }  // namespace
 
 CPDFDict::CPDFDict(CDocument& document, bool indirect) : CPDFObject(DocumentContainer(document)) {
-  AttachNew(Cos::NewDict(CosDocOf(document), indirect ? 1 : 0, 2), kCosDict);
+  AttachNew(Cos::NewDict(CosDocOf(document), indirect ? 1 : 0, 2), kCosDict, !indirect);
 }
 
 CPDFDict::CPDFDict(const CPDFObject& neighbour, bool indirect) : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(Cos::NewDict(CosDocOf(neighbour), indirect ? 1 : 0, 2), kCosDict);
+  AttachNew(Cos::NewDict(CosDocOf(neighbour), indirect ? 1 : 0, 2), kCosDict, !indirect);
 }
 
 bool CPDFDict::Contains(const std::u16string& key) const {

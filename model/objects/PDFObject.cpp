@@ -6,6 +6,7 @@
 #include "model/objects/PDFStream.h"
 #include "model/objects/PDFString.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "engine/include/KestrelErrors.h"
@@ -23,7 +24,31 @@ ASErrorCode CurrentEngineError() { return binding::Core::GetErrorCode(); }
 
 // ---- CPDFObjectImpl ----
 
-CPDFObjectImpl::CPDFObjectImpl(const Container& parent) : Disposable(parent) {}
+namespace {
+
+// The engine's count of the events that may change a live handle's type,
+// found on first use: the same for every thread and for the life of the
+// process.
+std::atomic<const std::atomic<ASUns64>*> handleEpoch{nullptr};
+
+const std::atomic<ASUns64>* HandleEpoch() {
+  const std::atomic<ASUns64>* epoch = handleEpoch.load(std::memory_order_acquire);
+  if (epoch == nullptr) {
+    epoch = binding::Cos::HandleEpoch();
+    handleEpoch.store(epoch, std::memory_order_release);
+  }
+  return epoch;
+}
+
+// The count as it is now, when it is known on this process already; else 0.
+ASUns64 KnownHandleEpoch() {
+  const std::atomic<ASUns64>* epoch = handleEpoch.load(std::memory_order_acquire);
+  return epoch == nullptr ? 0 : epoch->load(std::memory_order_acquire);
+}
+
+}  // namespace
+
+CPDFObjectImpl::CPDFObjectImpl(const Container& parent) : Disposable(parent), typeStamp(KnownHandleEpoch()) {}
 
 CPDFObjectImpl::~CPDFObjectImpl() {
   try {
@@ -39,14 +64,28 @@ void CPDFObjectImpl::OnDispose() {
   cosObj = CosObj{};
 }
 
-bool CPDFObjectImpl::Valid() { return !checkType || binding::Cos::ObjGetType(cosObj) == expectedType; }
+bool CPDFObjectImpl::Valid() {
+  if (!checkType) return true;
+  // The type was confirmed, and nothing that could change it has happened
+  // in the engine since: no need to ask again.
+  if (typeStamp != 0 && typeStamp == HandleEpoch()->load(std::memory_order_acquire)) return true;
+  ASUns64 stamp = 0;
+  const bool valid = binding::Cos::ObjGetTypeStamped(cosObj, &stamp) == expectedType;
+  typeStamp = valid ? stamp : 0;
+  return valid;
+}
 
-void CPDFObjectImpl::Attach(CosObj obj) { Attach(obj, binding::Cos::ObjGetType(obj)); }
+void CPDFObjectImpl::Attach(CosObj obj) {
+  ASUns64 stamp = 0;
+  const ASInt32 type = binding::Cos::ObjGetTypeStamped(obj, &stamp);
+  Attach(obj, type, stamp);
+}
 
-void CPDFObjectImpl::Attach(CosObj obj, ASInt32 type) {
+void CPDFObjectImpl::Attach(CosObj obj, ASInt32 type, ASUns64 stamp) {
   cosObj = obj;
   expectedType = type;
   checkType = true;
+  typeStamp = stamp;
 }
 
 // ---- CPDFObject ----
@@ -151,19 +190,24 @@ std::u16string CPDFObject::ToString() const { return u"[ PDFObject: " + FieldsTo
 CPDFObject* CreatePDFObject(const Container* parent, CosObj obj) {
   if (parent == nullptr) throw std::runtime_error("A PDF object needs a parent container");
   const Container& owner = *parent;
-  const ASInt32 type = binding::Cos::ObjGetType(obj);
+  ASUns64 stamp = 0;
+  const ASInt32 type = binding::Cos::ObjGetTypeStamped(obj, &stamp);
+  CPDFObject* made;
   switch (type) {
     case kCosNull: return nullptr;
-    case kCosInteger: return new CPDFInteger(owner, obj, type);
-    case kCosReal: return new CPDFReal(owner, obj, type);
-    case kCosBoolean: return new CPDFBoolean(owner, obj, type);
-    case kCosName: return new CPDFName(owner, obj, type);
-    case kCosString: return new CPDFString(owner, obj, type);
-    case kCosDict: return new CPDFDict(owner, obj, type);
-    case kCosArray: return new CPDFArray(owner, obj, type);
-    case kCosStream: return new CPDFStream(owner, obj, type);
-    default: return new CPDFObject(owner, obj, type);
+    case kCosInteger: made = new CPDFInteger(owner, obj, type); break;
+    case kCosReal: made = new CPDFReal(owner, obj, type); break;
+    case kCosBoolean: made = new CPDFBoolean(owner, obj, type); break;
+    case kCosName: made = new CPDFName(owner, obj, type); break;
+    case kCosString: made = new CPDFString(owner, obj, type); break;
+    case kCosDict: made = new CPDFDict(owner, obj, type); break;
+    case kCosArray: made = new CPDFArray(owner, obj, type); break;
+    case kCosStream: made = new CPDFStream(owner, obj, type); break;
+    default: made = new CPDFObject(owner, obj, type); break;
   }
+  // The type just read holds until the engine's count moves.
+  made->Impl().Get()->typeStamp = stamp;
+  return made;
 }
 
 namespace {

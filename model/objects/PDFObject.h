@@ -67,12 +67,17 @@ class CPDFObjectImpl : public ContainerImpl, public Disposable {
   bool Valid() override;
 
   void Attach(CosObj obj);
-  // The same for an object whose type the caller has just read.
-  void Attach(CosObj obj, ASInt32 type);
+  // The same for an object whose type the caller has just read, with the
+  // engine's stamp of that answer when it has one.
+  void Attach(CosObj obj, ASInt32 type, ASUns64 stamp = 0);
 
   CosObj cosObj;
   ASInt32 expectedType = 0;
   bool checkType = false;
+  // The engine's handle count when the type was last confirmed, while that
+  // answer holds until the count moves; 0 when it must be asked each time.
+  // Before an engine object is attached: the count when this was made.
+  ASUns64 typeStamp = 0;
 };
 
 class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
@@ -129,7 +134,11 @@ class CPDFObject : public HasImplementation<CPDFObjectImpl>, public Container {
  protected:
   // Attaches the engine object a kind's constructor just made, with the
   // kind's own type code: the engine need not be asked what it just made.
-  void AttachNew(CosObj obj, ASInt32 type) { Impl().Get()->Attach(obj, type); }
+  // A direct one keeps the engine's count as it was before it was made.
+  void AttachNew(CosObj obj, ASInt32 type, bool direct = false) {
+    CPDFObjectImpl& impl = *Impl().Get();
+    impl.Attach(obj, type, direct ? impl.typeStamp : 0);
+  }
   // The engine object and the container this one was made under, through
   // one run of the guard: what a read that wraps its answer needs.
   struct HeldAndParent {

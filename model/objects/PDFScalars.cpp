@@ -20,11 +20,11 @@ std::u16string ScalarText(const char16_t* kind, const CPDFObject& object, const 
 
 CPDFBoolean::CPDFBoolean(bool value, CDocument& document, bool indirect)
     : CPDFObject(DocumentContainer(document)) {
-  AttachNew(binding::Cos::NewBoolean(CosDocOf(document), indirect, value), kCosBoolean);
+  AttachNew(binding::Cos::NewBoolean(CosDocOf(document), indirect, value), kCosBoolean, !indirect);
 }
 
 CPDFBoolean::CPDFBoolean(bool value, const CPDFObject& neighbour, bool indirect) : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(binding::Cos::NewBoolean(CosDocOf(neighbour), indirect, value), kCosBoolean);
+  AttachNew(binding::Cos::NewBoolean(CosDocOf(neighbour), indirect, value), kCosBoolean, !indirect);
 }
 
 bool CPDFBoolean::GetValue() const { return binding::Cos::BooleanValue(GetCosObj()) != 0; }
@@ -35,12 +35,12 @@ std::u16string CPDFBoolean::ToString() const { return ScalarText(u"PDFBoolean", 
 
 CPDFInteger::CPDFInteger(std::int32_t value, CDocument& document, bool indirect)
     : CPDFObject(DocumentContainer(document)) {
-  AttachNew(binding::Cos::NewInteger(CosDocOf(document), indirect, value), kCosInteger);
+  AttachNew(binding::Cos::NewInteger(CosDocOf(document), indirect, value), kCosInteger, !indirect);
 }
 
 CPDFInteger::CPDFInteger(std::int32_t value, const CPDFObject& neighbour, bool indirect)
     : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(binding::Cos::NewInteger(CosDocOf(neighbour), indirect, value), kCosInteger);
+  AttachNew(binding::Cos::NewInteger(CosDocOf(neighbour), indirect, value), kCosInteger, !indirect);
 }
 
 std::int32_t CPDFInteger::GetValue() const { return binding::Cos::IntegerValue(GetCosObj()); }
@@ -54,11 +54,11 @@ std::u16string CPDFInteger::ToString() const {
 
 CPDFReal::CPDFReal(double value, CDocument& document, bool indirect)
     : CPDFObject(DocumentContainer(document)) {
-  AttachNew(binding::Cos::NewReal(CosDocOf(document), indirect, NarrowToFloat(value)), kCosReal);
+  AttachNew(binding::Cos::NewReal(CosDocOf(document), indirect, NarrowToFloat(value)), kCosReal, !indirect);
 }
 
 CPDFReal::CPDFReal(double value, const CPDFObject& neighbour, bool indirect) : CPDFObject(neighbour.GetCosObj()) {
-  AttachNew(binding::Cos::NewReal(CosDocOf(neighbour), indirect, NarrowToFloat(value)), kCosReal);
+  AttachNew(binding::Cos::NewReal(CosDocOf(neighbour), indirect, NarrowToFloat(value)), kCosReal, !indirect);
 }
 
 double CPDFReal::GetValue() const { return binding::Cos::RealValue(GetCosObj()); }
@@ -70,13 +70,13 @@ std::u16string CPDFReal::ToString() const { return ScalarText(u"PDFReal", *this,
 CPDFName::CPDFName(const std::u16string& value, const CDocument& document, bool indirect)
     : CPDFObject(DocumentContainer(document)) {
   const std::string text = kestrel::framework::ToNarrowNameString(value);
-  AttachNew(binding::Cos::NewName(CosDocOf(document), indirect, text.c_str()), kCosName);
+  AttachNew(binding::Cos::NewName(CosDocOf(document), indirect, text.c_str()), kCosName, !indirect);
 }
 
 CPDFName::CPDFName(const std::u16string& value, const CPDFObject& neighbour, bool indirect)
     : CPDFObject(neighbour.GetCosObj()) {
   const std::string text = kestrel::framework::ToNarrowNameString(value);
-  AttachNew(binding::Cos::NewName(CosDocOf(neighbour), indirect, text.c_str()), kCosName);
+  AttachNew(binding::Cos::NewName(CosDocOf(neighbour), indirect, text.c_str()), kCosName, !indirect);
 }
 
 std::u16string CPDFName::GetValue() const {

@@ -314,6 +314,49 @@ TEST_F(CosObjects, DeadAndUnknownHandles) {
   }
 }
 
+// A stamped type holds until the handle count moves: only what may change a
+// live handle's answer moves it, so reads and puts leave a stamp standing.
+TEST_F(CosObjects, TypeStampsMoveOnlyWhenAHandleMayChange) {
+  const std::atomic<ASUns64>* epoch = Cos::HandleEpoch();
+  ASSERT_NE(epoch, nullptr);
+  const CosObj direct = Int(1);
+  const CosObj indirect = Int(2, true);
+  ASUns64 stamp = 7;
+  EXPECT_EQ(Cos::ObjGetTypeStamped(direct, &stamp), kCosInteger);
+  EXPECT_NE(stamp, 0u);
+  EXPECT_EQ(stamp, epoch->load());
+  // An indirect object's number may be given another object: no stamp.
+  EXPECT_EQ(Cos::ObjGetTypeStamped(indirect, &stamp), kCosInteger);
+  EXPECT_EQ(stamp, 0u);
+  for (CosObj none : {Cos::NewNull(), CosObj{999999u, 1}}) {
+    stamp = 7;
+    EXPECT_EQ(Cos::ObjGetTypeStamped(none, &stamp), kCosNull);
+    EXPECT_EQ(stamp, 0u);
+  }
+  EXPECT_EQ(Cos::ObjGetTypeStamped(direct, nullptr), kCosInteger);
+
+  ASSERT_EQ(Cos::ObjGetTypeStamped(direct, &stamp), kCosInteger);
+  const CosObj dict = Dict({{"K", Int(3)}});
+  Cos::DictPutByText(dict, "L", Int(4));
+  Cos::DictGetByText(dict, "K");
+  Cos::ObjIsIndirect(indirect);
+  EXPECT_EQ(epoch->load(), stamp);
+
+  const std::function<void()> moves[] = {
+      [&] { Cos::ObjDestroy(Int(5)); },
+      [&] { Cos::ObjDestroy(indirect); },
+      [&] { PDModel::CloseDocument(otherPd); },
+  };
+  for (const auto& move : moves) {
+    const ASUns64 before = epoch->load();
+    move();
+    EXPECT_GT(epoch->load(), before);
+  }
+  // The direct object lives on and is stamped afresh.
+  EXPECT_EQ(Cos::ObjGetTypeStamped(direct, &stamp), kCosInteger);
+  EXPECT_EQ(stamp, epoch->load());
+}
+
 TEST_F(CosObjects, ClosingADocumentEndsItsHandles) {
   const long documents = kestrel::test::LiveCosDocuments();
   const CosObj obj = Int(1, true, other);

@@ -239,6 +239,67 @@ TEST_F(PDFObjects, DisposedAndDestroyedObjectsRefuseCalls) {
   host::ExpectPending(Kind::Application, kNoLongerValid);
 }
 
+// A wrapper whose type was confirmed by an earlier call still notices when
+// its handle ends by another road, and its siblings that live on still
+// answer.
+TEST_F(PDFObjects, ConfirmedWrappersNoticeAHandleEndedElsewhere) {
+  const kestrel::CosDoc cosDoc = CosDocOf(document);
+  struct Case {
+    const char* name;
+    // Ends the handle of watched; dict holds watched, second wraps it too.
+    std::function<void(CosObj dict, CPDFObject* second)> end;
+  };
+  const Case cases[] = {
+      {"destroyed through another wrapper", [](CosObj, CPDFObject* second) { CSharp_PDFObject_Destroy(second); }},
+      {"its holder destroyed in the engine",
+       [](CosObj dict, CPDFObject*) {
+         kestrel::EngineExceptionFrame frame;
+         Cos::ObjDestroy(dict);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CPDFObject* watched;
+    CPDFObject* second;
+    CPDFObject* sibling;
+    CosObj dict;
+    {
+      kestrel::EngineExceptionFrame frame;
+      dict = Cos::NewDict(cosDoc, 0, 2);
+      Cos::DictPutByText(dict, "K", Cos::NewInteger(cosDoc, 0, 7));
+      const CosObj value = Cos::DictGetByText(dict, "K");
+      watched = Wrap(value, FactoryClass::PDFInteger);
+      second = Wrap(value, FactoryClass::PDFInteger);
+      sibling = Wrap(Cos::NewInteger(cosDoc, 0, 9), FactoryClass::PDFInteger);
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(CSharp_PDFInteger_Value_get(static_cast<kestrel::CPDFInteger*>(watched)), 7);
+      EXPECT_EQ(CSharp_PDFInteger_Value_get(static_cast<kestrel::CPDFInteger*>(sibling)), 9);
+    }
+    c.end(dict, second);
+    EXPECT_TRUE(host::NoPending());
+    CSharp_PDFInteger_Value_get(static_cast<kestrel::CPDFInteger*>(watched));
+    host::ExpectPending(Kind::Application, kNoLongerValid);
+    EXPECT_EQ(CSharp_PDFInteger_Value_get(static_cast<kestrel::CPDFInteger*>(sibling)), 9);
+    EXPECT_TRUE(host::NoPending());
+  }
+
+  // A direct object a class made itself, ended in the engine after its
+  // first calls.
+  for (const bool indirect : {false, true}) {
+    SCOPED_TRACE(indirect ? "made indirect" : "made direct");
+    ASSERT_EQ(CSharp_new_PDFInteger__SWIG_0(11, document, indirect ? 1 : 0), 0);
+    auto* made = host::Expect<kestrel::CPDFInteger>(FactoryClass::PDFInteger);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(CSharp_PDFInteger_Value_get(made), 11);
+    {
+      kestrel::EngineExceptionFrame frame;
+      Cos::ObjDestroy(made->GetCosObj());
+    }
+    CSharp_PDFInteger_Value_get(made);
+    host::ExpectPending(Kind::Application, kNoLongerValid);
+  }
+}
+
 TEST_F(PDFObjects, OwnerOfAnEngineObject) {
   CDocument* other = NewDocument();
   const kestrel::Container fallback = *library;

@@ -95,6 +95,8 @@
 // ObjGetDoc of the null object raises kErrNoDocument (23).
 #pragma once
 
+#include <atomic>
+
 #include "engine/include/KestrelCosTypes.h"
 
 #define KESTREL_SLOTS_COS(S)                                                                              \
@@ -102,6 +104,13 @@
   S(Cos, 0x004, ObjEqual, kestrel::ASBool, (kestrel::CosObj x, kestrel::CosObj y))                        \
   S(Cos, 0x008, ObjGetType, kestrel::ASInt32, (kestrel::CosObj obj))                                      \
   S(Cos, 0x00c, ObjIsIndirect, kestrel::ASBool, (kestrel::CosObj obj))                                    \
+  /* ObjGetType, with a stamp: the value HandleEpoch held before the handle \
+     was looked at, when the answer holds until that value changes (a live \
+     direct object), else 0. HandleEpoch points at a count that never \
+     goes back and is never 0; it moves when a handle ends, a document \
+     closes or a direct object is made indirect. Neither raises. */          \
+  S(Cos, 0xe00, ObjGetTypeStamped, kestrel::ASInt32, (kestrel::CosObj obj, kestrel::ASUns64* stamp))       \
+  S(Cos, 0xe04, HandleEpoch, const std::atomic<kestrel::ASUns64>*, ())                                    \
   S(Cos, 0x014, ObjGetDoc, kestrel::CosDoc, (kestrel::CosObj obj))                                        \
   S(Cos, 0x018, NewNull, kestrel::CosObj, ())                                                             \
   S(Cos, 0x03c, ObjDestroy, void, (kestrel::CosObj obj))                                                  \
