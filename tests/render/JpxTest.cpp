@@ -460,8 +460,12 @@ TEST_F(JpxTest, ADamagedImageStopsOnlyWhatNeedsItsSamples) {
     std::string dict;
     std::string data;
   } images[] = {
-      {"cut file, its space named", "/Width 40 /Height 32 /ColorSpace /DeviceRGB", rgb.substr(0, rgb.size() / 2)},
-      {"cut codestream, no space", "/Width 40 /Height 32", j2k.substr(0, 100)},
+      {"cut file, its space named", "/Filter /JPXDecode /Width 40 /Height 32 /ColorSpace /DeviceRGB",
+       rgb.substr(0, rgb.size() / 2)},
+      {"cut codestream, no space", "/Filter /JPXDecode /Width 40 /Height 32", j2k.substr(0, 100)},
+      // What a damaged JPEG image does, which they match.
+      {"damaged JPEG", "/Filter /DCTDecode /Width 40 /Height 32 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       std::string(300, 'J')},
   };
   constexpr std::int32_t kAnyObject = 0, kAnySpace = 0;
   const struct {
@@ -477,7 +481,7 @@ TEST_F(JpxTest, ADamagedImageStopsOnlyWhatNeedsItsSamples) {
   for (const auto& image : images) {
     SCOPED_TRACE(image.name);
     const std::string file = dir.File("damaged.pdf");
-    WriteImagePdf(file, "<< /Filter /JPXDecode " + image.dict + " >>", image.data, kDrawing);
+    WriteImagePdf(file, "<< " + image.dict + " >>", image.data, kDrawing);
     const bool named = image.dict.find("/ColorSpace") != std::string::npos;
     for (const auto& c : conversions) {
       SCOPED_TRACE(c.name);
