@@ -500,7 +500,8 @@ TEST_F(JpxTest, ADamagedImageStopsOnlyWhatNeedsItsSamples) {
       }
       EXPECT_EQ(converted, 1u);
       EXPECT_TRUE(pending.empty());
-      // The blue bar is converted; the image is still the damaged one.
+      // The blue bar still draws (about as blue); the image is still the
+      // damaged one.
       const rendertest::Image drawn = Draw(o.doc.get(), 36);
       ASSERT_EQ(drawn.width, 306);
       EXPECT_LT(drawn.At(10, 200)[0], 40);
