@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -565,7 +566,19 @@ void ConvertImageElement(XObjectElement& image, Rules& rules, const Painted& pai
     ConvertImageOnce(image, *rules.Only(), rules);
     return;
   }
-  const images::Description d = images::Describe(image);
+  images::Description d;
+  // A JPEG 2000 image whose codestream cannot be read is chosen for by its
+  // dictionary and left as it is unless the rules would change it; an
+  // action that needs its samples fails with the decoder's error.
+  std::exception_ptr unread;
+  try {
+    d = images::Describe(image);
+  } catch (const cos::CosError& e) {
+    if (e.code == kErrNoMemory) throw;
+    d = images::DescribeDictionary(image);
+    if (!d.IsJpx()) throw;
+    unread = std::current_exception();
+  }
   if (d.mask) return;
   const std::vector<std::string> colorants = ColorantsOf(d.space);
   if (const InkAction* ink = colorants.empty() ? nullptr : rules.InkFor(colorants)) {
@@ -583,6 +596,22 @@ void ConvertImageElement(XObjectElement& image, Rules& rules, const Painted& pai
   if (!d.filters.empty() && d.filters.back().first == "/DCTDecode") which.objects |= kColorObjJPEG;
   if (image.xobject == nullptr) which.objects |= kColorObjInlineImage;
   if (!d.intent.empty()) which.intent = d.intent;
+  if (unread && d.space.isNull()) {
+    // Its space is the codestream's: gray, RGB or CMYK, device or ICC. The
+    // image stays only when the rules leave every one of them alone.
+    for (ASInt32 kind : {kColorSpaceGray, kColorSpaceRGB, kColorSpaceCMYK}) {
+      for (ASInt32 family : {kColorSpaceDevice, kColorSpaceICC}) {
+        const ColorAction* maybe = rules.Choose(which, kind | family);
+        if (maybe == nullptr) continue;
+        const ASInt32 what = maybe->rec.action;
+        if ((what == kColorActionConvert && maybe->target) ||
+            (what == kColorActionDecalibrate && family == kColorSpaceICC)) {
+          std::rethrow_exception(unread);
+        }
+      }
+    }
+    return;
+  }
   const ColorAction* action = rules.Choose(which, SpaceAttrs(d.space));
   if (action == nullptr) return;
   if (action->rec.action == kColorActionDecalibrate) {

@@ -372,7 +372,7 @@ void DescribeJpx(const XObjectElement& image, Description& d) {
 
 }  // namespace
 
-Description Describe(const XObjectElement& image) {
+Description DescribeDictionary(const XObjectElement& image) {
   if (image.xobject != nullptr && !image.xobject->object.isStream()) Fail(kErrBadImage);
   Description d;
   d.mask = Entry(image, "/ImageMask", "/IM").isBool() && Entry(image, "/ImageMask", "/IM").getBoolValue();
@@ -399,6 +399,13 @@ Description Describe(const XObjectElement& image) {
     if (image.xobject == nullptr) d.space = SpelledOut(d.space);
     d.components = ComponentsOf(d.space);
   }
+  QPDFObjectHandle intent = Entry(image, "/Intent", nullptr);
+  if (intent.isName()) d.intent = intent.getName().substr(1);
+  return d;
+}
+
+Description Describe(const XObjectElement& image) {
+  Description d = DescribeDictionary(image);
   if (d.IsJpx()) DescribeJpx(image, d);
   if (!d.mask && d.components <= 0) Fail(kErrBadImage);
   if (d.width <= 0 || d.height <= 0 || (d.bits != 1 && d.bits != 2 && d.bits != 4 && d.bits != 8 && d.bits != 16)) {
@@ -416,8 +423,6 @@ Description Describe(const XObjectElement& image) {
       if (IsNumber(value)) d.decode.push_back(value.getNumericValue());
     }
   }
-  QPDFObjectHandle intent = Entry(image, "/Intent", nullptr);
-  if (intent.isName()) d.intent = intent.getName().substr(1);
   if (image.xobject != nullptr) {
     QPDFObjectHandle smask = image.xobject->object.getDict().getKey("/SMask");
     if (smask.isStream()) d.smask = smask;

@@ -49,6 +49,11 @@ std::shared_ptr<content::XObjectElement> ImageOf(PDEElement handle);
 // with kErrBadImage for sizes no image has and kErrImageTooLarge beyond
 // the budgets.
 Description Describe(const content::XObjectElement& image);
+// What the dictionary alone says, unchecked, the data unread (a JPEG 2000
+// image's depth and, without /ColorSpace, its space stay unknown): enough
+// to choose what to do with an image whose data cannot be read. Inside
+// cos::Run.
+Description DescribeDictionary(const content::XObjectElement& image);
 // The decoded samples, exactly Length() bytes; inside cos::Run.
 std::string DecodeSamples(const content::XObjectElement& image, const Description& description);
 // The same into out, at most size bytes (BGR order for 8-bit RGB with bgr);

@@ -762,6 +762,32 @@ TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
   EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), kWidth);
 }
 
+// A damaged JPEG 2000 image is left as it is and the rest of the document
+// is still optimized.
+TEST_F(Optimizer, ADamagedJpegTwoThousandImageStaysAsItIs) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle image = Image(pdf, 600, 600, "/DeviceRGB", 8, "");
+  const std::string damaged = "\0\0\0\x0CjP  \r\n\x87\n" + std::string(200, 'J');
+  image.replaceStreamData(damaged, QPDFObjectHandle::newName("/JPXDecode"), QPDFObjectHandle::newNull());
+  const std::string file = dir.File("damaged-jpx.pdf");
+  WriteImagePage(pdf, image, file);
+
+  CDocument* doc = Open(file);
+  CPDFOptimizer* o = New();
+  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
+  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
+  const std::string out = dir.File("out.pdf");
+  Optimize(o, doc, out);
+  ASSERT_TRUE(host::NoPending());
+  QPDF copy;
+  QPDFObjectHandle made = FirstPageImage(copy, out);
+  EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), 600);
+  EXPECT_TRUE(made.getDict().getKey("/Filter").isNameAndEquals("/JPXDecode"));
+  const std::shared_ptr<Buffer> data = made.getRawStreamData();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()), damaged);
+}
+
 // Optimizers and their documents and library deleted in every order: each
 // engine optimizer is destroyed exactly once, and a disposed optimizer is
 // refused as any disposed object is.

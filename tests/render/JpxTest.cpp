@@ -8,7 +8,15 @@
 #include <filesystem>
 
 #include "engine/include/KestrelErrors.h"
+#include "model/annotations/DocumentRedactionExports.h"
+#include "model/annotations/Redaction.h"
+#include "model/annotations/RedactionExports.h"
+#include "model/color/ColorConversion.h"
 #include "model/color/ColorExports.h"
+#include "model/color/PageColorConversionExports.h"
+#include "model/color/SeparationSpaces.h"
+#include "model/interop/VectorExports.h"
+#include "model/output/PageSeparationExports.h"
 #include "model/documents/PageExports.h"
 #include "model/images/ImageSaveExports.h"
 #include "tests/images/ImageSupport.h"
@@ -410,4 +418,162 @@ TEST_F(JpxTest, TheFilesIccProfileIsItsColorSpace) {
   const rendertest::Agreement asRgb = Compare(drawn, Draw(rgb.doc.get(), 72));
   EXPECT_GT(asRgb.mean, 1) << asRgb;
   ASSERT_TRUE(host::NoPending());
+}
+
+namespace {
+
+std::vector<std::u16string> InkNames(kestrel::CPage* page) {
+  std::unique_ptr<std::vector<kestrel::CInk>> inks(CSharp_Page_ListInks__SWIG_0(page));
+  std::vector<std::u16string> names;
+  if (inks != nullptr) {
+    for (const kestrel::CInk& ink : *inks) names.push_back(ink.GetColorantName());
+  }
+  return names;
+}
+
+const std::vector<std::u16string> kProcessInks = {u"Cyan", u"Magenta", u"Yellow", u"Black"};
+
+kestrel::CColorConvertActions ToCmyk(std::int32_t objects, std::int32_t spaces) {
+  kestrel::CColorConvertActions action;
+  action.SetMustMatchAnyAttrs(objects);
+  action.SetMustMatchAnyCSAttrs(spaces);
+  action.SetAction(kestrel::kColorActionConvert);
+  action.SetConvertProfile(17);  // the engine's CMYK profile
+  action.SetConvertIntent(1);
+  return action;
+}
+
+}  // namespace
+
+// A damaged image stops only what needs its samples: beside it, the page
+// converts the colors the rules pick, lists its inks, draws, and is
+// redacted elsewhere; a conversion that must convert the image fails with
+// the decoder's error. With no /ColorSpace its space is the codestream's,
+// so a rule for one kind of space may be meant for it.
+TEST_F(JpxTest, ADamagedImageStopsOnlyWhatNeedsItsSamples) {
+  using kestrel::kColorObjImage;
+  using kestrel::kColorObjLineArt;
+  using kestrel::kColorSpaceCMYK;
+  const std::string rgb = Fixture("rgb.jp2"), j2k = Fixture("rgb.j2k");
+  const struct {
+    const char* name;
+    std::string dict;
+    std::string data;
+  } images[] = {
+      {"cut file, its space named", "/Filter /JPXDecode /Width 40 /Height 32 /ColorSpace /DeviceRGB",
+       rgb.substr(0, rgb.size() / 2)},
+      {"cut codestream, no space", "/Filter /JPXDecode /Width 40 /Height 32", j2k.substr(0, 100)},
+      // What a damaged JPEG image does, which they match.
+      {"damaged JPEG", "/Filter /DCTDecode /Width 40 /Height 32 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       std::string(300, 'J')},
+  };
+  constexpr std::int32_t kAnyObject = 0, kAnySpace = 0;
+  const struct {
+    const char* name;
+    std::vector<kestrel::CColorConvertActions> actions;
+    bool fails;        // with the space named
+    bool failsUnnamed;  // without /ColorSpace
+  } conversions[] = {
+      {"line art only", {ToCmyk(kColorObjLineArt, kAnySpace)}, false, false},
+      {"CMYK images only", {ToCmyk(kColorObjImage, kColorSpaceCMYK)}, false, true},
+      {"everything", {ToCmyk(kAnyObject, kAnySpace)}, true, true},
+  };
+  for (const auto& image : images) {
+    SCOPED_TRACE(image.name);
+    const std::string file = dir.File("damaged.pdf");
+    WriteImagePdf(file, "<< " + image.dict + " >>", image.data, kDrawing);
+    const bool named = image.dict.find("/ColorSpace") != std::string::npos;
+    for (const auto& c : conversions) {
+      SCOPED_TRACE(c.name);
+      Opened o = OpenImage(file);
+      kestrel::CColorConvertParams params(c.actions);
+      const unsigned converted = CSharp_Page_ColorConvertContent(o.page.get(), &params);
+      const std::vector<host::Pending> pending = host::TakePending();
+      if (named ? c.fails : c.failsUnnamed) {
+        EXPECT_EQ(converted, 0u);
+        ASSERT_EQ(pending.size(), 1u);
+        // The page's error carries the decoder's.
+        EXPECT_NE(pending[0].message.find("Error number: " + std::to_string(kestrel::kErrImageDataDamaged)),
+                  std::string::npos)
+            << pending[0].message;
+        continue;
+      }
+      EXPECT_EQ(converted, 1u);
+      EXPECT_TRUE(pending.empty());
+      // The blue bar still draws (about as blue); the image is still the
+      // damaged one.
+      const rendertest::Image drawn = Draw(o.doc.get(), 36);
+      ASSERT_EQ(drawn.width, 306);
+      EXPECT_LT(drawn.At(10, 200)[0], 40);
+      EXPECT_GT(drawn.At(10, 200)[2], 120);
+      EXPECT_TRUE(host::NoPending());
+      std::unique_ptr<kestrel::CContent> content = contenttest::ContentOf(o.page.get());
+      std::unique_ptr<CImage> after = ImageAt(content.get(), 1);
+      ASSERT_NE(after, nullptr);
+      EXPECT_EQ(CSharp_Image_Data_get(after.get()), nullptr);
+      EXPECT_EQ(host::TakePending().size(), 1u);
+    }
+
+    Opened o = OpenImage(file);
+    EXPECT_EQ(InkNames(o.page.get()), kProcessInks);
+    EXPECT_TRUE(host::NoPending());
+    const rendertest::Image drawn = Draw(o.doc.get(), 36);
+    ASSERT_EQ(drawn.width, 306);
+    EXPECT_EQ(drawn.At(10, 200)[2], 255);  // the blue bar
+    EXPECT_TRUE(host::NoPending());
+
+    // A mark over the foot of the blue bar, far from the image.
+    {
+      QuadVectorNative* quads = CSharp_new_QuadVector__SWIG_0();
+      kestrel::CQuad box(kestrel::CPoint(0, 100), kestrel::CPoint(100, 100), kestrel::CPoint(0, 0), kestrel::CPoint(100, 0));
+      CSharp_QuadVector_Add(quads, &box);
+      CSharp_new_Redaction__SWIG_13(o.page.get(), quads);
+      CSharp_delete_QuadVector(quads);
+      ASSERT_FALSE(host::Proxies().empty());
+      std::unique_ptr<kestrel::CRedaction> mark(static_cast<kestrel::CRedaction*>(host::TakeProxy().object));
+      EXPECT_EQ(CSharp_Document_ApplyRedactions__SWIG_1(o.doc.get()), 1u);
+      EXPECT_TRUE(host::NoPending());
+    }
+    const rendertest::Image redacted = Draw(o.doc.get(), 36);
+    ASSERT_EQ(redacted.width, 306);
+    EXPECT_NE(redacted.At(10, 380)[2], 255) << "under the mark";
+    EXPECT_EQ(redacted.At(10, 200)[2], 255) << "above the mark";
+    EXPECT_TRUE(host::NoPending());
+  }
+}
+
+// The inks of a page whose CMYK image takes its space from the codestream
+// are those of a DeviceCMYK image: the four process inks, and the image's
+// plates are the ones it makes with /ColorSpace /DeviceCMYK.
+TEST_F(JpxTest, TheCodestreamsSpaceGivesTheInks) {
+  std::vector<std::vector<unsigned char>> plates[2];
+  int i = 0;
+  for (const char* dict : {"<< /Width 40 /Height 32 /Filter /JPXDecode >>",
+                           "<< /Width 40 /Height 32 /Filter /JPXDecode /ColorSpace /DeviceCMYK >>"}) {
+    SCOPED_TRACE(dict);
+    const std::string file = dir.File("cmyk.pdf");
+    WriteImagePdf(file, dict, Fixture("cmyk.jp2"), kDrawing);
+    Opened o = OpenImage(file);
+    EXPECT_EQ(SpaceName(o.image.get()), "DeviceCMYK");
+    EXPECT_EQ(InkNames(o.page.get()), kProcessInks);
+    EXPECT_TRUE(host::NoPending());
+    // The image's 200 x 160 points, a pixel a point.
+    std::vector<boost::shared_ptr<kestrel::CSeparationColorSpace>> inks;
+    for (const std::u16string& name : kProcessInks) {
+      inks.push_back(boost::make_shared<kestrel::CSeparationColorSpace>(*o.page, kestrel::CInk(name, true, 0, 0, 0, 0)));
+    }
+    kestrel::CDrawParams params;
+    params.Matrix = kestrel::CMatrix(1, 0, 0, -1, 0, 560);
+    params.DestRect = kestrel::CRect(0, 0, 200, 160);
+    plates[i].assign(4, std::vector<unsigned char>(200 * 160));
+    unsigned char* buffers[] = {plates[i][0].data(), plates[i][1].data(), plates[i][2].data(), plates[i][3].data()};
+    o.page->DrawContentsSeparated(params, inks, false, buffers);
+    EXPECT_TRUE(host::NoPending());
+    ++i;
+  }
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(plates[0][k] == plates[1][k]);
+    EXPECT_NE(*std::min_element(plates[0][k].begin(), plates[0][k].end()), 255) << "an ink of the image";
+  }
 }
