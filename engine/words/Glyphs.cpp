@@ -1251,12 +1251,18 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     std::vector<int> preds(m, 0);
     std::vector<std::vector<std::uint32_t>> next(m);
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> leftUpTo;
+    // Boxes side by side whose tops and feet are in line (a grid of
+    // samples) are a row of a table, read row by row.
+    auto inRow = [](const Block& a, const Block& b) {
+      const double tolerance = 0.5 * std::min(a.size, b.size);
+      return std::fabs(a.top - b.top) <= tolerance && std::fabs(a.bottom - b.bottom) <= tolerance;
+    };
     for (std::uint32_t a = 0; a < m; ++a)
       for (std::uint32_t b = 0; b < m; ++b)
         if (a != b && before(blocks[a], blocks[b]) && !before(blocks[b], blocks[a])) {
           next[a].push_back(b);
           ++preds[b];
-          if (run[a] != run[b] && sideBySide(blocks[a], blocks[b])) {
+          if (run[a] != run[b] && sideBySide(blocks[a], blocks[b]) && !inRow(blocks[a], blocks[b])) {
             std::uint32_t& last = leftUpTo[{run[a], run[b]}];
             last = std::max(last, a);
           }

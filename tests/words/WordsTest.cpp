@@ -1093,6 +1093,23 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     cases.push_back(c);
   }
   {
+    // A grid of boxes of samples, two a row with their tops and feet in
+    // line, the right column drawn first: read row by row, as a table.
+    Case left{"", "", {}}, right{"", "", {}};
+    Case c{"a grid of boxes drawn right column first", "", {}};
+    for (int r = 0; r < 3; ++r) {
+      Case cell[2];
+      for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 4; ++i)
+          row(cell[side], std::string(side ? "R" : "L") + std::to_string(r) + std::to_string(i), side ? 320 : 72,
+              700 - 60 * r - 10 * i, 10);
+      left.content += cell[0].content, right.content += cell[1].content;
+      for (const Case& x : cell) c.words.insert(c.words.end(), x.words.begin(), x.words.end());
+    }
+    c.content = right.content + left.content;
+    cases.push_back(c);
+  }
+  {
     // Two paragraphs of one column more than six lines apart, a heading
     // between them, the lower one drawn first: neighbours still, read
     // down the column (pdftotext puts the heading between them).
