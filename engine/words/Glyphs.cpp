@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -1169,12 +1170,47 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
   // than half the narrower's width, in one column) the one wholly above
-  // and at most six lines above comes first, and of two side by side at a common height the left
-  // one. Other regions (labels and boxes over a drawing, headings, a
+  // comes first when they are neighbours, and of two side by side at a
+  // common height the left one, its column's run before the other's.
+  // Other regions (labels and boxes over a drawing, headings, a
   // column of line numbers, text of another turn) keep the content's
   // order.
   std::vector<std::uint32_t> sequence;
   const std::size_t m = blocks.size();
+  // One above the other in one column: their left edges in line, or one
+  // within the other's stretch. Regions staggered, each standing out on
+  // its own side (columns whose long lines run on into the next), are
+  // columns of their own.
+  auto oneColumn = [](const Block& a, const Block& b) {
+    const double slack = 2 * std::min(a.size, b.size);
+    return std::fabs(a.s0 - b.s0) <= slack || (a.s0 >= b.s0 - slack && a.s1 <= b.s1 + slack) ||
+           (b.s0 >= a.s0 - slack && b.s1 <= a.s1 + slack);
+  };
+  // Of two columns side by side at a common height (a line of one running
+  // a little into the gutter), the left one first.
+  auto sideBySide = [](const Block& a, const Block& b) {
+    const double narrower = std::min(a.s1 - a.s0, b.s1 - b.s0);
+    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
+  };
+  // a above b: no band of more than six lines between them, across their
+  // common stretch, that no other region of the page fills.
+  std::vector<std::pair<double, double>> between;
+  auto neighbours = [&](const Block& a, const Block& b) {
+    const double most = 6 * std::max(a.size, b.size);
+    if (a.bottom - b.top <= most) return true;
+    const double lo = std::max(a.s0, b.s0), hi = std::min(a.s1, b.s1);
+    between.clear();
+    for (const Block& c : blocks)
+      if (c.rotation == a.rotation && Overlap(c.s0, c.s1, lo, hi) && c.top > b.top && c.bottom < a.bottom)
+        between.emplace_back(c.top, c.bottom);
+    std::sort(between.begin(), between.end(), std::greater<>());
+    double reached = a.bottom;
+    for (const auto& [top, bottom] : between) {
+      if (reached - top > most) return false;
+      reached = std::min(reached, bottom);
+    }
+    return reached - b.top <= most;
+  };
   auto before = [&](const Block& a, const Block& b) {
     // Text of another turn (labels set up the side of a drawing, a stamp
     // in the margin) keeps the content's order: places along different
@@ -1189,29 +1225,59 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // side: at a common height, the left one first.
     const double narrower = std::min(a.s1 - a.s0, b.s1 - b.s0);
     const double common = std::min(a.s1, b.s1) - std::max(a.s0, b.s0);
-    // One above the other in one column: their left edges in line, or one
-    // within the other's stretch. Regions staggered, each standing out on
-    // its own side (columns whose long lines run on into the next), are
-    // columns of their own: the content's order holds between them.
-    const double slack = 2 * std::min(a.size, b.size);
-    const bool oneColumn = std::fabs(a.s0 - b.s0) <= slack || (a.s0 >= b.s0 - slack && a.s1 <= b.s1 + slack) ||
-                           (b.s0 >= a.s0 - slack && b.s1 <= a.s1 + slack);
-    if (common > 0.5 * narrower && !oneColumn) return false;
+    // Regions staggered are columns of their own: the content's order
+    // holds between them.
+    if (common > 0.5 * narrower && !oneColumn(a, b)) return false;
     // Far apart (a page's foot in a font of its own below a table or
     // columns of another size, drawn before them), they keep the content's
-    // order: only neighbours in a column are read down it.
+    // order: only neighbours in a column are read down it, those with no
+    // empty band of more than six lines between them (headings and other
+    // text may fill the room between two paragraphs).
     if (common > 0.5 * narrower)
-      return a.bottom >= b.top - 0.25 * std::min(a.size, b.size) && a.bottom - b.top <= 6 * std::max(a.size, b.size);
-    return Overlap(a.bottom, a.top, b.bottom, b.top) && a.s0 < b.s0 && a.s1 - b.s0 <= 0.25 * narrower;
+      return a.bottom >= b.top - 0.25 * std::min(a.size, b.size) && neighbours(a, b);
+    return sideBySide(a, b);
   };
   if (m <= 1000) {
+    // Runs of regions drawn one after another down one column.
+    std::vector<std::uint32_t> run(m, 0), runStart;
+    for (std::uint32_t k = 0; k < m; ++k) {
+      const Block& p = blocks[k == 0 ? 0 : k - 1];
+      const Block& c = blocks[k];
+      const bool goesOn = k > 0 && p.rotation == c.rotation && c.top <= p.bottom + 0.25 * std::min(p.size, c.size) &&
+                          oneColumn(p, c);
+      if (!goesOn) runStart.push_back(k);
+      run[k] = static_cast<std::uint32_t>(runStart.size() - 1);
+    }
     std::vector<int> preds(m, 0);
     std::vector<std::vector<std::uint32_t>> next(m);
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> leftUpTo;
+    // Boxes side by side whose tops and feet are in line (a grid of
+    // samples) are a row of a table, read row by row.
+    auto inRow = [](const Block& a, const Block& b) {
+      const double tolerance = 0.5 * std::min(a.size, b.size);
+      return std::fabs(a.top - b.top) <= tolerance && std::fabs(a.bottom - b.bottom) <= tolerance;
+    };
     for (std::uint32_t a = 0; a < m; ++a)
       for (std::uint32_t b = 0; b < m; ++b)
         if (a != b && before(blocks[a], blocks[b]) && !before(blocks[b], blocks[a])) {
           next[a].push_back(b);
           ++preds[b];
+          if (run[a] != run[b] && sideBySide(blocks[a], blocks[b]) && !inRow(blocks[a], blocks[b])) {
+            std::uint32_t& last = leftUpTo[{run[a], run[b]}];
+            last = std::max(last, a);
+          }
+        }
+    // A column drawn whole goes whole: when a paragraph of the column on
+    // the left comes before one beside it, the run of that column drawn up
+    // to it comes before all of the right one's run (its heading and its
+    // last lines too), so that the two are not read interleaved by height.
+    // Gathered by pairs of runs first: one such edge at most for each pair
+    // of regions, however many paragraphs the two columns have.
+    for (const auto& [runs, last] : leftUpTo)
+      for (std::uint32_t x = runStart[runs.first]; x <= last; ++x)
+        for (std::uint32_t y = runStart[runs.second]; y < m && run[y] == runs.second; ++y) {
+          next[x].push_back(y);
+          ++preds[y];
         }
     // Of the regions free to go, the first in content order; on a cycle,
     // the first in content order of those left.

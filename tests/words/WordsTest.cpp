@@ -1075,6 +1075,54 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (int i = 0; i < 3; ++i) row(c, "Text" + std::to_string(i), 72, 700 - 10 * i, 9);
     cases.push_back(c);
   }
+  {
+    // Two columns, each a heading over two paragraphs, the right one drawn
+    // first, its last line a signature set to the right: the left column
+    // is read whole, then the right one whole, not the two interleaved by
+    // height with the right one's heading and signature read first.
+    Case left{"", "", {}}, right{"", "", {}};
+    for (auto [col, x, y] : {std::tuple{&left, 72, 700}, std::tuple{&right, 320, 693}}) {
+      const std::string tag = col == &left ? "L" : "R";
+      row(*col, tag + "h", x, y, 2);
+      for (int i = 0; i < 8; ++i) row(*col, tag + "1" + std::to_string(i), x, y - 20 - 10 * i, 10);
+      for (int i = 0; i < 8; ++i) row(*col, tag + "2" + std::to_string(i), x, y - 120 - 10 * i, 10);
+    }
+    row(right, "Rs", 420, 473, 2);
+    Case c{"a right column drawn first", right.content + left.content, left.words};
+    c.words.insert(c.words.end(), right.words.begin(), right.words.end());
+    cases.push_back(c);
+  }
+  {
+    // A grid of boxes of samples, two a row with their tops and feet in
+    // line, the right column drawn first: read row by row, as a table.
+    Case left{"", "", {}}, right{"", "", {}};
+    Case c{"a grid of boxes drawn right column first", "", {}};
+    for (int r = 0; r < 3; ++r) {
+      Case cell[2];
+      for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < 4; ++i)
+          row(cell[side], std::string(side ? "R" : "L") + std::to_string(r) + std::to_string(i), side ? 320 : 72,
+              700 - 60 * r - 10 * i, 10);
+      left.content += cell[0].content, right.content += cell[1].content;
+      for (const Case& x : cell) c.words.insert(c.words.end(), x.words.begin(), x.words.end());
+    }
+    c.content = right.content + left.content;
+    cases.push_back(c);
+  }
+  {
+    // Two paragraphs of one column more than six lines apart, a heading
+    // between them, the lower one drawn first: neighbours still, read
+    // down the column (pdftotext puts the heading between them).
+    Case c{"paragraphs apart with a heading between", "", {}};
+    row(c, "H", 72, 600, 2);
+    Case lower{"", "", {}};
+    for (int i = 0; i < 3; ++i) row(lower, "P2" + std::to_string(i), 72, 560 - 10 * i, 10);
+    for (int i = 0; i < 3; ++i) row(c, "P1" + std::to_string(i), 72, 660 - 10 * i, 10);
+    c.content = "BT /F1 8 Tf 72 600 Td (Ha Hb) Tj ET\n" + lower.content + c.content.substr(c.content.find('\n') + 1);
+    c.words.insert(c.words.end(), lower.words.begin(), lower.words.end());
+    c.asPdftotext = false;
+    cases.push_back(c);
+  }
   // A note in the margin just left of a line, drawn after it on its
   // baseline, is read where the content draws it, not put before the
   // line's first word.
