@@ -31,15 +31,7 @@ constexpr char kSplit[] = "\n~~\n";
 constexpr kestrel::ASUns64 kMaxSamples = kestrel::ASUns64{32} << 20;
 
 std::string MakeDocument(const std::string& entries, const std::string& data) {
-  const std::string image = "<< /Type /XObject /Subtype /Image " + entries + " /Length " +
-                            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-  const std::string content = "q 100 0 0 100 0 0 cm /Im0 Do Q";
-  return testpdf::Assemble(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
-       ">> >> >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream", image},
-      " /Size {size} /Root 1 0 R");
+  return testpdf::ImagePage(entries, data, "q 100 0 0 100 0 0 cm /Im0 Do Q", 200, 200);
 }
 
 // The engine's own reads, into a buffer with a guard after the room given.

@@ -32,15 +32,7 @@ std::string MakeDocument(const std::string& data) {
                                         "/ColorSpace /DeviceCMYK"};
   const unsigned choice = data.empty() ? 0 : static_cast<unsigned char>(data.back());
   const std::string entries = std::string(kSpaces[choice & 3]) + ((choice & 4) != 0 ? " /SMaskInData 1" : "");
-  const std::string image = "<< /Type /XObject /Subtype /Image /Filter /JPXDecode " + entries + " /Length " +
-                            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
-  const std::string content = "q 20 0 0 15 0 0 cm /Im0 Do Q";
-  return testpdf::Assemble(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 40 30] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
-       ">> >> >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream", image},
-      " /Size {size} /Root 1 0 R");
+  return testpdf::ImagePage("/Filter /JPXDecode " + entries, data, "q 20 0 0 15 0 0 cm /Im0 Do Q", 40, 30);
 }
 
 void Draw(CPage* page) {

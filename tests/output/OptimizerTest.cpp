@@ -267,6 +267,18 @@ class Optimizer : public kestrel::test::LibraryTest {
   static void Optimize(CPDFOptimizer* optimizer, CDocument* doc, const std::string& path) {
     CSharp_PDFOptimizer_Optimize__SWIG_1(optimizer, doc, host::Bstr(Wide(path)));
   }
+  // The file's color images optimized to at most 300 ppi, resampled to 150;
+  // the optimized file's path.
+  std::string Resampled(const std::string& file) {
+    CDocument* doc = Open(file);
+    CPDFOptimizer* o = New();
+    CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
+    CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
+    const std::string out = dir.File("out.pdf");
+    Optimize(o, doc, out);
+    EXPECT_TRUE(host::NoPending());
+    return out;
+  }
   // The rich file with its fourth page deleted by the library: that
   // page's objects stay in the document, unreferenced.
   CDocument* OpenRich(const std::string& name, testpdf::Security security = testpdf::Security::kNone) {
@@ -750,15 +762,8 @@ TEST_F(Optimizer, SamplesBeyondTheImageBudgetStayAsTheyAre) {
   const std::string file = dir.File("wide.pdf");
   WriteImagePage(pdf, image, file);
 
-  CDocument* doc = Open(file);
-  CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
-  const std::string out = dir.File("out.pdf");
-  Optimize(o, doc, out);
-  ASSERT_TRUE(host::NoPending());
   QPDF copy;
-  QPDFObjectHandle made = FirstPageImage(copy, out);
+  QPDFObjectHandle made = FirstPageImage(copy, Resampled(file));
   EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), kWidth);
 }
 
@@ -773,15 +778,8 @@ TEST_F(Optimizer, ADamagedJpegTwoThousandImageStaysAsItIs) {
   const std::string file = dir.File("damaged-jpx.pdf");
   WriteImagePage(pdf, image, file);
 
-  CDocument* doc = Open(file);
-  CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
-  const std::string out = dir.File("out.pdf");
-  Optimize(o, doc, out);
-  ASSERT_TRUE(host::NoPending());
   QPDF copy;
-  QPDFObjectHandle made = FirstPageImage(copy, out);
+  QPDFObjectHandle made = FirstPageImage(copy, Resampled(file));
   EXPECT_EQ(made.getDict().getKey("/Width").getIntValue(), 600);
   EXPECT_TRUE(made.getDict().getKey("/Filter").isNameAndEquals("/JPXDecode"));
   const std::shared_ptr<Buffer> data = made.getRawStreamData();

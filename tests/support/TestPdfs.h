@@ -143,4 +143,19 @@ inline std::string Assemble(const std::vector<std::string>& objects, const std::
   return out;
 }
 
+// A file of one page of width x height points that draws one image
+// XObject (its dictionary's entries and its stream's data as given) through
+// the content given.
+inline std::string ImagePage(const std::string& entries, const std::string& data, const std::string& content,
+                             int width, int height) {
+  const std::string image = "<< /Type /XObject /Subtype /Image " + entries + " /Length " +
+                            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  return Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                       std::to_string(height) + "] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
+                   "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+                   image},
+                  " /Size {size} /Root 1 0 R");
+}
+
 }  // namespace testpdf

@@ -1023,27 +1023,6 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     }
     cases.push_back(c);
   }
-  {
-    // An index in two columns, each drawn whole in two regions; a long
-    // entry of the left column's lower region runs a little into the
-    // gutter, under the right column's regions: the columns stay side by
-    // side, read in the content's order.
-    Case c{"a column's line running into the gutter", "", {}};
-    auto line = [&](const std::string& tag, int x, int y, int n) {
-      std::string text;
-      for (int w = 0; w < n; ++w) {
-        const std::string word = tag + static_cast<char>('a' + w);
-        text += (w ? " " : "") + word;
-        c.words.push_back(word);
-      }
-      c.content += "BT /F1 8 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
-    };
-    for (int i = 0; i < 3; ++i) line("A" + std::to_string(i), 72, 700 - 10 * i, 7);
-    for (int i = 0; i < 3; ++i) line("B" + std::to_string(i), 72, 600 - 10 * i, i == 1 ? 12 : 7);
-    for (int i = 0; i < 3; ++i) line("C" + std::to_string(i), 240, 700 - 10 * i, 7);
-    for (int i = 0; i < 3; ++i) line("D" + std::to_string(i), 240, 640 - 10 * i, 7);
-    cases.push_back(c);
-  }
   // Lines of n words "<tag>a", "<tag>b" ... in 8 points at x, y.
   auto row = [](Case& c, const std::string& tag, int x, int y, int n) {
     std::string text;
@@ -1054,6 +1033,18 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     }
     c.content += "BT /F1 8 Tf " + std::to_string(x) + " " + std::to_string(y) + " Td (" + text + ") Tj ET\n";
   };
+  {
+    // An index in two columns, each drawn whole in two regions; a long
+    // entry of the left column's lower region runs a little into the
+    // gutter, under the right column's regions: the columns stay side by
+    // side, read in the content's order.
+    Case c{"a column's line running into the gutter", "", {}};
+    for (int i = 0; i < 3; ++i) row(c, "A" + std::to_string(i), 72, 700 - 10 * i, 7);
+    for (int i = 0; i < 3; ++i) row(c, "B" + std::to_string(i), 72, 600 - 10 * i, i == 1 ? 12 : 7);
+    for (int i = 0; i < 3; ++i) row(c, "C" + std::to_string(i), 240, 700 - 10 * i, 7);
+    for (int i = 0; i < 3; ++i) row(c, "D" + std::to_string(i), 240, 640 - 10 * i, 7);
+    cases.push_back(c);
+  }
   {
     // An index in two columns whose long lines run on far into the next
     // column, each column drawn whole in two regions: the columns stand
