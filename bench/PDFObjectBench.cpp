@@ -3,12 +3,17 @@
 // puts them with engine calls and wraps each value read; ModelDictionaryClasses
 // does what a .NET user's calls do, through the public classes (a wrapper
 // for each value made and each value read, keys as UTF-16 text), one
-// engine frame per call as the exports open.
+// engine frame per call as the exports open. EngineDictionary and
+// QpdfDictionaryPhases are for finding where time goes: engine calls alone
+// under one frame, and both sides' making, puts, gets and close timed apart
+// (printed to stderr at the end).
 #include <benchmark/benchmark.h>
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +114,86 @@ void QpdfDictionary(benchmark::State& state) {
   }
 }
 BENCHMARK(QpdfDictionary)->Unit(benchmark::kMillisecond);
+
+using Clock = std::chrono::steady_clock;
+
+// Mean milliseconds of each phase over a benchmark's iterations.
+struct Phases {
+  const char* side;
+  double made = 0, put = 0, got = 0, closed = 0;
+  int runs = 0;
+  void Add(Clock::time_point t0, Clock::time_point t1, Clock::time_point t2, Clock::time_point t3,
+           Clock::time_point t4) {
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    made += ms(t0, t1);
+    put += ms(t1, t2);
+    got += ms(t2, t3);
+    closed += ms(t3, t4);
+    ++runs;
+  }
+  ~Phases() {
+    if (runs > 0)
+      std::fprintf(stderr, "%s: make %.1f ms, put %.1f ms, get %.1f ms, close %.1f ms\n", side, made / runs,
+                   put / runs, got / runs, closed / runs);
+  }
+};
+
+void EngineDictionary(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::vector<std::string> keys = Keys();
+  Phases phases{"engine calls"};
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    kestrel::CDocument document;
+    const kestrel::CosDoc doc = kestrel::binding::PDModel::GetCosDoc(document.GetPDDoc());
+    Clock::time_point t1, t2, t3;
+    {
+      kestrel::EngineExceptionFrame frame;
+      const kestrel::CosObj dict = kestrel::binding::Cos::NewDict(doc, 0, 0);
+      std::vector<kestrel::CosObj> made(kCount);
+      for (int i = 0; i < kCount; ++i) made[i] = kestrel::binding::Cos::NewInteger(doc, 0, i);
+      t1 = Clock::now();
+      for (int i = 0; i < kCount; ++i) kestrel::binding::Cos::DictPutByText(dict, keys[i].c_str(), made[i]);
+      t2 = Clock::now();
+      long sum = 0;
+      for (int i = 0; i < kCount; ++i)
+        sum += kestrel::binding::Cos::IntegerValue(kestrel::binding::Cos::DictGetByText(dict, keys[i].c_str()));
+      t3 = Clock::now();
+      benchmark::DoNotOptimize(sum);
+    }
+    document.Close();
+    phases.Add(t0, t1, t2, t3, Clock::now());
+  }
+}
+BENCHMARK(EngineDictionary)->Unit(benchmark::kMillisecond);
+
+void QpdfDictionaryPhases(benchmark::State& state) {
+  std::vector<std::string> keys = Keys();
+  for (auto& key : keys) key = "/" + key;
+  Phases phases{"qpdf"};
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    Clock::time_point t1, t2, t3;
+    {
+      QPDF pdf;
+      pdf.emptyPDF();
+      QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+      std::vector<QPDFObjectHandle> made(kCount);
+      for (int i = 0; i < kCount; ++i) made[i] = QPDFObjectHandle::newInteger(i);
+      t1 = Clock::now();
+      for (int i = 0; i < kCount; ++i) dict.replaceKey(keys[i], made[i]);
+      t2 = Clock::now();
+      long sum = 0;
+      for (int i = 0; i < kCount; ++i) sum += dict.getKey(keys[i]).getIntValue();
+      t3 = Clock::now();
+      benchmark::DoNotOptimize(sum);
+    }
+    phases.Add(t0, t1, t2, t3, Clock::now());
+  }
+}
+BENCHMARK(QpdfDictionaryPhases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
