@@ -1201,7 +1201,9 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     const double lo = std::max(a.s0, b.s0), hi = std::min(a.s1, b.s1);
     between.clear();
     for (const Block& c : blocks)
-      if (c.rotation == a.rotation && Overlap(c.s0, c.s1, lo, hi) && c.top > b.top && c.bottom < a.bottom)
+      if (c.rotation == a.rotation && Overlap(c.s0, c.s1, lo, hi) && c.top <= a.bottom + 0.25 * a.size &&
+          c.bottom >= b.top - 0.25 * b.size && c.top > b.top && c.bottom < a.bottom &&
+          (c.fragments.size() == 1 || c.s1 - c.s0 >= 12 * c.size))
         between.emplace_back(c.top, c.bottom);
     std::sort(between.begin(), between.end(), std::greater<>());
     double reached = a.bottom;
@@ -1273,12 +1275,51 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // last lines too), so that the two are not read interleaved by height.
     // Gathered by pairs of runs first: one such edge at most for each pair
     // of regions, however many paragraphs the two columns have.
+    // A region of the right one's run that reaches back over the left
+    // column (a line across the page at its top) is not of that column.
     for (const auto& [runs, last] : leftUpTo)
       for (std::uint32_t x = runStart[runs.first]; x <= last; ++x)
         for (std::uint32_t y = runStart[runs.second]; y < m && run[y] == runs.second; ++y) {
+          const Block& a = blocks[x];
+          const Block& b = blocks[y];
+          const double narrower = std::min(a.s1 - a.s0, b.s1 - b.s0);
+          if (std::min(a.s1, b.s1) - std::max(a.s0, b.s0) > 0.25 * narrower) continue;
           next[x].push_back(y);
           ++preds[y];
         }
+    // A heading (a region of one line drawn just before a paragraph, just
+    // above it and in line with it) goes with the paragraph it heads: it
+    // waits for what the paragraph waits for, so that a column drawn in
+    // pieces does not lose its headings to the top of the page.
+    std::vector<std::uint32_t> heading(m, m);  // of each paragraph
+    bool headed = false;
+    for (std::uint32_t p = 1; p < m; ++p) {
+      const Block& a = blocks[p - 1];
+      const Block& b = blocks[p];
+      if (a.fragments.size() != 1 || b.rotation != a.rotation || b.fragments.size() < 2 || b.s1 - b.s0 < 12 * b.size)
+        continue;
+      const double slack = 2 * std::min(a.size, b.size);
+      const double drop = a.bottom - b.top;
+      if (drop < -0.25 * b.size || drop > 2.5 * std::max(a.size, b.size)) continue;
+      if (std::fabs(a.s0 - b.s0) > slack || a.s1 > b.s1 + slack) continue;
+      heading[p] = p - 1;
+      headed = true;
+    }
+    if (headed) {
+      for (std::uint32_t x = 0; x < m; ++x)
+        for (std::size_t k = 0, edges = next[x].size(); k < edges; ++k) {
+          const std::uint32_t h = heading[next[x][k]];
+          if (h != m && h != x) {
+            next[x].push_back(h);
+            ++preds[h];
+          }
+        }
+      for (std::uint32_t p = 0; p < m; ++p)
+        if (heading[p] != m) {
+          next[heading[p]].push_back(p);
+          ++preds[p];
+        }
+    }
     // Of the regions free to go, the first in content order; on a cycle,
     // the first in content order of those left.
     std::vector<bool> done(m, false);

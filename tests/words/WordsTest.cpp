@@ -1082,6 +1082,14 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     Case c{"a right column drawn first", right.content + left.content, left.words};
     c.words.insert(c.words.end(), right.words.begin(), right.words.end());
     cases.push_back(c);
+    // The same with a title across the page drawn just before the right
+    // column, over it: the title is not of the right column, it comes
+    // first.
+    Case title{"", "BT /F1 16 Tf 72 730 Td (Title across the page over both of the columns) Tj ET\n",
+               {"Title", "across", "the", "page", "over", "both", "of", "the", "columns"}};
+    Case t{"a title across drawn with the right column", title.content + c.content, title.words};
+    t.words.insert(t.words.end(), c.words.begin(), c.words.end());
+    cases.push_back(t);
   }
   {
     // A grid of boxes of samples, two a row with their tops and feet in
@@ -1101,6 +1109,38 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     cases.push_back(c);
   }
   {
+    // Two columns, the left one drawn in pieces around the right one: its
+    // middle heading and paragraph first, then the right column whole,
+    // then the left one's top and foot, each a heading over a paragraph:
+    // the left column is read whole, each heading over its paragraph,
+    // then the right one.
+    Case left{"", "", {}}, right{"", "", {}}, middle{"", "", {}}, foot{"", "", {}};
+    row(left, "Lh", 72, 700, 2);
+    for (int i = 0; i < 8; ++i) row(left, "L1" + std::to_string(i), 72, 680 - 10 * i, 10);
+    row(middle, "Mh", 72, 590, 2);
+    for (int i = 0; i < 6; ++i) row(middle, "M1" + std::to_string(i), 72, 570 - 10 * i, 10);
+    row(foot, "Fh", 72, 470, 2);
+    for (int i = 0; i < 3; ++i) row(foot, "F1" + std::to_string(i), 72, 450 - 10 * i, 10);
+    row(right, "Rh", 320, 693, 2);
+    for (int i = 0; i < 12; ++i) row(right, "R1" + std::to_string(i), 320, 673 - 10 * i, 10);
+    for (int i = 0; i < 10; ++i) row(right, "R2" + std::to_string(i), 320, 543 - 10 * i, 10);
+    Case c{"a left column drawn in pieces", middle.content + right.content + left.content + foot.content, left.words};
+    for (const Case* x : {&middle, &foot, &right}) c.words.insert(c.words.end(), x->words.begin(), x->words.end());
+    cases.push_back(c);
+  }
+  {
+    // An index in columns whose long lines run on into the next: the
+    // second column's short entries lie beside the first column's upper
+    // region, within its stretch, far above its lower region. The first
+    // region beside them fills no band between them: the second column
+    // is not read before the first one's lower region.
+    Case c{"an index's short entries beside a column running on", "", {}};
+    for (int i = 0; i < 9; ++i) row(c, "A" + std::to_string(i), 72, 700 - 10 * i, i < 3 ? 7 : 17);
+    for (int i = 0; i < 3; ++i) row(c, "C" + std::to_string(i), 72, 600 - 10 * i, 17);
+    for (int i = 0; i < 3; ++i) row(c, "B" + std::to_string(i), 240, 700 - 10 * i, 7);
+    cases.push_back(c);
+  }
+  {
     // Two paragraphs of one column more than six lines apart, a heading
     // between them, the lower one drawn first: neighbours still, read
     // down the column (pdftotext puts the heading between them).
@@ -1112,6 +1152,17 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     c.content = "BT /F1 8 Tf 72 600 Td (Ha Hb) Tj ET\n" + lower.content + c.content.substr(c.content.find('\n') + 1);
     c.words.insert(c.words.end(), lower.words.begin(), lower.words.end());
     c.asPdftotext = false;
+    cases.push_back(c);
+  }
+  {
+    // Boxes of a tree: two wide ones in a column, far apart, a narrow box
+    // of a few lines between them, the lower one drawn first. A box is no
+    // heading between paragraphs: the wide ones are not neighbours, and
+    // all keep the content's order.
+    Case c{"boxes of a tree with a narrow one between", "", {}};
+    for (int i = 0; i < 4; ++i) row(c, "P2" + std::to_string(i), 72, 610 - 10 * i, 10);
+    for (int i = 0; i < 4; ++i) row(c, "N" + std::to_string(i), 72, 670 - 10 * i, 2);
+    for (int i = 0; i < 4; ++i) row(c, "P1" + std::to_string(i), 72, 720 - 10 * i, 10);
     cases.push_back(c);
   }
   // A note in the margin just left of a line, drawn after it on its
