@@ -885,6 +885,8 @@ TEST_F(WordsTest, DamagedContentGivesTheWordsTheContentTreeHolds) {
        "BT /F1 12 Tf 72 700 Td (a) (b) Tj 0 -20 Td (kept) Tj ET", {"kept"}},
       {"an array with an operator inside is dropped",
        "BT /F1 12 Tf 72 700 Td [(bro) foo (ken)] TJ 0 -20 Td [(wh) -10 (ole)] TJ ET", {"whole"}},
+      {"an array holding other items than strings and shifts shows its strings",
+       "BT /F1 12 Tf 72 700 Td [(sp) /N -20 (ill)] TJ 0 -20 Td [(bro) true (ken)] TJ ET", {"spill", "broken"}},
       {"an inline image's data ends where its size says, EI among its bytes or not",
        "BT /F1 12 Tf 72 700 Td (before) Tj ET BI /W 20 /H 1 /BPC 8 /CS /G ID  EI BT (ghost) Tj ET EI "
        "BT /F1 12 Tf 72 680 Td (after) Tj ET",
