@@ -1420,6 +1420,38 @@ TEST_F(WordsTest, JapaneseInType0FontsAgreesWithPdftotext) {
   }
 }
 
+// A ToUnicode that leaves codes out: they read through the font's CID
+// collection, the ones it lists through it.
+TEST_F(WordsTest, CodesAToUnicodeLeavesOutReadThroughTheCollection) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular /DW 1000 "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular /Flags 4 /FontBBox [0 -120 1000 880] "
+      "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>"));
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /90ms-RKSJ-H >>"));
+  font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
+  // The first of the three codes (Japanese "nihongo") only, as an X.
+  font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
+                                    &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /P def "
+                                          "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                          "1 beginbfchar <93FA> <0058> endbfchar "
+                                          "endcmap CMapName currentdict /CMap defineresource pop end end"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/J", font);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /J 14 Tf 72 700 Td <93fa967b8cea> Tj ET"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("partial-to-unicode.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  EXPECT_EQ(Characters(wordtest::PageWords(finder_.get(), 0)), u"X本語");
+}
+
 }  // namespace
 
 namespace {
