@@ -136,10 +136,10 @@ struct LoadedFont {
   int firstChar = 0;
   int lastChar = 255;
 
-  // Composite fonts: the CMap (never null for one), and the Unicode of
-  // the CID collection (may be null).
+  // Composite fonts: the CMap (never null for one), and the CID
+  // collection's registry and ordering.
   std::shared_ptr<const CMap> cmap;
-  std::shared_ptr<const CollectionUnicode> collection;
+  std::string registry;
   std::unordered_map<std::uint32_t, float> cidWidths;
   float defaultWidth = 1000;
   std::unordered_map<std::uint32_t, float> cidHeights;  // vertical advances (/W2), negative down
@@ -149,7 +149,7 @@ struct LoadedFont {
   // one up. Empty where the map alone answers.
   std::vector<float> cidWidthTable, cidHeightTable;
   std::vector<std::uint32_t> cidToGid;  // empty: identity
-  std::string ordering;  // of /CIDSystemInfo
+  std::string ordering;  // of /CIDSystemInfo, else the CMap's
 
   // The /ToUnicode CMap, or null.
   std::shared_ptr<const CMap> toUnicode;
@@ -164,6 +164,15 @@ struct LoadedFont {
 
   // Decodes a string of the font's codes.
   void Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) const;
+
+  // The Unicode of a composite font's CID collection (null when there is
+  // none), read on the first glyph that asks for it: a ToUnicode mostly
+  // answers every code, and a collection's table takes milliseconds.
+  const CollectionUnicode* Collection() const;
+
+ private:
+  mutable std::once_flag collectionRead_;
+  mutable std::shared_ptr<const CollectionUnicode> collection_;
 };
 
 // The text of a decoded glyph for readers of a page's words, with

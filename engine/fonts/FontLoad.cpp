@@ -361,7 +361,7 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   ReadDescriptor(descriptor, font.metrics);
   font.program = ReadDescriptorProgram(descriptor, false);  // widths come from /W
   QPDFObjectHandle info = cidFont.getKey("/CIDSystemInfo");
-  std::string registry;
+  std::string& registry = font.registry;
   if (info.isDictionary()) {
     if (info.getKey("/Ordering").isString()) font.ordering = info.getKey("/Ordering").getStringValue();
     if (info.getKey("/Registry").isString()) registry = info.getKey("/Registry").getStringValue();
@@ -387,11 +387,6 @@ void ReadComposite(LoadedFont& font, QPDFObjectHandle dict) {
   if (registry.empty()) registry = font.cmap->Registry();
   if (font.ordering.empty()) font.ordering = font.cmap->Ordering();
   font.identityCollection = registry == "Adobe" && (font.ordering == "Identity" || font.ordering == "UCS");
-  try {
-    font.collection = CollectionUnicodeOf(registry, font.ordering);
-  } catch (const cos::CosError&) {
-    font.collection = nullptr;
-  }
 
   font.defaultWidth = static_cast<float>(NumberOf(cidFont.getKey("/DW"), 1000));
   ReadCidArray(cidFont.getKey("/W"), 1, [&](std::uint32_t cid, const double* v) {
@@ -468,13 +463,27 @@ void LoadedFont::Decode(std::string_view bytes, std::vector<PDEGlyphInfo>& out) 
     }
     std::u16string text;
     if (toUnicode != nullptr) toUnicode->AppendUnicodeOf(run.code, run.length, text);
-    if (text.empty() && collection != nullptr) text = collection->UnicodeOf(run.cid);
+    if (text.empty()) {
+      if (const CollectionUnicode* collection = Collection()) text = collection->UnicodeOf(run.cid);
+    }
     if (text.empty() && glyph.glyph != 0 && glyph.glyph < program.glyphNames.size() && !program.glyphNames[glyph.glyph].empty()) {
       text = UnicodeOfGlyphName(program.glyphNames[glyph.glyph]);
     }
     setUnicode(glyph, text);
     out.push_back(glyph);
   }
+}
+
+const CollectionUnicode* LoadedFont::Collection() const {
+  if (!composite) return nullptr;
+  std::call_once(collectionRead_, [this] {
+    try {
+      collection_ = CollectionUnicodeOf(registry, ordering);
+    } catch (const cos::CosError&) {
+      collection_ = nullptr;  // a damaged or missing table gives no characters
+    }
+  });
+  return collection_.get();
 }
 
 namespace {

@@ -198,7 +198,10 @@ class Extractor {
     std::vector<content::Repair> repairs;
     const std::string data = content::ReadPageStreams(page, repairs);
     QPDFObjectHandle resources = pages::Inherited(page, "/Resources");
-    const content::ParseResult parsed = content::ParseContent(data, resources, doc_.cos.Id(), page.getObjGen());
+    // Read as the renderer reads it: a TJ's strings and shifts as plain
+    // values rather than objects made for each and let go.
+    const content::ParseResult parsed =
+        content::ParseContent(data, resources, doc_.cos.Id(), page.getObjGen(), true);
     annotation_ = false;
     nestingLimit_ = limits::BudgetOf(limits::Budget::kFormNesting);
     glyphs_.reserve(4096);
@@ -212,7 +215,7 @@ class Extractor {
     std::string data;
     if (!cos::ReadDecoded(stream, data)) return;
     const content::ParseResult parsed =
-        content::ParseContent(data, resources, doc_.cos.Id(), stream.getObjGen());
+        content::ParseContent(data, resources, doc_.cos.Id(), stream.getObjGen(), true);
     annotation_ = true;
     nestingLimit_ = std::min(limits::BudgetOf(limits::Budget::kFormNesting),
                              limits::BudgetOf(limits::Budget::kAppearanceDepth));
@@ -392,7 +395,7 @@ class Extractor {
       if (show.positioned) tm = Of(show.lineMatrix);
       if (show.op >= text.ops.size()) continue;
       const content::Op& op = text.ops[show.op];
-      if (op.operands.empty()) continue;
+      if (op.operands.empty() && op.textArray == nullptr) continue;
       if (show.state.get() != lastState) {
         lastState = show.state.get();
         look = LookOf(*lastState, outer);
@@ -401,7 +404,20 @@ class Extractor {
       if (font == nullptr) continue;
       const Matrix ctm = Of(show.ctm.Then(base));
       const bool vertical = font->font->wMode != 0;
-      if (op.op == "TJ") {
+      auto shift = [&](double n) {
+        const double by = -n / 1000 * look.size;
+        tm = (vertical ? Matrix{1, 0, 0, 1, 0, by} : Matrix{1, 0, 0, 1, by * look.scale, 0}).Then(tm);
+      };
+      if (op.textArray != nullptr) {
+        const content::TextArray& array = *op.textArray;
+        for (const content::TextArray::Item& item : array.items) {
+          if (item.string) {
+            Show(array.BytesOf(item), look, *font, tm, ctm);
+          } else if (std::isfinite(item.number)) {
+            shift(item.number);
+          }
+        }
+      } else if (op.op == "TJ") {
         if (!content::Has(op.operands[0].object) || !op.operands[0].object.isArray()) continue;
         // One look at the array, then its items as they stand.
         for (QPDFObjectHandle& item : op.operands[0].object.getArrayAsVector()) {
@@ -409,9 +425,7 @@ class Extractor {
             Show(item.getStringValue(), look, *font, tm, ctm);
           } else if (item.isNumber()) {
             const double n = item.getNumericValue();
-            if (!std::isfinite(n)) continue;
-            const double shift = -n / 1000 * look.size;
-            tm = (vertical ? Matrix{1, 0, 0, 1, 0, shift} : Matrix{1, 0, 0, 1, shift * look.scale, 0}).Then(tm);
+            if (std::isfinite(n)) shift(n);
           }
         }
       } else {
@@ -475,7 +489,7 @@ class Extractor {
     return static_cast<int>(styles_.size()) - 1;
   }
 
-  void Show(const std::string& bytes, const Look& look, const FontState& fontState, Matrix& tm, const Matrix& ctm) {
+  void Show(std::string_view bytes, const Look& look, const FontState& fontState, Matrix& tm, const Matrix& ctm) {
     const fonts::LoadedFont& font = *fontState.font;
     decoded_.clear();
     font.Decode(bytes, decoded_);

@@ -885,6 +885,8 @@ TEST_F(WordsTest, DamagedContentGivesTheWordsTheContentTreeHolds) {
        "BT /F1 12 Tf 72 700 Td (a) (b) Tj 0 -20 Td (kept) Tj ET", {"kept"}},
       {"an array with an operator inside is dropped",
        "BT /F1 12 Tf 72 700 Td [(bro) foo (ken)] TJ 0 -20 Td [(wh) -10 (ole)] TJ ET", {"whole"}},
+      {"an array holding other items than strings and shifts shows its strings",
+       "BT /F1 12 Tf 72 700 Td [(sp) /N -20 (ill)] TJ 0 -20 Td [(bro) true (ken)] TJ ET", {"spill", "broken"}},
       {"an inline image's data ends where its size says, EI among its bytes or not",
        "BT /F1 12 Tf 72 700 Td (before) Tj ET BI /W 20 /H 1 /BPC 8 /CS /G ID  EI BT (ghost) Tj ET EI "
        "BT /F1 12 Tf 72 680 Td (after) Tj ET",
@@ -1467,6 +1469,38 @@ TEST_F(WordsTest, JapaneseInType0FontsAgreesWithPdftotext) {
     EXPECT_GE(BestCharacterAgreement(ours, path_, page), 0.98) << S(ours) << "\n" << S(theirs);
     EXPECT_NE(ours.find(text), std::u16string::npos) << S(ours);
   }
+}
+
+// A ToUnicode that leaves codes out: they read through the font's CID
+// collection, the ones it lists through it.
+TEST_F(WordsTest, CodesAToUnicodeLeavesOutReadThroughTheCollection) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle cid = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /KozMinPr6N-Regular /DW 1000 "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /KozMinPr6N-Regular /Flags 4 /FontBBox [0 -120 1000 880] "
+      "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >> >>"));
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /KozMinPr6N-Regular /Encoding /90ms-RKSJ-H >>"));
+  font.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cid}));
+  // The first of the three codes (Japanese "nihongo") only, as an X.
+  font.replaceKey("/ToUnicode", QPDFObjectHandle::newStream(
+                                    &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /P def "
+                                          "1 begincodespacerange <0000> <FFFF> endcodespacerange "
+                                          "1 beginbfchar <93FA> <0058> endbfchar "
+                                          "endcmap CMapName currentdict /CMap defineresource pop end end"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/J", font);
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /J 14 Tf 72 700 Td <93fa967b8cea> Tj ET"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("partial-to-unicode.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  EXPECT_EQ(Characters(wordtest::PageWords(finder_.get(), 0)), u"X本語");
 }
 
 }  // namespace
