@@ -48,15 +48,21 @@ std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const s
   return pages;
 }
 
-std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b) {
+// The words two lists share, in any order; `unmatched` (when given) gets
+// b's words that a lacks.
+std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b,
+                   std::vector<std::u16string>* unmatched = nullptr) {
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   std::size_t n = 0;
-  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+  std::size_t i = 0, j = 0;
+  for (; i < a.size() && j < b.size();) {
     if (a[i] == b[j]) ++n, ++i, ++j;
     else if (a[i] < b[j]) ++i;
+    else if (unmatched != nullptr) unmatched->push_back(b[j++]);
     else ++j;
   }
+  if (unmatched != nullptr) unmatched->insert(unmatched->end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
   return n;
 }
 
@@ -288,6 +294,15 @@ int main(int argc, char** argv) {
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
         for (const auto& w : b) z += wordtest::Utf8(w) + " ";
         std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
+        // The words of the better order that ours lack, and ours that it lacks.
+        std::vector<std::u16string> lacking, extra;
+        const auto& better = wb > wa ? b : a;
+        Common(mine, better, &lacking);
+        Common(better, mine, &extra);
+        std::string l, e;
+        for (const auto& w : lacking) l += wordtest::Utf8(w) + " ";
+        for (const auto& w : extra) e += wordtest::Utf8(w) + " ";
+        std::printf("  lacking: %s\n  extra: %s\n", l.c_str(), e.c_str());
       }
       total += a.size();
       ours += mine.size();

@@ -801,20 +801,26 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
 }
 
 // Raised glyphs stay in the word they follow (an exponent, a logo's
-// letter); a word of only smaller raised glyphs ends where the text it
+// letter), but what follows an exponent back on the baseline, further
+// than half the exponent's size below it, or drawn back over it, begins
+// a word; a word of only smaller raised glyphs ends where the text it
 // marks begins, as a footnote's number before its note.
 TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
   struct Case {
     const char* name;
     std::string content;
     std::vector<std::string> words;
-    bool asPdftotext = false;
+    bool asPdftotext = false;  // as pdftotext splits them in the content's order (-raw)
   };
   const Case cases[] = {
       {"a footnote's number before its note", "/F1 7 Tf 4 Ts (1) Tj /F1 10 Tf 0 Ts (The note) Tj", {"1", "The", "note"},
        true},
       {"a mark of two glyphs", "/F1 7 Tf 4 Ts (12) Tj /F1 10 Tf 0 Ts (Note) Tj", {"12", "Note"}, true},
-      {"an exponent after its letter", "(x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj", {"x2y"}},
+      {"an exponent after its letter", "(x) Tj /F1 7 Tf 3 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj", {"x2y"}, true},
+      {"a letter back on the baseline past half the exponent's size", "(x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj",
+       {"x2", "y"}, true},
+      {"a subscript set under a superscript", "(B) Tj /F1 7 Tf 4 Ts (0) Tj -2 Ts [556] TJ (d) Tj", {"B0", "d"}, true},
+      {"a glyph drawn back over a part of the one before", "(L) Tj /F1 7 Tf 2 Ts [360 (A) 150] TJ /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"a logo's raised letter", "(L) Tj /F1 7 Tf 2 Ts (A) Tj /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"raised glyphs of the text's size", "4 Ts (a) Tj 0 Ts (b) Tj", {"ab"}},
   };
@@ -827,11 +833,9 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
     OpenAs(made, "raised" + std::to_string(k++) + ".pdf");
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs = PdftotextTexts(true);
-    std::sort(theirs.begin(), theirs.end());
-    std::vector<std::string> ours = c.words;
-    std::sort(ours.begin(), ours.end());
-    EXPECT_EQ(theirs, ours) << "pdftotext";
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0, "-raw"))) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext -raw";
   }
 }
 
