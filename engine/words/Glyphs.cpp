@@ -873,18 +873,18 @@ class Builder {
       // in their word, measured from the glyph before at its size: a
       // letter after an exponent, back on the baseline more than half the
       // exponent's size below it, begins a word (e^2 x), as extractors
-      // split it. A gap of a tenth of that size ends a word, and so does
+      // split it. A gap of 0.15 of that size ends a word, and so does
       // a glyph drawn back over the whole of the one before (a subscript
       // set under a superscript), but not one drawn back over a part of
       // it (a logo's letters kerned together) nor one after a glyph that
       // does not move the pen or a mark left alone (an accent drawn
       // before its letter).
       const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
-      const bool near = config_.ignoreCharGaps != 0 ? gap > -g.size && gap < 3 * g.size
-                                                    : gap < 0.1 * current_.last && gap > -std::max(g.size, current_.size) &&
-                                                          !(o.s < current_.lastS + 0.1 * current_.last &&
-                                                            current_.lastE > current_.lastS + 0.1 * current_.last &&
-                                                            !current_.lastMark);
+      const double step = 0.1 * current_.last;
+      const bool drawnBack = o.s < current_.lastS + step && current_.lastE > current_.lastS + step && !current_.lastMark;
+      const bool near = config_.ignoreCharGaps != 0
+                            ? gap > -g.size && gap < 3 * g.size
+                            : gap < 0.15 * current_.last && gap > -std::max(g.size, current_.size) && !drawnBack;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
