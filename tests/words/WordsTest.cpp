@@ -703,6 +703,18 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   // pdftotext writes the code itself.
   EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"de\x1Cnes", "A\xC3\x95"}));
 
+  // Code 0 under a name that tells nothing (where makers put a font's
+  // blank, g0003) reads as a blank: pdftotext leaves it out, its advance
+  // a gap between words.
+  std::string blankWidths = "250 ";
+  for (int code = 1; code <= 64; ++code) blankWidths += "0 ";
+  made.fonts = {{"F3", "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Plain /FirstChar 0 /LastChar 66 /Widths [" +
+                           blankWidths + "500 500] /Encoding << /Differences [0 /g0003 65 /g0024 /g0025] >> >>"}};
+  made.pages = {"BT /F3 12 Tf 72 700 Td <41420041> Tj ET"};
+  OpenAs(made, "blank.pdf");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"AB", "A"}));
+  EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"AB", "A"}));
+
   // A map's noncharacter (U+FFFF, which some makers give the missing
   // glyph) tells no character either, nor half a surrogate pair alone
   // (font manuals map a code to <D800>): pdftotext writes U+FFFD for them,
