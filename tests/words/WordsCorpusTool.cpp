@@ -16,6 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "model/documents/DocumentExports.h"
 #include "model/interop/LibraryExports.h"
 #include "tests/content/ContentSupport.h"
@@ -127,6 +130,40 @@ std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& wor
 std::vector<std::u16string> OnceInPlace(std::vector<std::u16string> words) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
   return words;
+}
+
+// pdftotext's raw order leaves a combining mark drawn before its letter
+// (a math accent: the tilde over u drawn first) as a word of its own
+// before the letter's, where its default order, as the word finder, puts
+// it on the letter (u and the tilde read as ũ). The raw order's word of
+// only marks is put on the first letter of the word after it, as the
+// default order reads them; only pdftotext's side changes, and the letter
+// and its mark must still agree with ours.
+std::vector<std::u16string> MarksOnTheirLetters(const std::vector<std::u16string>& words) {
+  auto marksOnly = [](const std::u16string& w) {
+    if (w.empty()) return false;
+    for (std::size_t i = 0; i < w.size();) {
+      UChar32 c;
+      U16_NEXT(w.data(), i, w.size(), c);
+      if (u_charType(c) != U_NON_SPACING_MARK) return false;
+    }
+    return true;
+  };
+  std::vector<std::u16string> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i + 1 < words.size() && marksOnly(words[i]) && !marksOnly(words[i + 1])) {
+      const std::u16string& next = words[i + 1];
+      std::size_t first = 0;
+      UChar32 c;
+      U16_NEXT(next.data(), first, next.size(), c);
+      out.push_back(wordtest::Nfkc(next.substr(0, first) + words[i] + next.substr(first)));
+      ++i;
+    } else {
+      out.push_back(words[i]);
+    }
+  }
+  return out;
 }
 
 // A stretch of a list: the words ending at `end`, `count` of them, with
@@ -257,7 +294,7 @@ int main(int argc, char** argv) {
       const auto& plainPage = static_cast<std::size_t>(page) < plain.size() ? plain[page] : none;
       const auto& rawPage = static_cast<std::size_t>(page) < raw.size() ? raw[page] : none;
       auto a = WithoutUnread(wordtest::Normal(plainPage), true, unread);
-      auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
+      auto b = MarksOnTheirLetters(WithoutUnread(wordtest::Normal(rawPage), true, unread));
       auto c = OnceInPlace(b);
       const bool repeats = c.size() < b.size();
       if (resegment) {
