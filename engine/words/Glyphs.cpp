@@ -870,16 +870,18 @@ class Builder {
     if (open_) {
       const double gap = o.s - current_.s1;
       // Raised and lowered letters (superscripts, the A of a logo) stay
-      // in their word, measured from the glyph before at its size: a
-      // letter after an exponent, back on the baseline more than half the
-      // exponent's size below it, begins a word (e^2 x), as extractors
-      // split it. A gap of 0.15 of that size ends a word, and so does
+      // in their word, within half a size of the word's first glyph and
+      // of the glyph before at its size: a letter after an exponent, back
+      // on the baseline more than half the exponent's size below it,
+      // begins a word (e^2 x), as extractors split it. A gap of 0.15 of that size ends a word, and so does
       // a glyph drawn back over the whole of the one before (a subscript
       // set under a superscript), but not one drawn back over a part of
       // it (a logo's letters kerned together) nor one after a glyph that
       // does not move the pen or a mark left alone (an accent drawn
       // before its letter).
-      const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
+      const bool sameLine = rotation == current_.rotation &&
+                            std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size) &&
+                            std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
       const double step = 0.1 * current_.last;
       const bool drawnBack = o.s < current_.lastS + step && current_.lastE > current_.lastS + step && !current_.lastMark;
       const bool near = config_.ignoreCharGaps != 0
