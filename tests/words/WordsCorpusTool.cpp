@@ -137,8 +137,10 @@ std::vector<std::u16string> OnceInPlace(std::vector<std::u16string> words) {
 // before the letter's, where its default order, as the word finder, puts
 // it on the letter (u and the tilde read as ũ). The raw order's word of
 // only marks is put on the first letter of the word after it, as the
-// default order reads them; only pdftotext's side changes, and the letter
-// and its mark must still agree with ours.
+// default order reads them, as a second reading of the raw order, the
+// better of the two counting (a table of marks keeps them apart); only
+// pdftotext's side changes, and the letter and its mark must still agree
+// with ours.
 std::vector<std::u16string> MarksOnTheirLetters(const std::vector<std::u16string>& words) {
   auto marksOnly = [](const std::u16string& w) {
     if (w.empty()) return false;
@@ -294,14 +296,17 @@ int main(int argc, char** argv) {
       const auto& plainPage = static_cast<std::size_t>(page) < plain.size() ? plain[page] : none;
       const auto& rawPage = static_cast<std::size_t>(page) < raw.size() ? raw[page] : none;
       auto a = WithoutUnread(wordtest::Normal(plainPage), true, unread);
-      auto b = MarksOnTheirLetters(WithoutUnread(wordtest::Normal(rawPage), true, unread));
+      auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       auto c = OnceInPlace(b);
       const bool repeats = c.size() < b.size();
+      auto d = MarksOnTheirLetters(b);
+      const bool marks = d.size() < b.size();
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
+        if (marks) d = Resegment(d, mine);
         std::vector<std::u16string> both = a;
         both.insert(both.end(), b.begin(), b.end());
         mine = Resegment(mine, both);
@@ -313,14 +318,16 @@ int main(int argc, char** argv) {
       const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
       double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
       if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
+      if (marks) rb = std::max(rb, split(d) / static_cast<double>(d.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       // The words in any order, like the order, against the better of the
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
       const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size());
-      const double wb =
+      double wb =
           b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mine, b)) / static_cast<double>(b.size());
+      if (marks && !defaultWords) wb = std::max(wb, static_cast<double>(Common(mine, d)) / static_cast<double>(d.size()));
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
