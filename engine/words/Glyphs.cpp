@@ -695,7 +695,8 @@ struct Built {
   Word word;
   int rotation = 0;
   double s0 = 0, s1 = 0, b = 0, size = 0, top = 0, bottom = 0;
-  double last = 0;  // the size of its last glyph
+  double last = 0, lastB = 0, lastS = 0, lastE = 0;  // the size, baseline, start and end of its last glyph
+  bool lastMark = false;                              // whether that glyph is a mark alone
   bool spaceAfter = false;
   bool rtl = false;
 };
@@ -883,10 +884,23 @@ class Builder {
     if (open_) {
       const double gap = o.s - current_.s1;
       // Raised and lowered letters (superscripts, the A of a logo) stay
-      // in their word; a gap of a tenth of the word's size ends it.
-      const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size);
-      const bool near = config_.ignoreCharGaps != 0 ? gap > -g.size && gap < 3 * g.size
-                                                    : gap < 0.1 * current_.last && gap > -std::max(g.size, current_.size);
+      // in their word, within half a size of the word's first glyph and
+      // of the glyph before at its size: a letter after an exponent, back
+      // on the baseline more than half the exponent's size below it,
+      // begins a word (e^2 x), as extractors split it. A gap of 0.15 of that size ends a word, and so does
+      // a glyph drawn back over the whole of the one before (a subscript
+      // set under a superscript), but not one drawn back over a part of
+      // it (a logo's letters kerned together) nor one after a glyph that
+      // does not move the pen or a mark left alone (an accent drawn
+      // before its letter).
+      const bool sameLine = rotation == current_.rotation &&
+                            std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size) &&
+                            std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
+      const double step = 0.1 * current_.last;
+      const bool drawnBack = o.s < current_.lastS + step && current_.lastE > current_.lastS + step && !current_.lastMark;
+      const bool near = config_.ignoreCharGaps != 0
+                            ? gap > -g.size && gap < 3 * g.size
+                            : gap < 0.15 * current_.last && gap > -std::max(g.size, current_.size) && !drawnBack;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
@@ -946,6 +960,10 @@ class Builder {
     current_.s0 = std::min(current_.s0, o.s);
     current_.size = std::max(current_.size, g.size);
     current_.last = g.size;
+    current_.lastB = o.b;
+    current_.lastS = o.s;
+    current_.lastE = e.s;
+    current_.lastMark = MarkOf(g) != 0;
     if (g.invisible) w.moreAttributes |= 0x1;
     if (g.noUnicode) w.moreAttributes |= 0x2;
     if (g.annotation) w.attributes |= 0x200;

@@ -16,6 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+
 #include "model/documents/DocumentExports.h"
 #include "model/interop/LibraryExports.h"
 #include "tests/content/ContentSupport.h"
@@ -48,15 +51,21 @@ std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const s
   return pages;
 }
 
-std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b) {
+// The words two lists share, in any order; `unmatched` (when given) gets
+// b's words that a lacks.
+std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b,
+                   std::vector<std::u16string>* unmatched = nullptr) {
   std::sort(a.begin(), a.end());
   std::sort(b.begin(), b.end());
   std::size_t n = 0;
-  for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+  std::size_t i = 0, j = 0;
+  for (; i < a.size() && j < b.size();) {
     if (a[i] == b[j]) ++n, ++i, ++j;
     else if (a[i] < b[j]) ++i;
+    else if (unmatched != nullptr) unmatched->push_back(b[j++]);
     else ++j;
   }
+  if (unmatched != nullptr) unmatched->insert(unmatched->end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
   return n;
 }
 
@@ -121,6 +130,42 @@ std::vector<std::u16string> WithoutUnread(const std::vector<std::u16string>& wor
 std::vector<std::u16string> OnceInPlace(std::vector<std::u16string> words) {
   words.erase(std::unique(words.begin(), words.end()), words.end());
   return words;
+}
+
+// pdftotext's raw order leaves a combining mark drawn before its letter
+// (a math accent: the tilde over u drawn first) as a word of its own
+// before the letter's, where its default order, as the word finder, puts
+// it on the letter (u and the tilde read as ũ). The raw order's word of
+// only marks is put on the first letter of the word after it, as the
+// default order reads them, as a second reading of the raw order, the
+// better of the two counting (a table of marks keeps them apart); only
+// pdftotext's side changes, and the letter and its mark must still agree
+// with ours.
+std::vector<std::u16string> MarksOnTheirLetters(const std::vector<std::u16string>& words) {
+  auto marksOnly = [](const std::u16string& w) {
+    if (w.empty()) return false;
+    for (std::size_t i = 0; i < w.size();) {
+      UChar32 c;
+      U16_NEXT(w.data(), i, w.size(), c);
+      if (u_charType(c) != U_NON_SPACING_MARK) return false;
+    }
+    return true;
+  };
+  std::vector<std::u16string> out;
+  out.reserve(words.size());
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i + 1 < words.size() && marksOnly(words[i]) && !marksOnly(words[i + 1])) {
+      const std::u16string& next = words[i + 1];
+      std::size_t first = 0;
+      UChar32 c;
+      U16_NEXT(next.data(), first, next.size(), c);
+      out.push_back(wordtest::Nfkc(next.substr(0, first) + words[i] + next.substr(first)));
+      ++i;
+    } else {
+      out.push_back(words[i]);
+    }
+  }
+  return out;
 }
 
 // A stretch of a list: the words ending at `end`, `count` of them, with
@@ -254,11 +299,14 @@ int main(int argc, char** argv) {
       auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       auto c = OnceInPlace(b);
       const bool repeats = c.size() < b.size();
+      auto d = MarksOnTheirLetters(b);
+      const bool marks = d.size() < b.size();
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
+        if (marks) d = Resegment(d, mine);
         std::vector<std::u16string> both = a;
         both.insert(both.end(), b.begin(), b.end());
         mine = Resegment(mine, both);
@@ -270,14 +318,16 @@ int main(int argc, char** argv) {
       const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
       double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
       if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
+      if (marks) rb = std::max(rb, split(d) / static_cast<double>(d.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       // The words in any order, like the order, against the better of the
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
       const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size());
-      const double wb =
+      double wb =
           b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mine, b)) / static_cast<double>(b.size());
+      if (marks && !defaultWords) wb = std::max(wb, static_cast<double>(Common(mine, d)) / static_cast<double>(d.size()));
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
@@ -288,6 +338,15 @@ int main(int argc, char** argv) {
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
         for (const auto& w : b) z += wordtest::Utf8(w) + " ";
         std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
+        // The words of the better order that ours lack, and ours that it lacks.
+        std::vector<std::u16string> lacking, extra;
+        const auto& better = wb > wa ? b : a;
+        Common(mine, better, &lacking);
+        Common(better, mine, &extra);
+        std::string l, e;
+        for (const auto& w : lacking) l += wordtest::Utf8(w) + " ";
+        for (const auto& w : extra) e += wordtest::Utf8(w) + " ";
+        std::printf("  lacking: %s\n  extra: %s\n", l.c_str(), e.c_str());
       }
       total += a.size();
       ours += mine.size();

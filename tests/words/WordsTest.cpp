@@ -703,6 +703,18 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   // pdftotext writes the code itself.
   EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"de\x1Cnes", "A\xC3\x95"}));
 
+  // Code 0 under a name that tells nothing (where makers put a font's
+  // blank, g0003) reads as a blank: pdftotext leaves it out, its advance
+  // a gap between words.
+  std::string blankWidths = "250 ";
+  for (int code = 1; code <= 64; ++code) blankWidths += "0 ";
+  made.fonts = {{"F3", "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Plain /FirstChar 0 /LastChar 66 /Widths [" +
+                           blankWidths + "500 500] /Encoding << /Differences [0 /g0003 65 /g0024 /g0025] >> >>"}};
+  made.pages = {"BT /F3 12 Tf 72 700 Td <41420041> Tj ET"};
+  OpenAs(made, "blank.pdf");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"AB", "A"}));
+  EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"AB", "A"}));
+
   // A map's noncharacter (U+FFFF, which some makers give the missing
   // glyph) tells no character either, nor half a surrogate pair alone
   // (font manuals map a code to <D800>): pdftotext writes U+FFFD for them,
@@ -801,20 +813,23 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
 }
 
 // Raised glyphs stay in the word they follow (an exponent, a logo's
-// letter); a word of only smaller raised glyphs ends where the text it
+// letter), but what follows an exponent back on the baseline, further
+// than half the exponent's size below it, begins a word; a word of only smaller raised glyphs ends where the text it
 // marks begins, as a footnote's number before its note.
 TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
   struct Case {
     const char* name;
     std::string content;
     std::vector<std::string> words;
-    bool asPdftotext = false;
+    bool asPdftotext = false;  // as pdftotext splits them in the content's order (-raw)
   };
   const Case cases[] = {
       {"a footnote's number before its note", "/F1 7 Tf 4 Ts (1) Tj /F1 10 Tf 0 Ts (The note) Tj", {"1", "The", "note"},
        true},
       {"a mark of two glyphs", "/F1 7 Tf 4 Ts (12) Tj /F1 10 Tf 0 Ts (Note) Tj", {"12", "Note"}, true},
-      {"an exponent after its letter", "(x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj", {"x2y"}},
+      {"an exponent after its letter", "(x) Tj /F1 7 Tf 3 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj", {"x2y"}, true},
+      {"a letter back on the baseline past half the exponent's size", "(x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj",
+       {"x2", "y"}, true},
       {"a logo's raised letter", "(L) Tj /F1 7 Tf 2 Ts (A) Tj /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"raised glyphs of the text's size", "4 Ts (a) Tj 0 Ts (b) Tj", {"ab"}},
   };
@@ -827,11 +842,46 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
     OpenAs(made, "raised" + std::to_string(k++) + ".pdf");
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs = PdftotextTexts(true);
-    std::sort(theirs.begin(), theirs.end());
-    std::vector<std::string> ours = c.words;
-    std::sort(ours.begin(), ours.end());
-    EXPECT_EQ(theirs, ours) << "pdftotext";
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0, "-raw"))) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext -raw";
+  }
+}
+
+// A gap of 0.15 of the size ends a word, and so does a glyph drawn back
+// over the whole of the one before (a subscript set under a superscript),
+// as pdftotext splits them in the content's order; a glyph drawn back
+// over a part of the one before (a logo's letters kerned together) or
+// after glyphs that do not move the pen stays in the word.
+TEST_F(WordsTest, GapsAndGlyphsDrawnBackEndWords) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::vector<std::string> words;
+    bool asPdftotext = false;  // as pdftotext -raw splits them
+  };
+  const Case cases[] = {
+      {"a gap of 0.14 of the size", "[(A) -140 (V)] TJ", {"AV"}, true},
+      {"a gap of 0.16 of the size", "[(A) -160 (V)] TJ", {"A", "V"}, true},
+      {"a subscript set under a superscript", "(B) Tj /F1 7 Tf 4 Ts (0) Tj -2 Ts [556] TJ (d) Tj", {"B0", "d"}, true},
+      {"a glyph drawn back over a part of the one before",
+       "(L) Tj /F1 7 Tf 2 Ts [360 (A) 150] TJ /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
+      {"glyphs that do not move the pen", "/F2 10 Tf (ab) Tj", {"ab"}},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Helvetica")},
+                  {"F2", "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Plain /FirstChar 97 /LastChar 98 "
+                         "/Widths [0 0] /Encoding /WinAnsiEncoding >>"}};
+    made.pages = {"BT /F1 10 Tf 72 700 Td " + c.content + " ET"};
+    OpenAs(made, "gaps" + std::to_string(k++) + ".pdf");
+    EXPECT_EQ(Texts(), c.words);
+    if (!c.asPdftotext) continue;
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0, "-raw"))) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext -raw";
   }
 }
 
