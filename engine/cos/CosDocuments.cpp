@@ -124,6 +124,7 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
       entry.indirect = true;
       entry.objGen = og;
       entry.identity = nullptr;
+      entry.directType = kCosNull;
       entry.owners.clear();
       entry.object = made;
     }
@@ -274,6 +275,20 @@ void CosDocument::Adopt(QPDFObjectHandle value, const Entry& holder) {
   ForEachDirectInside(value, adopt);
 }
 
+void CosDocument::Adopt(QPDFObjectHandle& value, Entry* own, const Entry& holder) {
+  if (own == nullptr) {
+    Adopt(value, holder);
+    return;
+  }
+  if (own->indirect) return;
+  AddOwners(*own, holder);
+  if (own->directType != kCosArray && own->directType != kCosDict) return;
+  ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
+    if (Entry* entry = FindByObject(inner)) AddOwners(*entry, holder);
+    return true;
+  });
+}
+
 void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
   Entry holder;
   holder.indirect = true;
@@ -282,7 +297,8 @@ void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
 }
 
 CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
-  if (TypeOf(object) == kCosNull) return CosObj{};
+  const ASInt32 type = TypeOf(object);
+  if (type == kCosNull) return CosObj{};
   const bool indirect = object.isIndirect();
   const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
   // A direct object is known by qpdf's own object, the one every handle of
@@ -303,6 +319,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   entry.indirect = indirect;
   entry.objGen = objGen;
   entry.identity = identity;
+  entry.directType = indirect ? kCosNull : type;
   try {
     if (!indirect && holder != nullptr) AddOwners(entry, *holder);
     if (indirect) {
@@ -572,7 +589,7 @@ ASInt32 ObjGetType(CosObj obj) {
   try {
     Scope scope;
     Entry* entry = TryResolve(obj);
-    return entry == nullptr ? kCosNull : TypeOf(entry->object);
+    return entry == nullptr ? kCosNull : TypeOf(*entry);
   } catch (...) {  // an object of a damaged file that cannot be read
     return kCosNull;
   }
@@ -587,7 +604,7 @@ ASInt32 ObjGetTypeStamped(CosObj obj, ASUns64* stamp) {
     const ASUns64 now = cos::HandleEpoch().load(std::memory_order_acquire);
     Entry* entry = TryResolve(obj);
     if (entry == nullptr) return kCosNull;
-    const ASInt32 type = TypeOf(entry->object);
+    const ASInt32 type = TypeOf(*entry);
     // A direct object's type is fixed for as long as its handle lives; an
     // indirect one's number may be given another object at any time.
     if (!entry->indirect && stamp != nullptr) *stamp = now;

@@ -77,9 +77,15 @@ class SerialTable {
   };
 
   std::size_t Home(const QPDFObject* object) const {
-    // Fibonacci hashing of the address; its low bits are alignment.
+    // Objects made one after another sit side by side in memory and are
+    // mostly read in that order again: within a 4 KB page of memory the
+    // address keeps its order (its low bits are alignment), so that such a
+    // run of reads walks the table rather than missing the cache at each;
+    // each page starts at a place of its own (Fibonacci hashing of its
+    // number), so that pages spread over the table.
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    const std::uint64_t start = ((bits >> 12) * 0x9E3779B97F4A7C15ull) >> shift_;
+    return static_cast<std::size_t>(start + (bits >> 4)) & mask_;
   }
 
   void Grow() {
