@@ -304,11 +304,16 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   // A direct object is known by qpdf's own object, the one every handle of
   // it shares (what isSameObjectAs compares).
   const QPDFObject* identity = indirect ? nullptr : object.getObjectPtr();
+  if (!indirect && identity == nullptr) Fail(kErrCosFailure);
+  std::size_t place = 0;  // in direct_, found once
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
-  } else if (const ASUns32 serial = direct_.Find(identity); serial != 0) {
-    if (holder != nullptr) AddOwners(Slot(serial), *holder);
-    return CosObj{id_, serial};
+  } else {
+    place = direct_.Place(identity);
+    if (const ASUns32 serial = direct_.Serial(place); serial != 0) {
+      if (holder != nullptr) AddOwners(Slot(serial), *holder);
+      return CosObj{id_, serial};
+    }
   }
   // Serials count up and are never reused; 0 is the null object's.
   if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
@@ -325,7 +330,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
-      direct_.Set(identity, serial);
+      direct_.Fill(place, identity, serial);  // nothing above changed direct_
     }
   } catch (...) {
     entry = Entry();

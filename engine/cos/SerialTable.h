@@ -32,19 +32,25 @@ class SerialTable {
   // Sets the serial of object (not null), replacing any it had.
   void Set(const QPDFObject* object, ASUns32 serial) {
     if (object == nullptr) return;
+    const std::size_t place = Place(object);
+    if (slots_[place].object == nullptr) ++size_;
+    slots_[place] = Slot{object, serial};
+  }
+
+  // One search for a serial that is added when it is not found: the place
+  // of object (not null), with room made for one more first; Serial(place)
+  // is 0 when object is not in, and Fill(place, ...) then adds it. Nothing
+  // else may change the table in between.
+  std::size_t Place(const QPDFObject* object) {
     if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
-    for (std::size_t i = Home(object);; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.object == object) {
-        slot.serial = serial;
-        return;
-      }
-      if (slot.object == nullptr) {
-        slot = Slot{object, serial};
-        ++size_;
-        return;
-      }
-    }
+    std::size_t i = Home(object);
+    while (slots_[i].object != object && slots_[i].object != nullptr) i = (i + 1) & mask_;
+    return i;
+  }
+  ASUns32 Serial(std::size_t place) const { return slots_[place].serial; }
+  void Fill(std::size_t place, const QPDFObject* object, ASUns32 serial) {
+    slots_[place] = Slot{object, serial};
+    ++size_;
   }
 
   // Takes object out; nothing when it is not in.
@@ -89,16 +95,19 @@ class SerialTable {
   }
 
   void Grow() {
-    std::vector<Slot> old;
+    // Made first: when memory runs out the table stays as it was.
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
-    const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
-    slots_.assign(capacity, Slot{});
+    const std::size_t capacity = slots_.size();
     mask_ = capacity - 1;
     shift_ = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-    size_ = 0;
+    // Each object is in once: it goes to the first free place of its run.
     for (const Slot& slot : old) {
-      if (slot.object != nullptr) Set(slot.object, slot.serial);
+      if (slot.object == nullptr) continue;
+      std::size_t i = Home(slot.object);
+      while (slots_[i].object != nullptr) i = (i + 1) & mask_;
+      slots_[i] = slot;
     }
   }
 
