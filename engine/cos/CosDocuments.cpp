@@ -275,7 +275,7 @@ void CosDocument::Adopt(QPDFObjectHandle value, const Entry& holder) {
   ForEachDirectInside(value, adopt);
 }
 
-void CosDocument::Adopt(QPDFObjectHandle& value, Entry* own, const Entry& holder) {
+void CosDocument::Adopt(const QPDFObjectHandle& value, Entry* own, const Entry& holder) {
   if (own == nullptr) {
     Adopt(value, holder);
     return;
@@ -320,7 +320,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   const ASUns32 serial = nextSerial_;
   Entry& entry = NewSlot(serial);
   entry.serial = serial;
-  entry.object = object;
+  entry.object = std::move(object);  // not used below
   entry.indirect = indirect;
   entry.objGen = objGen;
   entry.identity = identity;

@@ -242,7 +242,7 @@ class CosDocument {
   void Adopt(QPDFObjectHandle value, QPDFObjGen owner);
   // The same for a value whose own entry is at hand (null for a value with
   // no handle): it is not looked up again, and a scalar holds nothing more.
-  void Adopt(QPDFObjectHandle& value, Entry* own, const Entry& holder);
+  void Adopt(const QPDFObjectHandle& value, Entry* own, const Entry& holder);
   // A direct value handed out as what holder (an indirect dictionary) would
   // hold under key, which it does not hold: reading it writes nothing, and
   // the first marked edit of it, or of anything inside it, stores it there

@@ -95,7 +95,7 @@ CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
   if (indirect != 0) {
     object = document.MakeIndirect(object);
   }
-  return document.Intern(object);
+  return document.Intern(std::move(object));
 }
 
 // The live object of a handle of one type.
@@ -118,16 +118,19 @@ Resolved ExpectDict(CosObj obj) {
   return object;
 }
 
-// What to store for value in container: the object itself, or a PDF null;
-// entry is set to the value's own entry (null for a PDF null), which the
-// caller hands to Adopt.
-QPDFObjectHandle StoredValue(Resolved& container, CosObj value, Entry*& entry) {
+// What to store for value in container: the object of its handle, or a PDF
+// null made in spare; entry is set to the value's own entry (null for a PDF
+// null), which the caller hands to Adopt.
+const QPDFObjectHandle& StoredValue(Resolved& container, CosObj value, Entry*& entry, QPDFObjectHandle& spare) {
   entry = nullptr;
   Resolved stored = ResolveIn(*container.doc, value);
-  if (stored.IsNull()) return QPDFObjectHandle::newNull();
+  if (stored.IsNull()) {
+    spare = QPDFObjectHandle::newNull();
+    return spare;
+  }
   if (stored.doc != container.doc) Fail(kErrCosOtherDocument);
   entry = stored.entry;
-  QPDFObjectHandle object = stored.entry->object;
+  const QPDFObjectHandle& object = stored.entry->object;
   QPDFObjectHandle& target = container.entry->object;
   // Only a direct container can end up inside a direct value; an indirect
   // one is only ever referred to. A scalar holds nothing.
@@ -178,7 +181,8 @@ void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
   Resolved object = ExpectDict(dict);
   object.doc->NoteEdit(object.entry->object);
   Entry* own = nullptr;
-  QPDFObjectHandle stored = StoredValue(object, value, own);
+  QPDFObjectHandle spare;
+  const QPDFObjectHandle& stored = StoredValue(object, value, own, spare);
   object.entry->object.replaceKey(key, stored);
   object.doc->Adopt(stored, own, *object.entry);
   object.doc->MarkChanged(*object.entry);
@@ -324,7 +328,8 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
     Resolved object = ArrayAt(array, index, true);
     object.doc->NoteEdit(object.entry->object);
     Entry* own = nullptr;
-    QPDFObjectHandle stored = StoredValue(object, value, own);
+    QPDFObjectHandle spare;
+    const QPDFObjectHandle& stored = StoredValue(object, value, own, spare);
     if (index == object.entry->object.getArrayNItems()) {
       object.entry->object.appendItem(stored);
     } else {
@@ -340,7 +345,8 @@ void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
     Resolved object = ArrayAt(array, index, true);
     object.doc->NoteEdit(object.entry->object);
     Entry* own = nullptr;
-    QPDFObjectHandle stored = StoredValue(object, value, own);
+    QPDFObjectHandle spare;
+    const QPDFObjectHandle& stored = StoredValue(object, value, own, spare);
     object.entry->object.insertItem(index, stored);
     object.doc->Adopt(stored, own, *object.entry);
     object.doc->MarkChanged(*object.entry);
