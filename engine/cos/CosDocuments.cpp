@@ -124,6 +124,7 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
       entry.indirect = true;
       entry.objGen = og;
       entry.identity = nullptr;
+      entry.directType = kCosNull;
       entry.owners.clear();
       entry.object = made;
     }
@@ -274,6 +275,20 @@ void CosDocument::Adopt(QPDFObjectHandle value, const Entry& holder) {
   ForEachDirectInside(value, adopt);
 }
 
+void CosDocument::Adopt(const QPDFObjectHandle& value, Entry* own, const Entry& holder) {
+  if (own == nullptr) {
+    Adopt(value, holder);
+    return;
+  }
+  if (own->indirect) return;
+  AddOwners(*own, holder);
+  if (own->directType != kCosArray && own->directType != kCosDict) return;
+  ForEachDirectInside(value, [&](QPDFObjectHandle& inner) {
+    if (Entry* entry = FindByObject(inner)) AddOwners(*entry, holder);
+    return true;
+  });
+}
+
 void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
   Entry holder;
   holder.indirect = true;
@@ -282,33 +297,40 @@ void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
 }
 
 CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
-  if (TypeOf(object) == kCosNull) return CosObj{};
+  const ASInt32 type = TypeOf(object);
+  if (type == kCosNull) return CosObj{};
   const bool indirect = object.isIndirect();
   const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
   // A direct object is known by qpdf's own object, the one every handle of
   // it shares (what isSameObjectAs compares).
   const QPDFObject* identity = indirect ? nullptr : object.getObjectPtr();
+  if (!indirect && identity == nullptr) Fail(kErrCosFailure);
+  std::size_t place = 0;  // in direct_, found once
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
-  } else if (const ASUns32 serial = direct_.Find(identity); serial != 0) {
-    if (holder != nullptr) AddOwners(Slot(serial), *holder);
-    return CosObj{id_, serial};
+  } else {
+    place = direct_.Place(identity);
+    if (const ASUns32 serial = direct_.Serial(place); serial != 0) {
+      if (holder != nullptr) AddOwners(Slot(serial), *holder);
+      return CosObj{id_, serial};
+    }
   }
   // Serials count up and are never reused; 0 is the null object's.
   if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
   const ASUns32 serial = nextSerial_;
   Entry& entry = NewSlot(serial);
   entry.serial = serial;
-  entry.object = object;
+  entry.object = std::move(object);  // not used below
   entry.indirect = indirect;
   entry.objGen = objGen;
   entry.identity = identity;
+  entry.directType = indirect ? kCosNull : type;
   try {
     if (!indirect && holder != nullptr) AddOwners(entry, *holder);
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
-      direct_.Set(identity, serial);
+      direct_.Fill(place, identity, serial);  // nothing above changed direct_
     }
   } catch (...) {
     entry = Entry();
@@ -572,7 +594,7 @@ ASInt32 ObjGetType(CosObj obj) {
   try {
     Scope scope;
     Entry* entry = TryResolve(obj);
-    return entry == nullptr ? kCosNull : TypeOf(entry->object);
+    return entry == nullptr ? kCosNull : TypeOf(*entry);
   } catch (...) {  // an object of a damaged file that cannot be read
     return kCosNull;
   }
@@ -587,7 +609,7 @@ ASInt32 ObjGetTypeStamped(CosObj obj, ASUns64* stamp) {
     const ASUns64 now = cos::HandleEpoch().load(std::memory_order_acquire);
     Entry* entry = TryResolve(obj);
     if (entry == nullptr) return kCosNull;
-    const ASInt32 type = TypeOf(entry->object);
+    const ASInt32 type = TypeOf(*entry);
     // A direct object's type is fixed for as long as its handle lives; an
     // indirect one's number may be given another object at any time.
     if (!entry->indirect && stamp != nullptr) *stamp = now;

@@ -174,6 +174,9 @@ struct Entry {
   bool indirect = false;
   QPDFObjGen objGen;
   const QPDFObject* identity = nullptr;
+  // A direct object's type, fixed for as long as its handle lives (an
+  // indirect one's number may be given another object at any time).
+  ASInt32 directType = kCosNull;
   // For a direct object: the indirect objects known to hold it, which an
   // edit of it changes (the trailer counts as kTrailer).
   std::vector<QPDFObjGen> owners;
@@ -237,6 +240,9 @@ class CosDocument {
   // it. Costs nothing while no direct object has a handle.
   void Adopt(QPDFObjectHandle value, const Entry& holder);
   void Adopt(QPDFObjectHandle value, QPDFObjGen owner);
+  // The same for a value whose own entry is at hand (null for a value with
+  // no handle): it is not looked up again, and a scalar holds nothing more.
+  void Adopt(const QPDFObjectHandle& value, Entry* own, const Entry& holder);
   // A direct value handed out as what holder (an indirect dictionary) would
   // hold under key, which it does not hold: reading it writes nothing, and
   // the first marked edit of it, or of anything inside it, stores it there
@@ -385,6 +391,8 @@ inline void HoldDocumentsOf(CosObj x, CosObj y) { HoldBoth(LockOf(x), LockOf(y))
 
 // The engine's type code of a qpdf object.
 ASInt32 TypeOf(QPDFObjectHandle& object);
+// The type of a handle's object: a direct one's without asking qpdf.
+inline ASInt32 TypeOf(Entry& entry) { return entry.indirect ? TypeOf(entry.object) : entry.directType; }
 
 // The order of two objects (negative, 0, positive), each with the id of the
 // document its references belong to (0 for the null object).

@@ -95,13 +95,13 @@ CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
   if (indirect != 0) {
     object = document.MakeIndirect(object);
   }
-  return document.Intern(object);
+  return document.Intern(std::move(object));
 }
 
 // The live object of a handle of one type.
 Resolved Expect(CosObj obj, ASInt32 type) {
   Resolved object = Resolve(obj);
-  if (object.IsNull() || TypeOf(object.entry->object) != type) Fail(kErrCosWrongType);
+  if (object.IsNull() || TypeOf(*object.entry) != type) Fail(kErrCosWrongType);
   return object;
 }
 
@@ -110,30 +110,43 @@ Resolved Expect(CosObj obj, ASInt32 type) {
 // dictionary operation acts on a stream as on its dictionary.
 Resolved ExpectDict(CosObj obj) {
   Resolved object = Resolve(obj);
-  if (!object.IsNull() && object.entry->object.isStream()) {
+  if (!object.IsNull() && TypeOf(*object.entry) == kCosStream) {
     const CosObj dict = object.doc->Intern(object.entry->object.getDict(), object.entry);
     return Resolved{object.doc, object.doc->Find(dict.b)};
   }
-  if (object.IsNull() || TypeOf(object.entry->object) != kCosDict) Fail(kErrCosWrongType);
+  if (object.IsNull() || TypeOf(*object.entry) != kCosDict) Fail(kErrCosWrongType);
   return object;
 }
 
-// What to store for value in container: the object itself, or a PDF null.
-QPDFObjectHandle StoredValue(Resolved& container, CosObj value) {
+// What to store for value in container: the object of its handle, or a PDF
+// null made in spare; entry is set to the value's own entry (null for a PDF
+// null), which the caller hands to Adopt.
+const QPDFObjectHandle& StoredValue(Resolved& container, CosObj value, Entry*& entry, QPDFObjectHandle& spare) {
+  entry = nullptr;
   Resolved stored = ResolveIn(*container.doc, value);
-  if (stored.IsNull()) return QPDFObjectHandle::newNull();
+  if (stored.IsNull()) {
+    spare = QPDFObjectHandle::newNull();
+    return spare;
+  }
   if (stored.doc != container.doc) Fail(kErrCosOtherDocument);
-  QPDFObjectHandle object = stored.entry->object;
+  entry = stored.entry;
+  const QPDFObjectHandle& object = stored.entry->object;
   QPDFObjectHandle& target = container.entry->object;
   // Only a direct container can end up inside a direct value; an indirect
-  // one is only ever referred to.
-  if (WouldHoldItself(object, target)) Fail(kErrCosCycle);
+  // one is only ever referred to. A scalar holds nothing.
+  const ASInt32 type = TypeOf(*entry);
+  if ((type == kCosArray || type == kCosDict) && WouldHoldItself(object, target)) Fail(kErrCosCycle);
   return object;
 }
 
 std::string KeyFromText(const char* key) {
   if (key == nullptr) Fail(kErrBadParameter);
-  return std::string("/") + key;
+  const std::size_t length = std::strlen(key);
+  std::string name;
+  name.reserve(length + 1);
+  name += '/';
+  name.append(key, length);
+  return name;
 }
 
 std::string KeyFromObject(CosObj key) { return Expect(key, kCosName).entry->object.getName(); }
@@ -167,9 +180,11 @@ bool DictHasKeyNamed(CosObj dict, const std::string& key) { return ExpectDict(di
 void DictPutKey(CosObj dict, const std::string& key, CosObj value) {
   Resolved object = ExpectDict(dict);
   object.doc->NoteEdit(object.entry->object);
-  QPDFObjectHandle stored = StoredValue(object, value);
+  Entry* own = nullptr;
+  QPDFObjectHandle spare;
+  const QPDFObjectHandle& stored = StoredValue(object, value, own, spare);
   object.entry->object.replaceKey(key, stored);
-  object.doc->Adopt(stored, *object.entry);
+  object.doc->Adopt(stored, own, *object.entry);
   object.doc->MarkChanged(*object.entry);
 }
 
@@ -235,7 +250,7 @@ ASBool BooleanValue(CosObj obj) {
 ASReal RealValue(CosObj obj) {
   return Run([&] {
     Resolved object = Resolve(obj);
-    const ASInt32 type = object.IsNull() ? kCosNull : TypeOf(object.entry->object);
+    const ASInt32 type = object.IsNull() ? kCosNull : TypeOf(*object.entry);
     if (type != kCosReal && type != kCosInteger) Fail(kErrCosWrongType);
     return NumberValue(object.entry->object);
   });
@@ -312,13 +327,15 @@ void ArrayPut(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
     object.doc->NoteEdit(object.entry->object);
-    QPDFObjectHandle stored = StoredValue(object, value);
+    Entry* own = nullptr;
+    QPDFObjectHandle spare;
+    const QPDFObjectHandle& stored = StoredValue(object, value, own, spare);
     if (index == object.entry->object.getArrayNItems()) {
       object.entry->object.appendItem(stored);
     } else {
       object.entry->object.setArrayItem(index, stored);
     }
-    object.doc->Adopt(stored, *object.entry);
+    object.doc->Adopt(stored, own, *object.entry);
     object.doc->MarkChanged(*object.entry);
   });
 }
@@ -327,9 +344,11 @@ void ArrayInsert(CosObj array, ASInt32 index, CosObj value) {
   Run([&] {
     Resolved object = ArrayAt(array, index, true);
     object.doc->NoteEdit(object.entry->object);
-    QPDFObjectHandle stored = StoredValue(object, value);
+    Entry* own = nullptr;
+    QPDFObjectHandle spare;
+    const QPDFObjectHandle& stored = StoredValue(object, value, own, spare);
     object.entry->object.insertItem(index, stored);
-    object.doc->Adopt(stored, *object.entry);
+    object.doc->Adopt(stored, own, *object.entry);
     object.doc->MarkChanged(*object.entry);
   });
 }

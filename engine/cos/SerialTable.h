@@ -32,19 +32,25 @@ class SerialTable {
   // Sets the serial of object (not null), replacing any it had.
   void Set(const QPDFObject* object, ASUns32 serial) {
     if (object == nullptr) return;
+    const std::size_t place = Place(object);
+    if (slots_[place].object == nullptr) ++size_;
+    slots_[place] = Slot{object, serial};
+  }
+
+  // One search for a serial that is added when it is not found: the place
+  // of object (not null), with room made for one more first; Serial(place)
+  // is 0 when object is not in, and Fill(place, ...) then adds it. Nothing
+  // else may change the table in between.
+  std::size_t Place(const QPDFObject* object) {
     if ((size_ + 1) * 4 > slots_.size() * 3) Grow();
-    for (std::size_t i = Home(object);; i = (i + 1) & mask_) {
-      Slot& slot = slots_[i];
-      if (slot.object == object) {
-        slot.serial = serial;
-        return;
-      }
-      if (slot.object == nullptr) {
-        slot = Slot{object, serial};
-        ++size_;
-        return;
-      }
-    }
+    std::size_t i = Home(object);
+    while (slots_[i].object != object && slots_[i].object != nullptr) i = (i + 1) & mask_;
+    return i;
+  }
+  ASUns32 Serial(std::size_t place) const { return slots_[place].serial; }
+  void Fill(std::size_t place, const QPDFObject* object, ASUns32 serial) {
+    slots_[place] = Slot{object, serial};
+    ++size_;
   }
 
   // Takes object out; nothing when it is not in.
@@ -77,22 +83,31 @@ class SerialTable {
   };
 
   std::size_t Home(const QPDFObject* object) const {
-    // Fibonacci hashing of the address; its low bits are alignment.
+    // Objects made one after another sit side by side in memory and are
+    // mostly read in that order again: within a 4 KB page of memory the
+    // address keeps its order (its low bits are alignment), so that such a
+    // run of reads walks the table rather than missing the cache at each;
+    // each page starts at a place of its own (Fibonacci hashing of its
+    // number), so that pages spread over the table.
     const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object));
-    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    const std::uint64_t start = ((bits >> 12) * 0x9E3779B97F4A7C15ull) >> shift_;
+    return static_cast<std::size_t>(start + (bits >> 4)) & mask_;
   }
 
   void Grow() {
-    std::vector<Slot> old;
+    // Made first: when memory runs out the table stays as it was.
+    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
     old.swap(slots_);
-    const std::size_t capacity = old.empty() ? 64 : old.size() * 2;
-    slots_.assign(capacity, Slot{});
+    const std::size_t capacity = slots_.size();
     mask_ = capacity - 1;
     shift_ = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
-    size_ = 0;
+    // Each object is in once: it goes to the first free place of its run.
     for (const Slot& slot : old) {
-      if (slot.object != nullptr) Set(slot.object, slot.serial);
+      if (slot.object == nullptr) continue;
+      std::size_t i = Home(slot.object);
+      while (slots_[i].object != nullptr) i = (i + 1) & mask_;
+      slots_[i] = slot;
     }
   }
 

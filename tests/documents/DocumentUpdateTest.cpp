@@ -12,6 +12,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -389,6 +390,50 @@ TEST_F(DocumentUpdate, AnUneditedDocumentWritesNothing) {
   Save(doc, 0, file);
   ASSERT_TRUE(host::NoPending());
   EXPECT_EQ(testpdf::Read(file), once);
+}
+
+// Direct objects made and stored in an object, then edited through the
+// handles made before they were stored: each edit is written by the next
+// update, as an edit of the object they sit in, also when the store itself
+// was written by an earlier one.
+TEST_F(DocumentUpdate, EditsOfStoredDirectObjectsReachEachLaterUpdate) {
+  const std::string file = dir.File("stored.pdf");
+  WriteFixture(file, false);
+  CDocument* doc = Open(file);
+  ASSERT_NE(doc, nullptr);
+  CosObj outer{}, inner{};
+  int page = 0;
+  {
+    kestrel::EngineExceptionFrame frame;
+    const CosObj dict = PageDict(doc, 0);
+    page = Number(dict);
+    outer = Cos::NewDict(CosOf(doc), 0, 0);
+    inner = Cos::NewArray(CosOf(doc), 0, 0);
+    Cos::DictPutByText(outer, "Inner", inner);
+    Cos::DictPutByText(dict, "Outer", outer);
+  }
+  Save(doc, 0, file);
+  const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+      {"the stored dictionary", [&] { Cos::DictPutByText(outer, "Count", Cos::NewInteger(CosOf(doc), 0, 2)); }},
+      {"the array inside it", [&] { Cos::ArrayPut(inner, 0, Cos::NewInteger(CosOf(doc), 0, 5)); }},
+  };
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    const std::string before = testpdf::Read(file);
+    {
+      kestrel::EngineExceptionFrame frame;
+      edit();
+    }
+    Save(doc, 0, file);
+    ASSERT_TRUE(host::NoPending());
+    EXPECT_EQ(Appended(before, testpdf::Read(file)).objects, std::set<int>{page});
+  }
+  Reading reading = Read(file);
+  EXPECT_TRUE(reading.clean);
+  QPDFObjectHandle stored = PageOf(*reading.pdf, 0).getKey("/Outer");
+  EXPECT_EQ(stored.getKey("/Count").getIntValue(), 2);
+  EXPECT_EQ(stored.getKey("/Inner").unparse(), "[ 5 ]");
+  CSharp_Document_Close(doc);
 }
 
 // The update of one edited object costs that object: the save reads no
