@@ -4,6 +4,7 @@
 // standard encoding); only an object that is no font at all is an error.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -252,6 +253,29 @@ void ReadSimpleWidths(LoadedFont& font, QPDFObjectHandle dict, const StandardMet
     font.widths[code] = width;
   }
   if (haveWidths) font.lastChar = static_cast<int>(std::clamp<long long>(first + n - 1, 0, 255));
+}
+
+// An m is taken as 0.6 of the em wide, another letter or any other
+// glyph as half of it; a glyph space stretched up or down counts too.
+double Type3SizeScale(const LoadedFont& font, QPDFObjectHandle matrix) {
+  int m = -1, letter = -1, any = -1;
+  for (int code = 0; code < 256; ++code) {
+    const std::string& name = font.charNames[code];
+    const bool oneChar = name.size() == 1;
+    if (oneChar && name[0] == 'm') m = code;
+    if (letter < 0 && oneChar && std::isalpha(static_cast<unsigned char>(name[0]))) letter = code;
+    if (any < 0 && !name.empty() && font.widths[code] > 0) any = code;
+  }
+  double scale = 1;
+  auto width = [&](int code) { return code >= 0 ? font.widths[code] / 1000.0 : 0.0; };
+  if (width(m) > 0) scale = width(m) / 0.6;
+  else if (width(letter) > 0) scale = width(letter) / 0.5;
+  else if (width(any) > 0) scale = width(any) / 0.5;
+  if (matrix.isArray() && matrix.getArrayNItems() == 6) {
+    const double a = NumberOf(matrix.getArrayItem(0), 0), d = NumberOf(matrix.getArrayItem(3), 0);
+    if (a != 0 && std::isfinite(d / a)) scale *= std::fabs(d / a);
+  }
+  return std::isfinite(scale) && scale > 0 ? scale : 1;
 }
 
 void ReadSimpleUnicode(LoadedFont& font) {
@@ -555,6 +579,7 @@ std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict) {
     font->embedded = font->program.Usable();
   }
   ReadSimpleWidths(*font, dict, useStandard, scale);
+  if (font->subtype == "Type3") font->textSizeScale = Type3SizeScale(*font, dict.getKey("/FontMatrix"));
   ReadSimpleUnicode(*font);
   CompleteMetrics(*font, useStandard);
   return font;

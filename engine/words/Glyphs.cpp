@@ -68,12 +68,14 @@ struct Glyph {
   bool invisible = false;
   bool annotation = false;
   bool noUnicode = false;
+  bool guessedSize = false;  // its size a guess from its font's widths (Type 3)
 };
 
 struct FontState {
   std::shared_ptr<const fonts::LoadedFont> font;
   CosObj dict;
   double ascent = 0.9, descent = -0.2;  // of the em
+  bool type3 = false;
 };
 
 // The state a glyph shows with: the content's own, and where a form's
@@ -326,6 +328,7 @@ class Extractor {
         const PDFontMetrics& m = made.font->metrics;
         if (m.ascent > 0 && m.ascent < 2000) made.ascent = m.ascent / 1000.0;
         if (m.descent < 0 && m.descent > -1000) made.descent = m.descent / 1000.0;
+        made.type3 = made.font->subtype == "Type3";
       }
       found = fonts_.emplace(dict.getObjectPtr(), made).first;
     }
@@ -508,7 +511,8 @@ class Extractor {
           g.origin = trm.Apply(0, 0);
           g.end = trm.Apply(w, 0);
         }
-        g.size = vertical ? std::hypot(trm.a, trm.b) : std::hypot(trm.c, trm.d);
+        g.size = (vertical ? std::hypot(trm.a, trm.b) : std::hypot(trm.c, trm.d)) * font.textSizeScale;
+        g.guessedSize = fontState.type3;
         g.invisible = invisible;
         g.annotation = annotation_;
         const Matrix placed = tm.Then(ctm);
@@ -682,6 +686,7 @@ struct Built {
   int rotation = 0;
   double s0 = 0, s1 = 0, b = 0, size = 0, top = 0, bottom = 0;
   double last = 0;  // the size of its last glyph
+  bool lastGuessed = false;  // and whether that size is a guess
   bool spaceAfter = false;
   bool rtl = false;
 };
@@ -871,8 +876,13 @@ class Builder {
       // Raised and lowered letters (superscripts, the A of a logo) stay
       // in their word; a gap of a tenth of the word's size ends it.
       const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size);
-      const bool near = config_.ignoreCharGaps != 0 ? gap > -g.size && gap < 3 * g.size
-                                                    : gap < 0.1 * current_.last && gap > -std::max(g.size, current_.size);
+      // Where a size is only guessed (a Type 3 font's), a glyph drawn back
+      // over a fifth of it (the dots of a plot) starts a word, as
+      // extractors split there.
+      const double overlap = g.guessedSize || current_.lastGuessed ? 0.2 : 1;
+      const bool near = config_.ignoreCharGaps != 0
+                            ? gap > -g.size && gap < 3 * g.size
+                            : gap < 0.1 * current_.last && gap > -overlap * std::max(g.size, current_.size);
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
@@ -932,6 +942,7 @@ class Builder {
     current_.s0 = std::min(current_.s0, o.s);
     current_.size = std::max(current_.size, g.size);
     current_.last = g.size;
+    current_.lastGuessed = g.guessedSize;
     if (g.invisible) w.moreAttributes |= 0x1;
     if (g.noUnicode) w.moreAttributes |= 0x2;
     if (g.annotation) w.attributes |= 0x200;

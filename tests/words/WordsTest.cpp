@@ -731,6 +731,51 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   EXPECT_EQ(PdftotextTexts(), expected);
 }
 
+// A Type 3 font's glyph space tells nothing of its em: its words split
+// at gaps measured against the em pdftotext guesses from the width of an
+// m (else of a letter, else of any glyph), so that a font drawn at 1 Tf
+// with glyphs fifty units wide reads as words, not a glyph a word; a glyph
+// drawn back over more than a fifth of that em (the dots of a plot) ends
+// the word, as pdftotext's raw order splits it.
+TEST_F(WordsTest, Type3WordGapsAgainstTheGuessedEm) {
+  struct Case {
+    const char* name;
+    const char* matrix;
+    const char* differences;
+    const char* widths;  // from code 97
+    const char* show;
+    std::vector<std::string> words;
+    const char* options;  // pdftotext's
+  };
+  const Case cases[] = {
+      // Letters 50 units wide at 1 Tf: an em of 100, words split past 10.
+      {"letters", "[1 0 0 1 0 0]", "97 /a /b /c", "50 50 50", "[(a)-8000(b)-20000(c)-4000(a)] TJ", {"ab", "ca"}, ""},
+      // An m of 60 units gives the same em; the letters' widths do not.
+      {"m", "[1 0 0 1 0 0]", "97 /a /b /c 109 /m", "20 20 20 0 0 0 0 0 0 0 0 0 60", "[(a)-8000(b)-20000(c)] TJ",
+       {"ab", "c"}, ""},
+      // Names that tell nothing: the first glyph with a width.
+      {"unnamed", "[1 0 0 1 0 0]", "97 /g1 /g2 /g3", "0 50 50", "[(b)-8000(c)-20000(b)] TJ", {"bc", "b"}, ""},
+      // A glyph space drawn upside down at 1/100: the same em.
+      {"flipped", "[0.01 0 0 -0.01 0 0]", "97 /a /b /c", "5000 5000 5000", "[(a)-8000(b)-20000(c)] TJ",
+       {"ab", "c"}, ""},
+      // Dots 17 units wide (an em of 34), each 4 units on: each its own.
+      {"dots", "[1 0 0 1 0 0]", "97 /period", "17", "(a) Tj 4 0.3 Td (a) Tj 4 0.3 Td (a) Tj", {".", ".", "."}, "-raw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F3", std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix ") + c.matrix +
+                             " /CharProcs << >> /Encoding << /Type /Encoding /Differences [" + c.differences +
+                             "] >> /FirstChar 97 /LastChar 109 /Widths [" + c.widths + "] >>"}};
+    made.pages = {std::string("BT /F3 1 Tf 72 700 Td ") + c.show + " ET"};
+    Open(made);
+    EXPECT_EQ(Texts(), c.words);
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::PdftotextWords(path_, 0, c.options)) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext";
+  }
+}
+
 // Text drawn wholly off the page (its media box) never shows, and is not
 // read, as pdftotext leaves it out: words set below the page's edge, left
 // of it and past its right side. A word across the edge keeps the glyphs
