@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
@@ -278,16 +279,28 @@ double Type3SizeScale(const LoadedFont& font, QPDFObjectHandle matrix) {
   return std::isfinite(scale) && scale > 0 ? scale : 1;
 }
 
-void ReadSimpleUnicode(LoadedFont& font) {
+void ReadSimpleUnicode(LoadedFont& font, bool hasEncoding) {
   // The dingbats' names (a1 to a191) under the names their makers give
   // the font.
   const std::string_view base = WithoutSubsetTag(font.baseFont);
   const bool dingbats = base == "ZapfDingbats" || base == "Dingbats" || base == "D050000L";
+  // A TrueType font without an encoding whose ToUnicode leaves some codes
+  // out: text extractors read those through the names of WinAnsiEncoding,
+  // what such a font's codes are taken to mean (a symbolic font's program
+  // names its glyphs after another order).
+  const bool winAnsiRest = font.toUnicode != nullptr && font.subtype == "TrueType" && !hasEncoding;
+  std::optional<Encoding> winAnsi;
+  if (winAnsiRest) winAnsi.emplace(BaseEncoding::WinAnsi);
   for (unsigned code = 0; code < 256; ++code) {
     if (font.toUnicode != nullptr) {
       if (auto text = font.toUnicode->UnicodeOf(code, 1)) {
         font.unicode[code] = *text;
         continue;
+      }
+      if (winAnsiRest) {
+        const std::string& name = winAnsi->NameOf(static_cast<std::uint8_t>(code));
+        if (!name.empty()) font.unicode[code] = UnicodeOfGlyphName(name);
+        if (!font.unicode[code].empty()) continue;
       }
     }
     if (!font.charNames[code].empty()) font.unicode[code] = UnicodeOfGlyphName(font.charNames[code], dingbats);
@@ -580,7 +593,7 @@ std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict) {
   }
   ReadSimpleWidths(*font, dict, useStandard, scale);
   if (font->subtype == "Type3") font->textSizeScale = Type3SizeScale(*font, dict.getKey("/FontMatrix"));
-  ReadSimpleUnicode(*font);
+  ReadSimpleUnicode(*font, hasDifferences);
   CompleteMetrics(*font, useStandard);
   return font;
 }

@@ -645,7 +645,9 @@ int RotationOf(Point from, Point to) {
 // The direction of a text's first strong character: 1 right to left, -1
 // left to right, 0 when it has none.
 int FirstStrong(const std::u16string& text) {
-  for (char16_t c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
     const UCharDirection d = u_charDirection(c);
     if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return 1;
     if (d == U_LEFT_TO_RIGHT) return -1;
@@ -656,6 +658,41 @@ int FirstStrong(const std::u16string& text) {
 bool NumberPart(char16_t c) {
   const UCharDirection d = u_charDirection(c);
   return d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
+}
+
+// Whether a unit goes with the one before it when a word is turned: the
+// second half of a surrogate pair, or a mark (a vowel sign drawn after
+// its letter), which stays after the letter it belongs to.
+bool Follows(const std::u16string& text, std::size_t i) {
+  const char16_t c = text[i];
+  if (U16_IS_TRAIL(c)) return i > 0 && U16_IS_LEAD(text[i - 1]);
+  if (U16_IS_LEAD(c)) return false;
+  const std::int8_t type = u_charType(c);
+  return i > 0 && (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK);
+}
+
+// A word shown left to right turned into right-to-left logical order:
+// its characters reversed, each with the marks that follow it and a pair
+// of surrogates kept whole, so that the text stays valid and a mark
+// stays on its letter.
+template <class Quads>
+void TurnWord(std::u16string& text, Quads& quads) {
+  std::reverse(text.begin(), text.end());
+  std::reverse(quads.begin(), quads.end());
+  // Each cluster is now backwards: its followers before its first unit.
+  const std::u16string shown(text.rbegin(), text.rend());
+  const std::size_t n = text.size();
+  for (std::size_t end = n; end > 0;) {
+    // The cluster that began at shown[n - end] ends where the next unit
+    // no longer follows.
+    std::size_t k = n - end + 1;
+    while (k < n && Follows(shown, k)) ++k;
+    const std::size_t length = k - (n - end);
+    const std::size_t at = end - length;
+    std::reverse(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end));
+    if (quads.size() == n) std::reverse(quads.begin() + static_cast<long>(at), quads.begin() + static_cast<long>(end));
+    end = at;
+  }
 }
 
 // Numbers inside a right-to-left word are shown left to right: after the
@@ -978,8 +1015,7 @@ class Builder {
       // Shown in visual order: the logical order runs right to left.
       w.rtl = true;
       w.word.attributes |= 0x400;
-      std::reverse(w.word.text.begin(), w.word.text.end());
-      std::reverse(w.word.charQuads.begin(), w.word.charQuads.end());
+      TurnWord(w.word.text, w.word.charQuads);
       NumbersInPlace(w.word.text, w.word.charQuads);
       const int n = static_cast<int>(w.word.text.size());
       std::vector<std::pair<int, int>> runs;
@@ -1049,9 +1085,13 @@ void Join(Built& a, Built& b) {
 // character (words are already in logical order within themselves).
 char16_t Stand(const Built& w) {
   const std::u16string& t = w.word.text;
-  for (char16_t c : t) {
+  for (std::size_t i = 0; i < t.size();) {
+    UChar32 c;
+    U16_NEXT(t.data(), i, t.size(), c);
     const UCharDirection d = u_charDirection(c);
-    if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return c;
+    // A character past the basic plane stands as one of its direction.
+    if (d == U_LEFT_TO_RIGHT) return c > 0xFFFF ? u'A' : static_cast<char16_t>(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return c > 0xFFFF ? u'\u05D0' : static_cast<char16_t>(c);
   }
   for (char16_t c : t)
     if (NumberPart(c)) return c;

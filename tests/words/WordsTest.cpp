@@ -502,15 +502,17 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
 // Right-to-left text drawn in visual order reads in logical order, and in
 // glyph order with reordering off.
 TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
-  // Codes 1 to 4: alef, bet, gimel, dalet through ToUnicode.
+  // Codes 1 to 4: alef, bet, gimel, dalet through ToUnicode; 5 a qamats
+  // (a vowel mark) and 6 a letter of a right-to-left script past the basic
+  // plane (Cypriot).
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}};
   made.extraResources = "";
   const std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
-      "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <05D0> <02> <05D1> <03> <05D2> "
-      "<04> <05D3> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
-  made.pages = {"BT /F2 12 Tf 72 700 Td <0201> Tj ( ) Tj <0403> Tj ET"};
+      "1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <05D0> <02> <05D1> <03> <05D2> "
+      "<04> <05D3> <05> <05B8> <06> <D802DC00> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  made.pages = {"BT /F2 12 Tf 72 700 Td <0201> Tj ( ) Tj <0403> Tj 0 -20 Td <010205> Tj ( ) Tj <0601> Tj ET"};
   // The visual line reads "בא דג": logically "גד אב" ... right to left.
   QPDF pdf;
   pdf.emptyPDF();
@@ -533,15 +535,19 @@ TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
   QPDFWriter writer(pdf, path_.c_str());
   writer.write();
   OpenFile(path_);
-  // Logical order: the rightmost word first, each read right to left.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u05D2\u05D3", "\u05D0\u05D1"}));
+  // Logical order: the rightmost word first, each read right to left; a
+  // mark drawn after its letter stays after it, and a character of two
+  // units stays whole.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u05D2\u05D3", "\u05D0\u05D1", "\u05D0\U00010800",
+                                               "\u05D1\u05B8\u05D0"}));
   CSharp_new_WordFinderConfig();
   auto* config = host::Expect<WordFinderConfig>(FactoryClass::WordFinderConfig);
   CSharp_WordFinderConfig_DisableCharReordering_set(config, 1);
   wordtest::Finder glyphOrder = wordtest::MakeFinder(doc_.get(), config);
   std::vector<std::string> visual;
   for (const auto& w : wordtest::PageWords(glyphOrder.get(), 0)) visual.push_back(S(w));
-  EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2"}));
+  EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2", "\u05D0\u05D1\u05B8",
+                                              "\U00010800\u05D0"}));
 }
 
 // ---- hidden text and /ActualText ----
@@ -729,6 +735,37 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected);
+}
+
+// A TrueType font without an encoding (symbolic, its glyphs named after
+// another order) whose ToUnicode leaves some codes out: those codes read
+// as WinAnsiEncoding names them, as pdftotext reads them (a Greek font's
+// code 0x99, the trademark sign, and 0x88, the circumflex).
+TEST_F(WordsTest, CodesAToUnicodeLeavesOutReadAsWinAnsi) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Greekish /FirstChar 32 /LastChar 255 "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /ABCDEF+Greekish /Flags 4 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 500 >> >>"));
+  font.replaceKey("/ToUnicode",
+                  QPDFObjectHandle::newStream(
+                      &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /G def "
+                            "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfrange <61> <62> <03B1> "
+                            "<20> <20> <0020> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", font);
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 72 700 Td (\\231ab b\\210a) Tj ET"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("winansi-rest.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  const std::vector<std::string> expected{"\u2122\u03B1\u03B2", "\u03B2\u02C6\u03B1"};
+  EXPECT_EQ(Texts(), expected);
+  EXPECT_EQ(PdftotextTexts(), expected) << "pdftotext";
 }
 
 // A Type 3 font's glyph space tells nothing of its em: its words split
