@@ -911,7 +911,9 @@ class Builder {
     if (open_) {
       const double gap = o.s - current_.s1;
       // Raised and lowered letters (superscripts, the A of a logo) stay
-      // in their word; a gap of a tenth of the word's size ends it.
+      // in their word; a gap of more than 0.15 of the last glyph's size
+      // ends it (letters spaced out a little, a title's or a monospaced
+      // font's, stay one word, as extractors write them).
       const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size);
       // Where a size is only guessed (a Type 3 font's), a glyph drawn back
       // over a fifth of it (the dots of a plot) starts a word, as
@@ -919,7 +921,7 @@ class Builder {
       const double overlap = g.guessedSize || current_.lastGuessed ? 0.2 : 1;
       const bool near = config_.ignoreCharGaps != 0
                             ? gap > -g.size && gap < 3 * g.size
-                            : gap < 0.1 * current_.last && gap > -overlap * std::max(g.size, current_.size);
+                            : gap < 0.15 * current_.last && gap > -overlap * std::max(g.size, current_.size);
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.

@@ -737,6 +737,33 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   EXPECT_EQ(PdftotextTexts(), expected);
 }
 
+// Letters spaced out a little (a title's letterspacing, a monospaced
+// font squeezed across) stay one word up to a gap of 0.15 of the size, as
+// pdftotext's raw order writes them; a wider gap splits them (its default
+// order joins letters spaced evenly wider still).
+TEST_F(WordsTest, LettersSpacedOutStayOneWord) {
+  const struct {
+    const char* name;
+    const char* show;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"kerned apart", "[(E)-125(D)-125(W)-406(R)-125(.)] TJ", {"EDW", "R."}},
+      {"character spacing", "2.8 Tc (SPACED) Tj 0 -30 Td 3.4 Tc (APART) Tj", {"SPACED", "A", "P", "A", "R", "T"}},
+      {"squeezed across", "80 Tz [(C)-128(z)-128(e)] TJ", {"Cze"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Helvetica")}};
+    made.pages = {std::string("BT /F1 20 Tf 72 700 Td ") + c.show + " ET"};
+    Open(made);
+    EXPECT_EQ(Texts(), c.words);
+    std::vector<std::string> raw;
+    for (const auto& w : wordtest::PdftotextWords(path_, 0, "-raw")) raw.push_back(S(w));
+    EXPECT_EQ(raw, c.words) << "pdftotext -raw";
+  }
+}
+
 // A TrueType font without an encoding (symbolic, its glyphs named after
 // another order) whose ToUnicode leaves some codes out: those codes read
 // as WinAnsiEncoding names them, as pdftotext reads them (a Greek font's
