@@ -123,6 +123,11 @@ struct LoadedFont {
   // descent, else the standard font's published ones, else the metrics'.
   float textAscent = 0, textDescent = 0;
   std::int32_t encodingIndex = kPDNoStandardEncoding;
+  // What text extractors take a glyph's size to be, over the size the
+  // font is shown at: a Type 3 font's glyph space tells nothing of its
+  // em, so they guess it from the width of an m (or of a letter, or of
+  // any glyph), and word gaps and lines are measured against that.
+  double textSizeScale = 1;
 
   // Simple fonts, by code.
   std::array<std::string, 256> charNames;

@@ -4,8 +4,10 @@
 // standard encoding); only an object that is no font at all is an error.
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/Limits.h"
 #include "engine/cos/CosInternal.h"
@@ -254,16 +256,51 @@ void ReadSimpleWidths(LoadedFont& font, QPDFObjectHandle dict, const StandardMet
   if (haveWidths) font.lastChar = static_cast<int>(std::clamp<long long>(first + n - 1, 0, 255));
 }
 
-void ReadSimpleUnicode(LoadedFont& font) {
+// An m is taken as 0.6 of the em wide, another letter or any other
+// glyph as half of it; a glyph space stretched up or down counts too.
+double Type3SizeScale(const LoadedFont& font, QPDFObjectHandle matrix) {
+  int m = -1, letter = -1, any = -1;
+  for (int code = 0; code < 256; ++code) {
+    const std::string& name = font.charNames[code];
+    const bool oneChar = name.size() == 1;
+    if (oneChar && name[0] == 'm') m = code;
+    if (letter < 0 && oneChar && std::isalpha(static_cast<unsigned char>(name[0]))) letter = code;
+    if (any < 0 && !name.empty() && font.widths[code] > 0) any = code;
+  }
+  double scale = 1;
+  auto width = [&](int code) { return code >= 0 ? font.widths[code] / 1000.0 : 0.0; };
+  if (width(m) > 0) scale = width(m) / 0.6;
+  else if (width(letter) > 0) scale = width(letter) / 0.5;
+  else if (width(any) > 0) scale = width(any) / 0.5;
+  if (matrix.isArray() && matrix.getArrayNItems() == 6) {
+    const double a = NumberOf(matrix.getArrayItem(0), 0), d = NumberOf(matrix.getArrayItem(3), 0);
+    if (a != 0 && std::isfinite(d / a)) scale *= std::fabs(d / a);
+  }
+  return std::isfinite(scale) && scale > 0 ? scale : 1;
+}
+
+void ReadSimpleUnicode(LoadedFont& font, bool hasEncoding) {
   // The dingbats' names (a1 to a191) under the names their makers give
   // the font.
   const std::string_view base = WithoutSubsetTag(font.baseFont);
   const bool dingbats = base == "ZapfDingbats" || base == "Dingbats" || base == "D050000L";
+  // A TrueType font without an encoding whose ToUnicode leaves some codes
+  // out: text extractors read those through the names of WinAnsiEncoding,
+  // what such a font's codes are taken to mean (a symbolic font's program
+  // names its glyphs after another order).
+  const bool winAnsiRest = font.toUnicode != nullptr && font.subtype == "TrueType" && !hasEncoding;
+  std::optional<Encoding> winAnsi;
+  if (winAnsiRest) winAnsi.emplace(BaseEncoding::WinAnsi);
   for (unsigned code = 0; code < 256; ++code) {
     if (font.toUnicode != nullptr) {
       if (auto text = font.toUnicode->UnicodeOf(code, 1)) {
         font.unicode[code] = *text;
         continue;
+      }
+      if (winAnsiRest) {
+        const std::string& name = winAnsi->NameOf(static_cast<std::uint8_t>(code));
+        if (!name.empty()) font.unicode[code] = UnicodeOfGlyphName(name);
+        if (!font.unicode[code].empty()) continue;
       }
     }
     if (!font.charNames[code].empty()) font.unicode[code] = UnicodeOfGlyphName(font.charNames[code], dingbats);
@@ -564,7 +601,8 @@ std::shared_ptr<const LoadedFont> LoadFont(QPDFObjectHandle dict) {
     font->embedded = font->program.Usable();
   }
   ReadSimpleWidths(*font, dict, useStandard, scale);
-  ReadSimpleUnicode(*font);
+  if (font->subtype == "Type3") font->textSizeScale = Type3SizeScale(*font, dict.getKey("/FontMatrix"));
+  ReadSimpleUnicode(*font, hasDifferences);
   CompleteMetrics(*font, useStandard);
   return font;
 }

@@ -68,12 +68,14 @@ struct Glyph {
   bool invisible = false;
   bool annotation = false;
   bool noUnicode = false;
+  bool guessedSize = false;  // its size a guess from its font's widths (Type 3)
 };
 
 struct FontState {
   std::shared_ptr<const fonts::LoadedFont> font;
   CosObj dict;
   double ascent = 0.9, descent = -0.2;  // of the em
+  bool type3 = false;
 };
 
 // The state a glyph shows with: the content's own, and where a form's
@@ -329,6 +331,7 @@ class Extractor {
         const PDFontMetrics& m = made.font->metrics;
         if (m.ascent > 0 && m.ascent < 2000) made.ascent = m.ascent / 1000.0;
         if (m.descent < 0 && m.descent > -1000) made.descent = m.descent / 1000.0;
+        made.type3 = made.font->subtype == "Type3";
       }
       found = fonts_.emplace(dict.getObjectPtr(), made).first;
     }
@@ -522,7 +525,8 @@ class Extractor {
           g.origin = trm.Apply(0, 0);
           g.end = trm.Apply(w, 0);
         }
-        g.size = vertical ? std::hypot(trm.a, trm.b) : std::hypot(trm.c, trm.d);
+        g.size = (vertical ? std::hypot(trm.a, trm.b) : std::hypot(trm.c, trm.d)) * font.textSizeScale;
+        g.guessedSize = fontState.type3;
         g.invisible = invisible;
         g.annotation = annotation_;
         const Matrix placed = tm.Then(ctm);
@@ -655,7 +659,9 @@ int RotationOf(Point from, Point to) {
 // The direction of a text's first strong character: 1 right to left, -1
 // left to right, 0 when it has none.
 int FirstStrong(const std::u16string& text) {
-  for (char16_t c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    UChar32 c;
+    U16_NEXT(text.data(), i, text.size(), c);
     const UCharDirection d = u_charDirection(c);
     if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return 1;
     if (d == U_LEFT_TO_RIGHT) return -1;
@@ -666,6 +672,41 @@ int FirstStrong(const std::u16string& text) {
 bool NumberPart(char16_t c) {
   const UCharDirection d = u_charDirection(c);
   return d == U_EUROPEAN_NUMBER || d == U_ARABIC_NUMBER;
+}
+
+// Whether a unit goes with the one before it when a word is turned: the
+// second half of a surrogate pair, or a mark (a vowel sign drawn after
+// its letter), which stays after the letter it belongs to.
+bool Follows(const std::u16string& text, std::size_t i) {
+  const char16_t c = text[i];
+  if (U16_IS_TRAIL(c)) return i > 0 && U16_IS_LEAD(text[i - 1]);
+  if (U16_IS_LEAD(c)) return false;
+  const std::int8_t type = u_charType(c);
+  return i > 0 && (type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK || type == U_COMBINING_SPACING_MARK);
+}
+
+// A word shown left to right turned into right-to-left logical order:
+// its characters reversed, each with the marks that follow it and a pair
+// of surrogates kept whole, so that the text stays valid and a mark
+// stays on its letter.
+template <class Quads>
+void TurnWord(std::u16string& text, Quads& quads) {
+  std::reverse(text.begin(), text.end());
+  std::reverse(quads.begin(), quads.end());
+  // Each cluster is now backwards: its followers before its first unit.
+  const std::u16string shown(text.rbegin(), text.rend());
+  const std::size_t n = text.size();
+  for (std::size_t end = n; end > 0;) {
+    // The cluster that began at shown[n - end] ends where the next unit
+    // no longer follows.
+    std::size_t k = n - end + 1;
+    while (k < n && Follows(shown, k)) ++k;
+    const std::size_t length = k - (n - end);
+    const std::size_t at = end - length;
+    std::reverse(text.begin() + static_cast<long>(at), text.begin() + static_cast<long>(end));
+    if (quads.size() == n) std::reverse(quads.begin() + static_cast<long>(at), quads.begin() + static_cast<long>(end));
+    end = at;
+  }
 }
 
 // Numbers inside a right-to-left word are shown left to right: after the
@@ -697,6 +738,7 @@ struct Built {
   double s0 = 0, s1 = 0, b = 0, size = 0, top = 0, bottom = 0;
   double last = 0, lastB = 0, lastS = 0, lastE = 0;  // the size, baseline, start and end of its last glyph
   bool lastMark = false;                              // whether that glyph is a mark alone
+  bool lastGuessed = false;                           // and whether its size is a guess
   bool spaceAfter = false;
   bool rtl = false;
 };
@@ -887,20 +929,25 @@ class Builder {
       // in their word, within half a size of the word's first glyph and
       // of the glyph before at its size: a letter after an exponent, back
       // on the baseline more than half the exponent's size below it,
-      // begins a word (e^2 x), as extractors split it. A gap of 0.15 of that size ends a word, and so does
-      // a glyph drawn back over the whole of the one before (a subscript
-      // set under a superscript), but not one drawn back over a part of
-      // it (a logo's letters kerned together) nor one after a glyph that
-      // does not move the pen or a mark left alone (an accent drawn
-      // before its letter).
+      // begins a word (e^2 x), as extractors split it. A gap of 0.15 of
+      // that size ends a word (letters spaced out a little, a title's or a
+      // monospaced font's, stay one word), and so does a glyph drawn back
+      // over the whole of the one before (a subscript set under a
+      // superscript), but not one drawn back over a part of it (a logo's
+      // letters kerned together) nor one after a glyph that does not move
+      // the pen or a mark left alone (an accent drawn before its letter).
       const bool sameLine = rotation == current_.rotation &&
                             std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size) &&
                             std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
       const double step = 0.1 * current_.last;
       const bool drawnBack = o.s < current_.lastS + step && current_.lastE > current_.lastS + step && !current_.lastMark;
+      // Where a size is only guessed (a Type 3 font's), a glyph drawn back
+      // over a fifth of it (the dots of a plot) starts a word, as
+      // extractors split there.
+      const double overlap = g.guessedSize || current_.lastGuessed ? 0.2 : 1;
       const bool near = config_.ignoreCharGaps != 0
                             ? gap > -g.size && gap < 3 * g.size
-                            : gap < 0.15 * current_.last && gap > -std::max(g.size, current_.size) && !drawnBack;
+                            : gap < 0.15 * current_.last && gap > -overlap * std::max(g.size, current_.size) && !drawnBack;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
@@ -964,6 +1011,7 @@ class Builder {
     current_.lastS = o.s;
     current_.lastE = e.s;
     current_.lastMark = MarkOf(g) != 0;
+    current_.lastGuessed = g.guessedSize;
     if (g.invisible) w.moreAttributes |= 0x1;
     if (g.noUnicode) w.moreAttributes |= 0x2;
     if (g.annotation) w.attributes |= 0x200;
@@ -999,8 +1047,7 @@ class Builder {
       // Shown in visual order: the logical order runs right to left.
       w.rtl = true;
       w.word.attributes |= 0x400;
-      std::reverse(w.word.text.begin(), w.word.text.end());
-      std::reverse(w.word.charQuads.begin(), w.word.charQuads.end());
+      TurnWord(w.word.text, w.word.charQuads);
       NumbersInPlace(w.word.text, w.word.charQuads);
       const int n = static_cast<int>(w.word.text.size());
       std::vector<std::pair<int, int>> runs;
@@ -1070,9 +1117,13 @@ void Join(Built& a, Built& b) {
 // character (words are already in logical order within themselves).
 char16_t Stand(const Built& w) {
   const std::u16string& t = w.word.text;
-  for (char16_t c : t) {
+  for (std::size_t i = 0; i < t.size();) {
+    UChar32 c;
+    U16_NEXT(t.data(), i, t.size(), c);
     const UCharDirection d = u_charDirection(c);
-    if (d == U_LEFT_TO_RIGHT || d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return c;
+    // A character past the basic plane stands as one of its direction.
+    if (d == U_LEFT_TO_RIGHT) return c > 0xFFFF ? u'A' : static_cast<char16_t>(c);
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC) return c > 0xFFFF ? u'\u05D0' : static_cast<char16_t>(c);
   }
   for (char16_t c : t)
     if (NumberPart(c)) return c;

@@ -502,15 +502,17 @@ TEST_F(WordsTest, FlagsDoWhatTheySay) {
 // Right-to-left text drawn in visual order reads in logical order, and in
 // glyph order with reordering off.
 TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
-  // Codes 1 to 4: alef, bet, gimel, dalet through ToUnicode.
+  // Codes 1 to 4: alef, bet, gimel, dalet through ToUnicode; 5 a qamats
+  // (a vowel mark) and 6 a letter of a right-to-left script past the basic
+  // plane (Cypriot).
   Made made;
   made.fonts = {{"F1", Standard("Helvetica")}};
   made.extraResources = "";
   const std::string cmap =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def "
-      "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <05D0> <02> <05D1> <03> <05D2> "
-      "<04> <05D3> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
-  made.pages = {"BT /F2 12 Tf 72 700 Td <0201> Tj ( ) Tj <0403> Tj ET"};
+      "1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <05D0> <02> <05D1> <03> <05D2> "
+      "<04> <05D3> <05> <05B8> <06> <D802DC00> endbfchar endcmap CMapName currentdict /CMap defineresource pop end end";
+  made.pages = {"BT /F2 12 Tf 72 700 Td <0201> Tj ( ) Tj <0403> Tj 0 -20 Td <010205> Tj ( ) Tj <0601> Tj ET"};
   // The visual line reads "בא דג": logically "גד אב" ... right to left.
   QPDF pdf;
   pdf.emptyPDF();
@@ -533,15 +535,19 @@ TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
   QPDFWriter writer(pdf, path_.c_str());
   writer.write();
   OpenFile(path_);
-  // Logical order: the rightmost word first, each read right to left.
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u05D2\u05D3", "\u05D0\u05D1"}));
+  // Logical order: the rightmost word first, each read right to left; a
+  // mark drawn after its letter stays after it, and a character of two
+  // units stays whole.
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u05D2\u05D3", "\u05D0\u05D1", "\u05D0\U00010800",
+                                               "\u05D1\u05B8\u05D0"}));
   CSharp_new_WordFinderConfig();
   auto* config = host::Expect<WordFinderConfig>(FactoryClass::WordFinderConfig);
   CSharp_WordFinderConfig_DisableCharReordering_set(config, 1);
   wordtest::Finder glyphOrder = wordtest::MakeFinder(doc_.get(), config);
   std::vector<std::string> visual;
   for (const auto& w : wordtest::PageWords(glyphOrder.get(), 0)) visual.push_back(S(w));
-  EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2"}));
+  EXPECT_EQ(visual, (std::vector<std::string>{"\u05D1\u05D0", "\u05D3\u05D2", "\u05D0\u05D1\u05B8",
+                                              "\U00010800\u05D0"}));
 }
 
 // ---- hidden text and /ActualText ----
@@ -741,6 +747,109 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected);
+}
+
+// Letters spaced out a little (a title's letterspacing, a monospaced
+// font squeezed across) stay one word up to a gap of 0.15 of the size, as
+// pdftotext's raw order writes them; a wider gap splits them (its default
+// order joins letters spaced evenly wider still).
+TEST_F(WordsTest, LettersSpacedOutStayOneWord) {
+  const struct {
+    const char* name;
+    const char* show;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"kerned apart", "[(E)-125(D)-125(W)-406(R)-125(.)] TJ", {"EDW", "R."}},
+      {"character spacing", "2.8 Tc (SPACED) Tj 0 -30 Td 3.4 Tc (APART) Tj", {"SPACED", "A", "P", "A", "R", "T"}},
+      {"squeezed across", "80 Tz [(C)-128(z)-128(e)] TJ", {"Cze"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F1", Standard("Helvetica")}};
+    made.pages = {std::string("BT /F1 20 Tf 72 700 Td ") + c.show + " ET"};
+    Open(made);
+    EXPECT_EQ(Texts(), c.words);
+    std::vector<std::string> raw;
+    for (const auto& w : wordtest::PdftotextWords(path_, 0, "-raw")) raw.push_back(S(w));
+    EXPECT_EQ(raw, c.words) << "pdftotext -raw";
+  }
+}
+
+// A TrueType font without an encoding (symbolic, its glyphs named after
+// another order) whose ToUnicode leaves some codes out: those codes read
+// as WinAnsiEncoding names them, as pdftotext reads them (a Greek font's
+// code 0x99, the trademark sign, and 0x88, the circumflex).
+TEST_F(WordsTest, CodesAToUnicodeLeavesOutReadAsWinAnsi) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Greekish /FirstChar 32 /LastChar 255 "
+      "/FontDescriptor << /Type /FontDescriptor /FontName /ABCDEF+Greekish /Flags 4 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 500 >> >>"));
+  font.replaceKey("/ToUnicode",
+                  QPDFObjectHandle::newStream(
+                      &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /G def "
+                            "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfrange <61> <62> <03B1> "
+                            "<20> <20> <0020> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"));
+  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", font);
+  page.replaceKey("/Resources", resources);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 72 700 Td (\\231ab b\\210a) Tj ET"));
+  QPDFPageDocumentHelper(pdf).addPage(page, false);
+  path_ = dir_.File("winansi-rest.pdf");
+  QPDFWriter writer(pdf, path_.c_str());
+  writer.write();
+  OpenFile(path_);
+  const std::vector<std::string> expected{"\u2122\u03B1\u03B2", "\u03B2\u02C6\u03B1"};
+  EXPECT_EQ(Texts(), expected);
+  EXPECT_EQ(PdftotextTexts(), expected) << "pdftotext";
+}
+
+// A Type 3 font's glyph space tells nothing of its em: its words split
+// at gaps measured against the em pdftotext guesses from the width of an
+// m (else of a letter, else of any glyph), so that a font drawn at 1 Tf
+// with glyphs fifty units wide reads as words, not a glyph a word; a glyph
+// drawn back over more than a fifth of that em (the dots of a plot) ends
+// the word, as pdftotext's raw order splits it.
+TEST_F(WordsTest, Type3WordGapsAgainstTheGuessedEm) {
+  struct Case {
+    const char* name;
+    const char* matrix;
+    const char* differences;
+    const char* widths;  // from code 97
+    const char* show;
+    std::vector<std::string> words;
+    const char* options;  // pdftotext's
+  };
+  const Case cases[] = {
+      // Letters 50 units wide at 1 Tf: an em of 100, words split past 10.
+      {"letters", "[1 0 0 1 0 0]", "97 /a /b /c", "50 50 50", "[(a)-8000(b)-20000(c)-4000(a)] TJ", {"ab", "ca"}, ""},
+      // An m of 60 units gives the same em; the letters' widths do not.
+      {"m", "[1 0 0 1 0 0]", "97 /a /b /c 109 /m", "20 20 20 0 0 0 0 0 0 0 0 0 60", "[(a)-8000(b)-20000(c)] TJ",
+       {"ab", "c"}, ""},
+      // Names that tell nothing: the first glyph with a width.
+      {"unnamed", "[1 0 0 1 0 0]", "97 /g1 /g2 /g3", "0 50 50", "[(b)-8000(c)-20000(b)] TJ", {"bc", "b"}, ""},
+      // A glyph space drawn upside down at 1/100: the same em.
+      {"flipped", "[0.01 0 0 -0.01 0 0]", "97 /a /b /c", "5000 5000 5000", "[(a)-8000(b)-20000(c)] TJ",
+       {"ab", "c"}, ""},
+      // Dots 17 units wide (an em of 34), each 4 units on: each its own.
+      {"dots", "[1 0 0 1 0 0]", "97 /period", "17", "(a) Tj 4 0.3 Td (a) Tj 4 0.3 Td (a) Tj", {".", ".", "."}, "-raw"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Made made;
+    made.fonts = {{"F3", std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix ") + c.matrix +
+                             " /CharProcs << >> /Encoding << /Type /Encoding /Differences [" + c.differences +
+                             "] >> /FirstChar 97 /LastChar 109 /Widths [" + c.widths + "] >>"}};
+    made.pages = {std::string("BT /F3 1 Tf 72 700 Td ") + c.show + " ET"};
+    Open(made);
+    EXPECT_EQ(Texts(), c.words);
+    std::vector<std::string> theirs;
+    for (const auto& w : wordtest::PdftotextWords(path_, 0, c.options)) theirs.push_back(S(w));
+    EXPECT_EQ(theirs, c.words) << "pdftotext";
+  }
 }
 
 // Text drawn wholly off the page (its media box) never shows, and is not
