@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <mutex>
@@ -81,8 +82,11 @@ class ContainerImpl {
 
  private:
   std::atomic<DisposalChildren*> children_{nullptr};
-  // Read and replaced atomically: children of the global root are made on
-  // any thread.
+  // The thread that keeps the shared copy below, read and replaced by it
+  // alone without a lock; the first to make a child claims it. Children
+  // made on other threads (those of the global root) get copies of their
+  // own.
+  std::atomic<std::uint64_t> childrenParentThread_{0};
   boost::shared_ptr<Container> childrenParent_;
 };
 

@@ -43,10 +43,14 @@ void RunLogged(Call&& call) noexcept {
 
 namespace {
 
+constinit std::atomic<std::uint64_t> nextThreadSerial{1};
+// Zero until the thread first asks: a plain thread-local, read without a
+// guard of its initialisation.
+constinit thread_local std::uint64_t t_threadSerial = 0;
+
 std::uint64_t CurrentThreadSerial() {
-  static std::atomic<std::uint64_t> next{1};
-  thread_local const std::uint64_t serial = next.fetch_add(1);
-  return serial;
+  if (t_threadSerial == 0) t_threadSerial = nextThreadSerial.fetch_add(1, std::memory_order_relaxed);
+  return t_threadSerial;
 }
 
 }  // namespace
@@ -223,15 +227,25 @@ void Disposable::Disposer::Release() noexcept {
   RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object->shared_from_this())); });
 }
 
-Disposable::Disposer Disposable::WeakDisposer::Lock(boost::shared_ptr<void> keep) const {
-  if (object_ == nullptr || !keep) return Disposer();
+bool Disposable::WeakDisposer::CountOne() const {
+  if (object_ == nullptr) return false;
   std::uint64_t users = object_->users_.load(std::memory_order_relaxed);
   for (;;) {
-    if ((users & kUserCountMask) == 0 || static_cast<std::uint32_t>(users >> 32) != generation_) return Disposer();
+    if ((users & kUserCountMask) == 0 || static_cast<std::uint32_t>(users >> 32) != generation_) return false;
     if (object_->users_.compare_exchange_weak(users, users + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-      return Disposer(object_, std::move(keep));
+      return true;
     }
   }
+}
+
+Disposable::Disposer Disposable::WeakDisposer::Lock(boost::shared_ptr<void> keep) const {
+  if (!keep || !CountOne()) return Disposer();
+  return Disposer(object_, std::move(keep));
+}
+
+Disposable::Disposer Disposable::WeakDisposer::LockTaking(boost::shared_ptr<ContainerImpl>& keep) const {
+  if (!keep || !CountOne()) return Disposer();
+  return Disposer(object_, std::move(keep));
 }
 
 void Disposable::Deleter::operator()(Disposable* object) const {
@@ -255,7 +269,8 @@ Disposable::Disposable(const Container& parent)
   // The parent's implementation, held here, keeps it alive for the share
   // of its users taken below, and is what the object joins once owned.
   parent_ = connectTo_ ? connectTo_->ChildrenParent(parent) : boost::make_shared<Container>(parent);
-  parentDisposer_ = parent.GetWeakDisposer().Lock(connectTo_);
+  connectToHeld_ = connectTo_.get();
+  parentDisposer_ = parent.GetWeakDisposer().LockTaking(connectTo_);
   if (manager_->IsGlobal()) callLock_ = std::make_unique<boost::recursive_mutex>();
   manager_->ProcessPending(true);
 }
@@ -278,7 +293,14 @@ const Container& Disposable::GetParentContainer() const {
 }
 
 void Disposable::ConnectParentDisposal() {
+  ContainerImpl* const held = connectToHeld_;
+  connectToHeld_ = nullptr;
   boost::shared_ptr<ContainerImpl> parent = std::move(connectTo_);
+  // Held by the share of the parent's users taken at construction.
+  if (!parent && held != nullptr && parentDisposer_) {
+    held->ConnectChild(*this);
+    return;
+  }
   if (!parent && parent_) parent = parent_->GetContainerLink().Lock();
   if (!parent) throw boost::bad_weak_ptr();
   parent->ConnectChild(*this);
@@ -358,13 +380,16 @@ void ContainerImpl::ConnectChild(Disposable& child) {
 }
 
 boost::shared_ptr<Container> ContainerImpl::ChildrenParent(const Container& parent) {
-  boost::shared_ptr<Container> last = boost::atomic_load(&childrenParent_);
-  if (last && last->SameLinks(parent)) return last;
+  const std::uint64_t self = CurrentThreadSerial();
+  std::uint64_t keeper = childrenParentThread_.load(std::memory_order_relaxed);
+  if (keeper == 0 && childrenParentThread_.compare_exchange_strong(keeper, self, std::memory_order_relaxed)) {
+    keeper = self;
+  }
   // A plain copy, as every child keeps: what a child asks of its parent
   // container is its links.
-  boost::shared_ptr<Container> made = boost::make_shared<Container>(parent);
-  boost::atomic_store(&childrenParent_, made);
-  return made;
+  if (keeper != self) return boost::make_shared<Container>(parent);
+  if (!childrenParent_ || !childrenParent_->SameLinks(parent)) childrenParent_ = boost::make_shared<Container>(parent);
+  return childrenParent_;
 }
 
 void Disposable::OnParentDisposed() {
@@ -394,6 +419,16 @@ Disposable::Disposer Disposable::CreateDisposer() {
 
 Disposable::Disposer Disposable::CreateHandleDisposer() {
   AddFirstOrNextUser(users_);
+  return Disposer(this, nullptr);
+}
+
+Disposable::Disposer Disposable::CreateFirstHandleDisposer() {
+  // With no users, no other thread changes the count: a share from a weak
+  // reference needs users there, and a first share needs the object, which
+  // only this thread has yet.
+  const std::uint64_t now = users_.load(std::memory_order_relaxed);
+  if ((now & kUserCountMask) != 0) return CreateHandleDisposer();
+  users_.store(((now >> 32) + 1) << 32 | 1, std::memory_order_relaxed);
   return Disposer(this, nullptr);
 }
 
