@@ -314,10 +314,9 @@ Disposable::Disposable(std::int32_t objectId) : manager_(GetThreadDisposalManage
 }
 
 Disposable::~Disposable() {
-  if (parentChildren_ != nullptr) {
-    parentChildren_->Unlink(*this);
-    Release(parentChildren_);
-  }
+  // A child not yet disposed still holds its parent when it has a share of
+  // its users, and with it the list; else it counts the list.
+  LeaveParentList();
   if (manager_) RunLogged([&] { manager_->ProcessPending(false); });
 }
 
@@ -330,22 +329,26 @@ void Disposable::ConnectParentDisposal() {
   ContainerImpl* const held = connectToHeld_;
   connectToHeld_ = nullptr;
   boost::shared_ptr<ContainerImpl> parent = std::move(connectTo_);
-  // Held by the share of the parent's users taken at construction.
-  if (!parent && held != nullptr && parentDisposer_) {
-    held->ConnectChild(*this);
+  // A share of the parent's users holds the parent (the one taken at
+  // construction, from this very link) until this object is disposed, and
+  // it leaves the list first: no count of the list is needed.
+  const bool holdsParent = static_cast<bool>(parentDisposer_);
+  if (!parent && held != nullptr && holdsParent) {
+    held->ConnectChild(*this, false);
     return;
   }
   if (!parent && parent_) parent = parent_->GetContainerLink().Lock();
   if (!parent) throw boost::bad_weak_ptr();
-  parent->ConnectChild(*this);
+  parent->ConnectChild(*this, !holdsParent);
 }
 
 // ---- the lists of children ----
 
-void DisposalChildren::Append(Disposable& child) {
-  Retain(this);
+void DisposalChildren::Append(Disposable& child, bool counted) {
+  if (counted) Retain(this);
   std::lock_guard<ChildListLock> lock(lock_);
   child.parentChildren_ = this;
+  child.countsParentList_ = counted;
   child.previousChild_ = last_;
   child.nextChild_ = nullptr;
   child.linked_ = true;
@@ -399,7 +402,7 @@ ContainerImpl::~ContainerImpl() {
   if (DisposalChildren* children = children_.load(std::memory_order_acquire)) Release(children);
 }
 
-void ContainerImpl::ConnectChild(Disposable& child) {
+void ContainerImpl::ConnectChild(Disposable& child, bool counted) {
   DisposalChildren* children = children_.load(std::memory_order_acquire);
   if (children == nullptr) {
     // Children of the global root may connect from two threads at once.
@@ -410,7 +413,7 @@ void ContainerImpl::ConnectChild(Disposable& child) {
       Release(made);
     }
   }
-  children->Append(child);
+  children->Append(child, counted);
 }
 
 boost::shared_ptr<Container> ContainerImpl::ChildrenParent(const Container& parent) {
@@ -507,8 +510,18 @@ void Disposable::DisposeLocked() {
   }
   disposed_.store(true, std::memory_order_release);
   disposing_ = false;
+  // While the share below still holds the parent, and with it the list.
+  LeaveParentList();
   parentDisposer_.reset();
   manager_->ProcessPending(false);
+}
+
+void Disposable::LeaveParentList() noexcept {
+  DisposalChildren* const list = parentChildren_;
+  if (list == nullptr) return;
+  parentChildren_ = nullptr;
+  list->Unlink(*this);
+  if (countsParentList_) Release(list);
 }
 
 void Disposable::DisposeChildren() {

@@ -237,6 +237,8 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
 
  private:
   void DisposeLocked();
+  // Leaves the parent's list of children for good.
+  void LeaveParentList() noexcept;
 
   friend class DisposalChildren;
 
@@ -264,6 +266,8 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   Disposable* previousChild_ = nullptr;
   Disposable* nextChild_ = nullptr;
   bool linked_ = false;
+  // Whether this object counts its parent's list (set once, when it joins).
+  bool countsParentList_ = false;
 };
 
 // Writes a failure that a destructor or queued work cannot pass on.
