@@ -262,40 +262,6 @@ void Disposable::Deleter::operator()(Disposable* object) const {
   RunLogged([&] { manager->RequestDeletion(object); });
 }
 
-static_assert(sizeof(Disposable::ControlRoom) % alignof(std::max_align_t) == 0);
-
-void* Disposable::operator new(std::size_t size) {
-  void* const raw = ::operator new(sizeof(ControlRoom) + size);
-  new (raw) ControlRoom;
-  return static_cast<unsigned char*>(raw) + sizeof(ControlRoom);
-}
-
-namespace {
-
-Disposable::ControlRoom* RoomBefore(void* object) noexcept {
-  return reinterpret_cast<Disposable::ControlRoom*>(static_cast<unsigned char*>(object) - sizeof(Disposable::ControlRoom));
-}
-
-}  // namespace
-
-void Disposable::ReleaseRoom(ControlRoom* room) noexcept {
-  // Seen alone, the other user is done with the room already.
-  if (room->users.load(std::memory_order_acquire) != 1 && room->users.fetch_sub(1, std::memory_order_acq_rel) != 1) {
-    return;
-  }
-  room->~ControlRoom();
-  ::operator delete(room);
-}
-
-void Disposable::operator delete(void* object) noexcept {
-  if (object != nullptr) ReleaseRoom(RoomBefore(object));
-}
-
-Disposable::ControlRoom* Disposable::FreeRoomOf(Disposable* object) noexcept {
-  ControlRoom* const room = RoomBefore(dynamic_cast<void*>(object));
-  return room->users.load(std::memory_order_relaxed) == 1 ? room : nullptr;
-}
-
 Disposable::Disposable(const Container& parent)
     : manager_(parent.GetDisposalManager()),
       objectId_(manager_->NewObjectId()),

@@ -9,7 +9,6 @@
 #include <boost/thread/recursive_mutex.hpp>
 #include <boost/weak_ptr.hpp>
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -167,21 +166,6 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   struct Deleter {
     void operator()(Disposable* object) const;
   };
-
-  // Every implementation object is made with room before it for the count
-  // block of the shared pointer that comes to own it: one allocation for
-  // both, freed once the later of the two is done with it.
-  struct ControlRoom {
-    alignas(std::max_align_t) unsigned char block[48];
-    // The object, and the count block once it is placed here.
-    std::atomic<std::uint32_t> users{1};
-  };
-  static void* operator new(std::size_t size);
-  static void operator delete(void* object) noexcept;
-  // The room of an object made by new, while no count block holds it.
-  static ControlRoom* FreeRoomOf(Disposable* object) noexcept;
-  // A count block placed in room is done with it.
-  static void ReleaseRoom(ControlRoom* room) noexcept;
 
   explicit Disposable(const Container& parent);
   // An object without a parent, bound to the calling thread.

@@ -32,48 +32,11 @@ class SerializedCheckValid final : public PrefixSuffixBase<T> {
   }
 };
 
-// Places the count block of an implementation object's owner in the room
-// made before the object, or on the heap when there is none.
-template <class U>
-class ControlRoomAllocator {
- public:
-  using value_type = U;
-  explicit ControlRoomAllocator(Disposable::ControlRoom* room) noexcept : room_(room) {}
-  template <class V>
-  ControlRoomAllocator(const ControlRoomAllocator<V>& other) noexcept : room_(other.Room()) {}
-
-  U* allocate(std::size_t n) {
-    if constexpr (sizeof(U) <= sizeof(Disposable::ControlRoom::block) &&
-                  alignof(U) <= alignof(Disposable::ControlRoom)) {
-      if (room_ != nullptr && n == 1) {
-        room_->users.store(2, std::memory_order_relaxed);
-        return reinterpret_cast<U*>(room_->block);
-      }
-    }
-    return static_cast<U*>(::operator new(n * sizeof(U)));
-  }
-  void deallocate(U* p, std::size_t) noexcept {
-    if (room_ != nullptr && static_cast<void*>(p) == static_cast<void*>(room_->block)) {
-      Disposable::ReleaseRoom(room_);
-    } else {
-      ::operator delete(p);
-    }
-  }
-  Disposable::ControlRoom* Room() const noexcept { return room_; }
-  template <class V>
-  bool operator==(const ControlRoomAllocator<V>& other) const noexcept {
-    return room_ == other.Room();
-  }
-
- private:
-  Disposable::ControlRoom* room_;
-};
-
-// Takes a new implementation object, made with new under its parent: owns
-// it with the disposal deleter and joins it to its parent's disposal.
+// Takes a new implementation object, made on the heap under its parent:
+// owns it with the disposal deleter and joins it to its parent's disposal.
 template <class T>
 boost::shared_ptr<T> AdoptImplementation(T* object) {
-  boost::shared_ptr<T> owned(object, Disposable::Deleter(), ControlRoomAllocator<T>(Disposable::FreeRoomOf(object)));
+  boost::shared_ptr<T> owned(object, Disposable::Deleter());
   owned->ConnectParentDisposal();
   return owned;
 }
