@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <mutex>
@@ -30,15 +31,17 @@ class ChildListLock {
 };
 
 // The children connected to one container, in the order they connected.
-// Each child is its own link (no allocation per child) and is unlinked by
-// its destructor, so a dead child expires by itself. The list is counted
-// by its container and by every child in it: a child may outlive its
-// parent's implementation, and unlinks itself from the list all the same.
-// The lock makes the list safe for children of the global root, which
-// connect and die on any thread.
+// Each child is its own link (no allocation per child) and is unlinked when
+// it is disposed or dies, so a dead child expires by itself. The list is
+// counted by its container and by every child in it that does not hold the
+// container's implementation (through a share of its users) until it
+// leaves: such a child may outlive the container's implementation, and
+// unlinks itself from the list all the same. The lock makes the list safe
+// for children of the global root, which connect and die on any thread.
 class DisposalChildren {
  public:
-  void Append(Disposable& child);
+  // counted: the child counts the list until it leaves.
+  void Append(Disposable& child, bool counted);
   void Unlink(Disposable& child) noexcept;
   // Disposes each child still alive, in order, outside the lock (a child's
   // disposal may end a sibling); then disconnects every child. A failure
@@ -65,8 +68,9 @@ class ContainerImpl {
   ContainerImpl(const ContainerImpl&) = delete;
   ContainerImpl& operator=(const ContainerImpl&) = delete;
 
-  // Connects a child at the back (the list is made on the first).
-  void ConnectChild(Disposable& child);
+  // Connects a child at the back (the list is made on the first); a child
+  // that does not hold this object counts the list.
+  void ConnectChild(Disposable& child, bool counted);
   // The copy of parent (a handle of this object) that a child keeps: one
   // shared by the children made under the same handle's links in a row,
   // rather than one made for each.
@@ -81,8 +85,11 @@ class ContainerImpl {
 
  private:
   std::atomic<DisposalChildren*> children_{nullptr};
-  // Read and replaced atomically: children of the global root are made on
-  // any thread.
+  // The thread that keeps the shared copy below, read and replaced by it
+  // alone without a lock; the first to make a child claims it. Children
+  // made on other threads (those of the global root) get copies of their
+  // own.
+  std::atomic<std::uint64_t> childrenParentThread_{0};
   boost::shared_ptr<Container> childrenParent_;
 };
 

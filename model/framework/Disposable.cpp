@@ -43,10 +43,14 @@ void RunLogged(Call&& call) noexcept {
 
 namespace {
 
+constinit std::atomic<std::uint64_t> nextThreadSerial{1};
+// Zero until the thread first asks: a plain thread-local, read without a
+// guard of its initialisation.
+constinit thread_local std::uint64_t t_threadSerial = 0;
+
 std::uint64_t CurrentThreadSerial() {
-  static std::atomic<std::uint64_t> next{1};
-  thread_local const std::uint64_t serial = next.fetch_add(1);
-  return serial;
+  if (t_threadSerial == 0) t_threadSerial = nextThreadSerial.fetch_add(1, std::memory_order_relaxed);
+  return t_threadSerial;
 }
 
 }  // namespace
@@ -223,15 +227,25 @@ void Disposable::Disposer::Release() noexcept {
   RunLogged([&] { object->RunOnOwningThread(boost::bind(&Disposable::Dispose, object->shared_from_this())); });
 }
 
-Disposable::Disposer Disposable::WeakDisposer::Lock(boost::shared_ptr<void> keep) const {
-  if (object_ == nullptr || !keep) return Disposer();
+bool Disposable::WeakDisposer::CountOne() const {
+  if (object_ == nullptr) return false;
   std::uint64_t users = object_->users_.load(std::memory_order_relaxed);
   for (;;) {
-    if ((users & kUserCountMask) == 0 || static_cast<std::uint32_t>(users >> 32) != generation_) return Disposer();
+    if ((users & kUserCountMask) == 0 || static_cast<std::uint32_t>(users >> 32) != generation_) return false;
     if (object_->users_.compare_exchange_weak(users, users + 1, std::memory_order_acq_rel, std::memory_order_relaxed)) {
-      return Disposer(object_, std::move(keep));
+      return true;
     }
   }
+}
+
+Disposable::Disposer Disposable::WeakDisposer::Lock(boost::shared_ptr<void> keep) const {
+  if (!keep || !CountOne()) return Disposer();
+  return Disposer(object_, std::move(keep));
+}
+
+Disposable::Disposer Disposable::WeakDisposer::LockTaking(boost::shared_ptr<ContainerImpl>& keep) const {
+  if (!keep || !CountOne()) return Disposer();
+  return Disposer(object_, std::move(keep));
 }
 
 void Disposable::Deleter::operator()(Disposable* object) const {
@@ -255,7 +269,8 @@ Disposable::Disposable(const Container& parent)
   // The parent's implementation, held here, keeps it alive for the share
   // of its users taken below, and is what the object joins once owned.
   parent_ = connectTo_ ? connectTo_->ChildrenParent(parent) : boost::make_shared<Container>(parent);
-  parentDisposer_ = parent.GetWeakDisposer().Lock(connectTo_);
+  connectToHeld_ = connectTo_.get();
+  parentDisposer_ = parent.GetWeakDisposer().LockTaking(connectTo_);
   if (manager_->IsGlobal()) callLock_ = std::make_unique<boost::recursive_mutex>();
   manager_->ProcessPending(true);
 }
@@ -265,10 +280,9 @@ Disposable::Disposable(std::int32_t objectId) : manager_(GetThreadDisposalManage
 }
 
 Disposable::~Disposable() {
-  if (parentChildren_ != nullptr) {
-    parentChildren_->Unlink(*this);
-    Release(parentChildren_);
-  }
+  // A child not yet disposed still holds its parent when it has a share of
+  // its users, and with it the list; else it counts the list.
+  LeaveParentList();
   if (manager_) RunLogged([&] { manager_->ProcessPending(false); });
 }
 
@@ -278,18 +292,29 @@ const Container& Disposable::GetParentContainer() const {
 }
 
 void Disposable::ConnectParentDisposal() {
+  ContainerImpl* const held = connectToHeld_;
+  connectToHeld_ = nullptr;
   boost::shared_ptr<ContainerImpl> parent = std::move(connectTo_);
+  // A share of the parent's users holds the parent (the one taken at
+  // construction, from this very link) until this object is disposed, and
+  // it leaves the list first: no count of the list is needed.
+  const bool holdsParent = static_cast<bool>(parentDisposer_);
+  if (!parent && held != nullptr && holdsParent) {
+    held->ConnectChild(*this, false);
+    return;
+  }
   if (!parent && parent_) parent = parent_->GetContainerLink().Lock();
   if (!parent) throw boost::bad_weak_ptr();
-  parent->ConnectChild(*this);
+  parent->ConnectChild(*this, !holdsParent);
 }
 
 // ---- the lists of children ----
 
-void DisposalChildren::Append(Disposable& child) {
-  Retain(this);
+void DisposalChildren::Append(Disposable& child, bool counted) {
+  if (counted) Retain(this);
   std::lock_guard<ChildListLock> lock(lock_);
   child.parentChildren_ = this;
+  child.countsParentList_ = counted;
   child.previousChild_ = last_;
   child.nextChild_ = nullptr;
   child.linked_ = true;
@@ -343,7 +368,7 @@ ContainerImpl::~ContainerImpl() {
   if (DisposalChildren* children = children_.load(std::memory_order_acquire)) Release(children);
 }
 
-void ContainerImpl::ConnectChild(Disposable& child) {
+void ContainerImpl::ConnectChild(Disposable& child, bool counted) {
   DisposalChildren* children = children_.load(std::memory_order_acquire);
   if (children == nullptr) {
     // Children of the global root may connect from two threads at once.
@@ -354,17 +379,20 @@ void ContainerImpl::ConnectChild(Disposable& child) {
       Release(made);
     }
   }
-  children->Append(child);
+  children->Append(child, counted);
 }
 
 boost::shared_ptr<Container> ContainerImpl::ChildrenParent(const Container& parent) {
-  boost::shared_ptr<Container> last = boost::atomic_load(&childrenParent_);
-  if (last && last->SameLinks(parent)) return last;
+  const std::uint64_t self = CurrentThreadSerial();
+  std::uint64_t keeper = childrenParentThread_.load(std::memory_order_relaxed);
+  if (keeper == 0 && childrenParentThread_.compare_exchange_strong(keeper, self, std::memory_order_relaxed)) {
+    keeper = self;
+  }
   // A plain copy, as every child keeps: what a child asks of its parent
   // container is its links.
-  boost::shared_ptr<Container> made = boost::make_shared<Container>(parent);
-  boost::atomic_store(&childrenParent_, made);
-  return made;
+  if (keeper != self) return boost::make_shared<Container>(parent);
+  if (!childrenParent_ || !childrenParent_->SameLinks(parent)) childrenParent_ = boost::make_shared<Container>(parent);
+  return childrenParent_;
 }
 
 void Disposable::OnParentDisposed() {
@@ -394,6 +422,16 @@ Disposable::Disposer Disposable::CreateDisposer() {
 
 Disposable::Disposer Disposable::CreateHandleDisposer() {
   AddFirstOrNextUser(users_);
+  return Disposer(this, nullptr);
+}
+
+Disposable::Disposer Disposable::CreateFirstHandleDisposer() {
+  // With no users, no other thread changes the count: a share from a weak
+  // reference needs users there, and a first share needs the object, which
+  // only this thread has yet.
+  const std::uint64_t now = users_.load(std::memory_order_relaxed);
+  if ((now & kUserCountMask) != 0) return CreateHandleDisposer();
+  users_.store(((now >> 32) + 1) << 32 | 1, std::memory_order_relaxed);
   return Disposer(this, nullptr);
 }
 
@@ -438,8 +476,18 @@ void Disposable::DisposeLocked() {
   }
   disposed_.store(true, std::memory_order_release);
   disposing_ = false;
+  // While the share below still holds the parent, and with it the list.
+  LeaveParentList();
   parentDisposer_.reset();
   manager_->ProcessPending(false);
+}
+
+void Disposable::LeaveParentList() noexcept {
+  DisposalChildren* const list = parentChildren_;
+  if (list == nullptr) return;
+  parentChildren_ = nullptr;
+  list->Unlink(*this);
+  if (countsParentList_) Release(list);
 }
 
 void Disposable::DisposeChildren() {

@@ -147,9 +147,14 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
     // A share of the users it names, kept alive by keep (a hold on the
     // object); empty when they are gone.
     Disposer Lock(boost::shared_ptr<void> keep) const;
+    // The same, taking keep over only when a share is had: the hold then
+    // serves the share without a count of its own.
+    Disposer LockTaking(boost::shared_ptr<ContainerImpl>& keep) const;
 
    private:
     friend class Disposable;
+    // Counts one user more while the users it names are there.
+    bool CountOne() const;
     WeakDisposer(Disposable* object, std::uint32_t generation) : object_(object), generation_(generation) {}
 
     Disposable* object_ = nullptr;
@@ -184,6 +189,9 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   // The same for a public handle, whose link keeps the object alive for
   // as long as the share lasts.
   Disposer CreateHandleDisposer();
+  // The same for the first handle of an object just made, which no other
+  // thread can reach yet.
+  Disposer CreateFirstHandleDisposer();
   // A share of the users the object has now; empty when it has none.
   Disposer GetDisposer();
   WeakDisposer GetWeakDisposer();
@@ -213,6 +221,8 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
 
  private:
   void DisposeLocked();
+  // Leaves the parent's list of children for good.
+  void LeaveParentList() noexcept;
 
   friend class DisposalChildren;
 
@@ -227,9 +237,11 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   // tells a weak reference that the users it named are gone).
   std::atomic<std::uint64_t> users_{0};
   Disposer parentDisposer_;
-  // The parent's implementation, held from construction until this object
-  // joins its list of children.
+  // The parent's implementation, from construction until this object joins
+  // its list of children: held here, or by the share of the parent's users
+  // above when there is one.
   boost::shared_ptr<ContainerImpl> connectTo_;
+  ContainerImpl* connectToHeld_ = nullptr;
   std::unique_ptr<boost::recursive_mutex> callLock_;
   // This object as a link of its parent's list of children: the list is
   // set once, when the object connects; the links and the flag are read
@@ -238,6 +250,8 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   Disposable* previousChild_ = nullptr;
   Disposable* nextChild_ = nullptr;
   bool linked_ = false;
+  // Whether this object counts its parent's list (set once, when it joins).
+  bool countsParentList_ = false;
 };
 
 // Writes a failure that a destructor or queued work cannot pass on.

@@ -48,7 +48,7 @@ class HasImplementation {
   // already constructed under its parent.
   template <class Make, class = std::enable_if_t<std::is_invocable_v<Make&>>>
   explicit HasImplementation(Make&& make) : impl_(GuardedLink(AdoptImplementation<T>(make()))) {
-    disposer_ = impl_.Get()->CreateHandleDisposer();
+    disposer_ = impl_.Get()->CreateFirstHandleDisposer();
   }
 
   // A handle on an object with the share of its Disposer that it counts on.
