@@ -254,30 +254,35 @@ int main(int argc, char** argv) {
       auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       auto c = OnceInPlace(b);
       const bool repeats = c.size() < b.size();
+      // Our words as compared with each of their orders: their words
+      // first, then ours, so that a split on either side is forgiven. Ours
+      // are joined to fit one order at a time: runs joined to fit the
+      // default order's words (dots a plot draws apart, which it reads
+      // as one word) would no longer match the raw order's.
+      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine;
       if (resegment) {
-        // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
-        std::vector<std::u16string> both = a;
-        both.insert(both.end(), b.begin(), b.end());
-        mine = Resegment(mine, both);
+        mineA = Resegment(mine, a);
+        mineB = Resegment(mine, b);
+        if (repeats) mineC = Resegment(mine, c);
       }
       // The better of the two orders, as a share of the page's words.
-      auto split = [&](const std::vector<std::u16string>& theirs) {
-        return static_cast<double>(resegment ? SplitLcs(mine, theirs) : wordtest::Lcs(mine, theirs));
+      auto split = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(resegment ? SplitLcs(ours, theirs) : wordtest::Lcs(ours, theirs));
       };
-      const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
-      double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
-      if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
+      const double ra = a.empty() ? 1.0 : split(mineA, a) / static_cast<double>(a.size());
+      double rb = b.empty() ? 0.0 : split(mineB, b) / static_cast<double>(b.size());
+      if (repeats) rb = std::max(rb, split(mineC, c) / static_cast<double>(c.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       // The words in any order, like the order, against the better of the
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
-      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size());
+      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mineA, a)) / static_cast<double>(a.size());
       const double wb =
-          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mine, b)) / static_cast<double>(b.size());
+          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mineB, b)) / static_cast<double>(b.size());
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
