@@ -869,10 +869,12 @@ class Builder {
     if (open_) {
       const double gap = o.s - current_.s1;
       // Raised and lowered letters (superscripts, the A of a logo) stay
-      // in their word; a gap of a tenth of the word's size ends it.
+      // in their word; a gap of a tenth of the word's size ends it, and
+      // so does an overlap of a fifth: a glyph drawn over the one before
+      // (a plot's dots, a sign struck through) is no letter of its word.
       const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size);
       const bool near = config_.ignoreCharGaps != 0 ? gap > -g.size && gap < 3 * g.size
-                                                    : gap < 0.1 * current_.last && gap > -std::max(g.size, current_.size);
+                                                    : gap < 0.1 * current_.last && gap > -0.2 * current_.last;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.

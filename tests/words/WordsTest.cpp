@@ -802,7 +802,8 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
 
 // Raised glyphs stay in the word they follow (an exponent, a logo's
 // letter); a word of only smaller raised glyphs ends where the text it
-// marks begins, as a footnote's number before its note.
+// marks begins, as a footnote's number before its note; glyphs drawn
+// over one another stand apart.
 TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
   struct Case {
     const char* name;
@@ -817,6 +818,12 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
       {"an exponent after its letter", "(x) Tj /F1 7 Tf 4 Ts (2) Tj /F1 10 Tf 0 Ts (y) Tj", {"x2y"}},
       {"a logo's raised letter", "(L) Tj /F1 7 Tf 2 Ts (A) Tj /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"raised glyphs of the text's size", "4 Ts (a) Tj 0 Ts (b) Tj", {"ab"}},
+      // Glyphs overlapping by more than a fifth of the size are drawn
+      // over one another, not set as letters: each stands apart, as in
+      // pdftotext's raw order. A tight kern stays in its word.
+      {"a kern tucking a letter under the one before", "[(A) 150 (V)] TJ", {"AV"}, true},
+      {"a sign struck through by a glyph drawn over it", "[(=) 450 (/)] TJ", {"=", "/"}},
+      {"a plot's marks drawn closer than they are wide", "(o) Tj 3 0 Td (o) Tj 3 0 Td (o) Tj", {"o", "o", "o"}},
   };
   int k = 0;
   for (const Case& c : cases) {
