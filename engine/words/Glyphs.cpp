@@ -866,7 +866,12 @@ class Builder {
       }
       return;
     }
-    if (open_) {
+    if (open_ && (Angled(g) || lastAngled_)) {
+      // Text set at a slant or along a curve (labels of a diagram, a fan
+      // of names): the quarter turns' frames would cut it a glyph or two a
+      // word. The glyph goes on from the last one, along its baseline.
+      if (!FollowsOnSlant(g)) Finish();
+    } else if (open_) {
       const double gap = o.s - current_.s1;
       // Raised and lowered letters (superscripts, the A of a logo) stay
       // in their word; a gap of a tenth of the word's size ends it, and
@@ -896,7 +901,43 @@ class Builder {
       current_.b = o.b;
       current_.size = g.size;
     }
-    Append(g, rotation, o, e);
+    if (rotation != current_.rotation) {
+      // A glyph on a curve turning past an eighth goes on in its word's frame.
+      Append(g, current_.rotation, FrameOf(current_.rotation, g.origin), FrameOf(current_.rotation, g.end));
+    } else {
+      Append(g, rotation, o, e);
+    }
+    lastOrigin_ = g.origin;
+    lastEnd_ = g.end;
+    lastAngled_ = Angled(g);
+  }
+
+  // Whether a glyph's baseline runs at a slant: more than about three
+  // degrees off the nearest quarter turn.
+  static bool Angled(const Glyph& g) {
+    const double dx = g.end.x - g.origin.x, dy = g.end.y - g.origin.y;
+    if (dx == 0 && dy == 0) return false;
+    const double angle = std::atan2(dy, dx);
+    return std::fabs(angle - std::round(angle / (M_PI / 2)) * (M_PI / 2)) > 0.05;
+  }
+
+  // Whether a glyph goes on the open word after its last glyph: turned
+  // alike (within a tenth of a radian, so that a curve's glyphs follow),
+  // on that glyph's baseline (within half the size) and after it (a gap
+  // under a tenth of the size, an overlap under a fifth), as on a line.
+  bool FollowsOnSlant(const Glyph& g) const {
+    const double lx = lastEnd_.x - lastOrigin_.x, ly = lastEnd_.y - lastOrigin_.y;
+    const double gx = g.end.x - g.origin.x, gy = g.end.y - g.origin.y;
+    const double ll = std::hypot(lx, ly), gl = std::hypot(gx, gy);
+    if (ll == 0 || gl == 0) return false;
+    const double ux = lx / ll, uy = ly / ll;
+    if ((ux * gx + uy * gy) / gl < std::cos(0.1)) return false;
+    const double vx = g.origin.x - lastOrigin_.x, vy = g.origin.y - lastOrigin_.y;
+    const double size = std::max(g.size, current_.last);
+    if (std::fabs(ux * vy - uy * vx) >= 0.5 * size) return false;
+    const double gap = (g.origin.x - lastEnd_.x) * ux + (g.origin.y - lastEnd_.y) * uy;
+    if (config_.ignoreCharGaps != 0) return gap > -g.size && gap < 3 * g.size && !current_.spaceAfter;
+    return gap < 0.1 * current_.last && gap > -0.2 * current_.last && !current_.spaceAfter;
   }
 
   std::size_t Length(const Glyph& g) const {
@@ -988,6 +1029,8 @@ class Builder {
   std::vector<Built> words_;
   Built current_;
   bool open_ = false;
+  Point lastOrigin_, lastEnd_;  // of the open word's last glyph
+  bool lastAngled_ = false;
 };
 
 struct Fragment {
