@@ -63,7 +63,9 @@ std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b)
 // The two sides split some words apart: pdftotext at a change of size
 // (a logo's small capitals) or at a hyphen ending a line, which it keeps
 // in its raw order, and either side at a gap the other reads as none.
-// Runs of up to four words of one list whose letters, put together (and
+// Runs of up to sixteen words of one list (as in the order: pdftotext
+// splits a word set at a slant a letter or two a word, wherever its
+// baseline steps) whose letters, put together (and
 // with the hyphens ending all but the last dropped, or not), make a word
 // of the other list are read as that word: only the splitting differs,
 // never the letters or their order.
@@ -76,7 +78,7 @@ std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
     std::size_t take = 1;
     std::u16string joined;
     if (known.count(words[i]) == 0) {
-      for (std::size_t k = std::min<std::size_t>(4, words.size() - i); k >= 2 && take == 1; --k) {
+      for (std::size_t k = std::min<std::size_t>(16, words.size() - i); k >= 2 && take == 1; --k) {
         std::u16string plain, dehyphenated;
         for (std::size_t j = i; j < i + k; ++j) {
           plain += words[j];
