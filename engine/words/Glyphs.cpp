@@ -866,7 +866,8 @@ class Builder {
       }
       return;
     }
-    if (open_ && (Angled(g) || lastAngled_)) {
+    const bool angled = Angled(g);
+    if (open_ && (angled || lastAngled_)) {
       // Text set at a slant or along a curve (labels of a diagram, a fan
       // of names): the quarter turns' frames would cut it a glyph or two a
       // word. The glyph goes on from the last one, along its baseline.
@@ -909,16 +910,15 @@ class Builder {
     }
     lastOrigin_ = g.origin;
     lastEnd_ = g.end;
-    lastAngled_ = Angled(g);
+    lastAngled_ = angled;
   }
 
-  // Whether a glyph's baseline runs at a slant: more than about three
-  // degrees off the nearest quarter turn.
+  // Whether a glyph's baseline runs at a slant: more than 0.05 radians
+  // (about three degrees) off the nearest quarter turn, whose tangent is
+  // the smaller part of the advance over the larger.
   static bool Angled(const Glyph& g) {
-    const double dx = g.end.x - g.origin.x, dy = g.end.y - g.origin.y;
-    if (dx == 0 && dy == 0) return false;
-    const double angle = std::atan2(dy, dx);
-    return std::fabs(angle - std::round(angle / (M_PI / 2)) * (M_PI / 2)) > 0.05;
+    const double dx = std::fabs(g.end.x - g.origin.x), dy = std::fabs(g.end.y - g.origin.y);
+    return std::min(dx, dy) > 0.0500417 * std::max(dx, dy);
   }
 
   // Whether a glyph goes on the open word after its last glyph: turned
