@@ -923,7 +923,13 @@ class Builder {
       }
       return;
     }
-    if (open_) {
+    const bool angled = Angled(g);
+    if (open_ && (angled || lastAngled_)) {
+      // Text set at a slant or along a curve (labels of a diagram, a fan
+      // of names): the quarter turns' frames would cut it a glyph or two a
+      // word. The glyph goes on from the last one, along its baseline.
+      if (!FollowsOnSlant(g)) Finish();
+    } else if (open_) {
       const double gap = o.s - current_.s1;
       // Raised and lowered letters (superscripts, the A of a logo) stay
       // in their word, within half a size of the word's first glyph and
@@ -941,13 +947,14 @@ class Builder {
                             std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
       const double step = 0.1 * current_.last;
       const bool drawnBack = o.s < current_.lastS + step && current_.lastE > current_.lastS + step && !current_.lastMark;
-      // Where a size is only guessed (a Type 3 font's), a glyph drawn back
-      // over a fifth of it (the dots of a plot) starts a word, as
-      // extractors split there.
-      const double overlap = g.guessedSize || current_.lastGuessed ? 0.2 : 1;
+      // A glyph of the same size drawn back over more than a fifth of the
+      // one before (a plot's dots, a sign struck through) is no letter of
+      // its word; a smaller one kerned under it (a logo's raised A) is.
+      const bool sameSize = std::fabs(g.size - current_.last) <= 0.1 * current_.last;
+      const double overlap = sameSize ? 0.2 * current_.last : std::max(g.size, current_.size);
       const bool near = config_.ignoreCharGaps != 0
                             ? gap > -g.size && gap < 3 * g.size
-                            : gap < 0.15 * current_.last && gap > -overlap * std::max(g.size, current_.size) && !drawnBack;
+                            : gap < 0.15 * current_.last && gap > -overlap && !drawnBack;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
@@ -969,7 +976,42 @@ class Builder {
       current_.b = o.b;
       current_.size = g.size;
     }
-    Append(g, rotation, o, e);
+    if (rotation != current_.rotation) {
+      // A glyph on a curve turning past an eighth goes on in its word's frame.
+      Append(g, current_.rotation, FrameOf(current_.rotation, g.origin), FrameOf(current_.rotation, g.end));
+    } else {
+      Append(g, rotation, o, e);
+    }
+    lastOrigin_ = g.origin;
+    lastEnd_ = g.end;
+    lastAngled_ = angled;
+  }
+
+  // Whether a glyph's baseline runs at a slant: more than 0.05 radians
+  // (about three degrees) off the nearest quarter turn, whose tangent is
+  // the smaller part of the advance over the larger.
+  static bool Angled(const Glyph& g) {
+    const double dx = std::fabs(g.end.x - g.origin.x), dy = std::fabs(g.end.y - g.origin.y);
+    return std::min(dx, dy) > 0.0500417 * std::max(dx, dy);
+  }
+
+  // Whether a glyph goes on the open word after its last glyph: turned
+  // alike (within a tenth of a radian, so that a curve's glyphs follow),
+  // on that glyph's baseline (within half the size) and after it (a gap
+  // under a tenth of the size, an overlap under a fifth), as on a line.
+  bool FollowsOnSlant(const Glyph& g) const {
+    const double lx = lastEnd_.x - lastOrigin_.x, ly = lastEnd_.y - lastOrigin_.y;
+    const double gx = g.end.x - g.origin.x, gy = g.end.y - g.origin.y;
+    const double ll = std::hypot(lx, ly), gl = std::hypot(gx, gy);
+    if (ll == 0 || gl == 0) return false;
+    const double ux = lx / ll, uy = ly / ll;
+    if ((ux * gx + uy * gy) / gl < std::cos(0.1)) return false;
+    const double vx = g.origin.x - lastOrigin_.x, vy = g.origin.y - lastOrigin_.y;
+    const double size = std::max(g.size, current_.last);
+    if (std::fabs(ux * vy - uy * vx) >= 0.5 * size) return false;
+    const double gap = (g.origin.x - lastEnd_.x) * ux + (g.origin.y - lastEnd_.y) * uy;
+    if (config_.ignoreCharGaps != 0) return gap > -g.size && gap < 3 * g.size && !current_.spaceAfter;
+    return gap < 0.1 * current_.last && gap > -0.2 * current_.last && !current_.spaceAfter;
   }
 
   std::size_t Length(const Glyph& g) const {
@@ -1065,6 +1107,8 @@ class Builder {
   std::vector<Built> words_;
   Built current_;
   bool open_ = false;
+  Point lastOrigin_, lastEnd_;  // of the open word's last glyph
+  bool lastAngled_ = false;
 };
 
 struct Fragment {

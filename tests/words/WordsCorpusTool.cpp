@@ -72,7 +72,9 @@ std::size_t Common(std::vector<std::u16string> a, std::vector<std::u16string> b,
 // The two sides split some words apart: pdftotext at a change of size
 // (a logo's small capitals) or at a hyphen ending a line, which it keeps
 // in its raw order, and either side at a gap the other reads as none.
-// Runs of up to four words of one list whose letters, put together (and
+// Runs of up to sixteen words of one list (as in the order: pdftotext
+// splits a word set at a slant a letter or two a word, wherever its
+// baseline steps) whose letters, put together (and
 // with the hyphens ending all but the last dropped, or not), make a word
 // of the other list are read as that word: only the splitting differs,
 // never the letters or their order.
@@ -85,7 +87,7 @@ std::vector<std::u16string> Resegment(const std::vector<std::u16string>& words,
     std::size_t take = 1;
     std::u16string joined;
     if (known.count(words[i]) == 0) {
-      for (std::size_t k = std::min<std::size_t>(4, words.size() - i); k >= 2 && take == 1; --k) {
+      for (std::size_t k = std::min<std::size_t>(16, words.size() - i); k >= 2 && take == 1; --k) {
         std::u16string plain, dehyphenated;
         for (std::size_t j = i; j < i + k; ++j) {
           plain += words[j];
@@ -301,33 +303,39 @@ int main(int argc, char** argv) {
       const bool repeats = c.size() < b.size();
       auto d = MarksOnTheirLetters(b);
       const bool marks = d.size() < b.size();
+      // Our words as compared with each of their orders: their words
+      // first, then ours, so that a split on either side is forgiven. Ours
+      // are joined to fit one order at a time: runs joined to fit the
+      // default order's words (dots a plot draws apart, which it reads
+      // as one word) would no longer match the raw order's.
+      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine, mineD = mine;
       if (resegment) {
-        // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
         if (marks) d = Resegment(d, mine);
-        std::vector<std::u16string> both = a;
-        both.insert(both.end(), b.begin(), b.end());
-        mine = Resegment(mine, both);
+        mineA = Resegment(mine, a);
+        mineB = Resegment(mine, b);
+        if (repeats) mineC = Resegment(mine, c);
+        if (marks) mineD = Resegment(mine, d);
       }
       // The better of the two orders, as a share of the page's words.
-      auto split = [&](const std::vector<std::u16string>& theirs) {
-        return static_cast<double>(resegment ? SplitLcs(mine, theirs) : wordtest::Lcs(mine, theirs));
+      auto split = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(resegment ? SplitLcs(ours, theirs) : wordtest::Lcs(ours, theirs));
       };
-      const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
-      double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
-      if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
-      if (marks) rb = std::max(rb, split(d) / static_cast<double>(d.size()));
+      const double ra = a.empty() ? 1.0 : split(mineA, a) / static_cast<double>(a.size());
+      double rb = b.empty() ? 0.0 : split(mineB, b) / static_cast<double>(b.size());
+      if (repeats) rb = std::max(rb, split(mineC, c) / static_cast<double>(c.size()));
+      if (marks) rb = std::max(rb, split(mineD, d) / static_cast<double>(d.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       // The words in any order, like the order, against the better of the
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
-      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size());
+      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mineA, a)) / static_cast<double>(a.size());
       double wb =
-          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mine, b)) / static_cast<double>(b.size());
-      if (marks && !defaultWords) wb = std::max(wb, static_cast<double>(Common(mine, d)) / static_cast<double>(d.size()));
+          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mineB, b)) / static_cast<double>(b.size());
+      if (marks && !defaultWords) wb = std::max(wb, static_cast<double>(Common(mineD, d)) / static_cast<double>(d.size()));
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {

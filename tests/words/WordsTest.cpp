@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -923,8 +924,10 @@ TEST_F(WordsTest, AccentsDrawnApartReadAsTheirLetters) {
 
 // Raised glyphs stay in the word they follow (an exponent, a logo's
 // letter), but what follows an exponent back on the baseline, further
-// than half the exponent's size below it, begins a word; a word of only smaller raised glyphs ends where the text it
-// marks begins, as a footnote's number before its note.
+// than half the exponent's size below it, begins a word; a word of only
+// smaller raised glyphs ends where the text it marks begins, as a
+// footnote's number before its note; glyphs drawn over one another stand
+// apart.
 TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
   struct Case {
     const char* name;
@@ -932,6 +935,21 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
     std::vector<std::string> words;
     bool asPdftotext = false;  // as pdftotext splits them in the content's order (-raw)
   };
+  // A word along an arc, each glyph turned four degrees more than the one
+  // before and set where that one's advance ends.
+  std::string curve;
+  {
+    const std::pair<char, double> glyphs[] = {{'c', 5}, {'u', 5.56}, {'r', 3.33}, {'v', 5}, {'e', 5.56}};
+    double x = 100, y = 600, angle = 30;
+    for (const auto& [c, advance] : glyphs) {
+      const double r = angle * 3.14159265358979 / 180;
+      char line[128];
+      std::snprintf(line, sizeof line, "%.4f %.4f %.4f %.4f %.3f %.3f Tm (%c) Tj ", std::cos(r), std::sin(r),
+                    -std::sin(r), std::cos(r), x, y, c);
+      curve += line;
+      x += advance * std::cos(r), y += advance * std::sin(r), angle += 4;
+    }
+  }
   const Case cases[] = {
       {"a footnote's number before its note", "/F1 7 Tf 4 Ts (1) Tj /F1 10 Tf 0 Ts (The note) Tj", {"1", "The", "note"},
        true},
@@ -941,6 +959,17 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
        {"x2", "y"}, true},
       {"a logo's raised letter", "(L) Tj /F1 7 Tf 2 Ts (A) Tj /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"raised glyphs of the text's size", "4 Ts (a) Tj 0 Ts (b) Tj", {"ab"}},
+      // Glyphs overlapping by more than a fifth of the size are drawn
+      // over one another, not set as letters: each stands apart, as in
+      // pdftotext's raw order. A tight kern stays in its word.
+      {"a kern tucking a letter under the one before", "[(A) 150 (V)] TJ", {"AV"}, true},
+      {"a sign struck through by a glyph drawn over it", "[(=) 450 (/)] TJ", {"=", "/"}},
+      {"a plot's marks drawn closer than they are wide", "(o) Tj 3 0 Td (o) Tj 3 0 Td (o) Tj", {"o", "o", "o"}},
+      // Text at a slant goes on along its own baseline, not cut where it
+      // steps across the page's lines.
+      {"words set at a slant", "0.866 0.5 -0.5 0.866 100 600 Tm (Slanted words) Tj", {"Slanted", "words"}},
+      {"a word set along a curve", curve, {"curve"}},
+      {"slanted glyphs apart along their baseline", "0.866 0.5 -0.5 0.866 100 600 Tm [(a) -300 (b)] TJ", {"a", "b"}},
   };
   int k = 0;
   for (const Case& c : cases) {
