@@ -254,43 +254,48 @@ int main(int argc, char** argv) {
       auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       auto c = OnceInPlace(b);
       const bool repeats = c.size() < b.size();
+      // Ours as split against each order on its own: against the two
+      // orders' words at once, a part of ours that is a word of the raw
+      // order (a glyph table's letters, a line-end part) is never joined
+      // into the word the default order reads there.
+      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine;
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
-        std::vector<std::u16string> both = a;
-        both.insert(both.end(), b.begin(), b.end());
-        mine = Resegment(mine, both);
+        mineA = Resegment(mine, a);
+        mineB = Resegment(mine, b);
+        if (repeats) mineC = Resegment(mine, c);
       }
       // The better of the two orders, as a share of the page's words.
-      auto split = [&](const std::vector<std::u16string>& theirs) {
-        return static_cast<double>(resegment ? SplitLcs(mine, theirs) : wordtest::Lcs(mine, theirs));
+      auto split = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(resegment ? SplitLcs(ours, theirs) : wordtest::Lcs(ours, theirs));
       };
-      const double ra = a.empty() ? 1.0 : split(a) / static_cast<double>(a.size());
-      double rb = b.empty() ? 0.0 : split(b) / static_cast<double>(b.size());
-      if (repeats) rb = std::max(rb, split(c) / static_cast<double>(c.size()));
+      const double ra = a.empty() ? 1.0 : split(mineA, a) / static_cast<double>(a.size());
+      double rb = b.empty() ? 0.0 : split(mineB, b) / static_cast<double>(b.size());
+      if (repeats) rb = std::max(rb, split(mineC, c) / static_cast<double>(c.size()));
       lcs += std::max(ra, rb) * static_cast<double>(a.size());
       // The words in any order, like the order, against the better of the
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
-      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mine, a)) / static_cast<double>(a.size());
+      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mineA, a)) / static_cast<double>(a.size());
       const double wb =
-          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mine, b)) / static_cast<double>(b.size());
+          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mineB, b)) / static_cast<double>(b.size());
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
         std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu)\n", page + 1, std::max(ra, rb),
-                    std::max(wa, wb), mine.size(), a.size());
+                    std::max(wa, wb), mineA.size(), a.size());
         std::string x, y, z;
-        for (const auto& w : mine) x += wordtest::Utf8(w) + " ";
+        for (const auto& w : mineA) x += wordtest::Utf8(w) + " ";
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
         for (const auto& w : b) z += wordtest::Utf8(w) + " ";
         std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
       }
       total += a.size();
-      ours += mine.size();
+      ours += mineA.size();
       if (shared == 0 && !a.empty()) {
         ++emptyHere;
         empty += " " + std::to_string(page + 1);
