@@ -254,23 +254,32 @@ int main(int argc, char** argv) {
       auto b = WithoutUnread(wordtest::Normal(rawPage), true, unread);
       auto c = OnceInPlace(b);
       const bool repeats = c.size() < b.size();
-      // Ours as split against each order on its own: against the two
-      // orders' words at once, a part of ours that is a word of the raw
-      // order (a glyph table's letters, a line-end part) is never joined
-      // into the word the default order reads there.
-      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine;
+      // Ours as split against the two orders' words at once and against
+      // each order on its own, the better counting: against both at once,
+      // a part of ours that is a word of the raw order (a glyph table's
+      // letters, a line-end part) is never joined into the word the
+      // default order reads there; against one alone, a join that a word
+      // of the other order made helps no more. Either way only the
+      // splitting is forgiven.
+      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine, mineBoth = mine;
       if (resegment) {
         // Their words first, then ours: a split on either side is forgiven.
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
+        std::vector<std::u16string> both = a;
+        both.insert(both.end(), b.begin(), b.end());
+        mineBoth = Resegment(mine, both);
         mineA = Resegment(mine, a);
         mineB = Resegment(mine, b);
         if (repeats) mineC = Resegment(mine, c);
       }
       // The better of the two orders, as a share of the page's words.
       auto split = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
-        return static_cast<double>(resegment ? SplitLcs(ours, theirs) : wordtest::Lcs(ours, theirs));
+        auto one = [&](const std::vector<std::u16string>& x) {
+          return static_cast<double>(resegment ? SplitLcs(x, theirs) : wordtest::Lcs(x, theirs));
+        };
+        return resegment ? std::max(one(ours), one(mineBoth)) : one(ours);
       };
       const double ra = a.empty() ? 1.0 : split(mineA, a) / static_cast<double>(a.size());
       double rb = b.empty() ? 0.0 : split(mineB, b) / static_cast<double>(b.size());
@@ -280,9 +289,11 @@ int main(int argc, char** argv) {
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
-      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mineA, a)) / static_cast<double>(a.size());
-      const double wb =
-          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mineB, b)) / static_cast<double>(b.size());
+      auto common2 = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(std::max(Common(ours, theirs), Common(mineBoth, theirs)));
+      };
+      const double wa = a.empty() ? 1.0 : common2(mineA, a) / static_cast<double>(a.size());
+      const double wb = b.empty() || defaultWords ? 0.0 : common2(mineB, b) / static_cast<double>(b.size());
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
