@@ -303,17 +303,23 @@ int main(int argc, char** argv) {
       const bool repeats = c.size() < b.size();
       auto d = MarksOnTheirLetters(b);
       const bool marks = d.size() < b.size();
-      // Our words as compared with each of their orders: their words
-      // first, then ours, so that a split on either side is forgiven. Ours
-      // are joined to fit one order at a time: runs joined to fit the
-      // default order's words (dots a plot draws apart, which it reads
-      // as one word) would no longer match the raw order's.
-      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine, mineD = mine;
+      // Ours as split against the two orders' words at once and against
+      // each order on its own, the better counting: against both at once,
+      // a part of ours that is a word of the raw order (a glyph table's
+      // letters, a line-end part) is never joined into the word the
+      // default order reads there; against one alone, a join that a word
+      // of the other order made (dots a plot draws apart, which the
+      // default order reads as one word) helps no more. Either way only
+      // the splitting is forgiven.
+      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine, mineD = mine, mineBoth = mine;
       if (resegment) {
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
         if (marks) d = Resegment(d, mine);
+        std::vector<std::u16string> both = a;
+        both.insert(both.end(), b.begin(), b.end());
+        mineBoth = Resegment(mine, both);
         mineA = Resegment(mine, a);
         mineB = Resegment(mine, b);
         if (repeats) mineC = Resegment(mine, c);
@@ -321,7 +327,10 @@ int main(int argc, char** argv) {
       }
       // The better of the two orders, as a share of the page's words.
       auto split = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
-        return static_cast<double>(resegment ? SplitLcs(ours, theirs) : wordtest::Lcs(ours, theirs));
+        auto one = [&](const std::vector<std::u16string>& x) {
+          return static_cast<double>(resegment ? SplitLcs(x, theirs) : wordtest::Lcs(x, theirs));
+        };
+        return resegment ? std::max(one(ours), one(mineBoth)) : one(ours);
       };
       const double ra = a.empty() ? 1.0 : split(mineA, a) / static_cast<double>(a.size());
       double rb = b.empty() ? 0.0 : split(mineB, b) / static_cast<double>(b.size());
@@ -332,17 +341,19 @@ int main(int argc, char** argv) {
       // two: the default order puts a superscript on a line of its own and
       // joins some spaced letters that the raw order keeps apart, and the
       // parts split on a line can be joined only where they stand together.
-      const double wa = a.empty() ? 1.0 : static_cast<double>(Common(mineA, a)) / static_cast<double>(a.size());
-      double wb =
-          b.empty() || defaultWords ? 0.0 : static_cast<double>(Common(mineB, b)) / static_cast<double>(b.size());
-      if (marks && !defaultWords) wb = std::max(wb, static_cast<double>(Common(mineD, d)) / static_cast<double>(d.size()));
+      auto common2 = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
+        return static_cast<double>(std::max(Common(ours, theirs), Common(mineBoth, theirs)));
+      };
+      const double wa = a.empty() ? 1.0 : common2(mineA, a) / static_cast<double>(a.size());
+      double wb = b.empty() || defaultWords ? 0.0 : common2(mineB, b) / static_cast<double>(b.size());
+      if (marks && !defaultWords) wb = std::max(wb, common2(mineD, d) / static_cast<double>(d.size()));
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
         std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu)\n", page + 1, std::max(ra, rb),
-                    std::max(wa, wb), mine.size(), a.size());
+                    std::max(wa, wb), mineA.size(), a.size());
         std::string x, y, z;
-        for (const auto& w : mine) x += wordtest::Utf8(w) + " ";
+        for (const auto& w : mineA) x += wordtest::Utf8(w) + " ";
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
         for (const auto& w : b) z += wordtest::Utf8(w) + " ";
         std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
