@@ -67,6 +67,26 @@ class WordsTest : public kestrel::test::LibraryTest {
     made.Write(path_);
     OpenFile(path_, config);
   }
+  // Adds a page of content over resources to a document made with qpdf,
+  // writes it under a name of its own and opens it.
+  void OpenQpdfPage(QPDF& pdf, QPDFObjectHandle resources, const std::string& content, const std::string& name) {
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    path_ = dir_.File(name);
+    QPDFWriter writer(pdf, path_.c_str());
+    writer.setStaticID(true);
+    writer.write();
+    OpenFile(path_);
+  }
+  // The same over resources of one font.
+  void OpenQpdfPage(QPDF& pdf, const std::string& key, QPDFObjectHandle font, const std::string& content,
+                    const std::string& name) {
+    QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    resources.getKey("/Font").replaceKey(key, font);
+    OpenQpdfPage(pdf, resources, content, name);
+  }
   void OpenFile(const std::string& path, WordFinderConfig* config = nullptr) {
     finder_.reset();
     doc_ = contenttest::Open(path);
@@ -526,16 +546,7 @@ TEST_F(WordsTest, RightToLeftTextInLogicalOrder) {
         return w;
       }() + "] >>"));
   font.replaceKey("/ToUnicode", toUnicode);
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
-  resources.getKey("/Font").replaceKey("/F2", font);
-  page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, made.pages[0]));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
-  path_ = dir_.File("rtl.pdf");
-  QPDFWriter writer(pdf, path_.c_str());
-  writer.write();
-  OpenFile(path_);
+  OpenQpdfPage(pdf, "/F2", font, made.pages[0], "rtl.pdf");
   // Logical order: the rightmost word first, each read right to left; a
   // mark drawn after its letter stays after it, and a character of two
   // units stays whole.
@@ -676,15 +687,7 @@ TEST_F(WordsTest, FormsWithoutResourcesReadThoseOfWhereTheyAreDrawn) {
   resources.getKey("/XObject").replaceKey("/Fm", outer);
   resources.getKey("/XObject").replaceKey("/Fi", inner);
   resources.getKey("/XObject").replaceKey("/Fh", holding);
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-  page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "/Fm Do /Fh Do"));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
-  path_ = dir_.File("form-resources.pdf");
-  QPDFWriter writer(pdf, path_.c_str());
-  writer.setStaticID(true);
-  writer.write();
-  OpenFile(path_);
+  OpenQpdfPage(pdf, resources, "/Fm Do /Fh Do", "form-resources.pdf");
   const std::vector<std::string> words = {"outer", "inner", "holding", "deep"};
   EXPECT_EQ(Texts(), words);
   EXPECT_EQ(PdftotextTexts(), words) << "pdftotext";
@@ -735,16 +738,8 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
                                           "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <01> <FFFF> "
                                           "<02> <0061> <03> <D800> <04> <DC000062> endbfchar endcmap CMapName currentdict /CMap defineresource pop "
                                           "end end"));
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
-  resources.getKey("/Font").replaceKey("/F2", font);
-  page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F2 12 Tf 72 700 Td <020102> Tj 40 0 Td <020302> Tj 40 0 Td <0204> Tj ET"));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
-  path_ = dir_.File("noncharacter.pdf");
-  QPDFWriter writer(pdf, path_.c_str());
-  writer.write();
-  OpenFile(path_);
+  OpenQpdfPage(pdf, "/F2", font, "BT /F2 12 Tf 72 700 Td <020102> Tj 40 0 Td <020302> Tj 40 0 Td <0204> Tj ET",
+               "noncharacter.pdf");
   const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected);
@@ -793,16 +788,7 @@ TEST_F(WordsTest, CodesAToUnicodeLeavesOutReadAsWinAnsi) {
                       &pdf, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /G def "
                             "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfrange <61> <62> <03B1> "
                             "<20> <20> <0020> endbfrange endcmap CMapName currentdict /CMap defineresource pop end end"));
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
-  resources.getKey("/Font").replaceKey("/F1", font);
-  page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /F1 12 Tf 72 700 Td (\\231ab b\\210a) Tj ET"));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
-  path_ = dir_.File("winansi-rest.pdf");
-  QPDFWriter writer(pdf, path_.c_str());
-  writer.write();
-  OpenFile(path_);
+  OpenQpdfPage(pdf, "/F1", font, "BT /F1 12 Tf 72 700 Td (\\231ab b\\210a) Tj ET", "winansi-rest.pdf");
   const std::vector<std::string> expected{"\u2122\u03B1\u03B2", "\u03B2\u02C6\u03B1"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected) << "pdftotext";
@@ -1678,16 +1664,7 @@ TEST_F(WordsTest, CodesAToUnicodeLeavesOutReadThroughTheCollection) {
                                           "1 begincodespacerange <0000> <FFFF> endcodespacerange "
                                           "1 beginbfchar <93FA> <0058> endbfchar "
                                           "endcmap CMapName currentdict /CMap defineresource pop end end"));
-  QPDFObjectHandle resources = QPDFObjectHandle::parse("<< /Font << >> >>");
-  resources.getKey("/Font").replaceKey("/J", font);
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
-  page.replaceKey("/Resources", resources);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "BT /J 14 Tf 72 700 Td <93fa967b8cea> Tj ET"));
-  QPDFPageDocumentHelper(pdf).addPage(page, false);
-  path_ = dir_.File("partial-to-unicode.pdf");
-  QPDFWriter writer(pdf, path_.c_str());
-  writer.write();
-  OpenFile(path_);
+  OpenQpdfPage(pdf, "/J", font, "BT /J 14 Tf 72 700 Td <93fa967b8cea> Tj ET", "partial-to-unicode.pdf");
   EXPECT_EQ(Characters(wordtest::PageWords(finder_.get(), 0)), u"X本語");
 }
 
