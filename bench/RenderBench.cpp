@@ -29,8 +29,6 @@
 // KESTREL_RENDER_BENCH=FILE:PAGES draws the first PAGES pages of FILE as
 // an extra set ("given").
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +55,6 @@
 #include "model/images/Image.h"
 #include "model/output/DrawParams.h"
 #include "model/output/PageImageParams.h"
-
-extern char** environ;
 
 namespace {
 
@@ -104,24 +100,9 @@ Run Spawn(const std::vector<std::string>& args) {
   const std::string peakFile = WorkDir() / "peak.txt";
   std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (const std::string& a : all) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return run;
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.seconds = bench::RunQuiet(all);
+  if (run.seconds < 0) return run;
   double kb = 0;
   std::ifstream(peakFile) >> kb;
   run.peakMB = kb / 1024.0;

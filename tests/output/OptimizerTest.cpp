@@ -267,13 +267,13 @@ class Optimizer : public kestrel::test::LibraryTest {
   static void Optimize(CPDFOptimizer* optimizer, CDocument* doc, const std::string& path) {
     CSharp_PDFOptimizer_Optimize__SWIG_1(optimizer, doc, host::Bstr(Wide(path)));
   }
-  // The file's color images optimized to at most 300 ppi, resampled to 150;
-  // the optimized file's path.
-  std::string Resampled(const std::string& file) {
+  // The file's color images optimized to at most max ppi, resampled to
+  // to; the optimized file's path.
+  std::string Resampled(const std::string& file, int max = 300, int to = 150) {
     CDocument* doc = Open(file);
     CPDFOptimizer* o = New();
-    CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 300);
-    CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 150);
+    CSharp_PDFOptimizer_SetMaxResolution(o, kColor, max);
+    CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, to);
     const std::string out = dir.File("out.pdf");
     Optimize(o, doc, out);
     EXPECT_TRUE(host::NoPending());
@@ -494,12 +494,7 @@ TEST_F(Optimizer, AFormThatDrawsItselfEndsTheWalk) {
                             stream("/Type /XObject /Subtype /Form /BBox [0 0 300 300] /Resources 5 0 R",
                                    "q 72 0 0 72 0 0 cm /Im0 Do Q /Fm0 Do /Fm0 Do")},
                            " /Size {size} /Root 1 0 R"));
-  CDocument* doc = Open(file);
-  CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 200);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 100);
-  const std::string out = dir.File("out.pdf");
-  Optimize(o, doc, out);
+  const std::string out = Resampled(file, 200, 100);
   ASSERT_TRUE(host::NoPending());
   const std::vector<Listed> images = Images(out);
   ASSERT_FALSE(images.empty()) << Shell("pdfimages -list '" + out + "'");
@@ -531,12 +526,7 @@ TEST_F(Optimizer, AnImageBeyondTheNestingOfFormsStaysAsItIs) {
   }
   const std::string file = dir.File("deep.pdf");
   testpdf::Store(file, testpdf::Assemble(objects, " /Size {size} /Root 1 0 R"));
-  CDocument* doc = Open(file);
-  CPDFOptimizer* o = New();
-  CSharp_PDFOptimizer_SetMaxResolution(o, kColor, 200);
-  CSharp_PDFOptimizer_SetResampleToResolution(o, kColor, 100);
-  const std::string out = dir.File("out.pdf");
-  Optimize(o, doc, out);
+  const std::string out = Resampled(file, 200, 100);
   ASSERT_TRUE(host::NoPending());
   const std::vector<Listed> images = Images(out);
   ASSERT_FALSE(images.empty()) << Shell("pdfimages -list '" + out + "'");

@@ -101,9 +101,9 @@ class WordsTest : public kestrel::test::LibraryTest {
   }
 
   // pdftotext's words of the first page of path_, as written or in the
-  // normal form the comparisons take.
-  std::vector<std::string> PdftotextTexts(bool normal = false) const {
-    auto words = wordtest::PdftotextWords(path_, 0);
+  // normal form the comparisons take; in its default or its raw order.
+  std::vector<std::string> PdftotextTexts(bool normal = false, const std::string& options = "") const {
+    auto words = wordtest::PdftotextWords(path_, 0, options);
     if (normal) words = wordtest::Normal(words);
     std::vector<std::string> out;
     for (const auto& w : words) out.push_back(S(w));
@@ -766,9 +766,7 @@ TEST_F(WordsTest, LettersSpacedOutStayOneWord) {
     made.pages = {std::string("BT /F1 20 Tf 72 700 Td ") + c.show + " ET"};
     Open(made);
     EXPECT_EQ(Texts(), c.words);
-    std::vector<std::string> raw;
-    for (const auto& w : wordtest::PdftotextWords(path_, 0, "-raw")) raw.push_back(S(w));
-    EXPECT_EQ(raw, c.words) << "pdftotext -raw";
+    EXPECT_EQ(PdftotextTexts(false, "-raw"), c.words) << "pdftotext -raw";
   }
 }
 
@@ -966,9 +964,7 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
     OpenAs(made, "raised" + std::to_string(k++) + ".pdf");
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs;
-    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0, "-raw"))) theirs.push_back(S(w));
-    EXPECT_EQ(theirs, c.words) << "pdftotext -raw";
+    EXPECT_EQ(PdftotextTexts(true, "-raw"), c.words) << "pdftotext -raw";
   }
 }
 
@@ -1003,9 +999,7 @@ TEST_F(WordsTest, GapsAndGlyphsDrawnBackEndWords) {
     OpenAs(made, "gaps" + std::to_string(k++) + ".pdf");
     EXPECT_EQ(Texts(), c.words);
     if (!c.asPdftotext) continue;
-    std::vector<std::string> theirs;
-    for (const auto& w : wordtest::Normal(wordtest::PdftotextWords(path_, 0, "-raw"))) theirs.push_back(S(w));
-    EXPECT_EQ(theirs, c.words) << "pdftotext -raw";
+    EXPECT_EQ(PdftotextTexts(true, "-raw"), c.words) << "pdftotext -raw";
   }
 }
 
