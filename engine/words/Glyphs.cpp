@@ -931,30 +931,35 @@ class Builder {
       if (!FollowsOnSlant(g)) Finish();
     } else if (open_) {
       const double gap = o.s - current_.s1;
-      // Raised and lowered letters (superscripts, the A of a logo) stay
-      // in their word, within half a size of the word's first glyph and
-      // of the glyph before at its size: a letter after an exponent, back
-      // on the baseline more than half the exponent's size below it,
-      // begins a word (e^2 x), as extractors split it. A gap of 0.15 of
-      // that size ends a word (letters spaced out a little, a title's or a
+      // Raised and lowered letters (superscripts and theirs, the A of a
+      // logo) stay in their word, within half a size of the glyph before
+      // at its size: a letter after an exponent, back on the baseline
+      // more than half the exponent's size below it, begins a word
+      // (e^2 x), as extractors split it. A gap of more than 0.15 of that
+      // size ends a word (letters spaced out a little, a title's or a
       // monospaced font's, stay one word), and so does a glyph drawn back
       // over the whole of the one before (a subscript set under a
       // superscript), but not one drawn back over a part of it (a logo's
       // letters kerned together) nor one after a glyph that does not move
       // the pen or a mark left alone (an accent drawn before its letter).
-      const bool sameLine = rotation == current_.rotation &&
-                            std::fabs(o.b - current_.b) < 0.5 * std::max(g.size, current_.size) &&
-                            std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
+      const bool sameLine = rotation == current_.rotation && std::fabs(o.b - current_.lastB) < 0.5 * current_.last;
       const double step = 0.1 * current_.last;
       const bool drawnBack = o.s < current_.lastS + step && current_.lastE > current_.lastS + step && !current_.lastMark;
-      // A glyph of the same size drawn back over more than a fifth of the
-      // one before (a plot's dots, a sign struck through) is no letter of
-      // its word; a smaller one kerned under it (a logo's raised A) is.
+      // A glyph drawn back over more than a fifth of the size of the one
+      // before (a plot's dots, a sign struck through, a table's code set
+      // under its large glyph) is no letter of its word; one of another
+      // size kerned under it and not below it (a logo's raised A), or
+      // back on the word's baseline (the logo's T after the A), is.
       const bool sameSize = std::fabs(g.size - current_.last) <= 0.1 * current_.last;
-      const double overlap = sameSize ? 0.2 * current_.last : std::max(g.size, current_.size);
+      const bool kernedUnder = g.size < current_.last && o.b >= current_.lastB - 0.05 * current_.last;
+      const bool backOnBaseline = std::fabs(o.b - current_.b) < 0.05 * g.size;
+      const double overlap =
+          sameSize || !(kernedUnder || backOnBaseline) ? 0.2 * current_.last : std::max(g.size, current_.size);
+      // A gap of just 0.15 of the size (a logo's kern before its 2e)
+      // stays in the word, whatever the rounding of the positions.
       const bool near = config_.ignoreCharGaps != 0
                             ? gap > -g.size && gap < 3 * g.size
-                            : gap < 0.15 * current_.last && gap > -overlap && !drawnBack;
+                            : gap <= 0.1502 * current_.last && gap > -overlap && !drawnBack;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.

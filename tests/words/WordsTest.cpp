@@ -943,6 +943,8 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
        {"x2", "y"}, true},
       {"a logo's raised letter", "(L) Tj /F1 7 Tf 2 Ts (A) Tj /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"raised glyphs of the text's size", "4 Ts (a) Tj 0 Ts (b) Tj", {"ab"}},
+      {"superscripts of superscripts, each raised from the one before",
+       "(A) Tj /F1 7 Tf 4.4 Ts (B) Tj /F1 5 Tf 7.2 Ts (C) Tj 9.5 Ts (D) Tj", {"ABCD"}, true},
       // Glyphs overlapping by more than a fifth of the size are drawn
       // over one another, not set as letters: each stands apart, as in
       // pdftotext's raw order. A tight kern stays in its word.
@@ -987,6 +989,11 @@ TEST_F(WordsTest, GapsAndGlyphsDrawnBackEndWords) {
       {"a glyph drawn back over a part of the one before",
        "(L) Tj /F1 7 Tf 2 Ts [360 (A) 150] TJ /F1 10 Tf 0 Ts (TEX) Tj", {"LATEX"}},
       {"glyphs that do not move the pen", "/F2 10 Tf (ab) Tj", {"ab"}},
+      {"a gap of just 0.15 of the size (a logo's kern before its 2e)", "[(X) -150 (2)] TJ", {"X2"}, true},
+      {"a smaller glyph set back under a larger one (a table's code under its glyph)",
+       "/F1 20 Tf (W) Tj /F1 5 Tf -10 Ts [1500 (0057)] TJ", {"W", "0057"}, true},
+      {"a larger glyph drawn back over a smaller one off its baseline",
+       "(o) Tj /F1 30 Tf 2 Ts [140 (a)] TJ", {"o", "a"}, true},
   };
   int k = 0;
   for (const Case& c : cases) {
