@@ -956,10 +956,11 @@ class Builder {
       const double overlap =
           sameSize || !(kernedUnder || backOnBaseline) ? 0.2 * current_.last : std::max(g.size, current_.size);
       // A gap of just 0.15 of the size (a logo's kern before its 2e)
-      // stays in the word, whatever the rounding of the positions.
+      // stays in the word, as extractors keep it: the glyph begins no
+      // further on than the word's end and 0.15 of the size.
       const bool near = config_.ignoreCharGaps != 0
                             ? gap > -g.size && gap < 3 * g.size
-                            : gap <= 0.1502 * current_.last && gap > -overlap && !drawnBack;
+                            : !(o.s > current_.s1 + 0.15 * current_.last) && gap > -overlap && !drawnBack;
       // But a word of only smaller raised glyphs (a footnote's number
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
