@@ -132,7 +132,7 @@ std::vector<std::vector<Boxed>> Boxes(const std::string& listing) {
 // same text and all four edges of its box within a tenth of that box's
 // height (pdftotext's default order allows a tenth of the size along the
 // line and a fifth across). A word as written may join several raw words
-// (set close together); it is left out only when all of them are. Only
+// (set close together); it keeps those not left out. Only
 // pdftotext's side changes; a page whose written words do not join up
 // from its raw words is read as it is.
 std::vector<std::vector<std::u16string>> RawOnce(const std::vector<std::vector<std::string>>& written,
@@ -171,18 +171,17 @@ std::vector<std::vector<std::u16string>> RawOnce(const std::vector<std::vector<s
     std::size_t b = 0;
     bool joins = true;
     for (const std::string& t : tokens) {
-      std::string made;
-      bool all = true;
+      std::string made, kept;
       while (made.size() < t.size() && b < page.size()) {
         made += page[b].text;
-        all = all && repeat[b];
+        if (!repeat[b]) kept += page[b].text;
         ++b;
       }
       if (made != t) {
         joins = false;
         break;
       }
-      if (!all) once.push_back(t);
+      if (!kept.empty()) once.push_back(kept);
     }
     pages.push_back(Converted(joins && b == page.size() ? once : tokens));
   }
@@ -495,7 +494,12 @@ int main(int argc, char** argv) {
       const double wa = a.empty() ? 1.0 : common2(mineA, a) / static_cast<double>(a.size());
       double wb = b.empty() || defaultWords ? 0.0 : common2(mineB, b) / static_cast<double>(b.size());
       if (marks && !defaultWords) wb = std::max(wb, common2(mineD, d) / static_cast<double>(d.size()));
-      if (once && !defaultWords && !e.empty()) wb = std::max(wb, common2(mineE, e) / static_cast<double>(e.size()));
+      bool onceBetter = false;
+      if (once && !defaultWords && !e.empty()) {
+        const double we = common2(mineE, e) / static_cast<double>(e.size());
+        onceBetter = we > wb;
+        wb = std::max(wb, we);
+      }
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
@@ -508,7 +512,7 @@ int main(int argc, char** argv) {
         std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
         // The words of the better order that ours lack, and ours that it lacks.
         std::vector<std::u16string> lacking, extra;
-        const auto& better = wb > wa ? b : a;
+        const auto& better = wb > wa ? (onceBetter ? e : b) : a;
         Common(mine, better, &lacking);
         Common(better, mine, &extra);
         std::string l, e;
