@@ -504,7 +504,7 @@ int main(int argc, char** argv) {
       common += shared;
       if (pagesToo) {
         std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu; raw %zu, without its repeats %zu)\n",
-                    page + 1, std::max(ra, rb), std::max(wa, wb), mineA.size(), a.size(), b.size(), e.size());
+                    page + 1, std::max(ra, rb), std::max(wa, wb), mineA.size(), a.size(), b.size(), once ? e.size() : b.size());
         std::string x, y, z;
         for (const auto& w : mineA) x += wordtest::Utf8(w) + " ";
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
