@@ -132,7 +132,9 @@ std::vector<std::vector<Boxed>> Boxes(const std::string& listing) {
 // same text and all four edges of its box within a tenth of that box's
 // height (pdftotext's default order allows a tenth of the size along the
 // line and a fifth across). A word as written may join several raw words
-// (set close together); it keeps those not left out. Only
+// (set close together); it is left out only when all of them are, as a
+// repeat stands where the glyph it repeats does, so that the word reads
+// the same with that glyph (pdftotext's default order writes it so). Only
 // pdftotext's side changes; a page whose written words do not join up
 // from its raw words is read as it is.
 std::vector<std::vector<std::u16string>> RawOnce(const std::vector<std::vector<std::string>>& written,
@@ -171,17 +173,18 @@ std::vector<std::vector<std::u16string>> RawOnce(const std::vector<std::vector<s
     std::size_t b = 0;
     bool joins = true;
     for (const std::string& t : tokens) {
-      std::string made, kept;
+      std::string made;
+      bool all = true;
       while (made.size() < t.size() && b < page.size()) {
         made += page[b].text;
-        if (!repeat[b]) kept += page[b].text;
+        all = all && repeat[b];
         ++b;
       }
       if (made != t) {
         joins = false;
         break;
       }
-      if (!kept.empty()) once.push_back(kept);
+      if (!all) once.push_back(t);
     }
     pages.push_back(Converted(joins && b == page.size() ? once : tokens));
   }
