@@ -866,6 +866,13 @@ void CombineMarks(std::vector<Glyph>& glyphs) {
   glyphs.erase(glyphs.begin() + static_cast<std::ptrdiff_t>(kept), glyphs.end());
 }
 
+// A glyph read once, as drawn again over an earlier one of the same text.
+struct Before {
+  bool read = false;
+  Point origin, end;
+  double size = 0;
+};
+
 class Builder {
  public:
   Builder(const PDWordFinderConfigRec& config, std::vector<Glyph>& glyphs) : config_(config), glyphs_(glyphs) {}
@@ -874,7 +881,7 @@ class Builder {
     RemoveDuplicates();
     // About a word for every few glyphs: the list grows once or twice at most.
     words_.reserve(std::min(glyphs_.size(), glyphs_.size() / 4 + 64));
-    for (std::size_t i = 0; i < glyphs_.size(); ++i) Add(glyphs_[i]);
+    for (std::size_t i = 0; i < glyphs_.size(); ++i) Add(glyphs_[i], i < before_.size() ? before_[i] : Before{});
     Finish();
     return std::move(words_);
   }
@@ -888,6 +895,7 @@ class Builder {
     // compared before the texts: no copy of a page's glyphs, few string
     // compares.
     std::size_t kept = 0;
+    Before last;
     for (std::size_t r = 0; r < glyphs_.size(); ++r) {
       Glyph& g = glyphs_[r];
       bool duplicate = false;
@@ -902,14 +910,36 @@ class Builder {
           }
         }
       }
-      if (duplicate) continue;
+      if (duplicate) {
+        last = {true, g.origin, g.end, g.size};
+        continue;
+      }
+      if (last.read) {
+        // The first glyph kept after glyphs read once: where it is drawn
+        // after them, it follows the last of them on the page.
+        if (before_.empty()) before_.resize(glyphs_.size());
+        before_[kept] = last;
+        last = Before{};
+      }
       if (kept != r) glyphs_[kept] = std::move(g);
       ++kept;
     }
     glyphs_.erase(glyphs_.begin() + static_cast<std::ptrdiff_t>(kept), glyphs_.end());
+    if (!before_.empty()) before_.resize(kept);
   }
 
-  void Add(const Glyph& g) {
+  // Whether a glyph goes on after another on its line, as words join: on
+  // its baseline (within half the size), after it (a gap under 0.15 of
+  // its size; an overlap under a fifth of it at the same size, else
+  // under the larger size).
+  static bool Follows(const Frame& o, double size, const Frame& po, const Frame& pe, double psize) {
+    const double gap = o.s - pe.s;
+    const bool sameSize = std::fabs(size - psize) <= 0.1 * psize;
+    const double overlap = sameSize ? 0.2 * psize : std::max(size, psize);
+    return std::fabs(o.b - po.b) < 0.5 * std::max(size, psize) && gap < 0.15 * psize && gap > -overlap;
+  }
+
+  void Add(const Glyph& g, const Before& before) {
     const int rotation = RotationOf(g.origin, g.end);
     const Frame o = FrameOf(rotation, g.origin);
     const Frame e = FrameOf(rotation, g.end);
@@ -965,7 +995,14 @@ class Builder {
       // before its note, an affiliation's star before a name) ends where
       // the text it marks begins: that word reads without it.
       const bool leadingMark = current_.size < 0.8 * g.size && current_.b - o.b > 0.2 * g.size;
-      if (!sameLine || !near || current_.spaceAfter || leadingMark) {
+      // After glyphs read once (dots of a plot drawn over each other), a
+      // glyph joins the word only where it also follows the last of them,
+      // the glyph drawn just before it: dots drawn back over those read
+      // once are no letters of the word before them.
+      bool afterRead = true;
+      if (before.read && config_.ignoreCharGaps == 0 && RotationOf(before.origin, before.end) == rotation)
+        afterRead = Follows(o, g.size, FrameOf(rotation, before.origin), FrameOf(rotation, before.end), before.size);
+      if (!sameLine || !near || current_.spaceAfter || leadingMark || !afterRead) {
         Finish();
       }
     }
@@ -1110,6 +1147,9 @@ class Builder {
 
   const PDWordFinderConfigRec& config_;
   std::vector<Glyph>& glyphs_;
+  // For each glyph kept, the last of the glyphs read once right before it
+  // (none where it follows a kept glyph), empty where none were.
+  std::vector<Before> before_;
   std::vector<Built> words_;
   Built current_;
   bool open_ = false;

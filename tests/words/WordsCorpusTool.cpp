@@ -8,11 +8,15 @@
 // the targets (order 0.97, words 0.99); an "empty" line names a file's
 // pages that give none of the words pdftotext reads there.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -28,13 +32,13 @@
 
 namespace {
 
-// pdftotext's words of each page of a file.
-std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const std::string& options) {
-  const std::string text = wordtest::Run("pdftotext -q -enc UTF-8 " + options + " '" + file + "' - 2>/dev/null");
-  std::vector<std::vector<std::u16string>> pages(1);
+// pdftotext's text of a file as it writes it: pages (split at form
+// feeds) of words (split at white space).
+std::vector<std::vector<std::string>> Tokens(const std::string& text) {
+  std::vector<std::vector<std::string>> pages(1);
   std::string word;
   auto flush = [&] {
-    wordtest::AddPdftotextWord(kestrel::framework::UTF8ToUTF16(word), pages.back());
+    if (!word.empty()) pages.back().push_back(word);
     word.clear();
   };
   for (char c : text) {
@@ -48,6 +52,142 @@ std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const s
     }
   }
   flush();
+  return pages;
+}
+
+std::vector<std::u16string> Converted(const std::vector<std::string>& tokens) {
+  std::vector<std::u16string> out;
+  out.reserve(tokens.size());
+  for (const std::string& t : tokens) wordtest::AddPdftotextWord(kestrel::framework::UTF8ToUTF16(t), out);
+  return out;
+}
+
+// pdftotext's words of each page of a file.
+std::vector<std::vector<std::u16string>> Theirs(const std::string& file, const std::string& options) {
+  std::vector<std::vector<std::u16string>> pages;
+  for (const auto& tokens : Tokens(wordtest::Run("pdftotext -q -enc UTF-8 " + options + " '" + file + "' - 2>/dev/null")))
+    pages.push_back(Converted(tokens));
+  return pages;
+}
+
+// A word of pdftotext's raw order with its box, as -bbox lists it.
+struct Boxed {
+  std::string text;
+  double x0, y0, x1, y1;
+};
+
+std::string Unescaped(const std::string& s) {
+  static const std::pair<const char*, char> entities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    bool done = false;
+    if (s[i] == '&') {
+      for (const auto& [name, c] : entities) {
+        if (s.compare(i, std::strlen(name), name) == 0) {
+          out += c;
+          i += std::strlen(name);
+          done = true;
+          break;
+        }
+      }
+    }
+    if (!done) out += s[i++];
+  }
+  return out;
+}
+
+// The boxed words of each page, from pdftotext's -bbox listing.
+std::vector<std::vector<Boxed>> Boxes(const std::string& listing) {
+  std::vector<std::vector<Boxed>> pages;
+  auto number = [&](std::size_t from, std::size_t to, const char* name) {
+    const std::size_t at = listing.find(name, from);
+    if (at == std::string::npos || at > to) return 0.0;
+    return std::strtod(listing.c_str() + at + std::strlen(name), nullptr);
+  };
+  for (std::size_t i = 0; (i = listing.find('<', i)) != std::string::npos;) {
+    if (listing.compare(i, 6, "<page ") == 0) {
+      pages.emplace_back();
+      ++i;
+    } else if (listing.compare(i, 6, "<word ") == 0 && !pages.empty()) {
+      const std::size_t open = listing.find('>', i);
+      const std::size_t close = listing.find("</word>", i);
+      if (open == std::string::npos || close == std::string::npos || close < open) break;
+      pages.back().push_back({Unescaped(listing.substr(open + 1, close - open - 1)), number(i, open, "xMin=\""),
+                              number(i, open, "yMin=\""), number(i, open, "xMax=\""), number(i, open, "yMax=\"")});
+      i = close + 7;
+    } else {
+      ++i;
+    }
+  }
+  return pages;
+}
+
+// pdftotext's raw order keeps every glyph drawn, also those drawn again
+// over an earlier one of the same text (a plot's dots drawn over each
+// other, a symbol built of layers, fake bold), as words of their own,
+// where its default order, as the word finder, reads them once. The raw
+// order's words are also read without such repeats, the better of the
+// two counting: a raw word is left out where an earlier one kept has the
+// same text and all four edges of its box within a tenth of that box's
+// height (pdftotext's default order allows a tenth of the size along the
+// line and a fifth across). A word as written may join several raw words
+// (set close together); it is left out only when all of them are, as a
+// repeat stands where the glyph it repeats does, so that the word reads
+// the same with that glyph (pdftotext's default order writes it so). Only
+// pdftotext's side changes; a page whose written words do not join up
+// from its raw words is read as it is.
+std::vector<std::vector<std::u16string>> RawOnce(const std::vector<std::vector<std::string>>& written,
+                                                 const std::vector<std::vector<Boxed>>& boxes) {
+  std::vector<std::vector<std::u16string>> pages;
+  for (std::size_t p = 0; p < written.size(); ++p) {
+    const std::vector<std::string>& tokens = written[p];
+    static const std::vector<Boxed> none;
+    const std::vector<Boxed>& page = p < boxes.size() ? boxes[p] : none;
+    // Repeats: the kept words by text and a grid of 4-point cells.
+    std::vector<bool> repeat(page.size(), false);
+    std::map<std::tuple<std::string, long, long>, std::vector<std::size_t>> kept;
+    constexpr double kCell = 4;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+      const Boxed& w = page[i];
+      const long cx = static_cast<long>(std::floor(w.x0 / kCell)), cy = static_cast<long>(std::floor(w.y0 / kCell));
+      for (long x = cx - 1; x <= cx + 1 && !repeat[i]; ++x) {
+        for (long y = cy - 1; y <= cy + 1 && !repeat[i]; ++y) {
+          const auto found = kept.find({w.text, x, y});
+          if (found == kept.end()) continue;
+          for (std::size_t k : found->second) {
+            const Boxed& o = page[k];
+            const double t = 0.1 * (o.y1 - o.y0);
+            if (std::fabs(o.x0 - w.x0) < t && std::fabs(o.x1 - w.x1) < t && std::fabs(o.y0 - w.y0) < t &&
+                std::fabs(o.y1 - w.y1) < t) {
+              repeat[i] = true;
+              break;
+            }
+          }
+        }
+      }
+      if (!repeat[i]) kept[{w.text, cx, cy}].push_back(i);
+    }
+    // The written words, each the raw words that make it up.
+    std::vector<std::string> once;
+    std::size_t b = 0;
+    bool joins = true;
+    for (const std::string& t : tokens) {
+      std::string made;
+      bool all = true;
+      while (made.size() < t.size() && b < page.size()) {
+        made += page[b].text;
+        all = all && repeat[b];
+        ++b;
+      }
+      if (made != t) {
+        joins = false;
+        break;
+      }
+      if (!all) once.push_back(t);
+    }
+    pages.push_back(Converted(joins && b == page.size() ? once : tokens));
+  }
   return pages;
 }
 
@@ -270,7 +410,12 @@ int main(int argc, char** argv) {
   std::size_t emptyPages = 0, emptyFiles = 0;
   for (const std::string& file : files) {
     const auto plain = Theirs(file, "");
-    const auto raw = Theirs(file, "-raw");
+    const auto rawText =
+        Tokens(wordtest::Run("pdftotext -q -enc UTF-8 -raw '" + file + "' - 2>/dev/null"));
+    std::vector<std::vector<std::u16string>> raw;
+    for (const auto& tokens : rawText) raw.push_back(Converted(tokens));
+    const auto rawOnce =
+        RawOnce(rawText, Boxes(wordtest::Run("pdftotext -q -enc UTF-8 -raw -bbox '" + file + "' - 2>/dev/null")));
     contenttest::Document doc = contenttest::Open(file);
     host::TakePending();
     if (doc == nullptr) {
@@ -303,6 +448,9 @@ int main(int argc, char** argv) {
       const bool repeats = c.size() < b.size();
       auto d = MarksOnTheirLetters(b);
       const bool marks = d.size() < b.size();
+      auto e = WithoutUnread(wordtest::Normal(static_cast<std::size_t>(page) < rawOnce.size() ? rawOnce[page] : none),
+                             true, unread);
+      const bool once = e.size() < b.size();
       // Ours as split against the two orders' words at once and against
       // each order on its own, the better counting: against both at once,
       // a part of ours that is a word of the raw order (a glyph table's
@@ -311,12 +459,13 @@ int main(int argc, char** argv) {
       // of the other order made (dots a plot draws apart, which the
       // default order reads as one word) helps no more. Either way only
       // the splitting is forgiven.
-      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine, mineD = mine, mineBoth = mine;
+      std::vector<std::u16string> mineA = mine, mineB = mine, mineC = mine, mineD = mine, mineE = mine, mineBoth = mine;
       if (resegment) {
         a = Resegment(a, mine);
         b = Resegment(b, mine);
         if (repeats) c = Resegment(c, mine);
         if (marks) d = Resegment(d, mine);
+        if (once) e = Resegment(e, mine);
         std::vector<std::u16string> both = a;
         both.insert(both.end(), b.begin(), b.end());
         mineBoth = Resegment(mine, both);
@@ -324,6 +473,7 @@ int main(int argc, char** argv) {
         mineB = Resegment(mine, b);
         if (repeats) mineC = Resegment(mine, c);
         if (marks) mineD = Resegment(mine, d);
+        if (once) mineE = Resegment(mine, e);
       }
       // The better of the two orders, as a share of the page's words.
       auto split = [&](const std::vector<std::u16string>& ours, const std::vector<std::u16string>& theirs) {
@@ -347,11 +497,17 @@ int main(int argc, char** argv) {
       const double wa = a.empty() ? 1.0 : common2(mineA, a) / static_cast<double>(a.size());
       double wb = b.empty() || defaultWords ? 0.0 : common2(mineB, b) / static_cast<double>(b.size());
       if (marks && !defaultWords) wb = std::max(wb, common2(mineD, d) / static_cast<double>(d.size()));
+      bool onceBetter = false;
+      if (once && !defaultWords && !e.empty()) {
+        const double we = common2(mineE, e) / static_cast<double>(e.size());
+        onceBetter = we > wb;
+        wb = std::max(wb, we);
+      }
       const double shared = std::max(wa, wb) * static_cast<double>(a.size());
       common += shared;
       if (pagesToo) {
-        std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu)\n", page + 1, std::max(ra, rb),
-                    std::max(wa, wb), mineA.size(), a.size());
+        std::printf("page %d order %.4f words %.4f (ours %zu, pdftotext %zu; raw %zu, without its repeats %zu)\n",
+                    page + 1, std::max(ra, rb), std::max(wa, wb), mineA.size(), a.size(), b.size(), once ? e.size() : b.size());
         std::string x, y, z;
         for (const auto& w : mineA) x += wordtest::Utf8(w) + " ";
         for (const auto& w : a) y += wordtest::Utf8(w) + " ";
@@ -359,7 +515,7 @@ int main(int argc, char** argv) {
         std::printf("  ours: %s\n  pdftotext: %s\n  pdftotext -raw: %s\n", x.c_str(), y.c_str(), z.c_str());
         // The words of the better order that ours lack, and ours that it lacks.
         std::vector<std::u16string> lacking, extra;
-        const auto& better = wb > wa ? b : a;
+        const auto& better = wb > wa ? (onceBetter ? e : b) : a;
         Common(mine, better, &lacking);
         Common(better, mine, &extra);
         std::string l, e;

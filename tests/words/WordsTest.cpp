@@ -951,6 +951,12 @@ TEST_F(WordsTest, RaisedMarksBeforeAWordStandApart) {
       {"a kern tucking a letter under the one before", "[(A) 150 (V)] TJ", {"AV"}, true},
       {"a sign struck through by a glyph drawn over it", "[(=) 450 (/)] TJ", {"=", "/"}},
       {"a plot's marks drawn closer than they are wide", "(o) Tj 3 0 Td (o) Tj 3 0 Td (o) Tj", {"o", "o", "o"}},
+      // A glyph drawn again over one before it is read once, but the glyph
+      // after it follows it on the page: a mark drawn back over it begins
+      // a word, where after the first it would have stayed in its word; a
+      // letter after a fake bold one still goes on in the word.
+      {"a plot's mark drawn back over one read once", "(o) Tj 0.9 0 Td (o) Tj 3.1 0 Td (o) Tj", {"o", "o"}},
+      {"a letter after one drawn again over itself", "(a) Tj 0.3 0 Td (a) Tj 5.26 0 Td (b) Tj", {"ab"}},
       // Text at a slant goes on along its own baseline, not cut where it
       // steps across the page's lines.
       {"words set at a slant", "0.866 0.5 -0.5 0.866 100 600 Tm (Slanted words) Tj", {"Slanted", "words"}},
