@@ -1121,6 +1121,7 @@ struct Block {
   std::vector<std::uint32_t> fragments;
   int rotation = 0;
   double s0 = 0, s1 = 0, top = 0, bottom = 0, lastB = 0, size = 0;
+  bool centered = false;  // a box of centered lines, not running text
 };
 
 bool Overlap(double a0, double a1, double b0, double b1) { return a0 < b1 && b0 < a1; }
@@ -1293,6 +1294,20 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->s0 = std::min(into->s0, f.s0), into->s1 = std::max(into->s1, f.s1);
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
+  // Regions of three lines or more whose lines are centered on one
+  // middle, their starts ragged (a box of a family tree, a title block, a
+  // verse).
+  for (Block& b : blocks) {
+    if (b.fragments.size() < 3) continue;
+    double lo = fragments[b.fragments[0]].s0, hi = lo, mid0 = 0.5 * (lo + fragments[b.fragments[0]].s1);
+    bool centered = true;
+    for (std::uint32_t fi : b.fragments) {
+      const Fragment& f = fragments[fi];
+      lo = std::min(lo, f.s0), hi = std::max(hi, f.s0);
+      if (std::fabs(0.5 * (f.s0 + f.s1) - mid0) > std::min(f.size, b.size)) centered = false;
+    }
+    b.centered = centered && hi - lo > 2 * b.size;
+  }
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
@@ -1347,6 +1362,10 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (a.rotation != b.rotation) return false;
     auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
     if (!paragraph(a) || !paragraph(b)) return false;
+    // Boxes of centered lines one over another (the boxes of a family
+    // tree) are a drawing's, not a column's: they keep the content's
+    // order. A centered verse under running text is still read below it.
+    if (a.centered && b.centered) return false;
     // Across a common stretch of more than half the narrower one: the one
     // wholly above first (a region that took in a line across the page
     // below a column is read where the content puts it). A line of a
@@ -1364,7 +1383,8 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // text may fill the room between two paragraphs).
     if (common > 0.5 * narrower)
       return a.bottom >= b.top - 0.25 * std::min(a.size, b.size) && neighbours(a, b);
-    return sideBySide(a, b);
+    // A box of centered lines beside text is a drawing's, not a column.
+    return !a.centered && !b.centered && sideBySide(a, b);
   };
   if (m <= 1000) {
     // Runs of regions drawn one after another down one column.
