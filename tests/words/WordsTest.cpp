@@ -1335,6 +1335,28 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (int i = 0; i < 4; ++i) row(c, "P1" + std::to_string(i), 72, 720 - 10 * i, 10);
     cases.push_back(c);
   }
+  for (const bool rightFirst : {true, false}) {
+    // Two columns of one width: the right one drawn first, then the left
+    // one's middle and its foot, below the right column's end, then its
+    // top. The left column is read whole, its foot too, before the right
+    // one. Drawn left column first, then the right one, the text drawn
+    // after them under the left one is the page's next part: it stays
+    // after them.
+    Case top{"", "", {}}, middle{"", "", {}}, foot{"", "", {}}, right{"", "", {}};
+    for (int i = 0; i < 4; ++i) row(top, "T" + std::to_string(i), 72, 700 - 10 * i, 10);
+    for (int i = 0; i < 4; ++i) row(middle, "M" + std::to_string(i), 72, 640 - 10 * i, 10);
+    for (int i = 0; i < 3; ++i) row(foot, "F" + std::to_string(i), 72, 580 - 10 * i, 10);
+    for (int i = 0; i < 5; ++i) row(right, "R" + std::to_string(i), 320, 694 - 10 * i, 10);
+    for (int i = 0; i < 4; ++i) row(right, "S" + std::to_string(i), 320, 630 - 10 * i, 10);
+    Case c{rightFirst ? "a left column's foot drawn after the right column" : "text under columns drawn left first",
+           rightFirst ? right.content + middle.content + foot.content + top.content
+                      : top.content + middle.content + right.content + foot.content,
+           top.words};
+    for (const Case* x : rightFirst ? std::vector<const Case*>{&middle, &foot, &right}
+                                    : std::vector<const Case*>{&middle, &right, &foot})
+      c.words.insert(c.words.end(), x->words.begin(), x->words.end());
+    cases.push_back(c);
+  }
   // Boxes of centered lines, their starts ragged, as a family tree draws
   // its people: words of four digits (each 556 units wide in Helvetica),
   // so that each line's middle is where it is asked for.
@@ -1379,6 +1401,18 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (int i = 0; i < 4; ++i) row(c, "P" + std::to_string(i), 72, 700 - 10 * i, 10);
     c.content = verse.content + c.content;
     c.words.insert(c.words.end(), verse.words.begin(), verse.words.end());
+    cases.push_back(c);
+  }
+  {
+    // An index's groups, each a centered letter over entries filled out
+    // to the width, are no boxes: the lower one drawn first, the upper one
+    // is still read first.
+    Case upper{"", "", {}};
+    centred(upper, 150, 700, {1, 5, 5, 5});
+    Case c{"an index's groups under centered letters", "", {}};
+    centred(c, 150, 640, {1, 5, 5, 5});
+    c.content += upper.content;
+    c.words.insert(c.words.begin(), upper.words.begin(), upper.words.end());
     cases.push_back(c);
   }
   // A note in the margin just left of a line, drawn after it on its
