@@ -1167,6 +1167,7 @@ struct Block {
   std::vector<std::uint32_t> fragments;
   int rotation = 0;
   double s0 = 0, s1 = 0, top = 0, bottom = 0, lastB = 0, size = 0;
+  bool centered = false;  // a box of centered lines, not running text
 };
 
 bool Overlap(double a0, double a1, double b0, double b1) { return a0 < b1 && b0 < a1; }
@@ -1339,6 +1340,23 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     into->s0 = std::min(into->s0, f.s0), into->s1 = std::max(into->s1, f.s1);
     into->bottom = std::min(into->bottom, f.bottom), into->lastB = f.b, into->size = f.size;
   }
+  // Regions of three lines or more whose lines are centered on one
+  // middle, their starts ragged (a box of a family tree, a title block, a
+  // verse): two lines at least start well in from the region's start (an
+  // index's group under a centered letter, its entries filled out to the
+  // width, is no box).
+  for (Block& b : blocks) {
+    if (b.fragments.size() < 3) continue;
+    const double mid0 = 0.5 * (fragments[b.fragments[0]].s0 + fragments[b.fragments[0]].s1);
+    bool centered = true;
+    for (std::uint32_t fi : b.fragments) {
+      const Fragment& f = fragments[fi];
+      if (std::fabs(0.5 * (f.s0 + f.s1) - mid0) > std::min(f.size, b.size)) centered = false;
+    }
+    int ragged = 0;
+    for (std::uint32_t fi : b.fragments) ragged += fragments[fi].s0 > b.s0 + 2 * b.size ? 1 : 0;
+    b.centered = centered && ragged >= 2;
+  }
   // Regions in reading order: the content's order (a column read whole
   // before the next), except that of two paragraphs (regions of more
   // than a line, at least 12 ems wide) across a common stretch (more
@@ -1393,6 +1411,10 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     if (a.rotation != b.rotation) return false;
     auto paragraph = [](const Block& r) { return r.fragments.size() > 1 && r.s1 - r.s0 >= 12 * r.size; };
     if (!paragraph(a) || !paragraph(b)) return false;
+    // Boxes of centered lines one over another (the boxes of a family
+    // tree) are a drawing's, not a column's: they keep the content's
+    // order. A centered verse under running text is still read below it.
+    if (a.centered && b.centered) return false;
     // Across a common stretch of more than half the narrower one: the one
     // wholly above first (a region that took in a line across the page
     // below a column is read where the content puts it). A line of a
@@ -1410,7 +1432,8 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // text may fill the room between two paragraphs).
     if (common > 0.5 * narrower)
       return a.bottom >= b.top - 0.25 * std::min(a.size, b.size) && neighbours(a, b);
-    return sideBySide(a, b);
+    // A box of centered lines beside text is a drawing's, not a column.
+    return !a.centered && !b.centered && sideBySide(a, b);
   };
   if (m <= 1000) {
     // Runs of regions drawn one after another down one column.
@@ -1450,8 +1473,66 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
     // of regions, however many paragraphs the two columns have.
     // A region of the right one's run that reaches back over the left
     // column (a line across the page at its top) is not of that column.
-    for (const auto& [runs, last] : leftUpTo)
-      for (std::uint32_t x = runStart[runs.first]; x <= last; ++x)
+    // The left column's paragraphs read down it below the last one beside
+    // the right run (drawn later, apart from it) go before the right run
+    // too, when the two are columns of about one width and the right one
+    // was drawn first, while they stay in the left column's stretch and no
+    // text stands beside them (a sample of a few large glyphs is no text):
+    // the left column's foot, past the right column's end. A column with
+    // another beside it (the next band of columns, the rows of a table)
+    // keeps the content's order.
+    std::vector<std::int8_t> beside(m, -1);
+    auto besideAny = [&](std::uint32_t z) {
+      if (beside[z] < 0) {
+        beside[z] = 0;
+        for (std::uint32_t o = 0; o < m && beside[z] == 0; ++o)
+          if (o != z && blocks[o].rotation == blocks[z].rotation &&
+              (blocks[o].fragments.size() > 1 || blocks[o].size < 2 * blocks[z].size) &&
+              (sideBySide(blocks[z], blocks[o]) || sideBySide(blocks[o], blocks[z])))
+            beside[z] = 1;
+      }
+      return beside[z] == 1;
+    };
+    // Text between the two running on past the column's edge (a section
+    // across the page under the columns) ends the left column.
+    auto crossed = [&](std::uint32_t x, std::uint32_t z) {
+      const Block& a = blocks[x];
+      const Block& c = blocks[z];
+      const double gutter = std::max(a.s1, c.s1) + 2 * std::min(a.size, c.size);
+      for (const Block& w : blocks)
+        if (&w != &a && &w != &c && w.rotation == c.rotation && w.s1 > gutter && Overlap(w.s0, w.s1, c.s0, c.s1) &&
+            Overlap(w.bottom, w.top, c.top, a.bottom))
+          return true;
+      return false;
+    };
+    std::vector<std::uint32_t> tail;
+    std::vector<bool> inTail(m, false);
+    for (const auto& [runs, last] : leftUpTo) {
+      double rightStart = blocks[runStart[runs.second]].s1, rightEnd = blocks[runStart[runs.second]].s0;
+      for (std::uint32_t y = runStart[runs.second]; y < m && run[y] == runs.second; ++y)
+        rightStart = std::min(rightStart, blocks[y].s0), rightEnd = std::max(rightEnd, blocks[y].s1);
+      tail.clear();
+      for (std::uint32_t x = runStart[runs.first]; x <= last; ++x) tail.push_back(x), inTail[x] = true;
+      const std::size_t seeds = tail.size();
+      // Only beside a column of about its width: notes in a narrow margin
+      // go with the stretch of the text they are set beside.
+      // And only where the right column was drawn first: drawn after the
+      // left one, what follows it is the page's next part.
+      const bool columns = runStart[runs.second] < runStart[runs.first] &&
+                           rightEnd - rightStart >= 0.75 * (blocks[last].s1 - blocks[last].s0);
+      for (std::size_t t = seeds - 1; columns && t < tail.size(); ++t)
+        for (std::uint32_t z : next[tail[t]]) {
+          const Block& c = blocks[z];
+          const Block& above = blocks[tail[t]];
+          if (run[z] == runs.second || z <= last || c.s1 > std::min(rightStart, above.s1 + 2 * above.size) ||
+              c.top > above.bottom ||
+              inTail[z] || besideAny(z) || crossed(tail[t], z))
+            continue;
+          tail.push_back(z);
+          inTail[z] = true;
+        }
+      for (std::uint32_t x : tail) inTail[x] = false;
+      for (std::uint32_t x : tail)
         for (std::uint32_t y = runStart[runs.second]; y < m && run[y] == runs.second; ++y) {
           const Block& a = blocks[x];
           const Block& b = blocks[y];
@@ -1460,6 +1541,7 @@ std::vector<std::uint32_t> Layout(std::vector<Built>& words, const PDWordFinderC
           next[x].push_back(y);
           ++preds[y];
         }
+    }
     // A heading (a region of one line drawn just before a paragraph, just
     // above it and in line with it) goes with the paragraph it heads: it
     // waits for what the paragraph waits for, so that a column drawn in

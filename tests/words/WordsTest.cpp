@@ -1348,6 +1348,86 @@ TEST_F(WordsTest, ReadingOrderOfColumnsNumberedLinesContentsAndRightToLeftLines)
     for (int i = 0; i < 4; ++i) row(c, "P1" + std::to_string(i), 72, 720 - 10 * i, 10);
     cases.push_back(c);
   }
+  for (const bool rightFirst : {true, false}) {
+    // Two columns of one width: the right one drawn first, then the left
+    // one's middle and its foot, below the right column's end, then its
+    // top. The left column is read whole, its foot too, before the right
+    // one. Drawn left column first, then the right one, the text drawn
+    // after them under the left one is the page's next part: it stays
+    // after them.
+    Case top{"", "", {}}, middle{"", "", {}}, foot{"", "", {}}, right{"", "", {}};
+    for (int i = 0; i < 4; ++i) row(top, "T" + std::to_string(i), 72, 700 - 10 * i, 10);
+    for (int i = 0; i < 4; ++i) row(middle, "M" + std::to_string(i), 72, 640 - 10 * i, 10);
+    for (int i = 0; i < 3; ++i) row(foot, "F" + std::to_string(i), 72, 580 - 10 * i, 10);
+    for (int i = 0; i < 5; ++i) row(right, "R" + std::to_string(i), 320, 694 - 10 * i, 10);
+    for (int i = 0; i < 4; ++i) row(right, "S" + std::to_string(i), 320, 630 - 10 * i, 10);
+    Case c{rightFirst ? "a left column's foot drawn after the right column" : "text under columns drawn left first",
+           rightFirst ? right.content + middle.content + foot.content + top.content
+                      : top.content + middle.content + right.content + foot.content,
+           top.words};
+    for (const Case* x : rightFirst ? std::vector<const Case*>{&middle, &foot, &right}
+                                    : std::vector<const Case*>{&middle, &right, &foot})
+      c.words.insert(c.words.end(), x->words.begin(), x->words.end());
+    cases.push_back(c);
+  }
+  // Boxes of centered lines, their starts ragged, as a family tree draws
+  // its people: words of four digits (each 556 units wide in Helvetica),
+  // so that each line's middle is where it is asked for.
+  int number = 1000;
+  auto centred = [&number](Case& c, double middle, int y, const std::vector<int>& lines) {
+    for (const int n : lines) {
+      std::string text;
+      for (int w = 0; w < n; ++w) {
+        const std::string word = std::to_string(++number);
+        text += (w ? " " : "") + word;
+        c.words.push_back(word);
+      }
+      const double width = 8 * (n * 4 * 0.556 + (n - 1) * 0.278);
+      c.content += "BT /F1 8 Tf " + std::to_string(middle - width / 2) + " " + std::to_string(y) + " Td (" + text +
+                   ") Tj ET\n";
+      y -= 10;
+    }
+  };
+  const std::vector<int> box{5, 3, 5, 2};
+  {
+    // Two such boxes one over the other, a few lines apart, the lower one
+    // drawn first: a tree's boxes keep the content's order.
+    Case c{"boxes of centered lines one over another", "", {}};
+    centred(c, 150, 630, box);
+    centred(c, 150, 700, box);
+    cases.push_back(c);
+  }
+  {
+    // A box at the top right drawn before a paragraph at the top left:
+    // the box is no column, the content's order holds.
+    Case c{"a box of centered lines beside a paragraph", "", {}};
+    centred(c, 400, 700, box);
+    for (int i = 0; i < 4; ++i) row(c, "P" + std::to_string(i), 72, 700 - 10 * i, 10);
+    cases.push_back(c);
+  }
+  {
+    // A centered verse just under a paragraph, drawn before it, is still
+    // read under it.
+    Case verse{"", "", {}};
+    centred(verse, 150, 650, box);
+    Case c{"a centered verse under a paragraph", "", {}};
+    for (int i = 0; i < 4; ++i) row(c, "P" + std::to_string(i), 72, 700 - 10 * i, 10);
+    c.content = verse.content + c.content;
+    c.words.insert(c.words.end(), verse.words.begin(), verse.words.end());
+    cases.push_back(c);
+  }
+  {
+    // An index's groups, each a centered letter over entries filled out
+    // to the width, are no boxes: the lower one drawn first, the upper one
+    // is still read first.
+    Case upper{"", "", {}};
+    centred(upper, 150, 700, {1, 5, 5, 5});
+    Case c{"an index's groups under centered letters", "", {}};
+    centred(c, 150, 640, {1, 5, 5, 5});
+    c.content += upper.content;
+    c.words.insert(c.words.begin(), upper.words.begin(), upper.words.end());
+    cases.push_back(c);
+  }
   // A note in the margin just left of a line, drawn after it on its
   // baseline, is read where the content draws it, not put before the
   // line's first word.
