@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <mutex>
@@ -71,10 +73,12 @@ class ContainerImpl {
   // Connects a child at the back (the list is made on the first); a child
   // that does not hold this object counts the list.
   void ConnectChild(Disposable& child, bool counted);
-  // The copy of parent (a handle of this object) that a child keeps: one
-  // shared by the children made under the same handle's links in a row,
-  // rather than one made for each.
-  boost::shared_ptr<Container> ChildrenParent(const Container& parent);
+  // A copy of parent (a handle of this object) that a child may use
+  // without owning it, for as long as it holds this object: one for the
+  // children made under the same handle's links, kept until this object
+  // dies. Null when the calling thread does not keep the copies, or too
+  // many were made; the child then makes its own.
+  const Container* BorrowChildrenParent(const Container& parent);
 
  protected:
   // Disposes every connected child, in the order they connected, then
@@ -85,12 +89,13 @@ class ContainerImpl {
 
  private:
   std::atomic<DisposalChildren*> children_{nullptr};
-  // The thread that keeps the shared copy below, read and replaced by it
-  // alone without a lock; the first to make a child claims it. Children
-  // made on other threads (those of the global root) get copies of their
-  // own.
+  // The thread that keeps the copies below, read and added to by it alone
+  // without a lock; the first to make a child claims it. Children made on
+  // other threads (those of the global root) get copies of their own. A
+  // copy is never dropped before this object, as children may still use it
+  // (the last one is the one handed out now).
   std::atomic<std::uint64_t> childrenParentThread_{0};
-  boost::shared_ptr<Container> childrenParent_;
+  std::vector<std::unique_ptr<Container>> childrenParents_;
 };
 
 class Container {
