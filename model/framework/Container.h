@@ -100,34 +100,79 @@ class ContainerImpl {
 
 class Container {
  public:
+  // The container part of a handle that names the implementation its own
+  // holder links: no count of its own while it stays in that handle. A
+  // copy, or an assignment, makes a weak link of its own.
+  struct HeldLink {
+    // The holder's link (a boost::shared_ptr of the implementation class).
+    const void* holder;
+    boost::shared_ptr<ContainerImpl> (*lock)(const void* holder);
+    bool (*sameOwner)(const void* holder, const boost::weak_ptr<ContainerImpl>& other);
+    Disposable::WeakDisposer disposer;
+  };
+
   Container() = default;
   Container(WrappedWeakPtr<ContainerImpl> link, Disposable::WeakDisposer disposer)
       : link_(std::move(link)), disposer_(std::move(disposer)) {}
+  explicit Container(const HeldLink& held)
+      : held_(held.holder), heldLock_(held.lock), heldSameOwner_(held.sameOwner), disposer_(held.disposer) {}
   virtual ~Container() = default;
-  Container(const Container&) = default;
-  Container& operator=(const Container&) = default;
-  Container(Container&&) = default;
-  Container& operator=(Container&&) = default;
+  Container(const Container& other) : link_(other.GetContainerLink()), disposer_(other.disposer_) {}
+  Container& operator=(const Container& other) {
+    if (this != &other) {
+      link_ = other.GetContainerLink();
+      disposer_ = other.disposer_;
+      held_ = nullptr;
+    }
+    return *this;
+  }
+  // A held link moves as a copy, as it names its own handle's holder.
+  Container(Container&& other) noexcept
+      : link_(other.held_ == nullptr ? std::move(other.link_) : other.GetContainerLink()),
+        disposer_(other.disposer_) {}
+  Container& operator=(Container&& other) noexcept {
+    if (this != &other) {
+      link_ = other.held_ == nullptr ? std::move(other.link_) : other.GetContainerLink();
+      disposer_ = other.disposer_;
+      held_ = nullptr;
+    }
+    return *this;
+  }
 
   // Whether other names the same object through the same links.
   bool SameLinks(const Container& other) const {
-    return link_.SameLink(other.link_) && disposer_.Same(other.disposer_);
+    if (!disposer_.Same(other.disposer_)) return false;
+    if (held_ == nullptr && other.held_ == nullptr) return link_.SameLink(other.link_);
+    if (held_ != nullptr && other.held_ == nullptr) return other.link_.Unguarded() && heldSameOwner_(held_, other.link_.Weak());
+    if (held_ == nullptr) return link_.Unguarded() && other.heldSameOwner_(other.held_, link_.Weak());
+    return other.heldSameOwner_(other.held_, boost::weak_ptr<ContainerImpl>(heldLock_(held_)));
   }
 
   // The manager of objects created under this container.
   virtual boost::shared_ptr<DisposalManager> GetDisposalManager() const { return GetThreadDisposalManager(); }
 
-  const WrappedWeakPtr<ContainerImpl>& GetContainerLink() const { return link_; }
+  WrappedWeakPtr<ContainerImpl> GetContainerLink() const {
+    if (held_ == nullptr) return link_;
+    return WrappedWeakPtr<ContainerImpl>(boost::weak_ptr<ContainerImpl>(heldLock_(held_)));
+  }
+  // The object, held; empty when it is gone.
+  boost::shared_ptr<ContainerImpl> LockContainerLink() const {
+    return held_ == nullptr ? link_.Lock() : heldLock_(held_);
+  }
   const Disposable::WeakDisposer& GetWeakDisposer() const { return disposer_; }
 
  protected:
   void SetContainerLink(WrappedWeakPtr<ContainerImpl> link, Disposable::WeakDisposer disposer) {
     link_ = std::move(link);
     disposer_ = std::move(disposer);
+    held_ = nullptr;
   }
 
  private:
   WrappedWeakPtr<ContainerImpl> link_;
+  const void* held_ = nullptr;
+  boost::shared_ptr<ContainerImpl> (*heldLock_)(const void*) = nullptr;
+  bool (*heldSameOwner_)(const void*, const boost::weak_ptr<ContainerImpl>&) = nullptr;
   Disposable::WeakDisposer disposer_;
 };
 

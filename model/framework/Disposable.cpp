@@ -265,7 +265,7 @@ void Disposable::Deleter::operator()(Disposable* object) const {
 Disposable::Disposable(const Container& parent)
     : manager_(parent.GetDisposalManager()),
       objectId_(manager_->NewObjectId()),
-      connectTo_(parent.GetContainerLink().Lock()) {
+      connectTo_(parent.LockContainerLink()) {
   // The parent's implementation, held here, keeps it alive for the share
   // of its users taken below, and is what the object joins once owned.
   connectToHeld_ = connectTo_.get();
@@ -308,7 +308,7 @@ void Disposable::ConnectParentDisposal() {
     held->ConnectChild(*this, false);
     return;
   }
-  if (!parent && parent_) parent = parent_->GetContainerLink().Lock();
+  if (!parent && parent_) parent = parent_->LockContainerLink();
   if (!parent) throw boost::bad_weak_ptr();
   parent->ConnectChild(*this, !holdsParent);
 }

@@ -157,6 +157,41 @@ TEST_F(Disposal, AChildsParentContainerNamesTheHandleItWasMadeUnder) {
   EXPECT_EQ(journal.disposed.size(), 3u + 2 * 12);
 }
 
+// A handle whose container part names its implementation through the
+// handle's own link.
+class HeldNode : public HasImplementation<NodeImpl>, public Container {
+ public:
+  HeldNode(const Container& parent, std::string name)
+      : HasImplementation([&] { return new NodeImpl(parent, std::move(name)); }), Container(HeldContainerPart()) {}
+  NodeImpl& Raw() const { return *Impl().Get(); }
+};
+
+TEST_F(Disposal, AHandleNamingItsImplementationThroughItsOwnLink) {
+  auto held = std::make_unique<HeldNode>(root, "held");
+  HeldNode other(root, "other");
+  const Container copy(*held);
+  EXPECT_TRUE(copy.SameLinks(*held));
+  EXPECT_TRUE(held->SameLinks(copy));
+  EXPECT_TRUE(held->SameLinks(*held));
+  EXPECT_FALSE(held->SameLinks(other));
+  EXPECT_FALSE(other.SameLinks(copy));
+  EXPECT_EQ(held->LockContainerLink().get(), copy.LockContainerLink().get());
+
+  // A copy of the handle, and an assigned one, name the object on their
+  // own once the handle they came from is gone.
+  auto twin = std::make_unique<HeldNode>(*held);
+  HeldNode assigned(root, "assigned");
+  assigned = *held;
+  held.reset();
+  Node child(*twin, "child");
+  Node second(assigned, "second");
+  EXPECT_TRUE(child.Raw().GetParentContainer().SameLinks(*twin));
+  EXPECT_EQ(&twin->Raw(), &assigned.Raw());
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"assigned"}));
+  twin->Raw().Dispose();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"assigned", "child", "second", "held"}));
+}
+
 TEST_F(Disposal, CopiesShareOneImplementation) {
   auto first = std::make_unique<Node>(root, "n");
   Node second(*first);
