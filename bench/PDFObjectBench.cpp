@@ -3,10 +3,11 @@
 // puts them with engine calls and wraps each value read; ModelDictionaryClasses
 // does what a .NET user's calls do, through the public classes (a wrapper
 // for each value made and each value read, keys as UTF-16 text), one
-// engine frame per call as the exports open. EngineDictionary and
-// QpdfDictionaryPhases are for finding where time goes: engine calls alone
-// under one frame, and both sides' making, puts, gets and close timed apart
-// (printed to stderr at the end).
+// engine frame per call as the exports open. EngineDictionary,
+// EngineDictionaryInterleaved, ModelWrappers and QpdfDictionaryPhases are
+// for finding where time goes: engine calls alone under one frame (made
+// all first and timed by phase, or in ModelDictionary's order), one
+// wrapper's life alone, and qpdf's phases (printed to stderr at the end).
 #include <benchmark/benchmark.h>
 
 #include <qpdf/QPDF.hh>
@@ -168,6 +169,47 @@ void EngineDictionary(benchmark::State& state) {
   }
 }
 BENCHMARK(EngineDictionary)->Unit(benchmark::kMillisecond);
+
+// The same engine calls as ModelDictionary, in the same order (each value
+// made just before it is put), under one frame and without wrappers: what
+// ModelDictionary costs beyond this is the model's.
+void EngineDictionaryInterleaved(benchmark::State& state) {
+  kestrel::CLibrary library;
+  const std::vector<std::string> keys = Keys();
+  for (auto _ : state) {
+    kestrel::CDocument document;
+    const kestrel::CosDoc doc = kestrel::binding::PDModel::GetCosDoc(document.GetPDDoc());
+    {
+      kestrel::EngineExceptionFrame frame;
+      const kestrel::CosObj dict = kestrel::binding::Cos::NewDict(doc, 0, 0);
+      for (int i = 0; i < kCount; ++i)
+        kestrel::binding::Cos::DictPutByText(dict, keys[i].c_str(), kestrel::binding::Cos::NewInteger(doc, 0, i));
+      long sum = 0;
+      for (int i = 0; i < kCount; ++i)
+        sum += kestrel::binding::Cos::IntegerValue(kestrel::binding::Cos::DictGetByText(dict, keys[i].c_str()));
+      benchmark::DoNotOptimize(sum);
+    }
+    document.Close();
+  }
+}
+BENCHMARK(EngineDictionaryInterleaved)->Unit(benchmark::kMillisecond);
+
+// The model's cost of one wrapper alone: 100,000 wrappers of one integer
+// made and destroyed, each under the document (one engine type read each).
+void ModelWrappers(benchmark::State& state) {
+  kestrel::CLibrary library;
+  kestrel::CDocument document;
+  const kestrel::CosDoc doc = kestrel::binding::PDModel::GetCosDoc(document.GetPDDoc());
+  kestrel::EngineExceptionFrame frame;
+  const kestrel::CosObj value = kestrel::binding::Cos::NewInteger(doc, 0, 7);
+  for (auto _ : state) {
+    for (int i = 0; i < kCount; ++i) {
+      std::unique_ptr<kestrel::CPDFObject> wrapper(kestrel::CreatePDFObject(&document, value));
+      benchmark::DoNotOptimize(wrapper.get());
+    }
+  }
+}
+BENCHMARK(ModelWrappers)->Unit(benchmark::kMillisecond);
 
 void QpdfDictionaryPhases(benchmark::State& state) {
   std::vector<std::string> keys = Keys();

@@ -154,8 +154,9 @@ void CLibraryImpl::ShutDown(bool runPendingCalls) {
 void CLibraryImpl::ApplyLogParams() { kestrel::framework::ApplyLogParams(logParams); }
 
 bool CLibraryImpl::HasCount() {
-  std::lock_guard<boost::recursive_mutex> lock(lock_);
-  return count_ > 0;
+  // Asked before every call: one read, no lock. The count changes only on
+  // this implementation's own thread, so the answer is never stale there.
+  return count_.load(std::memory_order_acquire) > 0;
 }
 
 PDDoc CLibraryImpl::GetScratchDocument() {

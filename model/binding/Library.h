@@ -3,6 +3,7 @@
 // it and shuts the engine down. It also holds the library-wide settings.
 #pragma once
 
+#include <atomic>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/recursive_mutex.hpp>
 #include <cstdint>
@@ -52,7 +53,8 @@ class CLibraryImpl : public kestrel::framework::ContainerImpl {
 
   boost::recursive_mutex lock_;
   std::uint32_t owningThread_;
-  std::int32_t count_ = 0;
+  // Changed under the lock; read without it by the frame of every call.
+  std::atomic<std::int32_t> count_{0};
   bool engineStarted_ = false;
   boost::shared_ptr<kestrel::framework::DisposalManager> manager_;
   bool scratchMade_ = false;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <boost/shared_ptr.hpp>
 #include <boost/weak_ptr.hpp>
 #include <mutex>
@@ -71,10 +73,12 @@ class ContainerImpl {
   // Connects a child at the back (the list is made on the first); a child
   // that does not hold this object counts the list.
   void ConnectChild(Disposable& child, bool counted);
-  // The copy of parent (a handle of this object) that a child keeps: one
-  // shared by the children made under the same handle's links in a row,
-  // rather than one made for each.
-  boost::shared_ptr<Container> ChildrenParent(const Container& parent);
+  // A copy of parent (a handle of this object) that a child may use
+  // without owning it, for as long as it holds this object: one for the
+  // children made under the same handle's links, kept until this object
+  // dies. Null when the calling thread does not keep the copies, or too
+  // many were made; the child then makes its own.
+  const Container* BorrowChildrenParent(const Container& parent);
 
  protected:
   // Disposes every connected child, in the order they connected, then
@@ -85,44 +89,90 @@ class ContainerImpl {
 
  private:
   std::atomic<DisposalChildren*> children_{nullptr};
-  // The thread that keeps the shared copy below, read and replaced by it
-  // alone without a lock; the first to make a child claims it. Children
-  // made on other threads (those of the global root) get copies of their
-  // own.
+  // The thread that keeps the copies below, read and added to by it alone
+  // without a lock; the first to make a child claims it. Children made on
+  // other threads (those of the global root) get copies of their own. A
+  // copy is never dropped before this object, as children may still use it
+  // (the last one is the one handed out now).
   std::atomic<std::uint64_t> childrenParentThread_{0};
-  boost::shared_ptr<Container> childrenParent_;
+  std::vector<std::unique_ptr<Container>> childrenParents_;
 };
 
 class Container {
  public:
+  // The container part of a handle that names the implementation its own
+  // holder links: no count of its own while it stays in that handle. A
+  // copy, or an assignment, makes a weak link of its own.
+  struct HeldLink {
+    // The holder's link (a boost::shared_ptr of the implementation class).
+    const void* holder;
+    boost::shared_ptr<ContainerImpl> (*lock)(const void* holder);
+    bool (*sameOwner)(const void* holder, const boost::weak_ptr<ContainerImpl>& other);
+    Disposable::WeakDisposer disposer;
+  };
+
   Container() = default;
   Container(WrappedWeakPtr<ContainerImpl> link, Disposable::WeakDisposer disposer)
       : link_(std::move(link)), disposer_(std::move(disposer)) {}
+  explicit Container(const HeldLink& held)
+      : held_(held.holder), heldLock_(held.lock), heldSameOwner_(held.sameOwner), disposer_(held.disposer) {}
   virtual ~Container() = default;
-  Container(const Container&) = default;
-  Container& operator=(const Container&) = default;
-  Container(Container&&) = default;
-  Container& operator=(Container&&) = default;
+  Container(const Container& other) : link_(other.GetContainerLink()), disposer_(other.disposer_) {}
+  Container& operator=(const Container& other) {
+    if (this != &other) {
+      link_ = other.GetContainerLink();
+      disposer_ = other.disposer_;
+      held_ = nullptr;
+    }
+    return *this;
+  }
+  // A held link moves as a copy, as it names its own handle's holder.
+  Container(Container&& other) noexcept
+      : link_(other.held_ == nullptr ? std::move(other.link_) : other.GetContainerLink()),
+        disposer_(other.disposer_) {}
+  Container& operator=(Container&& other) noexcept {
+    if (this != &other) {
+      link_ = other.held_ == nullptr ? std::move(other.link_) : other.GetContainerLink();
+      disposer_ = other.disposer_;
+      held_ = nullptr;
+    }
+    return *this;
+  }
 
   // Whether other names the same object through the same links.
   bool SameLinks(const Container& other) const {
-    return link_.SameLink(other.link_) && disposer_.Same(other.disposer_);
+    if (!disposer_.Same(other.disposer_)) return false;
+    if (held_ == nullptr && other.held_ == nullptr) return link_.SameLink(other.link_);
+    if (held_ != nullptr && other.held_ == nullptr) return other.link_.Unguarded() && heldSameOwner_(held_, other.link_.Weak());
+    if (held_ == nullptr) return link_.Unguarded() && other.heldSameOwner_(other.held_, link_.Weak());
+    return other.heldSameOwner_(other.held_, boost::weak_ptr<ContainerImpl>(heldLock_(held_)));
   }
 
   // The manager of objects created under this container.
   virtual boost::shared_ptr<DisposalManager> GetDisposalManager() const { return GetThreadDisposalManager(); }
 
-  const WrappedWeakPtr<ContainerImpl>& GetContainerLink() const { return link_; }
+  WrappedWeakPtr<ContainerImpl> GetContainerLink() const {
+    if (held_ == nullptr) return link_;
+    return WrappedWeakPtr<ContainerImpl>(boost::weak_ptr<ContainerImpl>(heldLock_(held_)));
+  }
+  // The object, held; empty when it is gone.
+  boost::shared_ptr<ContainerImpl> LockContainerLink() const {
+    return held_ == nullptr ? link_.Lock() : heldLock_(held_);
+  }
   const Disposable::WeakDisposer& GetWeakDisposer() const { return disposer_; }
 
  protected:
   void SetContainerLink(WrappedWeakPtr<ContainerImpl> link, Disposable::WeakDisposer disposer) {
     link_ = std::move(link);
     disposer_ = std::move(disposer);
+    held_ = nullptr;
   }
 
  private:
   WrappedWeakPtr<ContainerImpl> link_;
+  const void* held_ = nullptr;
+  boost::shared_ptr<ContainerImpl> (*heldLock_)(const void*) = nullptr;
+  bool (*heldSameOwner_)(const void*, const boost::weak_ptr<ContainerImpl>&) = nullptr;
   Disposable::WeakDisposer disposer_;
 };
 

@@ -265,12 +265,17 @@ void Disposable::Deleter::operator()(Disposable* object) const {
 Disposable::Disposable(const Container& parent)
     : manager_(parent.GetDisposalManager()),
       objectId_(manager_->NewObjectId()),
-      connectTo_(parent.GetContainerLink().Lock()) {
+      connectTo_(parent.LockContainerLink()) {
   // The parent's implementation, held here, keeps it alive for the share
   // of its users taken below, and is what the object joins once owned.
-  parent_ = connectTo_ ? connectTo_->ChildrenParent(parent) : boost::make_shared<Container>(parent);
   connectToHeld_ = connectTo_.get();
   parentDisposer_ = parent.GetWeakDisposer().LockTaking(connectTo_);
+  // Held through that share, the parent keeps the copy this object uses.
+  if (parentDisposer_ && connectToHeld_ != nullptr) parent_ = connectToHeld_->BorrowChildrenParent(parent);
+  if (parent_ == nullptr) {
+    ownedParent_ = boost::make_shared<Container>(parent);
+    parent_ = ownedParent_.get();
+  }
   if (manager_->IsGlobal()) callLock_ = std::make_unique<boost::recursive_mutex>();
   manager_->ProcessPending(true);
 }
@@ -287,7 +292,7 @@ Disposable::~Disposable() {
 }
 
 const Container& Disposable::GetParentContainer() const {
-  if (!parent_) throw std::runtime_error(kObjectInvalidMessage);
+  if (parent_ == nullptr) throw std::runtime_error(kObjectInvalidMessage);
   return *parent_;
 }
 
@@ -303,7 +308,7 @@ void Disposable::ConnectParentDisposal() {
     held->ConnectChild(*this, false);
     return;
   }
-  if (!parent && parent_) parent = parent_->GetContainerLink().Lock();
+  if (!parent && parent_) parent = parent_->LockContainerLink();
   if (!parent) throw boost::bad_weak_ptr();
   parent->ConnectChild(*this, !holdsParent);
 }
@@ -382,17 +387,23 @@ void ContainerImpl::ConnectChild(Disposable& child, bool counted) {
   children->Append(child, counted);
 }
 
-boost::shared_ptr<Container> ContainerImpl::ChildrenParent(const Container& parent) {
+const Container* ContainerImpl::BorrowChildrenParent(const Container& parent) {
   const std::uint64_t self = CurrentThreadSerial();
   std::uint64_t keeper = childrenParentThread_.load(std::memory_order_relaxed);
   if (keeper == 0 && childrenParentThread_.compare_exchange_strong(keeper, self, std::memory_order_relaxed)) {
     keeper = self;
   }
+  if (keeper != self) return nullptr;
   // A plain copy, as every child keeps: what a child asks of its parent
-  // container is its links.
-  if (keeper != self) return boost::make_shared<Container>(parent);
-  if (!childrenParent_ || !childrenParent_->SameLinks(parent)) childrenParent_ = boost::make_shared<Container>(parent);
-  return childrenParent_;
+  // container is its links. Handles of one object share their links while
+  // it has users, so a few copies serve an object's whole life; past that
+  // bound the children own theirs rather than letting the list grow.
+  constexpr std::size_t kMostCopies = 8;
+  if (childrenParents_.empty() || !childrenParents_.back()->SameLinks(parent)) {
+    if (childrenParents_.size() == kMostCopies) return nullptr;
+    childrenParents_.push_back(std::make_unique<Container>(parent));
+  }
+  return childrenParents_.back().get();
 }
 
 void Disposable::OnParentDisposed() {
@@ -479,6 +490,9 @@ void Disposable::DisposeLocked() {
   // While the share below still holds the parent, and with it the list.
   LeaveParentList();
   parentDisposer_.reset();
+  // A borrowed copy may go with the parent now; nothing asks for it once
+  // this object is disposed.
+  if (!ownedParent_) parent_ = nullptr;
   manager_->ProcessPending(false);
 }
 

@@ -231,7 +231,11 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   std::atomic<bool> disposed_{false};
   bool disposing_ = false;
   std::atomic<const char*> reason_{"unknown"};
-  boost::shared_ptr<Container> parent_;
+  // The copy of the parent container: borrowed from the parent's
+  // implementation while this object holds it (through the share of its
+  // users below), else owned here.
+  const Container* parent_ = nullptr;
+  boost::shared_ptr<Container> ownedParent_;
   // The users: the number of their shares in the low half, in the high
   // half the number of times the count started afresh from none (what
   // tells a weak reference that the users it named are gone).

@@ -80,11 +80,27 @@ class HasImplementation {
  protected:
   // The Container part of a container class built on this holder.
   Container ContainerPart() const {
-    if (disposer_) return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->WeakDisposerOf(disposer_));
-    return Container(WrappedWeakPtr<ContainerImpl>(impl_), impl_.Get()->GetWeakDisposer());
+    return Container(WrappedWeakPtr<ContainerImpl>(impl_), WeakDisposerOfHandle());
+  }
+  // The same as the base of the handle itself, naming the implementation
+  // through this holder's link: for classes whose handles are made by the
+  // hundred thousand. Only the Container base of this very object may be
+  // built from it.
+  Container::HeldLink HeldContainerPart() const {
+    return Container::HeldLink{&impl_.Get(), &LockHeld, &SameOwnerAsHeld, WeakDisposerOfHandle()};
   }
 
  private:
+  Disposable::WeakDisposer WeakDisposerOfHandle() const {
+    return disposer_ ? impl_.Get()->WeakDisposerOf(disposer_) : impl_.Get()->GetWeakDisposer();
+  }
+  static boost::shared_ptr<ContainerImpl> LockHeld(const void* holder) {
+    return *static_cast<const boost::shared_ptr<T>*>(holder);
+  }
+  static bool SameOwnerAsHeld(const void* holder, const boost::weak_ptr<ContainerImpl>& other) {
+    const boost::shared_ptr<T>& held = *static_cast<const boost::shared_ptr<T>*>(holder);
+    return !held.owner_before(other) && !other.owner_before(held);
+  }
   static WrappedSharedPtr<T> GuardedLink(boost::shared_ptr<T> object) {
     if (object->GetCallLock() != nullptr) {
       return WrappedSharedPtr<T>(std::move(object), boost::shared_ptr<PrefixSuffixBase<T>>(new SerializedCheckValid<T>));

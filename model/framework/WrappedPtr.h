@@ -183,6 +183,8 @@ class WrappedWeakPtr {
 
   boost::shared_ptr<T> Lock() const { return object_.lock(); }
   bool Expired() const { return object_.expired(); }
+  const boost::weak_ptr<T>& Weak() const { return object_; }
+  bool Unguarded() const { return !guard_; }
 
  private:
   boost::weak_ptr<T> object_;

@@ -91,7 +91,7 @@ void CPDFObjectImpl::Attach(CosObj obj, ASInt32 type, ASUns64 stamp) {
 // ---- CPDFObject ----
 
 CPDFObject::CPDFObject(const Container& parent)
-    : HasImplementation([&] { return new CPDFObjectImpl(parent); }), Container(ContainerPart()) {}
+    : HasImplementation([&] { return new CPDFObjectImpl(parent); }), Container(HeldContainerPart()) {}
 
 CPDFObject::CPDFObject(const Container& parent, CosObj obj) : CPDFObject(parent) { Impl().Get()->Attach(obj); }
 
@@ -101,7 +101,7 @@ CPDFObject::CPDFObject(const Container& parent, CosObj obj, ASInt32 type) : CPDF
 
 CPDFObject::CPDFObject(CosObj neighbour)
     : HasImplementation([&] { return new CPDFObjectImpl(*GetCosObjContainer(neighbour, nullptr)); }),
-      Container(ContainerPart()) {}
+      Container(HeldContainerPart()) {}
 
 CosObj CPDFObject::GetCosObj() const {
   return Impl().Read([](const CPDFObjectImpl& impl) { return impl.cosObj; });

@@ -124,6 +124,74 @@ TEST_F(Disposal, ChildrenThatDieOrOutliveTheirParentLeaveItsListSound) {
   EXPECT_EQ(journal.disposed.back(), "again");
 }
 
+// A child's copy of its parent container names the parent through the
+// links of the handle it was made under, in every count of the parent's
+// users, and serves the child for as long as it lives, also once the
+// parent's handles are gone (siblings are made under it) and after many
+// counts of users, when the parent stops keeping copies for its children.
+TEST_F(Disposal, AChildsParentContainerNamesTheHandleItWasMadeUnder) {
+  auto parent = std::make_unique<Node>(root, "parent");
+  const boost::shared_ptr<NodeImpl> keep = parent->Impl().Get();
+  auto child = std::make_unique<Node>(*parent, "child");
+  EXPECT_TRUE(child->Raw().GetParentContainer().SameLinks(*parent));
+  const Container made(*parent);
+  parent.reset();
+  {
+    Node sibling(child->Raw().GetParentContainer(), "sibling");
+    EXPECT_TRUE(sibling.Raw().GetParentContainer().SameLinks(made));
+  }
+  child.reset();  // the parent's last user: disposed
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"sibling", "child", "parent"}));
+
+  for (int count = 0; count < 12; ++count) {
+    Node handle(keep);  // a new count of users each time
+    EXPECT_FALSE(made.SameLinks(handle));
+    auto fresh = std::make_unique<Node>(handle, "c" + std::to_string(count));
+    const Container& under = fresh->Raw().GetParentContainer();
+    EXPECT_TRUE(under.SameLinks(handle)) << count;
+    Node sibling(under, "s" + std::to_string(count));
+    EXPECT_TRUE(sibling.Raw().GetParentContainer().SameLinks(handle)) << count;
+    fresh.reset();
+    EXPECT_EQ(journal.disposed.back(), "c" + std::to_string(count));
+  }
+  EXPECT_EQ(journal.disposed.size(), 3u + 2 * 12);
+}
+
+// A handle whose container part names its implementation through the
+// handle's own link.
+class HeldNode : public HasImplementation<NodeImpl>, public Container {
+ public:
+  HeldNode(const Container& parent, std::string name)
+      : HasImplementation([&] { return new NodeImpl(parent, std::move(name)); }), Container(HeldContainerPart()) {}
+  NodeImpl& Raw() const { return *Impl().Get(); }
+};
+
+TEST_F(Disposal, AHandleNamingItsImplementationThroughItsOwnLink) {
+  auto held = std::make_unique<HeldNode>(root, "held");
+  HeldNode other(root, "other");
+  const Container copy(*held);
+  EXPECT_TRUE(copy.SameLinks(*held));
+  EXPECT_TRUE(held->SameLinks(copy));
+  EXPECT_TRUE(held->SameLinks(*held));
+  EXPECT_FALSE(held->SameLinks(other));
+  EXPECT_FALSE(other.SameLinks(copy));
+  EXPECT_EQ(held->LockContainerLink().get(), copy.LockContainerLink().get());
+
+  // A copy of the handle, and an assigned one, name the object on their
+  // own once the handle they came from is gone.
+  auto twin = std::make_unique<HeldNode>(*held);
+  HeldNode assigned(root, "assigned");
+  assigned = *held;
+  held.reset();
+  Node child(*twin, "child");
+  Node second(assigned, "second");
+  EXPECT_TRUE(child.Raw().GetParentContainer().SameLinks(*twin));
+  EXPECT_EQ(&twin->Raw(), &assigned.Raw());
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"assigned"}));
+  twin->Raw().Dispose();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"assigned", "child", "second", "held"}));
+}
+
 TEST_F(Disposal, CopiesShareOneImplementation) {
   auto first = std::make_unique<Node>(root, "n");
   Node second(*first);
