@@ -123,7 +123,6 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
       NoteHandlesChanged();
       entry.indirect = true;
       entry.objGen = og;
-      entry.identity = nullptr;
       entry.directType = kCosNull;
       entry.owners.clear();
       entry.object = made;
@@ -323,8 +322,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   entry.object = std::move(object);  // not used below
   entry.indirect = indirect;
   entry.objGen = objGen;
-  entry.identity = identity;
-  entry.directType = indirect ? kCosNull : type;
+  entry.directType = static_cast<std::int16_t>(indirect ? kCosNull : type);
   try {
     if (!indirect && holder != nullptr) AddOwners(entry, *holder);
     if (indirect) {
@@ -367,11 +365,20 @@ void CosDocument::Forget(ASUns32 serial) {
   if (entry->indirect) {
     indirect_.erase(entry->objGen);
   } else {
-    direct_.Erase(entry->identity);
+    // A direct handle's object is never replaced: it is still the one
+    // the entry was interned under.
+    direct_.Erase(entry->object.getObjectPtr());
   }
+  if (!bytes_.empty()) bytes_.erase(serial);
   *entry = Entry();
   --liveHandles_;
   NoteHandlesChanged();
+}
+
+const std::string& CosDocument::BytesOf(Entry& entry) {
+  std::unique_ptr<const std::string>& bytes = bytes_[entry.serial];
+  if (!bytes) bytes = std::make_unique<const std::string>(entry.object.getStringValue());
+  return *bytes;
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {

@@ -165,25 +165,95 @@ struct ObjGenHash {
   }
 };
 
+// The indirect objects known to hold a direct object. Nearly every one
+// has none or one, so one is kept in place and only more go to the heap:
+// a document's table holds an entry per handle, and each byte of an entry
+// is paid for every handle of a large document.
+class OwnerList {
+ public:
+  OwnerList() noexcept = default;
+  OwnerList(const OwnerList& other) { Assign(other.begin(), other.end()); }
+  OwnerList(OwnerList&& other) noexcept : one_(other.one_), state_(std::exchange(other.state_, kNone)) {}
+  OwnerList& operator=(const OwnerList& other) {
+    if (this != &other) {
+      OwnerList copy(other);
+      Swap(copy);
+    }
+    return *this;
+  }
+  OwnerList& operator=(OwnerList&& other) noexcept {
+    OwnerList taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
+  OwnerList& operator=(const std::vector<QPDFObjGen>& owners) {
+    OwnerList made;
+    made.Assign(owners.data(), owners.data() + owners.size());
+    Swap(made);
+    return *this;
+  }
+  ~OwnerList() { delete More(); }
+
+  const QPDFObjGen* begin() const { return state_ == kOne ? &one_ : state_ == kNone ? nullptr : More()->data(); }
+  const QPDFObjGen* end() const { return begin() + size(); }
+  std::size_t size() const { return state_ == kOne ? 1 : state_ == kNone ? 0 : More()->size(); }
+  bool empty() const { return state_ == kNone; }
+  const QPDFObjGen& operator[](std::size_t i) const { return begin()[i]; }
+  void push_back(QPDFObjGen owner) {
+    if (state_ == kNone) {
+      one_ = owner;
+      state_ = kOne;
+      return;
+    }
+    if (state_ == kOne) {
+      auto more = std::make_unique<std::vector<QPDFObjGen>>();
+      more->reserve(4);
+      more->push_back(one_);
+      more->push_back(owner);
+      state_ = reinterpret_cast<std::uintptr_t>(more.release());
+      return;
+    }
+    More()->push_back(owner);
+  }
+  void clear() noexcept {
+    delete More();
+    state_ = kNone;
+  }
+
+ private:
+  static constexpr std::uintptr_t kNone = 0;
+  static constexpr std::uintptr_t kOne = 1;  // one_ holds it
+  std::vector<QPDFObjGen>* More() const {
+    return state_ > kOne ? reinterpret_cast<std::vector<QPDFObjGen>*>(state_) : nullptr;
+  }
+  void Assign(const QPDFObjGen* first, const QPDFObjGen* last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+  void Swap(OwnerList& other) noexcept {
+    std::swap(one_, other.one_);
+    std::swap(state_, other.state_);
+  }
+  QPDFObjGen one_;
+  std::uintptr_t state_ = kNone;  // kNone, kOne, or the list of them all
+};
+
 // One handle of a document's table.
 struct Entry {
   ASUns32 serial = 0;  // word b of the handle
-  QPDFObjectHandle object;
-  // Where the entry is interned: by object number for an indirect object,
-  // by the qpdf object itself for a direct one.
-  bool indirect = false;
-  QPDFObjGen objGen;
-  const QPDFObject* identity = nullptr;
   // A direct object's type, fixed for as long as its handle lives (an
   // indirect one's number may be given another object at any time).
-  ASInt32 directType = kCosNull;
-  // For a direct object: the indirect objects known to hold it, which an
-  // edit of it changes (the trailer counts as kTrailer).
-  std::vector<QPDFObjGen> owners;
+  std::int16_t directType = kCosNull;
+  // Where the entry is interned: by object number for an indirect object,
+  // by the qpdf object itself (object's own) for a direct one.
+  bool indirect = false;
   bool hex = false;
-  // The bytes StringBytes hands out, made on first use.
-  std::unique_ptr<std::string> bytes;
+  QPDFObjectHandle object;
+  QPDFObjGen objGen;
+  // For a direct object: the indirect objects known to hold it, which an
+  // edit of it changes (the trailer counts as Trailer()).
+  OwnerList owners;
 };
+static_assert(sizeof(Entry) <= 48, "a document's table holds one entry per handle: keep it small");
 
 class CosDocument {
  public:
@@ -208,6 +278,9 @@ class CosDocument {
   Entry* FindByObject(QPDFObjectHandle& object);
   // Ends a handle; nothing when it is not live.
   void Forget(ASUns32 serial);
+  // The bytes StringBytes hands out for a string's handle, made on first
+  // use; they stay while the handle lives.
+  const std::string& BytesOf(Entry& entry);
   long HandleCount() const { return liveHandles_; }
 
   // A new indirect object of the document holding object (a direct one),
@@ -350,6 +423,7 @@ class CosDocument {
   long liveHandles_ = 0;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   SerialTable direct_;
+  std::unordered_map<ASUns32, std::unique_ptr<const std::string>> bytes_;  // by serial
   std::unordered_set<const QPDFObject*> pageTreeObjects_;
   bool pageTreeEdited_ = false;
 };

@@ -278,11 +278,11 @@ CosObj NewString(CosDoc doc, ASUns8 indirect, const char* bytes, ASInt32 count) 
 
 const char* StringBytes(CosObj obj, ASInt32* length) {
   return Run([&] {
-    Entry& entry = *Expect(obj, kCosString).entry;
-    if (!entry.bytes) entry.bytes = std::make_unique<std::string>(entry.object.getStringValue());
-    const ASInt32 size = CheckedLength(entry.bytes->size());
+    Resolved object = Expect(obj, kCosString);
+    const std::string& bytes = object.doc->BytesOf(*object.entry);
+    const ASInt32 size = CheckedLength(bytes.size());
     if (length != nullptr) *length = size;
-    return entry.bytes->c_str();
+    return bytes.c_str();
   });
 }
 
