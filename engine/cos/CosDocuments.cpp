@@ -339,6 +339,25 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   return CosObj{id_, serial};
 }
 
+CosObj CosDocument::InternMade(QPDFObjectHandle object, ASInt32 type) {
+  const QPDFObject* identity = object.getObjectPtr();
+  if (identity == nullptr) Fail(kErrCosFailure);
+  if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
+  const std::size_t place = direct_.Place(identity);
+  // A live handle keeps its object alive, so a new one has none; were it
+  // otherwise, one object would still keep one handle.
+  if (const ASUns32 known = direct_.Serial(place); known != 0) return CosObj{id_, known};
+  const ASUns32 serial = nextSerial_;
+  Entry& entry = NewSlot(serial);
+  entry.serial = serial;
+  entry.object = std::move(object);
+  entry.directType = static_cast<std::int16_t>(type);
+  direct_.Fill(place, identity, serial);
+  ++nextSerial_;
+  ++liveHandles_;
+  return CosObj{id_, serial};
+}
+
 Entry& CosDocument::NewSlot(ASUns32 serial) {
   if (serial / kEntriesPerBlock >= entries_.size()) entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
   return Slot(serial);

@@ -272,6 +272,9 @@ class CosDocument {
   // new one. Every PDF null gives the null object. holder is the entry the
   // object was read from: a direct object sits in what its holder sits in.
   CosObj Intern(QPDFObjectHandle object, const Entry* holder = nullptr);
+  // The handle of a direct object just made, of type (not the null
+  // object's): it has none yet, and nothing holds it.
+  CosObj InternMade(QPDFObjectHandle object, ASInt32 type);
   // The entry of a handle number, or null.
   Entry* Find(ASUns32 serial);
   // The entry an object of this document is interned under, or null.
