@@ -425,7 +425,20 @@ class CosDocument {
   std::vector<std::unique_ptr<Entry[]>> entries_;
   long liveHandles_ = 0;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
+  // The direct objects' serials; read only through Direct(). The direct
+  // objects made since it was last asked are put in it in one go, with
+  // room made once for all of them, rather than one at a time while a run
+  // of new objects is made (most are only ever found by their serial).
   SerialTable direct_;
+  ASUns32 firstUnindexed_ = 0;  // the first of them, when there are any
+  ASUns32 unindexed_ = 0;
+  SerialTable& Direct() {
+    if (unindexed_ != 0) IndexMade();
+    return direct_;
+  }
+  void IndexMade();
+  // No direct object has a handle.
+  bool NoDirectHandles() const { return direct_.empty() && unindexed_ == 0; }
   std::unordered_map<ASUns32, std::unique_ptr<const std::string>> bytes_;  // by serial
   std::unordered_set<const QPDFObject*> pageTreeObjects_;
   bool pageTreeEdited_ = false;

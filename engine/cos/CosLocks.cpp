@@ -72,7 +72,10 @@ constexpr std::chrono::seconds kOutOfOrderWait{5};
 std::atomic<std::uint64_t> g_nextOrder{1};
 std::atomic<long> g_outOfOrder{0};
 
-void HoldIn(ThreadLocks& t, DocumentLock& lock) {
+// Given the record rather than finding it again: each look at the thread's
+// storage is a call, and the compiler would otherwise make a copy of this
+// that looks it up anew after every call it makes.
+[[gnu::noipa]] void HoldIn(ThreadLocks& t, DocumentLock& lock) {
   if (t.depth == 0) throw std::logic_error("an engine document was used outside a lock scope");
   bool inOrder = true;
   for (int i = 0; i < t.count; ++i) {

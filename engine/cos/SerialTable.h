@@ -53,6 +53,14 @@ class SerialTable {
     ++size_;
   }
 
+  // Room for count objects in all, made at once: Place then grows no more
+  // until the table holds that many.
+  void Reserve(std::size_t count) {
+    std::size_t capacity = slots_.empty() ? 64 : slots_.size();
+    while (count * 4 > capacity * 3) capacity *= 2;
+    if (capacity != slots_.size()) GrowTo(capacity);
+  }
+
   // Takes object out; nothing when it is not in.
   void Erase(const QPDFObject* object) {
     if (size_ == 0) return;
@@ -94,11 +102,11 @@ class SerialTable {
     return static_cast<std::size_t>(start + (bits >> 4)) & mask_;
   }
 
-  void Grow() {
+  void Grow() { GrowTo(slots_.empty() ? 64 : slots_.size() * 2); }
+  void GrowTo(std::size_t capacity) {
     // Made first: when memory runs out the table stays as it was.
-    std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    std::vector<Slot> old(capacity);
     old.swap(slots_);
-    const std::size_t capacity = slots_.size();
     mask_ = capacity - 1;
     shift_ = 64;
     for (std::size_t c = capacity; c > 1; c >>= 1) --shift_;
