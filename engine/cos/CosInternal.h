@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 #include <cstdint>
 #include <functional>
@@ -76,13 +77,42 @@ std::string NameOf(QPDFObjGen id);
 // Registries' own locks and the small locks of shared state are taken after
 // document locks and never held while taking one; a file's or read
 // stream's lock is held for that one operation on it.
+// The mutex of a document lock. Every engine call takes its document's
+// lock, nearly always free, so taking and giving it back is one atomic step
+// each, inline; a thread that finds it taken sleeps until it is given back.
+class DocumentMutex {
+ public:
+  void lock() {
+    int seen = kFree;
+    if (!state_.compare_exchange_strong(seen, kTaken, std::memory_order_acquire, std::memory_order_relaxed)) {
+      LockTaken(seen);
+    }
+  }
+  bool try_lock() {
+    int seen = kFree;
+    return state_.compare_exchange_strong(seen, kTaken, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  // Tries until wait has passed; for the rare lock taken out of order.
+  bool try_lock_for(std::chrono::milliseconds wait);
+  void unlock() {
+    if (state_.exchange(kFree, std::memory_order_release) == kWaited) state_.notify_one();
+  }
+
+ private:
+  static constexpr int kFree = 0;
+  static constexpr int kTaken = 1;
+  static constexpr int kWaited = 2;  // taken, and a thread may be asleep on it
+  void LockTaken(int seen);
+  std::atomic<int> state_{kFree};
+};
+
 class DocumentLock {
  public:
   DocumentLock();
   DocumentLock(const DocumentLock&) = delete;
   DocumentLock& operator=(const DocumentLock&) = delete;
   std::uint64_t Order() const { return order_; }
-  std::timed_mutex& Mutex() { return mutex_; }
+  DocumentMutex& Mutex() { return mutex_; }
   // The id of the open Cos document that uses this lock, 0 when none; set
   // and cleared under the lock, so what a holder of it reads is current.
   ASUns32 ServedCosDocument() const { return served_.load(std::memory_order_relaxed); }
@@ -100,7 +130,7 @@ class DocumentLock {
   std::atomic<long> refs_{0};
   std::atomic<ASUns32> served_{0};
   std::uint64_t order_;
-  std::timed_mutex mutex_;
+  DocumentMutex mutex_;
 };
 // A reference to a lock: counted by hand, so the calling thread's record of
 // held locks stays plain data, usable during the thread's own clean-up.

@@ -1,5 +1,7 @@
 // Document locks and the calling thread's lock scope (see CosInternal.h).
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <stdexcept>
 #include <type_traits>
 
@@ -97,6 +99,25 @@ std::atomic<long> g_outOfOrder{0};
 }
 
 }  // namespace
+
+void DocumentMutex::LockTaken(int seen) {
+  // Marked waited before sleeping, so that the holder wakes a sleeper when
+  // it gives the lock back; taken when the mark finds it free.
+  if (seen != kWaited) seen = state_.exchange(kWaited, std::memory_order_acquire);
+  while (seen != kFree) {
+    state_.wait(kWaited, std::memory_order_relaxed);
+    seen = state_.exchange(kWaited, std::memory_order_acquire);
+  }
+}
+
+bool DocumentMutex::try_lock_for(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (std::chrono::microseconds pause{50};; pause = std::min(pause * 2, std::chrono::microseconds{5000})) {
+    if (try_lock()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+  }
+}
 
 DocumentLock::DocumentLock() : order_(g_nextOrder.fetch_add(1, std::memory_order_relaxed)) {}
 
