@@ -114,9 +114,9 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
   // the indirect one: its handle, and those of the direct objects inside
   // it, now name what sits in the new object, whose edits must mark it.
   if (!NoDirectHandles()) {
-    if (const ASUns32 serial = Direct().Find(identity); serial != 0) {
+    if (const ASUns32 serial = Direct().Find(identity, DirectObjects()); serial != 0) {
       indirect_.emplace(og, serial);
-      direct_.Erase(identity);
+      direct_.Erase(identity, DirectObjects());  // while the entry still holds the direct object
       Entry& entry = Slot(serial);
       // From now on the handle names an indirect object, whose type an edit
       // of its number may change.
@@ -308,7 +308,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
   } else {
-    place = Direct().Place(identity);
+    place = Direct().Place(identity, DirectObjects());
     if (const ASUns32 serial = direct_.Serial(place); serial != 0) {
       if (holder != nullptr) AddOwners(Slot(serial), *holder);
       return CosObj{id_, serial};
@@ -328,7 +328,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
-      direct_.Fill(place, identity, serial);  // nothing above changed direct_
+      direct_.Fill(place, serial);  // nothing above changed direct_
     }
   } catch (...) {
     entry = Entry();
@@ -358,7 +358,7 @@ CosObj CosDocument::InternMade(QPDFObjectHandle object, ASInt32 type) {
 
 void CosDocument::IndexMade() {
   // Room first: when memory runs out nothing has changed.
-  direct_.Reserve(direct_.size() + unindexed_);
+  direct_.Reserve(direct_.size() + unindexed_, DirectObjects());
   // Every serial from the first made one on: those Intern added meanwhile
   // are found in the table already, and ended ones are skipped.
   const std::uint64_t end = nextSerial_ == 0 ? std::uint64_t{1} << 32 : nextSerial_;
@@ -367,8 +367,8 @@ void CosDocument::IndexMade() {
     Entry& entry = Slot(serial);
     if (entry.serial != serial || entry.indirect) continue;
     const QPDFObject* identity = entry.object.getObjectPtr();
-    const std::size_t place = direct_.Place(identity);
-    if (direct_.Serial(place) == 0) direct_.Fill(place, identity, serial);
+    const std::size_t place = direct_.Place(identity, DirectObjects());
+    if (direct_.Serial(place) == 0) direct_.Fill(place, serial);
   }
   unindexed_ = 0;
   firstUnindexed_ = 0;
@@ -390,7 +390,7 @@ Entry* CosDocument::FindByObject(QPDFObjectHandle& object) {
     auto found = indirect_.find(object.getObjGen());
     return found == indirect_.end() ? nullptr : Find(found->second);
   }
-  const ASUns32 serial = Direct().Find(object.getObjectPtr());
+  const ASUns32 serial = Direct().Find(object.getObjectPtr(), DirectObjects());
   return serial == 0 ? nullptr : Find(serial);
 }
 
@@ -402,7 +402,7 @@ void CosDocument::Forget(ASUns32 serial) {
   } else {
     // A direct handle's object is never replaced: it is still the one
     // the entry was interned under.
-    Direct().Erase(entry->object.getObjectPtr());
+    Direct().Erase(entry->object.getObjectPtr(), DirectObjects());
   }
   if (!bytes_.empty()) bytes_.erase(serial);
   *entry = Entry();

@@ -451,6 +451,7 @@ class CosDocument {
   // (serial 0).
   static constexpr ASUns32 kEntriesPerBlock = 256;
   Entry& Slot(ASUns32 serial) { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
+  const Entry& Slot(ASUns32 serial) const { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
   Entry& NewSlot(ASUns32 serial);
   std::vector<std::unique_ptr<Entry[]>> entries_;
   long liveHandles_ = 0;
@@ -462,6 +463,10 @@ class CosDocument {
   SerialTable direct_;
   ASUns32 firstUnindexed_ = 0;  // the first of them, when there are any
   ASUns32 unindexed_ = 0;
+  // What direct_ asks for the object of a serial in it.
+  auto DirectObjects() const {
+    return [this](ASUns32 serial) { return Slot(serial).object.getObjectPtr(); };
+  }
   SerialTable& Direct() {
     if (unindexed_ != 0) IndexMade();
     return direct_;
