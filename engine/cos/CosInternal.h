@@ -15,6 +15,7 @@
 #include <optional>
 #include <map>
 #include <set>
+#include <sys/single_threaded.h>
 #include <vector>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -80,9 +81,18 @@ std::string NameOf(QPDFObjGen id);
 // The mutex of a document lock. Every engine call takes its document's
 // lock, nearly always free, so taking and giving it back is one atomic step
 // each, inline; a thread that finds it taken sleeps until it is given back.
+//
+// While the process has only ever had one thread, as glibc's own mutex and
+// libstdc++'s shared counts do, it takes and gives back the word with plain
+// stores: no other thread can see it, and starting one orders what came
+// before it.
 class DocumentMutex {
  public:
   void lock() {
+    if (__libc_single_threaded && state_.load(std::memory_order_relaxed) == kFree) {
+      state_.store(kTaken, std::memory_order_relaxed);
+      return;
+    }
     int seen = kFree;
     if (!state_.compare_exchange_strong(seen, kTaken, std::memory_order_acquire, std::memory_order_relaxed)) {
       LockTaken(seen);
@@ -95,6 +105,10 @@ class DocumentMutex {
   // Tries until wait has passed; for the rare lock taken out of order.
   bool try_lock_for(std::chrono::milliseconds wait);
   void unlock() {
+    if (__libc_single_threaded) {  // then no thread ever waited for it
+      state_.store(kFree, std::memory_order_relaxed);
+      return;
+    }
     if (state_.exchange(kFree, std::memory_order_release) == kWaited) state_.notify_one();
   }
 
