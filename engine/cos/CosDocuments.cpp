@@ -113,17 +113,16 @@ QPDFObjectHandle CosDocument::MakeIndirect(QPDFObjectHandle object) {
   // qpdf gives the direct object the new number and shares its value with
   // the indirect one: its handle, and those of the direct objects inside
   // it, now name what sits in the new object, whose edits must mark it.
-  if (!direct_.empty()) {
-    if (const ASUns32 serial = direct_.Find(identity); serial != 0) {
+  if (!NoDirectHandles()) {
+    if (const ASUns32 serial = Direct().Find(identity, DirectObjects()); serial != 0) {
       indirect_.emplace(og, serial);
-      direct_.Erase(identity);
+      direct_.Erase(identity, DirectObjects());  // while the entry still holds the direct object
       Entry& entry = Slot(serial);
       // From now on the handle names an indirect object, whose type an edit
       // of its number may change.
       NoteHandlesChanged();
       entry.indirect = true;
       entry.objGen = og;
-      entry.identity = nullptr;
       entry.directType = kCosNull;
       entry.owners.clear();
       entry.object = made;
@@ -266,7 +265,7 @@ void CosDocument::MarkChanged(QPDFObjectHandle& object) {
 }
 
 void CosDocument::Adopt(QPDFObjectHandle value, const Entry& holder) {
-  if (direct_.empty() || value.isIndirect()) return;
+  if (NoDirectHandles() || value.isIndirect()) return;
   auto adopt = [&](QPDFObjectHandle& inner) {
     if (Entry* entry = FindByObject(inner)) AddOwners(*entry, holder);
     return true;
@@ -309,7 +308,7 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   if (indirect) {
     if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
   } else {
-    place = direct_.Place(identity);
+    place = Direct().Place(identity, DirectObjects());
     if (const ASUns32 serial = direct_.Serial(place); serial != 0) {
       if (holder != nullptr) AddOwners(Slot(serial), *holder);
       return CosObj{id_, serial};
@@ -323,14 +322,13 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   entry.object = std::move(object);  // not used below
   entry.indirect = indirect;
   entry.objGen = objGen;
-  entry.identity = identity;
-  entry.directType = indirect ? kCosNull : type;
+  entry.directType = static_cast<std::int16_t>(indirect ? kCosNull : type);
   try {
     if (!indirect && holder != nullptr) AddOwners(entry, *holder);
     if (indirect) {
       indirect_.emplace(objGen, serial);
     } else {
-      direct_.Fill(place, identity, serial);  // nothing above changed direct_
+      direct_.Fill(place, serial);  // nothing above changed direct_
     }
   } catch (...) {
     entry = Entry();
@@ -339,6 +337,41 @@ CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
   ++nextSerial_;
   ++liveHandles_;
   return CosObj{id_, serial};
+}
+
+CosObj CosDocument::InternMade(QPDFObjectHandle object, ASInt32 type) {
+  if (object.getObjectPtr() == nullptr) Fail(kErrCosFailure);
+  if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
+  // A live handle keeps its object alive, so a new object has none yet and
+  // is put in the direct table later, by IndexMade.
+  const ASUns32 serial = nextSerial_;
+  Entry& entry = NewSlot(serial);
+  entry.serial = serial;
+  entry.object = std::move(object);
+  entry.directType = static_cast<std::int16_t>(type);
+  if (unindexed_ == 0) firstUnindexed_ = serial;
+  ++unindexed_;
+  ++nextSerial_;
+  ++liveHandles_;
+  return CosObj{id_, serial};
+}
+
+void CosDocument::IndexMade() {
+  // Room first: when memory runs out nothing has changed.
+  direct_.Reserve(direct_.size() + unindexed_, DirectObjects());
+  // Every serial from the first made one on: those Intern added meanwhile
+  // are found in the table already, and ended ones are skipped.
+  const std::uint64_t end = nextSerial_ == 0 ? std::uint64_t{1} << 32 : nextSerial_;
+  for (std::uint64_t next = firstUnindexed_; next < end; ++next) {
+    const auto serial = static_cast<ASUns32>(next);
+    Entry& entry = Slot(serial);
+    if (entry.serial != serial || entry.indirect) continue;
+    const QPDFObject* identity = entry.object.getObjectPtr();
+    const std::size_t place = direct_.Place(identity, DirectObjects());
+    if (direct_.Serial(place) == 0) direct_.Fill(place, serial);
+  }
+  unindexed_ = 0;
+  firstUnindexed_ = 0;
 }
 
 Entry& CosDocument::NewSlot(ASUns32 serial) {
@@ -357,7 +390,7 @@ Entry* CosDocument::FindByObject(QPDFObjectHandle& object) {
     auto found = indirect_.find(object.getObjGen());
     return found == indirect_.end() ? nullptr : Find(found->second);
   }
-  const ASUns32 serial = direct_.Find(object.getObjectPtr());
+  const ASUns32 serial = Direct().Find(object.getObjectPtr(), DirectObjects());
   return serial == 0 ? nullptr : Find(serial);
 }
 
@@ -367,11 +400,20 @@ void CosDocument::Forget(ASUns32 serial) {
   if (entry->indirect) {
     indirect_.erase(entry->objGen);
   } else {
-    direct_.Erase(entry->identity);
+    // A direct handle's object is never replaced: it is still the one
+    // the entry was interned under.
+    Direct().Erase(entry->object.getObjectPtr(), DirectObjects());
   }
+  if (!bytes_.empty()) bytes_.erase(serial);
   *entry = Entry();
   --liveHandles_;
   NoteHandlesChanged();
+}
+
+const std::string& CosDocument::BytesOf(Entry& entry) {
+  std::unique_ptr<const std::string>& bytes = bytes_[entry.serial];
+  if (!bytes) bytes = std::make_unique<const std::string>(entry.object.getStringValue());
+  return *bytes;
 }
 
 CosDocument* FindCosDocument(ASUns32 id) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 #include <cstdint>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <map>
 #include <set>
+#include <sys/single_threaded.h>
 #include <vector>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -76,13 +78,55 @@ std::string NameOf(QPDFObjGen id);
 // Registries' own locks and the small locks of shared state are taken after
 // document locks and never held while taking one; a file's or read
 // stream's lock is held for that one operation on it.
+// The mutex of a document lock. Every engine call takes its document's
+// lock, nearly always free, so taking and giving it back is one atomic step
+// each, inline; a thread that finds it taken sleeps until it is given back.
+//
+// While the process has only ever had one thread, as glibc's own mutex and
+// libstdc++'s shared counts do, it takes and gives back the word with plain
+// stores: no other thread can see it, and starting one orders what came
+// before it.
+class DocumentMutex {
+ public:
+  void lock() {
+    if (__libc_single_threaded && state_.load(std::memory_order_relaxed) == kFree) {
+      state_.store(kTaken, std::memory_order_relaxed);
+      return;
+    }
+    int seen = kFree;
+    if (!state_.compare_exchange_strong(seen, kTaken, std::memory_order_acquire, std::memory_order_relaxed)) {
+      LockTaken(seen);
+    }
+  }
+  bool try_lock() {
+    int seen = kFree;
+    return state_.compare_exchange_strong(seen, kTaken, std::memory_order_acquire, std::memory_order_relaxed);
+  }
+  // Tries until wait has passed; for the rare lock taken out of order.
+  bool try_lock_for(std::chrono::milliseconds wait);
+  void unlock() {
+    if (__libc_single_threaded) {  // then no thread ever waited for it
+      state_.store(kFree, std::memory_order_relaxed);
+      return;
+    }
+    if (state_.exchange(kFree, std::memory_order_release) == kWaited) state_.notify_one();
+  }
+
+ private:
+  static constexpr int kFree = 0;
+  static constexpr int kTaken = 1;
+  static constexpr int kWaited = 2;  // taken, and a thread may be asleep on it
+  void LockTaken(int seen);
+  std::atomic<int> state_{kFree};
+};
+
 class DocumentLock {
  public:
   DocumentLock();
   DocumentLock(const DocumentLock&) = delete;
   DocumentLock& operator=(const DocumentLock&) = delete;
   std::uint64_t Order() const { return order_; }
-  std::timed_mutex& Mutex() { return mutex_; }
+  DocumentMutex& Mutex() { return mutex_; }
   // The id of the open Cos document that uses this lock, 0 when none; set
   // and cleared under the lock, so what a holder of it reads is current.
   ASUns32 ServedCosDocument() const { return served_.load(std::memory_order_relaxed); }
@@ -100,7 +144,7 @@ class DocumentLock {
   std::atomic<long> refs_{0};
   std::atomic<ASUns32> served_{0};
   std::uint64_t order_;
-  std::timed_mutex mutex_;
+  DocumentMutex mutex_;
 };
 // A reference to a lock: counted by hand, so the calling thread's record of
 // held locks stays plain data, usable during the thread's own clean-up.
@@ -165,25 +209,95 @@ struct ObjGenHash {
   }
 };
 
+// The indirect objects known to hold a direct object. Nearly every one
+// has none or one, so one is kept in place and only more go to the heap:
+// a document's table holds an entry per handle, and each byte of an entry
+// is paid for every handle of a large document.
+class OwnerList {
+ public:
+  OwnerList() noexcept = default;
+  OwnerList(const OwnerList& other) { Assign(other.begin(), other.end()); }
+  OwnerList(OwnerList&& other) noexcept : one_(other.one_), state_(std::exchange(other.state_, kNone)) {}
+  OwnerList& operator=(const OwnerList& other) {
+    if (this != &other) {
+      OwnerList copy(other);
+      Swap(copy);
+    }
+    return *this;
+  }
+  OwnerList& operator=(OwnerList&& other) noexcept {
+    OwnerList taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
+  OwnerList& operator=(const std::vector<QPDFObjGen>& owners) {
+    OwnerList made;
+    made.Assign(owners.data(), owners.data() + owners.size());
+    Swap(made);
+    return *this;
+  }
+  ~OwnerList() { delete More(); }
+
+  const QPDFObjGen* begin() const { return state_ == kOne ? &one_ : state_ == kNone ? nullptr : More()->data(); }
+  const QPDFObjGen* end() const { return begin() + size(); }
+  std::size_t size() const { return state_ == kOne ? 1 : state_ == kNone ? 0 : More()->size(); }
+  bool empty() const { return state_ == kNone; }
+  const QPDFObjGen& operator[](std::size_t i) const { return begin()[i]; }
+  void push_back(QPDFObjGen owner) {
+    if (state_ == kNone) {
+      one_ = owner;
+      state_ = kOne;
+      return;
+    }
+    if (state_ == kOne) {
+      auto more = std::make_unique<std::vector<QPDFObjGen>>();
+      more->reserve(4);
+      more->push_back(one_);
+      more->push_back(owner);
+      state_ = reinterpret_cast<std::uintptr_t>(more.release());
+      return;
+    }
+    More()->push_back(owner);
+  }
+  void clear() noexcept {
+    delete More();
+    state_ = kNone;
+  }
+
+ private:
+  static constexpr std::uintptr_t kNone = 0;
+  static constexpr std::uintptr_t kOne = 1;  // one_ holds it
+  std::vector<QPDFObjGen>* More() const {
+    return state_ > kOne ? reinterpret_cast<std::vector<QPDFObjGen>*>(state_) : nullptr;
+  }
+  void Assign(const QPDFObjGen* first, const QPDFObjGen* last) {
+    for (; first != last; ++first) push_back(*first);
+  }
+  void Swap(OwnerList& other) noexcept {
+    std::swap(one_, other.one_);
+    std::swap(state_, other.state_);
+  }
+  QPDFObjGen one_;
+  std::uintptr_t state_ = kNone;  // kNone, kOne, or the list of them all
+};
+
 // One handle of a document's table.
 struct Entry {
   ASUns32 serial = 0;  // word b of the handle
-  QPDFObjectHandle object;
-  // Where the entry is interned: by object number for an indirect object,
-  // by the qpdf object itself for a direct one.
-  bool indirect = false;
-  QPDFObjGen objGen;
-  const QPDFObject* identity = nullptr;
   // A direct object's type, fixed for as long as its handle lives (an
   // indirect one's number may be given another object at any time).
-  ASInt32 directType = kCosNull;
-  // For a direct object: the indirect objects known to hold it, which an
-  // edit of it changes (the trailer counts as kTrailer).
-  std::vector<QPDFObjGen> owners;
+  std::int16_t directType = kCosNull;
+  // Where the entry is interned: by object number for an indirect object,
+  // by the qpdf object itself (object's own) for a direct one.
+  bool indirect = false;
   bool hex = false;
-  // The bytes StringBytes hands out, made on first use.
-  std::unique_ptr<std::string> bytes;
+  QPDFObjectHandle object;
+  QPDFObjGen objGen;
+  // For a direct object: the indirect objects known to hold it, which an
+  // edit of it changes (the trailer counts as Trailer()).
+  OwnerList owners;
 };
+static_assert(sizeof(Entry) <= 48, "a document's table holds one entry per handle: keep it small");
 
 class CosDocument {
  public:
@@ -202,12 +316,18 @@ class CosDocument {
   // new one. Every PDF null gives the null object. holder is the entry the
   // object was read from: a direct object sits in what its holder sits in.
   CosObj Intern(QPDFObjectHandle object, const Entry* holder = nullptr);
+  // The handle of a direct object just made, of type (not the null
+  // object's): it has none yet, and nothing holds it.
+  CosObj InternMade(QPDFObjectHandle object, ASInt32 type);
   // The entry of a handle number, or null.
   Entry* Find(ASUns32 serial);
   // The entry an object of this document is interned under, or null.
   Entry* FindByObject(QPDFObjectHandle& object);
   // Ends a handle; nothing when it is not live.
   void Forget(ASUns32 serial);
+  // The bytes StringBytes hands out for a string's handle, made on first
+  // use; they stay while the handle lives.
+  const std::string& BytesOf(Entry& entry);
   long HandleCount() const { return liveHandles_; }
 
   // A new indirect object of the document holding object (a direct one),
@@ -345,11 +465,30 @@ class CosDocument {
   // (serial 0).
   static constexpr ASUns32 kEntriesPerBlock = 256;
   Entry& Slot(ASUns32 serial) { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
+  const Entry& Slot(ASUns32 serial) const { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
   Entry& NewSlot(ASUns32 serial);
   std::vector<std::unique_ptr<Entry[]>> entries_;
   long liveHandles_ = 0;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
+  // The direct objects' serials; read only through Direct(). The direct
+  // objects made since it was last asked are put in it in one go, with
+  // room made once for all of them, rather than one at a time while a run
+  // of new objects is made (most are only ever found by their serial).
   SerialTable direct_;
+  ASUns32 firstUnindexed_ = 0;  // the first of them, when there are any
+  ASUns32 unindexed_ = 0;
+  // What direct_ asks for the object of a serial in it.
+  auto DirectObjects() const {
+    return [this](ASUns32 serial) { return Slot(serial).object.getObjectPtr(); };
+  }
+  SerialTable& Direct() {
+    if (unindexed_ != 0) IndexMade();
+    return direct_;
+  }
+  void IndexMade();
+  // No direct object has a handle.
+  bool NoDirectHandles() const { return direct_.empty() && unindexed_ == 0; }
+  std::unordered_map<ASUns32, std::unique_ptr<const std::string>> bytes_;  // by serial
   std::unordered_set<const QPDFObject*> pageTreeObjects_;
   bool pageTreeEdited_ = false;
 };

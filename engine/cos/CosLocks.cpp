@@ -1,24 +1,29 @@
 // Document locks and the calling thread's lock scope (see CosInternal.h).
+#include <algorithm>
 #include <chrono>
+#include <thread>
 #include <stdexcept>
+#include <type_traits>
 
 #include "engine/cos/CosInternal.h"
 #include "engine/testing/KestrelCosTestHooks.h"
 
 namespace kestrel::engine::cos {
 
-// What one thread holds, and the document it found last. Plain data but
-// for the one lock reference of that document, so it stays usable while
-// the thread's other clean-up runs at its end (the library may close
-// documents there): once it has ended it remembers nothing more.
+// What one thread holds, and the document it found last. Plain data, with
+// nothing to construct or destroy, so that reaching it costs one lookup of
+// the thread's storage and no check that it was set up; the one lock
+// reference of the document found last is given back by LastFoundRelease
+// when the thread ends, after which the record remembers nothing more (the
+// library may close documents in the thread's other clean-up).
 struct ThreadLocks {
   static constexpr int kMaxHeld = 32;
   int depth = 0;  // open scopes
   int count = 0;
-  DocumentLock* held[kMaxHeld];
+  DocumentLock* held[kMaxHeld] = {};
   // Whether the entry holds a reference of its own: the lock of the
   // document found last is kept by the reference below instead.
-  bool counted[kMaxHeld];
+  bool counted[kMaxHeld] = {};
 
   // Calls come in runs on one document, and ids are never reused, so its
   // id and its lock name it without the registry's lock or a count of the
@@ -30,10 +35,6 @@ struct ThreadLocks {
   CosDocument* lastDocument = nullptr;
   bool ended = false;
 
-  ~ThreadLocks() {
-    ended = true;
-    ForgetLast();
-  }
   void ForgetLast() noexcept {
     DocumentLock* lock = lastLock;
     lastId = 0;
@@ -50,18 +51,33 @@ struct ThreadLocks {
     intrusive_ptr_release(lock);
   }
 };
+static_assert(std::is_trivially_destructible_v<ThreadLocks>);
+
 namespace {
+
+constinit thread_local ThreadLocks t_locks;
+
+// Made on a thread the first time it remembers a document, to give that
+// reference back when the thread ends.
+struct LastFoundRelease {
+  ~LastFoundRelease() {
+    t_locks.ended = true;
+    t_locks.ForgetLast();
+  }
+};
+thread_local LastFoundRelease t_lastFoundRelease;
 
 // Long enough for another thread's operation on the document to end, short
 // enough that a lock taken against the order cannot hang its thread.
 constexpr std::chrono::seconds kOutOfOrderWait{5};
 
-thread_local ThreadLocks t_locks;
-
 std::atomic<std::uint64_t> g_nextOrder{1};
 std::atomic<long> g_outOfOrder{0};
 
-void HoldIn(ThreadLocks& t, DocumentLock& lock) {
+// Given the record rather than finding it again: each look at the thread's
+// storage is a call, and the compiler would otherwise make a copy of this
+// that looks it up anew after every call it makes.
+[[gnu::noipa]] void HoldIn(ThreadLocks& t, DocumentLock& lock) {
   if (t.depth == 0) throw std::logic_error("an engine document was used outside a lock scope");
   bool inOrder = true;
   for (int i = 0; i < t.count; ++i) {
@@ -83,6 +99,25 @@ void HoldIn(ThreadLocks& t, DocumentLock& lock) {
 }
 
 }  // namespace
+
+void DocumentMutex::LockTaken(int seen) {
+  // Marked waited before sleeping, so that the holder wakes a sleeper when
+  // it gives the lock back; taken when the mark finds it free.
+  if (seen != kWaited) seen = state_.exchange(kWaited, std::memory_order_acquire);
+  while (seen != kFree) {
+    state_.wait(kWaited, std::memory_order_relaxed);
+    seen = state_.exchange(kWaited, std::memory_order_acquire);
+  }
+}
+
+bool DocumentMutex::try_lock_for(std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (std::chrono::microseconds pause{50};; pause = std::min(pause * 2, std::chrono::microseconds{5000})) {
+    if (try_lock()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+  }
+}
 
 DocumentLock::DocumentLock() : order_(g_nextOrder.fetch_add(1, std::memory_order_relaxed)) {}
 
@@ -130,6 +165,9 @@ void RememberFound(ASUns32 id, DocumentLock& lock, CosDocument* document) {
     return;
   }
   t.ForgetLast();
+  // Touched so that it is made, and runs at the thread's end; a no-op
+  // after the first time on a thread.
+  (void)&t_lastFoundRelease;
   intrusive_ptr_add_ref(&lock);
   t.lastLock = &lock;
   t.lastId = id;

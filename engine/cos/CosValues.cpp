@@ -90,12 +90,10 @@ float NumberValue(QPDFObjectHandle& number) {
 
 namespace {
 
-CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object) {
+CosObj Create(CosDoc doc, ASUns8 indirect, QPDFObjectHandle object, ASInt32 type) {
   CosDocument& document = GetCosDocument(doc);
-  if (indirect != 0) {
-    object = document.MakeIndirect(object);
-  }
-  return document.Intern(std::move(object));
+  if (indirect != 0) return document.Intern(document.MakeIndirect(object));
+  return document.InternMade(std::move(object), type);
 }
 
 // The live object of a handle of one type.
@@ -215,24 +213,24 @@ using namespace kestrel::engine::cos;
 // Scalars
 
 CosObj NewInteger(CosDoc doc, ASUns8 indirect, ASInt32 value) {
-  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newInteger(value)); });
+  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newInteger(value), kCosInteger); });
 }
 
 CosObj NewBoolean(CosDoc doc, ASUns8 indirect, ASUns8 value) {
-  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newBool(value != 0)); });
+  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newBool(value != 0), kCosBoolean); });
 }
 
 CosObj NewReal(CosDoc doc, ASUns8 indirect, ASReal value) {
-  return Run([&] { return Create(doc, indirect, cos::RealObject(value)); });
+  return Run([&] { return Create(doc, indirect, cos::RealObject(value), kCosReal); });
 }
 
 CosObj NewName(CosDoc doc, ASUns8 indirect, const char* text) {
-  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newName(KeyFromText(text))); });
+  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newName(KeyFromText(text)), kCosName); });
 }
 
 CosObj NewNameFromAtom(CosDoc doc, ASUns8 indirect, ASAtom name) {
   const std::string key = KeyFromAtom(name);
-  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newName(key)); });
+  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newName(key), kCosName); });
 }
 
 ASInt32 IntegerValue(CosObj obj) {
@@ -272,17 +270,17 @@ CosObj NewString(CosDoc doc, ASUns8 indirect, const char* bytes, ASInt32 count) 
   return Run([&] {
     if (count < 0 || (bytes == nullptr && count > 0)) Fail(kErrBadParameter);
     std::string value = count == 0 ? std::string() : std::string(bytes, static_cast<std::size_t>(count));
-    return Create(doc, indirect, QPDFObjectHandle::newString(value));
+    return Create(doc, indirect, QPDFObjectHandle::newString(value), kCosString);
   });
 }
 
 const char* StringBytes(CosObj obj, ASInt32* length) {
   return Run([&] {
-    Entry& entry = *Expect(obj, kCosString).entry;
-    if (!entry.bytes) entry.bytes = std::make_unique<std::string>(entry.object.getStringValue());
-    const ASInt32 size = CheckedLength(entry.bytes->size());
+    Resolved object = Expect(obj, kCosString);
+    const std::string& bytes = object.doc->BytesOf(*object.entry);
+    const ASInt32 size = CheckedLength(bytes.size());
     if (length != nullptr) *length = size;
-    return entry.bytes->c_str();
+    return bytes.c_str();
   });
 }
 
@@ -309,7 +307,7 @@ ASBool StringIsHex(CosObj obj) {
 // Arrays
 
 CosObj NewArray(CosDoc doc, ASUns8 indirect, ASInt32 /*capacity*/) {
-  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newArray()); });
+  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newArray(), kCosArray); });
 }
 
 ASInt32 ArrayLength(CosObj array) {
@@ -385,7 +383,7 @@ void ArrayRemoveAt(CosObj array, ASInt32 index) {
 // Dictionaries
 
 CosObj NewDict(CosDoc doc, ASUns8 indirect, ASInt32 /*capacity*/) {
-  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newDictionary()); });
+  return Run([&] { return Create(doc, indirect, QPDFObjectHandle::newDictionary(), kCosDict); });
 }
 
 ASInt32 DictLength(CosObj dict) {

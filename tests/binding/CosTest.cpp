@@ -175,6 +175,54 @@ TEST_F(CosObjects, ReadingAnObjectAgainGivesTheSameHandle) {
   EXPECT_EQ(Text(outer), "[ << /K 1 /L 5 >> 3 0 R ]");
 }
 
+// However new objects and reads of stored ones come in turn, and whichever
+// of them ended in between, reading a stored object back gives its own
+// handle while that lives, and a new one (which the next read gives again)
+// once it has ended.
+TEST_F(CosObjects, NewObjectsAreFoundByTheirObjectWhateverCameBetween) {
+  struct Case {
+    const char* what;
+    int count;
+    int endEvery;   // 0: none ends
+    int readEvery;  // 0: no read until all are made
+  };
+  const Case cases[] = {
+      {"one", 1, 0, 0},
+      {"a run of thousands", 3000, 0, 0},
+      {"some ended before any read", 500, 3, 0},
+      {"reads among the new ones", 500, 0, 7},
+      {"ended ones and reads among them", 500, 5, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CosObj array = Cos::NewArray(doc, 0, 0);
+    std::vector<CosObj> made;
+    for (int i = 0; i < c.count; ++i) {
+      made.push_back(i % 3 == 2 ? Dict({}) : i % 3 == 1 ? Str("s") : Int(i));
+      Cos::ArrayInsert(array, i, made.back());
+      if (c.readEvery != 0 && i % c.readEvery == 0) {
+        EXPECT_EQ(Cos::ArrayGet(array, i / 2), made[i / 2]);
+      }
+    }
+    int ended = 0;
+    for (int i = 0; c.endEvery != 0 && i < c.count; i += c.endEvery, ++ended) Cos::ObjDestroy(made[i]);
+    const long handles = kestrel::test::LiveCosHandles(doc);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int i = 0; i < c.count; ++i) {
+        const CosObj read = Cos::ArrayGet(array, i);
+        if (c.endEvery != 0 && i % c.endEvery == 0) {
+          EXPECT_EQ(Cos::ObjGetType(made[i]), kCosNull);
+          EXPECT_NE(read, made[i]) << i;
+          EXPECT_EQ(Cos::ObjGetType(read), i % 3 == 2 ? kCosDict : i % 3 == 1 ? kCosString : kCosInteger);
+        } else {
+          EXPECT_EQ(read, made[i]) << i;
+        }
+      }
+      EXPECT_EQ(kestrel::test::LiveCosHandles(doc), handles + ended);
+    }
+  }
+}
+
 TEST_F(CosObjects, TheNullObject) {
   const CosObj null = Cos::NewNull();
   EXPECT_EQ(null, (CosObj{0, 0}));
