@@ -39,13 +39,17 @@ bool Lone(const Unit* text, int length, int i) {
   return false;
 }
 
+// Tab, line feed, vertical tab, form feed and carriage return: readers
+// write a glyph that gives one of these as white space between words.
+bool WhiteControl(char32_t c) { return c >= 0x09 && c <= 0x0D; }
+
 // Controls other than the white space ones, and the noncharacters of the
 // basic plane (U+FFFF is what some maps give the missing glyph): a map or
 // a Type 3 font's code that gives only these tells no character.
 bool TellsNothing(const PDEGlyphInfo& glyph) {
   for (int i = 0; i < glyph.unicodeLength; ++i) {
     const char16_t c = glyph.unicode[i];
-    const bool control = (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c < 0xA0);
+    const bool control = (c < 0x20 && !WhiteControl(c)) || (c >= 0x7F && c < 0xA0);
     const bool noncharacter = c == 0xFFFE || c == 0xFFFF || (c >= 0xFDD0 && c <= 0xFDEF);
     if (!control && !noncharacter && !Lone(glyph.unicode, glyph.unicodeLength, i)) return false;
   }
@@ -74,6 +78,10 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
   }
   if (glyph.unicodeLength > 0 && !TellsNothing(glyph)) {
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
+    // The word finder splits at blanks; a vertical tab or form feed is
+    // one as much as a tab is.
+    for (char16_t& c : text)
+      if (WhiteControl(c)) c = u' ';
     Pair(text);
     return true;
   }
@@ -97,11 +105,13 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
   // A one-byte code read as the Latin-1 character of that number, when
   // it is one that prints, as readers guess it; code 0, where makers put
   // the blank of a font whose names tell nothing (g0003), reads as a
-  // blank, as readers leave it out of the word.
+  // blank, as readers leave it out of the word, and so do the codes of
+  // the white space controls, which readers write as those characters.
   const bool printable = (glyph.code >= 0x20 && glyph.code < 0x7F) || (glyph.code >= 0xA1 && glyph.code <= 0xFF);
+  const bool blank = glyph.code == 0 || WhiteControl(static_cast<char32_t>(glyph.code));
   if (guessCodes && printable && glyph.byteLength == 1)
     text = std::u16string(1, static_cast<char16_t>(glyph.code));
-  else if (guessCodes && glyph.code == 0 && glyph.byteLength == 1 && !font.composite)
+  else if (guessCodes && blank && glyph.byteLength == 1 && !font.composite)
     text = u" ";
   else
     text = u"\uFFFD";

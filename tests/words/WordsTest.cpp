@@ -725,6 +725,21 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"AB", "A"}));
   EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"AB", "A"}));
 
+  // A Type 3 font's glyphs at the codes of the white space controls
+  // (tab to carriage return, a bitmap font's a9 to a13) are blanks
+  // between words: pdftotext writes them as spaces.
+  std::string controlWidths;
+  for (int code = 9; code <= 66; ++code) controlWidths += "500 ";
+  made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << >> /Encoding << /Type /Encoding "
+                       "/Differences [9 /a9 /a10 /a11 /a12 /a13 65 /a65 /a66] >> /FirstChar 9 /LastChar 66 /Widths [" +
+                           controlWidths + "] >>"}};
+  made.pages = {"BT /F3 12 Tf 72 700 Td <4109420A410B420C410D4142> Tj ET"};
+  OpenAs(made, "controls.pdf");
+  const std::vector<std::string> apart{"A", "B", "A", "B", "A", "AB"};
+  EXPECT_EQ(Texts(), apart);
+  EXPECT_EQ(PdftotextTexts(false, "-raw"), apart);
+
   // A map's noncharacter (U+FFFF, which some makers give the missing
   // glyph) tells no character either, nor half a surrogate pair alone
   // (font manuals map a code to <D800>): pdftotext writes U+FFFD for them,
