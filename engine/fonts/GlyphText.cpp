@@ -2,6 +2,8 @@
 // leaves some to its program: text extractors read such glyphs through the
 // program's cmap and glyph names, and the CIDs of the Identity collection
 // as characters, so that the same pages give the same words.
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -84,6 +86,20 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
       if (WhiteControl(c)) c = u' ';
     Pair(text);
     return true;
+  }
+  if (glyph.unicodeLength > 0 && font.toUnicode != nullptr && !font.composite && glyph.byteLength == 1 &&
+      glyph.code < 256) {
+    // A ToUnicode entry that tells no character (U+FFFF for a symbol
+    // font's angle bracket): the encoding's name of the glyph tells it,
+    // else it is unknown; the code is no character of a text encoding.
+    text = UnicodeOfGlyphName(font.charNames[glyph.code]);
+    Pair(text);
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) {
+          return Graphic(c) || U16_IS_SURROGATE(c);
+        }))
+      return true;
+    text = u"\uFFFD";
+    return false;
   }
   if (font.composite && font.toUnicode == nullptr && glyph.glyph != 0) {
     auto found = font.unicodeOfGlyph.find(glyph.glyph);

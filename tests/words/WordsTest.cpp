@@ -758,6 +758,28 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected);
+
+  // Where such an entry's code has a name in the encoding (a symbol
+  // font's angle brackets at the codes of # and $), the name tells the
+  // character; pdftotext writes U+FFFD. A code whose name tells nothing
+  // either (B here, or a name the glyph list lacks) is unknown, not the
+  // character of its code.
+  QPDF symbols;
+  symbols.emptyPDF();
+  std::string symbolWidths;
+  for (int code = 35; code <= 97; ++code) symbolWidths += "500 ";
+  QPDFObjectHandle symbol = symbols.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 35 /LastChar 97 /Widths [" + symbolWidths +
+      "] /Encoding << /Differences [35 /angleleft /angleright 66 /g0042] >> >>"));
+  symbol.replaceKey("/ToUnicode",
+                    QPDFObjectHandle::newStream(
+                        &symbols, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /S def "
+                                  "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <23> <FFFF> "
+                                  "<24> <FFFF> <42> <FFFF> <61> <0061> endbfchar endcmap CMapName currentdict /CMap "
+                                  "defineresource pop end end"));
+  OpenQpdfPage(symbols, "/F2", symbol, "BT /F2 12 Tf 72 700 Td (#a$) Tj 40 0 Td (aBa) Tj ET", "named-noncharacter.pdf");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u2329a\u232A", "a\xEF\xBF\xBD" "a"}));
+  EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"\xEF\xBF\xBD" "a\xEF\xBF\xBD", "a\xEF\xBF\xBD" "a"}));
 }
 
 // Letters spaced out a little (a title's letterspacing, a monospaced
