@@ -121,13 +121,11 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
   // A one-byte code read as the Latin-1 character of that number, when
   // it is one that prints, as readers guess it; code 0, where makers put
   // the blank of a font whose names tell nothing (g0003), reads as a
-  // blank, as readers leave it out of the word, and so do the codes of
-  // the white space controls, which readers write as those characters.
+  // blank, as readers leave it out of the word.
   const bool printable = (glyph.code >= 0x20 && glyph.code < 0x7F) || (glyph.code >= 0xA1 && glyph.code <= 0xFF);
-  const bool blank = glyph.code == 0 || WhiteControl(static_cast<char32_t>(glyph.code));
   if (guessCodes && printable && glyph.byteLength == 1)
     text = std::u16string(1, static_cast<char16_t>(glyph.code));
-  else if (guessCodes && blank && glyph.byteLength == 1 && !font.composite)
+  else if (guessCodes && glyph.code == 0 && glyph.byteLength == 1 && !font.composite)
     text = u" ";
   else
     text = u"\uFFFD";
