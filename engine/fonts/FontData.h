@@ -187,9 +187,10 @@ struct LoadedFont {
 // name); else, under the
 // Identity or UCS collection, the CID as a character. A TrueType font's
 // code that only its program names reads as the character of the code
-// (a blank for a control). Failing these it
-// is guessed, with guessCodes, as a one-byte printable ASCII code itself
-// (code 0 as a blank), else U+FFFD.
+// (a blank for a control). A ToUnicode entry that tells no character
+// reads through the encoding's name of the glyph, else as U+FFFD. Failing
+// these it is guessed, with guessCodes, as a one-byte printable ASCII code
+// itself (code 0 as a blank), else U+FFFD.
 bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCodes, std::u16string& text);
 
 // The current reading of a font dictionary, held by a document font or a

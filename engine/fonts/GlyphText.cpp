@@ -2,6 +2,8 @@
 // leaves some to its program: text extractors read such glyphs through the
 // program's cmap and glyph names, and the CIDs of the Identity collection
 // as characters, so that the same pages give the same words.
+#include <algorithm>
+
 #include <unicode/uchar.h>
 #include <unicode/utf16.h>
 
@@ -39,13 +41,17 @@ bool Lone(const Unit* text, int length, int i) {
   return false;
 }
 
+// Tab, line feed, vertical tab, form feed and carriage return: readers
+// write a glyph that gives one of these as white space between words.
+bool WhiteControl(char32_t c) { return c >= 0x09 && c <= 0x0D; }
+
 // Controls other than the white space ones, and the noncharacters of the
 // basic plane (U+FFFF is what some maps give the missing glyph): a map or
 // a Type 3 font's code that gives only these tells no character.
 bool TellsNothing(const PDEGlyphInfo& glyph) {
   for (int i = 0; i < glyph.unicodeLength; ++i) {
     const char16_t c = glyph.unicode[i];
-    const bool control = (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || (c >= 0x7F && c < 0xA0);
+    const bool control = (c < 0x20 && !WhiteControl(c)) || (c >= 0x7F && c < 0xA0);
     const bool noncharacter = c == 0xFFFE || c == 0xFFFF || (c >= 0xFDD0 && c <= 0xFDEF);
     if (!control && !noncharacter && !Lone(glyph.unicode, glyph.unicodeLength, i)) return false;
   }
@@ -74,8 +80,26 @@ bool GlyphText(const LoadedFont& font, const PDEGlyphInfo& glyph, bool guessCode
   }
   if (glyph.unicodeLength > 0 && !TellsNothing(glyph)) {
     text.assign(glyph.unicode, glyph.unicode + glyph.unicodeLength);
+    // The word finder splits at blanks; a vertical tab or form feed is
+    // one as much as a tab is.
+    for (char16_t& c : text)
+      if (WhiteControl(c)) c = u' ';
     Pair(text);
     return true;
+  }
+  if (glyph.unicodeLength > 0 && font.toUnicode != nullptr && !font.composite && glyph.byteLength == 1 &&
+      glyph.code < 256) {
+    // A ToUnicode entry that tells no character (U+FFFF for a symbol
+    // font's angle bracket): the encoding's name of the glyph tells it,
+    // else it is unknown; the code is no character of a text encoding.
+    text = UnicodeOfGlyphName(font.charNames[glyph.code]);
+    Pair(text);
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) {
+          return Graphic(c) || U16_IS_SURROGATE(c);
+        }))
+      return true;
+    text = u"\uFFFD";
+    return false;
   }
   if (font.composite && font.toUnicode == nullptr && glyph.glyph != 0) {
     auto found = font.unicodeOfGlyph.find(glyph.glyph);

@@ -725,6 +725,21 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"AB", "A"}));
   EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"AB", "A"}));
 
+  // A Type 3 font's glyphs at the codes of the white space controls
+  // (tab to carriage return, a bitmap font's a9 to a13) are blanks
+  // between words: pdftotext writes them as spaces.
+  std::string controlWidths;
+  for (int code = 9; code <= 66; ++code) controlWidths += "500 ";
+  made.fonts = {{"F3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << >> /Encoding << /Type /Encoding "
+                       "/Differences [9 /a9 /a10 /a11 /a12 /a13 65 /a65 /a66] >> /FirstChar 9 /LastChar 66 /Widths [" +
+                           controlWidths + "] >>"}};
+  made.pages = {"BT /F3 12 Tf 72 700 Td <4109420A410B420C410D4142> Tj ET"};
+  OpenAs(made, "controls.pdf");
+  const std::vector<std::string> apart{"A", "B", "A", "B", "A", "AB"};
+  EXPECT_EQ(Texts(), apart);
+  EXPECT_EQ(PdftotextTexts(false, "-raw"), apart);
+
   // A map's noncharacter (U+FFFF, which some makers give the missing
   // glyph) tells no character either, nor half a surrogate pair alone
   // (font manuals map a code to <D800>): pdftotext writes U+FFFD for them,
@@ -743,6 +758,28 @@ TEST_F(WordsTest, GlyphsReadAsControlsReadAsUnknown) {
   const std::vector<std::string> expected{"a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "a", "a\xEF\xBF\xBD" "b"};
   EXPECT_EQ(Texts(), expected);
   EXPECT_EQ(PdftotextTexts(), expected);
+
+  // Where such an entry's code has a name in the encoding (a symbol
+  // font's angle brackets at the codes of # and $), the name tells the
+  // character; pdftotext writes U+FFFD. A code whose name tells nothing
+  // either (B here, or a name the glyph list lacks) is unknown, not the
+  // character of its code.
+  QPDF symbols;
+  symbols.emptyPDF();
+  std::string symbolWidths;
+  for (int code = 35; code <= 97; ++code) symbolWidths += "500 ";
+  QPDFObjectHandle symbol = symbols.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 35 /LastChar 97 /Widths [" + symbolWidths +
+      "] /Encoding << /Differences [35 /angleleft /angleright 66 /g0042] >> >>"));
+  symbol.replaceKey("/ToUnicode",
+                    QPDFObjectHandle::newStream(
+                        &symbols, "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /S def "
+                                  "1 begincodespacerange <00> <FF> endcodespacerange 4 beginbfchar <23> <FFFF> "
+                                  "<24> <FFFF> <42> <FFFF> <61> <0061> endbfchar endcmap CMapName currentdict /CMap "
+                                  "defineresource pop end end"));
+  OpenQpdfPage(symbols, "/F2", symbol, "BT /F2 12 Tf 72 700 Td (#a$) Tj 40 0 Td (aBa) Tj ET", "named-noncharacter.pdf");
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"\u2329a\u232A", "a\xEF\xBF\xBD" "a"}));
+  EXPECT_EQ(PdftotextTexts(), (std::vector<std::string>{"\xEF\xBF\xBD" "a\xEF\xBF\xBD", "a\xEF\xBF\xBD" "a"}));
 }
 
 // Letters spaced out a little (a title's letterspacing, a monospaced
