@@ -78,6 +78,9 @@ void DisposalManager::RequestCall(boost::function<void()> call) {
 
 void DisposalManager::RequestDeletion(Disposable* object) {
   boost::shared_ptr<Disposable> owned(object);
+  // The queue is the owner now: a parent disposed meanwhile still reaches
+  // the object through its list.
+  owned->AcceptOwner(owned);
   std::lock_guard<boost::recursive_mutex> lock(lock_);
   if (!ended_.load()) {
     pendingDeletions_.push_back(std::move(owned));

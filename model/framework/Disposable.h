@@ -3,7 +3,6 @@
 // disposed, .NET asks, or it finds itself no longer valid.
 #pragma once
 
-#include <boost/enable_shared_from_this.hpp>
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/recursive_mutex.hpp>
@@ -87,7 +86,7 @@ boost::shared_ptr<DisposalManager> GetThreadDisposalManager();
 // The process-wide manager of objects that belong to no thread.
 boost::shared_ptr<DisposalManager> GetGlobalDisposalManager();
 
-class Disposable : public boost::enable_shared_from_this<Disposable> {
+class Disposable {
  public:
   // A share of the count of an object's users: its public handles and its
   // undisposed children. When the last share goes the object is disposed
@@ -179,6 +178,20 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
   // Whether the engine object behind this one is still usable.
   virtual bool Valid() { return true; }
 
+  // The object held by its owners' count; throws boost::bad_weak_ptr when
+  // it has no owner (yet, or any longer).
+  boost::shared_ptr<Disposable> shared_from_this() { return boost::shared_ptr<Disposable>(self_); }
+  boost::weak_ptr<Disposable> weak_from_this() const { return self_; }
+  // Names the shared pointer that has just taken ownership of this object,
+  // unless an earlier owner still holds it. Every owner of an
+  // implementation object names itself here (only the implementation's
+  // adoption and the disposal queue take ownership): a link set up by hand
+  // costs one count, where the shared pointer's own hook took three.
+  template <class X>
+  void AcceptOwner(const boost::shared_ptr<X>& owner) noexcept {
+    if (self_.expired()) self_ = owner;
+  }
+
   // Joins the parent's list of children; called once the object is owned.
   void ConnectParentDisposal();
   void OnParentDisposed();
@@ -226,6 +239,7 @@ class Disposable : public boost::enable_shared_from_this<Disposable> {
 
   friend class DisposalChildren;
 
+  boost::weak_ptr<Disposable> self_;
   boost::shared_ptr<DisposalManager> manager_;
   std::int32_t objectId_;
   std::atomic<bool> disposed_{false};

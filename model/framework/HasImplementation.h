@@ -37,6 +37,7 @@ class SerializedCheckValid final : public PrefixSuffixBase<T> {
 template <class T>
 boost::shared_ptr<T> AdoptImplementation(T* object) {
   boost::shared_ptr<T> owned(object, Disposable::Deleter());
+  owned->AcceptOwner(owned);
   owned->ConnectParentDisposal();
   return owned;
 }
