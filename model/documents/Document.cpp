@@ -196,7 +196,11 @@ CDocument::CDocument(ASFile file, CDotNetStreamFile*, const std::u16string& pass
 
 CDocument::~CDocument() { FacadeWatch::FacadeDeleted(this); }
 
-PDDoc CDocument::GetPDDoc() const { return Impl()->GetPDDoc(); }
+// Asked for every object made in the document: the guard runs, without a
+// share of the implementation taken for the call.
+PDDoc CDocument::GetPDDoc() const {
+  return Impl().Read([](const CDocumentImpl& impl) { return impl.GetPDDoc(); });
+}
 
 void CDocument::Close() { Impl()->OnDispose(); }
 

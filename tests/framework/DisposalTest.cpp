@@ -260,6 +260,24 @@ TEST_F(Disposal, QueuedDeletionOfAnUndisposedObjectWaitsForTheCalls) {
   EXPECT_EQ(journal.deleted.size(), 1u);
 }
 
+TEST_F(Disposal, AQueuedDeletionIsStillReachedByItsParentsDisposal) {
+  const win::DWORD owner = win::GetCurrentThreadId();
+  auto manager = GetThreadDisposalManager();
+  Node parent(root, "p");
+  boost::shared_ptr<NodeImpl> child = AdoptImplementation(new NodeImpl(parent, "c"));
+  // The last owner goes on another thread: the queue owns the child now.
+  std::thread([&] { child.reset(); }).join();
+  ASSERT_EQ(manager->PendingDeletionCount(), 1u);
+  EXPECT_TRUE(journal.disposed.empty());
+
+  parent.DisposeChildren();
+  EXPECT_EQ(journal.disposed, (std::vector<std::string>{"c", "p"}));
+  // Disposed now, the child leaves the queue and dies on its own thread.
+  EXPECT_EQ(manager->PendingDeletionCount(), 0u);
+  ASSERT_EQ(journal.deleted.size(), 1u);
+  EXPECT_EQ(journal.deleted[0], std::make_pair(std::string("c"), owner));
+}
+
 TEST_F(Disposal, FailedDisposeFromADestructorIsLoggedAndRetried) {
   kestrel::test::LogCapture log;
   auto node = std::make_unique<Node>(root, "n");
