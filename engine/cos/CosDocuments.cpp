@@ -378,11 +378,6 @@ void CosDocument::IndexMade() {
   firstUnindexed_ = 0;
 }
 
-Entry& CosDocument::NewSlot(ASUns32 serial) {
-  if (serial / kEntriesPerBlock >= entries_.size()) entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
-  return Slot(serial);
-}
-
 Entry* CosDocument::Find(ASUns32 serial) {
   if (serial == 0 || (nextSerial_ != 0 && serial >= nextSerial_)) return nullptr;
   Entry& entry = Slot(serial);
