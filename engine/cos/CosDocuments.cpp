@@ -296,23 +296,27 @@ void CosDocument::Adopt(QPDFObjectHandle value, QPDFObjGen owner) {
 }
 
 CosObj CosDocument::Intern(QPDFObjectHandle object, const Entry* holder) {
-  const ASInt32 type = TypeOf(object);
-  if (type == kCosNull) return CosObj{};
   const bool indirect = object.isIndirect();
-  const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
   // A direct object is known by qpdf's own object, the one every handle of
   // it shares (what isSameObjectAs compares).
   const QPDFObject* identity = indirect ? nullptr : object.getObjectPtr();
-  if (!indirect && identity == nullptr) Fail(kErrCosFailure);
   std::size_t place = 0;  // in direct_, found once
-  if (indirect) {
-    if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
-  } else {
+  if (identity != nullptr) {
+    // Looked up before qpdf is asked its type: a value read again is the
+    // common case, and its entry knows the type. A PDF null is never in
+    // the table, so it is still found to be null below.
     place = Direct().Place(identity, DirectObjects());
     if (const ASUns32 serial = direct_.Serial(place); serial != 0) {
       if (holder != nullptr) AddOwners(Slot(serial), *holder);
       return CosObj{id_, serial};
     }
+  }
+  const ASInt32 type = TypeOf(object);
+  if (type == kCosNull) return CosObj{};
+  if (!indirect && identity == nullptr) Fail(kErrCosFailure);
+  const QPDFObjGen objGen = indirect ? object.getObjGen() : QPDFObjGen();
+  if (indirect) {
+    if (auto found = indirect_.find(objGen); found != indirect_.end()) return CosObj{id_, found->second};
   }
   // Serials count up and are never reused; 0 is the null object's.
   if (nextSerial_ == 0) Fail(kErrCosHandlesExhausted);
@@ -372,11 +376,6 @@ void CosDocument::IndexMade() {
   }
   unindexed_ = 0;
   firstUnindexed_ = 0;
-}
-
-Entry& CosDocument::NewSlot(ASUns32 serial) {
-  if (serial / kEntriesPerBlock >= entries_.size()) entries_.push_back(std::make_unique<Entry[]>(kEntriesPerBlock));
-  return Slot(serial);
 }
 
 Entry* CosDocument::Find(ASUns32 serial) {

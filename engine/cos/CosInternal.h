@@ -4,7 +4,9 @@
 // than one thread; two documents are independent and run in parallel).
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 #include <cstdint>
@@ -299,6 +301,57 @@ struct Entry {
 };
 static_assert(sizeof(Entry) <= 48, "a document's table holds one entry per handle: keep it small");
 
+// A document's entries, in blocks that never move. After the first two of
+// 256 entries each block is twice the one before, so that a large table is
+// a few large blocks rather than many small ones made among qpdf's own
+// small objects, which a run of reads then walks further apart; an entry
+// is made when its serial is first given out, so that the pages of a
+// block's unused end are never touched.
+class EntryTable {
+ public:
+  EntryTable() = default;
+  EntryTable(const EntryTable&) = delete;
+  EntryTable& operator=(const EntryTable&) = delete;
+  ~EntryTable() {
+    for (std::uint64_t serial = 1; serial < made_; ++serial) At(static_cast<ASUns32>(serial)).~Entry();
+    for (Entry* block : blocks_) ::operator delete(block);
+  }
+  // The entry of a serial already made.
+  Entry& At(ASUns32 serial) {
+    const unsigned block = BlockOf(serial);
+    return blocks_[block][serial - BlockStart(block)];
+  }
+  const Entry& At(ASUns32 serial) const {
+    const unsigned block = BlockOf(serial);
+    return blocks_[block][serial - BlockStart(block)];
+  }
+  // The entry of serial (not 0), made when it is the one after the last
+  // made; serials are made in order, each at most once.
+  Entry& Make(ASUns32 serial) {
+    const unsigned block = BlockOf(serial);
+    if (blocks_[block] == nullptr) {
+      blocks_[block] = static_cast<Entry*>(::operator new(BlockSize(block) * sizeof(Entry)));
+    }
+    Entry* entry = &blocks_[block][serial - BlockStart(block)];
+    if (serial >= made_) {
+      new (entry) Entry();
+      made_ = std::uint64_t{serial} + 1;
+    }
+    return *entry;
+  }
+
+ private:
+  static constexpr unsigned kFirstBits = 8;  // the first block holds 256
+  static constexpr unsigned kBlocks = 33 - kFirstBits;
+  static unsigned BlockOf(ASUns32 serial) { return static_cast<unsigned>(std::bit_width(serial >> kFirstBits)); }
+  static ASUns32 BlockStart(unsigned block) { return block == 0 ? 0 : ASUns32{1} << (kFirstBits + block - 1); }
+  static std::size_t BlockSize(unsigned block) {
+    return block == 0 ? std::size_t{1} << kFirstBits : std::size_t{BlockStart(block)};
+  }
+  std::array<Entry*, kBlocks> blocks_{};
+  std::uint64_t made_ = 1;  // entries 1 to made_ - 1 are made
+};
+
 class CosDocument {
  public:
   CosDocument(ASUns32 id, std::unique_ptr<QPDF> pdf, PDDoc owner, LockRef lock);
@@ -459,15 +512,13 @@ class CosDocument {
   // value is stored there; none for a value its holder no longer stands for.
   std::optional<QPDFObjGen> Place(QPDFObjGen pseudo);
   void MarkOwner(QPDFObjGen owner);
-  // The entries by serial, in blocks that never move: serials count up and
-  // are never reused, so a serial's entry is found by its place, without a
-  // hash or a node of its own. An ended handle leaves its place empty
-  // (serial 0).
-  static constexpr ASUns32 kEntriesPerBlock = 256;
-  Entry& Slot(ASUns32 serial) { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
-  const Entry& Slot(ASUns32 serial) const { return entries_[serial / kEntriesPerBlock][serial % kEntriesPerBlock]; }
-  Entry& NewSlot(ASUns32 serial);
-  std::vector<std::unique_ptr<Entry[]>> entries_;
+  // The entries by serial: serials count up and are never reused, so a
+  // serial's entry is found by its place, without a hash or a node of its
+  // own. An ended handle leaves its place empty (serial 0).
+  Entry& Slot(ASUns32 serial) { return entries_.At(serial); }
+  const Entry& Slot(ASUns32 serial) const { return entries_.At(serial); }
+  Entry& NewSlot(ASUns32 serial) { return entries_.Make(serial); }
+  EntryTable entries_;
   long liveHandles_ = 0;
   std::unordered_map<QPDFObjGen, ASUns32, ObjGenHash> indirect_;
   // The direct objects' serials; read only through Direct(). The direct
