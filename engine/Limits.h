@@ -24,6 +24,11 @@ inline constexpr int kMaxNestingDepth = 512;
 // Filters one stream may chain; real files use one or two.
 inline constexpr std::size_t kMaxFilterChain = 8;
 
+// Bytes of one row of a Flate or LZW predictor, which the decoder holds
+// twice before any data comes: a row of 16 MB is 4 million pixels of four
+// 16-bit samples, and a crafted /Columns asks for gigabytes.
+inline constexpr std::uint64_t kMaxPredictorRowBytes = std::uint64_t{1} << 24;
+
 // Bytes one stream may decode to: far above any real page or image, far
 // below what a crafted compression bomb would ask for.
 inline constexpr std::size_t kMaxDecodedStreamBytes = std::size_t{1} << 30;

@@ -14,6 +14,7 @@
 #include "engine/content/ContentWriter.h"
 #include "engine/content/PageContents.h"
 #include "engine/cos/Deflate.h"
+#include "engine/cos/StreamData.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/documents/Documents.h"
 #include "engine/pages/PagesInternal.h"
@@ -80,7 +81,8 @@ std::string ReadPageStreams(QPDFObjectHandle page, std::vector<Repair>& repairs)
     const std::size_t room = data.size() < limits::kMaxDecodedStreamBytes ? limits::kMaxDecodedStreamBytes - data.size() : 0;
     cos::LimitPipeline limited(&sink, room);
     try {
-      ok = stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
+      ok = cos::PredictorRowsFit(stream) &&
+           stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
     } catch (const cos::CosError&) {
       throw;
     } catch (const std::exception&) {

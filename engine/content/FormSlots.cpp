@@ -9,6 +9,7 @@
 #include "engine/content/ContentWriter.h"
 #include "engine/content/Forms.h"
 #include "engine/cos/Deflate.h"
+#include "engine/cos/StreamData.h"
 #include "engine/cos/StreamPipes.h"
 
 namespace kestrel::engine::content {
@@ -131,7 +132,8 @@ Content& FormContent(XObjectElement& form) {
   bool filtered = false;
   bool ok = false;
   try {
-    ok = stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
+    ok = cos::PredictorRowsFit(stream) &&
+         stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_generalized, true, false);
   } catch (const cos::CosError&) {
     throw;
   } catch (const std::exception&) {

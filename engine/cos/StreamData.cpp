@@ -28,8 +28,42 @@ void CheckFilterChain(QPDFObjectHandle stream) {
   }
 }
 
+namespace {
+
+// The bytes of one row of a predictor's parameters; 0 without a predictor.
+std::uint64_t PredictorRowBytes(QPDFObjectHandle params) {
+  if (!params.isDictionary()) return 0;
+  auto number = [&](const char* key, long long otherwise) {
+    QPDFObjectHandle value = params.getKey(key);
+    return value.isInteger() ? value.getIntValue() : otherwise;
+  };
+  if (number("/Predictor", 1) < 2) return 0;
+  const long long columns = number("/Columns", 1), colors = number("/Colors", 1), bits = number("/BitsPerComponent", 8);
+  // Out of range values are refused by the decoder itself; only sizes it
+  // would allocate are weighed here, each bounded before they are multiplied.
+  constexpr long long kLarge = 1ll << 31;
+  if (columns <= 0 || colors <= 0 || bits <= 0 || columns >= kLarge || colors >= 64 || bits > 32) return 0;
+  return (static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(colors) *
+              static_cast<std::uint64_t>(bits) + 7) / 8;
+}
+
+}  // namespace
+
+bool PredictorRowsFit(QPDFObjectHandle stream) {
+  QPDFObjectHandle params = stream.getDict().getKey("/DecodeParms");
+  if (params.isArray()) {
+    const int count = params.getArrayNItems();
+    for (int i = 0; i < count && static_cast<std::size_t>(i) <= limits::kMaxFilterChain; ++i) {
+      if (PredictorRowBytes(params.getArrayItem(i)) > limits::kMaxPredictorRowBytes) return false;
+    }
+    return true;
+  }
+  return PredictorRowBytes(params) <= limits::kMaxPredictorRowBytes;
+}
+
 bool PipeDecoded(QPDFObjectHandle stream, Pipeline& out, const DecodeRequest& request) {
   CheckFilterChain(stream);
+  if (!PredictorRowsFit(stream)) return false;
   LimitPipeline limited(&out, request.limit, request.prefix,
                         request.overflow != 0 ? request.overflow : kErrStreamTooLarge);
   bool decoded = false;

@@ -20,6 +20,11 @@ namespace kestrel::engine::cos {
 // filters than the engine allows.
 void CheckFilterChain(QPDFObjectHandle stream);
 
+// Whether each predictor of the stream's /DecodeParms has rows of at most
+// kMaxPredictorRowBytes; false when one asks for more, and then its data
+// cannot be decoded.
+bool PredictorRowsFit(QPDFObjectHandle stream);
+
 // Pipes the stream's data, decoded at level, into out, whose finish is
 // called at the end. At most limit bytes are let through: past it, a
 // whole read fails with overflow (kErrStreamTooLarge when 0), and a read

@@ -10,6 +10,7 @@
 
 #include "engine/cos/Deflate.h"
 #include "engine/cos/CosInternal.h"
+#include "engine/cos/StreamData.h"
 #include "engine/cos/StreamPipes.h"
 #include "engine/images/Codecs.h"
 #include "engine/images/FlateRows.h"
@@ -135,6 +136,7 @@ std::string Pipe(QPDFObjectHandle stream, std::uint64_t limit) {
   Pl_String sink("kestrel image", nullptr, out);
   cos::LimitPipeline limited(&sink, static_cast<std::size_t>(limit), true);
   bool filtered = false;
+  if (!cos::PredictorRowsFit(stream)) Fail(kErrImageDataDamaged);
   try {
     stream.pipeStreamData(&limited, &filtered, 0, qpdf_dl_specialized, true, false);
   } catch (const cos::CosError&) {

@@ -845,6 +845,12 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
                    "/DecodeParms << /K -1 /Columns 64 >> >>",
         std::string("\x26\xa0", 2)},
        kestrel::kErrImageDataDamaged},
+      // A predictor row of 666 MB for an image of 36 bytes: refused before
+      // the decoder allocates it.
+      {{"predictor columns", "<< /Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode "
+                             "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 16 /Columns 111111113 >> >>",
+        Deflate(std::string(42, '\0'))},
+       kestrel::kErrImageDataDamaged},
       {{"jpx", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode >>", "xx"},
        kestrel::kErrImageDataDamaged},
       {{"cut jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
