@@ -39,12 +39,16 @@ std::uint64_t PredictorRowBytes(QPDFObjectHandle params) {
   };
   if (number("/Predictor", 1) < 2) return 0;
   const long long columns = number("/Columns", 1), colors = number("/Colors", 1), bits = number("/BitsPerComponent", 8);
-  // Out of range values are refused by the decoder itself; only sizes it
-  // would allocate are weighed here, each bounded before they are multiplied.
+  // Values of zero or below are refused by the decoder itself. Large ones
+  // are weighed as they would be allocated, bounded before they are
+  // multiplied: a row too large for any bound does not fit.
+  if (columns <= 0 || colors <= 0 || bits <= 0) return 0;
   constexpr long long kLarge = 1ll << 31;
-  if (columns <= 0 || colors <= 0 || bits <= 0 || columns >= kLarge || colors >= 64 || bits > 32) return 0;
-  return (static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(colors) *
-              static_cast<std::uint64_t>(bits) + 7) / 8;
+  constexpr std::uint64_t kNoFit = ~std::uint64_t{0};
+  if (columns >= kLarge || colors >= kLarge || bits > 32) return kNoFit;
+  const std::uint64_t samples = static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(colors);
+  if (samples > (std::uint64_t{1} << 40)) return kNoFit;
+  return (samples * static_cast<std::uint64_t>(bits) + 7) / 8;
 }
 
 }  // namespace

@@ -851,6 +851,11 @@ TEST_F(ImageTest, CraftedImagesGiveClearErrors) {
                              "/DecodeParms << /Predictor 15 /Colors 3 /BitsPerComponent 16 /Columns 111111113 >> >>",
         Deflate(std::string(42, '\0'))},
        kestrel::kErrImageDataDamaged},
+      // The same size asked for through many colours and few columns.
+      {{"predictor colors", "<< /Width 3 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 16 /Filter /FlateDecode "
+                            "/DecodeParms << /Predictor 15 /Colors 1000 /BitsPerComponent 16 /Columns 1000000 >> >>",
+        Deflate(std::string(42, '\0'))},
+       kestrel::kErrImageDataDamaged},
       {{"jpx", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /JPXDecode >>", "xx"},
        kestrel::kErrImageDataDamaged},
       {{"cut jbig2", "<< /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode >>", "xx"},
